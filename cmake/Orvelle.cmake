@@ -1,0 +1,36 @@
+# Shared compile settings for every target of the project.
+add_library(orvelle_options INTERFACE)
+target_compile_options(orvelle_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+  -Wno-missing-field-initializers)
+if(ORVELLE_WERROR)
+  target_compile_options(orvelle_options INTERFACE -Werror)
+endif()
+if(ORVELLE_SANITIZE)
+  target_compile_options(orvelle_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(orvelle_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(orvelle_options INTERFACE QT_NO_KEYWORDS _FILE_OFFSET_BITS=64)
+
+# orvelle_library(name SOURCES... [LIBS ...])
+function(orvelle_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC orvelle_options ${A_LIBS})
+endfunction()
+
+# orvelle_test(name SOURCES... [LIBS ...]): one GoogleTest executable registered with CTest.
+function(orvelle_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE orvelle_options GTest::gtest GTest::gtest_main ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    ORVELLE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
+    ORVELLE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    ORVELLE_RESOURCES_DIR="${ORVELLE_RESOURCES}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1"
+    TIMEOUT 900)
+endfunction()

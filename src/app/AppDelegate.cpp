@@ -1,0 +1,139 @@
+#include "AppDelegate.h"
+
+#include "BaseWindow.h"
+#include "CommUti.h"
+#include "JXLinkUrl.h"
+#include "SingleInstance.h"
+#include "UnixSignals.h"
+#include "UpdateCheck.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+AppDelegate::AppDelegate(ScreenFactory factory, QObject* parent) : QObject(parent), factory_(std::move(factory)) {
+  fontNormal_ = QFont(QStringLiteral("DejaVu Sans"));
+  fontLight_ = QFont(QStringLiteral("DejaVu Sans"));
+  fontLight_.setWeight(QFont::Light);
+  fontBold_ = QFont(QStringLiteral("DejaVu Sans"));
+  fontBold_.setWeight(QFont::Bold);
+}
+
+AppDelegate::~AppDelegate() { applicationWillTerminate(); }
+
+void AppDelegate::awakeFromNib() {
+  if (UserDefaults::eraserTimes() == 0) UserDefaults::setEraserTimes(1);
+  CommUti::writRegularFont(fontNormal_);
+  CommUti::writLightFont(fontLight_);
+  CommUti::writBoldFont(fontBold_);
+}
+
+bool AppDelegate::checkAppDuplicateAndBringToFrontWithBundle(const QString&) {
+  if (!instance_) instance_ = new SingleInstance(this);
+  if (instance_->acquire()) return false;
+  instance_->raiseRunningInstance();
+  return true;
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  if (checkAppDuplicateAndBringToFrontWithBundle(QString::fromLatin1(kBundleIdentifier))) return false;
+  connect(instance_, &SingleInstance::raiseRequested, this, &AppDelegate::bringToFront);
+  signals_ = new UnixSignals(this);
+  connect(signals_, &UnixSignals::quitRequested, this, &AppDelegate::exitApp);
+
+  if (!mainWin_) {
+    mainWin_ = std::make_unique<MainWindowController>(factory_);
+    mainWin_->setDelegate(this);
+    buildMenu();
+    BaseWindow* w = mainWin_->window();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      w->move(screen->availableGeometry().center() - w->rect().center());
+    w->show();
+    w->raise();
+    w->activateWindow();
+    isOpenMainWin_ = true;
+    connect(w, &BaseWindow::windowWillClose, this, [] { QCoreApplication::exit(0); });
+  }
+  toCheckUpdate();
+  return true;
+}
+
+void AppDelegate::buildMenu() {
+  menu_ = new QMenu(mainWin_->window());
+  const auto add = [this](const QString& title, void (AppDelegate::*slot)(), const QKeySequence& keys = {}) {
+    QAction* a = menu_->addAction(title);
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    connect(a, &QAction::triggered, this, slot);
+    mainWin_->window()->addAction(a);
+    return a;
+  };
+  add(QStringLiteral("About ZQ Orvelle"), &AppDelegate::aboutAction);
+  add(QStringLiteral("Check for Updates\u2026"), &AppDelegate::checkUpdateAction);
+  menu_->addSeparator();
+  add(QStringLiteral("User Guide"), &AppDelegate::userGuideMenuAction, QKeySequence::HelpContents);
+  add(QStringLiteral("Support Center"), &AppDelegate::supportCenterAction);
+  add(QStringLiteral("Online Help"), &AppDelegate::onlineHelp);
+  add(QStringLiteral("Before You Sell or Give Away Your Computer"), &AppDelegate::resetMacSetMenuAction);
+  menu_->addSeparator();
+  add(QStringLiteral("Quit ZQ Orvelle"), &AppDelegate::exitApp, QKeySequence(QStringLiteral("Ctrl+Q")));
+  mainWin_->menuButton()->setMenu(menu_);
+}
+
+void AppDelegate::toCheckUpdate() {
+  if (updateCheck_) return;
+  updateCheck_ = new UpdateCheck(this);
+  connect(updateCheck_, &UpdateCheck::updateAvailable, this, &AppDelegate::checkUpdateAction);
+  updateCheck_->start();
+}
+
+// The About and update dialogs are shown by their own screens once they exist; until then these
+// actions have nothing to open.
+void AppDelegate::aboutAction() {}
+void AppDelegate::checkUpdateAction() {}
+
+void AppDelegate::userGuideMenuAction() { Workspace::openUrl(QUrl(JXLinkUrl::GetUrl(QStringLiteral("UserGuide")))); }
+void AppDelegate::supportCenterAction() { Workspace::openUrl(QUrl(JXLinkUrl::GetUrl(QStringLiteral("SupportTeam")))); }
+void AppDelegate::onlineHelp() { Workspace::openUrl(QUrl(JXLinkUrl::GetUrl(QStringLiteral("OnlineHelp")))); }
+void AppDelegate::resetMacSetMenuAction() {
+  Workspace::openUrl(QUrl(QStringLiteral("https://wiki.archlinux.org/title/Securely_wipe_disk")));
+}
+
+void AppDelegate::exitApp() {
+  if (mainWin_) mainWin_->removeFolderInWipeVolumes();
+  terminated_ = true;
+  QCoreApplication::exit(0);
+}
+
+void AppDelegate::miniWindowAction() { isOpenMainWin_ = false; }
+
+bool AppDelegate::applicationShouldHandleReopen() {
+  if (!mainWin_) return true;
+  if (isOpenMainWin_)
+    mainWin_->window()->hide();
+  else
+    bringToFront();
+  isOpenMainWin_ = !isOpenMainWin_;
+  return true;
+}
+
+void AppDelegate::bringToFront() {
+  if (!mainWin_) return;
+  BaseWindow* w = mainWin_->window();
+  w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  w->showNormal();
+  w->raise();
+  w->activateWindow();
+  isOpenMainWin_ = true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+  if (!terminated_ && mainWin_) mainWin_->removeFolderInWipeVolumes();
+  terminated_ = true;
+  if (mainWin_) mainWin_->window()->hide();
+}

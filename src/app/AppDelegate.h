@@ -1,0 +1,60 @@
+#pragma once
+#include "MainWindowController.h"
+
+#include <QFont>
+#include <QObject>
+#include <memory>
+
+class QMenu;
+class SingleInstance;
+class UnixSignals;
+class UpdateCheck;
+
+// Start-up, the one running copy, the application menu and the way out.
+class AppDelegate : public QObject, public MainWDelegate {
+  Q_OBJECT
+ public:
+  static constexpr const char* kBundleIdentifier = "org.zqorvelle.ZQOrvelle";
+
+  explicit AppDelegate(ScreenFactory factory = defaultScreenFactory(), QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Defaults and the interface fonts, written to the settings at every start.
+  void awakeFromNib();
+  // False when another copy runs: it was asked to come to the front and this one must end.
+  bool applicationDidFinishLaunching();
+  bool checkAppDuplicateAndBringToFrontWithBundle(const QString& bundleIdentifier);
+  void toCheckUpdate();
+  bool applicationShouldHandleReopen();
+  void miniWindowAction() override;
+  void applicationWillTerminate();
+  // Shows the main window again, in front (a second start, or the window coming back).
+  void bringToFront();
+
+  void aboutAction();
+  void checkUpdateAction();
+  void userGuideMenuAction();
+  void supportCenterAction();
+  void onlineHelp();
+  void resetMacSetMenuAction();
+  void exitApp();
+
+  MainWindowController* mainWin() const { return mainWin_.get(); }
+  QMenu* menu() const { return menu_; }
+  bool isOpenMainWin() const { return isOpenMainWin_; }
+  QFont fontNormal() const { return fontNormal_; }
+  QFont fontLight() const { return fontLight_; }
+  QFont fontBold() const { return fontBold_; }
+
+ private:
+  void buildMenu();
+  ScreenFactory factory_;
+  std::unique_ptr<MainWindowController> mainWin_;
+  SingleInstance* instance_ = nullptr;
+  UnixSignals* signals_ = nullptr;
+  UpdateCheck* updateCheck_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QFont fontNormal_, fontLight_, fontBold_;
+  bool isOpenMainWin_ = false;
+  bool terminated_ = false;
+};

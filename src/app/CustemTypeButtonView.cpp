@@ -1,0 +1,72 @@
+#include "CustemTypeButtonView.h"
+
+#include "Color.h"
+#include "CommUti.h"
+#include "Images.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+QString colorCss(const QColor& c) { return QStringLiteral("color: %1; background: transparent;").arg(c.name()); }
+}  // namespace
+
+CustemTypeButtonView::CustemTypeButtonView(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void CustemTypeButtonView::loadView() {
+  isEnd_ = true;
+  sleBgImageView_ = new QLabel(this);
+  sleBgImageView_->setGeometry(12, 0, 166, 28);
+  sleBgImageView_->setScaledContents(true);
+  iconImageView_ = new QLabel(this);
+  iconImageView_->setGeometry(24, 6, 16, 16);
+  iconImageView_->setScaledContents(true);
+  iconImageView_->setPixmap(Images::pixmap(iconImage, QSize(16, 16)));
+  nameLabel_ = new QLabel(this);
+  nameLabel_->setGeometry(48, 4, 120, 17);
+  nameLabel_->setTextFormat(Qt::PlainText);
+  nameLabel_->setText(nameStr);
+  nameLabel_->setFont(CommUti::lightFont(13));
+  nameLabel_->setStyleSheet(colorCss(getColor(126, 126, 126, 1)));
+  nameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setAccessibleName(nameStr);
+}
+
+void CustemTypeButtonView::paintEvent(QPaintEvent*) {
+  if (!nameLabel_) return;
+  // Subviews change only when the selection changed, so painting never schedules more painting.
+  const int state = isClick_ ? 1 : 0;
+  if (state == shownState_) return;
+  shownState_ = state;
+  if (isClick_) {
+    iconImageView_->setPixmap(Images::pixmap(sleIconImage, QSize(16, 16)));
+    nameLabel_->setFont(CommUti::regularFont(13));
+    nameLabel_->setStyleSheet(colorCss(getColor(86, 149, 251, 1)));
+    sleBgImageView_->setPixmap(Images::pixmap(QStringLiteral("tabon"), QSize(166, 28)));
+  } else {
+    iconImageView_->setPixmap(Images::pixmap(iconImage, QSize(16, 16)));
+    nameLabel_->setFont(CommUti::lightFont(13));
+    nameLabel_->setStyleSheet(colorCss(getColor(124, 129, 141, 1)));
+    sleBgImageView_->setPixmap(QPixmap());
+  }
+}
+
+void CustemTypeButtonView::activate() {
+  if (!isEnd_) return;
+  if (delegate) delegate->mouseClickAction(butTag);
+}
+
+void CustemTypeButtonView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) activate();
+}
+
+void CustemTypeButtonView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    activate();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}

@@ -1,0 +1,225 @@
+#include "MainWindowController.h"
+
+#include "BaseWindow.h"
+#include "Color.h"
+#include "CommUti.h"
+#include "Images.h"
+#include "MainLeftBgView.h"
+
+#include "DiskCopyViewController.h"
+#include "DuplicateViewController.h"
+#include "FileEraserViewController.h"
+#include "InternetViewController.h"
+#include "RepairDiskViewController.h"
+#include "UninstallViewController.h"
+#include "WipeDiskViewController.h"
+
+#include <QLabel>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QToolButton>
+
+namespace {
+
+template <typename T>
+T* fill(QWidget* container) {
+  auto* screen = new T(container);
+  screen->setGeometry(container->rect());
+  return screen;
+}
+
+struct ToolButtonSpec {
+  const char* title;
+  const char* icon;
+  int macY;  // from the bottom of the sidebar
+};
+
+// Tags 0–8 in order; three groups, 36 points apart within a group and 82 between groups.
+const ToolButtonSpec kTools[9] = {
+    {"Erase Files", "ic_ashredder", 495},     {"Erase Hard Drive", "ic_wipe_hdd", 459},
+    {"Erase Free Space", "ic_wipe_free", 423}, {"Disk Format", "ic_format", 341},
+    {"Disk Tool", "ic_manage", 305},          {"Disk Copy", "ic_diskcopy", 269},
+    {"Uninstaller", "ic_uninstall", 187},     {"Browser Cleaner", "ic_internet", 151},
+    {"Duplicate Finder", "ic_duplicate", 115},
+};
+
+}  // namespace
+
+ScreenFactory defaultScreenFactory() {
+  return [](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
+    MainScreens s;
+    auto* eraser = fill<FileEraserViewController>(c[0]);
+    eraser->setSuperDelegate(super);
+    auto* wipe = fill<WipeDiskViewController>(c[1]);
+    wipe->setSuperDelegate(super);
+    auto* repair = fill<RepairDiskViewController>(c[2]);
+    repair->setSuperDelegate(super);
+    s.fileEraser = eraser;
+    s.wipeDisk = wipe;
+    s.wipeOps = wipe;
+    s.repairDisk = repair;
+    s.repairOps = repair;
+    s.uninstall = fill<UninstallViewController>(c[3]);
+    s.internet = fill<InternetViewController>(c[4]);
+    s.diskCopy = fill<DiskCopyViewController>(c[5]);
+    s.duplicate = fill<DuplicateViewController>(c[6]);
+    return s;
+  };
+}
+
+MainWindowController::MainWindowController(ScreenFactory factory, QObject* parent) : QObject(parent) {
+  window_ = new BaseWindow(QSize(kWidth, kHeight));
+  window_->setWindowTitle(QStringLiteral("ZQ Orvelle"));
+  window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
+  QWidget* content = window_->contentView();
+
+  leftView_ = new MainLeftBgView(content);
+  leftView_->setGeometry(0, 0, kSidebarWidth, kHeight);
+
+  auto* logo = new QLabel(leftView_);
+  logo->setGeometry(24, 44, 28, 28);
+  logo->setPixmap(Images::pixmap(QStringLiteral("app_logo"), QSize(28, 28)));
+  nameLabel_ = new QLabel(leftView_);
+  nameLabel_->setGeometry(60, 44, 130, 28);
+  nameLabel_->setTextFormat(Qt::PlainText);
+  nameLabel_->setText(QStringLiteral("ZQ Orvelle"));
+  nameLabel_->setFont(CommUti::boldFont(17));
+  nameLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+  auto* topBar = new QWidget(content);
+  topBar->setGeometry(kSidebarWidth, 0, kWidth - kSidebarWidth, kTopBar);
+  topBar->setAutoFillBackground(true);
+  QPalette pal = topBar->palette();
+  pal.setColor(QPalette::Window, getColor(29, 29, 42, 1));
+  topBar->setPalette(pal);
+  menuButton_ = new QToolButton(topBar);
+  menuButton_->setGeometry(topBar->width() - 40, 8, 28, 24);
+  menuButton_->setText(QStringLiteral("\u2261"));
+  menuButton_->setToolTip(QStringLiteral("Menu"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setStyleSheet(
+      QStringLiteral("QToolButton { color: #9a9fb0; border: none; font-size: 18px; }"
+                     "QToolButton::menu-indicator { image: none; }"));
+
+  tabBarView_ = new TabBarView(content);
+  tabBarView_->setGeometry(14, 14, 50, 16);
+  tabBarView_->setDelegate(this);
+  tabBarView_->setMiniButtonAction(true);
+
+  rightView_ = new QWidget(content);
+  rightView_->setGeometry(kSidebarWidth, kTopBar, kWidth - kSidebarWidth, kHeight - kTopBar);
+
+  // Containers in display-index order: shredder, wipe, format, disk copy, uninstaller, browser
+  // cleaner, duplicate finder. Only the first is in view at start.
+  for (int i = 0; i < 7; ++i) {
+    auto* c = new QWidget(rightView_);
+    c->setGeometry(0, i == 0 ? 0 : -rightView_->height(), rightView_->width(), rightView_->height());
+    allBaseViewArr_.append(c);
+  }
+  const QVector<QWidget*>& d = allBaseViewArr_;
+  screens_ = factory({d[0], d[1], d[2], d[4], d[5], d[3], d[6]}, this);
+
+  addTypeButton();
+}
+
+MainWindowController::~MainWindowController() { delete window_; }
+
+void MainWindowController::addTypeButton() {
+  allTypeButArr_.clear();
+  for (int tag = 0; tag < 9; ++tag) {
+    const QString icon = QString::fromLatin1(kTools[tag].icon);
+    allTypeButArr_.append(
+        createTypeButton(QString::fromLatin1(kTools[tag].title), icon, icon + "_sel", tag, kTools[tag].macY));
+  }
+  allTypeButArr_[0]->buttonClick(true);
+  for (auto* b : allTypeButArr_) b->update();
+}
+
+CustemTypeButtonView* MainWindowController::createTypeButton(const QString& name, const QString& icon,
+                                                             const QString& selIcon, int tag, int macY) {
+  auto* b = new CustemTypeButtonView(leftView_);
+  constexpr int kButtonHeight = 28;
+  b->setGeometry(0, leftView_->height() - macY - kButtonHeight, 184, kButtonHeight);
+  b->iconImage = icon;
+  b->sleIconImage = selIcon;
+  b->delegate = this;
+  b->nameStr = name;
+  b->butTag = tag;
+  b->loadView();
+  return b;
+}
+
+int MainWindowController::displayIndexForTag(int tag) {
+  static const int map[9] = {0, 1, 1, 2, 2, 3, 4, 5, 6};
+  return tag >= 0 && tag < 9 ? map[tag] : 0;
+}
+
+bool MainWindowController::isSliding() const {
+  return animation_ && animation_->state() == QAbstractAnimation::Running;
+}
+
+void MainWindowController::mouseClickAction(int tag) {
+  if (tag == indexSelectView_ || tag < 0 || tag > 8) return;
+  // One slide at a time, so that exactly one screen ends in view.
+  if (isSliding()) return;
+  for (int i = 0; i < allTypeButArr_.size(); ++i) {
+    allTypeButArr_[i]->buttonClick(i == tag);
+    allTypeButArr_[i]->update();
+  }
+  const int current = indexSelectView_;
+  if (tag == 1 || tag == 2) {
+    if (current != 1 && current != 2 && screens_.wipeOps) screens_.wipeOps->getallVolumes();
+    if (screens_.wipeOps) screens_.wipeOps->changeFormatOrFreeSpaceView(tag);
+    if (current == 3 - tag) {
+      indexSelectView_ = tag;
+      return;
+    }
+  } else if (tag == 3 || tag == 4) {
+    if (screens_.repairOps) {
+      screens_.repairOps->getallVolumes();
+      screens_.repairOps->setIsFormatOrRename(tag == 3);
+    }
+    if (current == 7 - tag) {
+      indexSelectView_ = tag;
+      return;
+    }
+  }
+  slide(allBaseViewArr_[displayIndexForTag(current)], allBaseViewArr_[displayIndexForTag(tag)]);
+  indexSelectView_ = tag;
+}
+
+void MainWindowController::slide(QWidget* outgoing, QWidget* incoming) {
+  const int h = rightView_->height();
+  incoming->move(0, -h);
+  auto* group = new QParallelAnimationGroup(this);
+  auto* out = new QPropertyAnimation(outgoing, "pos", group);
+  out->setDuration(kSlideMs);
+  out->setEasingCurve(QEasingCurve::InQuad);
+  out->setEndValue(QPoint(0, h));
+  auto* in = new QPropertyAnimation(incoming, "pos", group);
+  in->setDuration(kSlideMs);
+  in->setEasingCurve(QEasingCurve::InQuad);
+  in->setEndValue(QPoint(0, 0));
+  group->addAnimation(out);
+  group->addAnimation(in);
+  animation_ = group;
+  group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindowController::canChangeType(bool enabled) {
+  for (auto* b : allTypeButArr_) {
+    b->setButtonEnden(enabled);
+    b->update();
+  }
+}
+
+void MainWindowController::closeWindowAction() { removeFolderInWipeVolumes(); }
+
+void MainWindowController::miniWindowAction() {
+  if (delegate_) delegate_->miniWindowAction();
+}
+
+void MainWindowController::removeFolderInWipeVolumes() {
+  if (screens_.wipeOps) screens_.wipeOps->endAppRemoveFolder();
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include "CustemTypeButtonView.h"
+#include "ScreenContracts.h"
+#include "TabBarView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+#include <functional>
+
+class BaseWindow;
+class MainLeftBgView;
+class QLabel;
+class QParallelAnimationGroup;
+class QToolButton;
+
+// Told by the main window when the user minimises it.
+class MainWDelegate {
+ public:
+  virtual ~MainWDelegate() = default;
+  virtual void miniWindowAction() = 0;
+};
+
+// The seven screens, made by the main window at start. Tests give their own.
+struct MainScreens {
+  QWidget* fileEraser = nullptr;
+  QWidget* wipeDisk = nullptr;
+  QWidget* repairDisk = nullptr;
+  QWidget* uninstall = nullptr;
+  QWidget* internet = nullptr;
+  QWidget* diskCopy = nullptr;
+  QWidget* duplicate = nullptr;
+  WipeScreenOps* wipeOps = nullptr;
+  RepairScreenOps* repairOps = nullptr;
+};
+// Makes the screens inside their containers, in the order shredder, wipe, format, uninstaller,
+// browser cleaner, disk copy, duplicate finder; the super delegate goes to the screens that lock
+// the sidebar.
+using ScreenFactory = std::function<MainScreens(const QVector<QWidget*>& containers, MainWindowSuperDelegate*)>;
+ScreenFactory defaultScreenFactory();
+
+// The one window: sidebar of nine tools on the left, seven screen containers on the right.
+class MainWindowController : public QObject,
+                             public CustemTypeButtonViewDelegate,
+                             public TabBarVDelegate,
+                             public MainWindowSuperDelegate {
+  Q_OBJECT
+ public:
+  static constexpr int kSlideMs = 500;
+  static constexpr int kWidth = 920;
+  static constexpr int kHeight = 640;
+  static constexpr int kSidebarWidth = 200;
+  static constexpr int kTopBar = 40;
+
+  explicit MainWindowController(ScreenFactory factory = defaultScreenFactory(), QObject* parent = nullptr);
+  ~MainWindowController() override;
+
+  BaseWindow* window() const { return window_; }
+  void setDelegate(MainWDelegate* d) { delegate_ = d; }
+  QToolButton* menuButton() const { return menuButton_; }
+
+  void mouseClickAction(int tag) override;
+  void canChangeType(bool enabled) override;
+  void closeWindowAction() override;
+  void miniWindowAction() override;
+  void removeFolderInWipeVolumes();
+
+  // The display index (0–6) of the container a tool shows.
+  static int displayIndexForTag(int tag);
+  int indexSelectView() const { return indexSelectView_; }
+  const QVector<CustemTypeButtonView*>& allTypeButArr() const { return allTypeButArr_; }
+  const QVector<QWidget*>& allBaseViewArr() const { return allBaseViewArr_; }
+  const MainScreens& screens() const { return screens_; }
+  TabBarView* tabBarView() const { return tabBarView_; }
+  bool isSliding() const;
+
+ private:
+  void addTypeButton();
+  CustemTypeButtonView* createTypeButton(const QString& name, const QString& icon, const QString& selIcon, int tag,
+                                         int macY);
+  void slide(QWidget* outgoing, QWidget* incoming);
+
+  BaseWindow* window_ = nullptr;
+  MainLeftBgView* leftView_ = nullptr;
+  QWidget* rightView_ = nullptr;
+  QLabel* nameLabel_ = nullptr;
+  TabBarView* tabBarView_ = nullptr;
+  QToolButton* menuButton_ = nullptr;
+  QVector<CustemTypeButtonView*> allTypeButArr_;
+  QVector<QWidget*> allBaseViewArr_;
+  MainScreens screens_;
+  QPointer<QParallelAnimationGroup> animation_;
+  MainWDelegate* delegate_ = nullptr;
+  int indexSelectView_ = 0;
+};

@@ -1,0 +1,3 @@
+#include "InternetViewController.h"
+
+InternetViewController::InternetViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Browser Cleaner"), parent) {}

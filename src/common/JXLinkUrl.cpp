@@ -1,0 +1,11 @@
+#include "JXLinkUrl.h"
+
+#include "SettingsPlist.h"
+
+QString JXLinkUrl::GetUrl(const QString& key) {
+  const QVariant link = SettingsPlist::value(QStringLiteral("Link"));
+  if (link.typeId() != QMetaType::QVariantMap) return {};
+  const QVariant v = link.toMap().value(key);
+  if (v.typeId() != QMetaType::QString) return {};
+  return v.toString();
+}

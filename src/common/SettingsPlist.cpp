@@ -1,0 +1,102 @@
+#include "SettingsPlist.h"
+
+#include "Plist.h"
+#include "ResourcePaths.h"
+
+#include <QFileInfo>
+#include <mutex>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_threads;
+
+// flock on the folder that holds the file: the file itself is replaced by every write, so a lock
+// on it would not be seen by the next writer.
+class FolderLock {
+ public:
+  explicit FolderLock(const QString& folder) {
+    fd_ = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+bool writeAll(int fd, const QByteArray& data) {
+  const char* p = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+// Writes beside the file under a unique name, keeps the file's mode and owner, then renames over it.
+bool replaceFile(const QString& file, const QByteArray& data) {
+  const QByteArray target = file.toLocal8Bit();
+  struct stat st {};
+  if (::lstat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  QByteArray tmpl = target + ".XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, data) && ::fchmod(fd, st.st_mode & 07777) == 0;
+  if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) ok = ::fchown(fd, st.st_uid, st.st_gid) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
+  if (!ok) ::unlink(tmpl.constData());
+  return ok;
+}
+
+}  // namespace
+
+namespace SettingsPlist {
+
+QString path() { return ResourcePaths::resource(QStringLiteral("TamblewickBase.plist")); }
+
+std::optional<QVariantMap> read() {
+  const auto v = Plist::readFile(path());
+  if (!v || v->typeId() != QMetaType::QVariantMap) return std::nullopt;
+  return v->toMap();
+}
+
+QVariant value(const QString& key) {
+  const auto map = read();
+  return map ? map->value(key) : QVariant();
+}
+
+bool setValueInFile(const QString& file, const QString& key, const QVariant& value) {
+  std::lock_guard<std::mutex> threads(g_threads);
+  FolderLock processes(QFileInfo(file).absolutePath());
+  const auto v = Plist::readFile(file);
+  if (!v || v->typeId() != QMetaType::QVariantMap) return false;
+  QVariantMap map = v->toMap();
+  map.insert(key, value);
+  return replaceFile(file, Plist::toXml(map));
+}
+
+bool setValue(const QString& key, const QVariant& value) { return setValueInFile(path(), key, value); }
+
+}  // namespace SettingsPlist

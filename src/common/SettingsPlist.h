@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// The shared settings file "TamblewickBase.plist" in the application's resources. Every access
+// reads the whole file afresh; a change reads it, sets one key and writes it all back atomically,
+// under one lock shared by every thread and process. A missing, unreadable or corrupt file reads
+// as "no value", and a change to it is refused so that it is never overwritten.
+namespace SettingsPlist {
+QString path();
+std::optional<QVariantMap> read();
+QVariant value(const QString& key);
+bool setValue(const QString& key, const QVariant& value);
+// The same rule for any property-list file (the launcher writes the application's file by path).
+bool setValueInFile(const QString& file, const QString& key, const QVariant& value);
+}  // namespace SettingsPlist

@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+// An iterative walk of a file tree that never follows a symbolic link, opens every folder relative
+// to its parent's descriptor (checked to be the folder that was seen), stays on the file system it
+// started on and never enters pseudo file systems (proc, sysfs, cgroup, …). Deep trees cost one
+// open descriptor per level and no stack frames.
+namespace TreeWalk {
+
+struct Entry {
+  std::string path;   // full path (root path + names)
+  const char* name;   // last component
+  struct stat st;     // lstat of the entry
+  int depth;          // 0 for the root
+  int parentFd;       // descriptor of the folder holding it (-1 for the root)
+};
+
+enum class Action { Continue, SkipChildren, Stop };
+
+struct Options {
+  bool followRootLink = false;  // a root that is a link to a folder is entered
+  bool sameFileSystem = true;
+  bool postOrder = false;       // also report each folder after its contents (visit's post = true)
+};
+
+// visit(entry, post): post is false on the way in (every entry) and true after a folder's contents.
+// Returns false when the root could not be read or the walk was stopped.
+bool walk(const std::string& root, const Options& options,
+          const std::function<Action(const Entry&, bool post)>& visit);
+
+// Whether a file-system type (statfs f_type) is a pseudo file system that holds no user data.
+bool isPseudoFileSystem(long fsType);
+bool isOnPseudoFileSystem(int fd);
+
+}  // namespace TreeWalk

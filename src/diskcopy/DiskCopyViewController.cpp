@@ -1,0 +1,3 @@
+#include "DiskCopyViewController.h"
+
+DiskCopyViewController::DiskCopyViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Disk Copy"), parent) {}

@@ -1,0 +1,4 @@
+#include "RepairDiskViewController.h"
+
+RepairDiskViewController::RepairDiskViewController(QWidget* parent)
+    : ScreenPlaceholder(QStringLiteral("Disk Format"), parent) {}

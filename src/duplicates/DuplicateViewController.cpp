@@ -1,0 +1,3 @@
+#include "DuplicateViewController.h"
+
+DuplicateViewController::DuplicateViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Duplicate Finder"), parent) {}

@@ -1,0 +1,98 @@
+#include "Workspace.h"
+
+#include "InvokingUser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <grp.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Runs a desktop helper as the invoking user: the groups are looked up here, before the fork,
+// so the child only has to switch identity.
+bool runAsUser(const QString& program, const QStringList& args) {
+  const UserAccount user = InvokingUser::current();
+  auto* proc = new QProcess;
+  proc->setProgram(program);
+  proc->setArguments(args);
+  proc->setStandardInputFile(QProcess::nullDevice());
+  proc->setStandardOutputFile(QProcess::nullDevice());
+  proc->setStandardErrorFile(QProcess::nullDevice());
+  if (geteuid() == 0 && user.uid != 0) {
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const QByteArray name = user.name.toLocal8Bit();
+    if (getgrouplist(name.constData(), user.gid, groups.data(), &count) < 0) {
+      groups.resize(size_t(count));
+      getgrouplist(name.constData(), user.gid, groups.data(), &count);
+    }
+    groups.resize(size_t(count));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", user.home);
+    env.insert("USER", user.name);
+    env.insert("LOGNAME", user.name);
+    const QString runtime = QStringLiteral("/run/user/%1").arg(user.uid);
+    if (QFileInfo(runtime).isDir()) {
+      env.insert("XDG_RUNTIME_DIR", runtime);
+      env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+    }
+    proc->setProcessEnvironment(env);
+    const uid_t uid = user.uid;
+    const gid_t gid = user.gid;
+    proc->setChildProcessModifier([groups, uid, gid] {
+      if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+    });
+  }
+  QObject::connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
+  QObject::connect(proc, &QProcess::errorOccurred, proc, [proc](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) proc->deleteLater();
+  });
+  proc->start();
+  return proc->waitForStarted(3000);
+}
+
+}  // namespace
+
+namespace Workspace {
+
+bool openUrl(const QUrl& url) {
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    return false;
+  return runAsUser(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+bool openFile(const QString& path) {
+  if (!QFileInfo::exists(path)) return false;
+  return runAsUser(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(path).toString()});
+}
+
+bool revealFile(const QString& path) {
+  if (!QFileInfo::exists(path)) return false;
+  const QString item = QUrl::fromLocalFile(path).toString();
+  return runAsUser(QStringLiteral("dbus-send"),
+                   {"--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                    "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                    "array:string:" + item, "string:"}) ||
+         openFile(QFileInfo(path).absolutePath());
+}
+
+QString bundleExecutable(const QString& bundlePath) {
+  const QString macos = bundlePath + "/Contents/MacOS";
+  const QString named = macos + "/" + QFileInfo(bundlePath).completeBaseName();
+  if (QFileInfo(named).isFile() && QFileInfo(named).isExecutable()) return named;
+  const auto entries = QDir(macos).entryInfoList(QDir::Files | QDir::Executable);
+  return entries.size() == 1 ? entries.first().absoluteFilePath() : QString();
+}
+
+bool launchApplication(const QString& bundlePath, const QStringList& arguments) {
+  const QString exe = bundleExecutable(bundlePath);
+  if (exe.isEmpty()) return false;
+  return QProcess::startDetached(exe, arguments);
+}
+
+}  // namespace Workspace

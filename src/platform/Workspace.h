@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+// Opening documents and links, and starting applications, the way the desktop does it.
+namespace Workspace {
+// Opens an http or https link in the invoking user's browser, run as that user, never as root.
+// Other schemes and empty links are refused.
+bool openUrl(const QUrl& url);
+// Opens a file or folder with the user's default application, as that user.
+bool openFile(const QString& path);
+// Shows a file in the user's file manager, as that user.
+bool revealFile(const QString& path);
+// Starts the executable of an application bundle ("…/X.app/Contents/MacOS/X", or its only
+// program) without waiting for it; false when there is none or it cannot start.
+bool launchApplication(const QString& bundlePath, const QStringList& arguments = {});
+// The program a bundle runs, or empty.
+QString bundleExecutable(const QString& bundlePath);
+}  // namespace Workspace

@@ -1,0 +1,3 @@
+#include "FileEraserViewController.h"
+
+FileEraserViewController::FileEraserViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Erase Files"), parent) {}

@@ -1,0 +1,3 @@
+#include "UninstallViewController.h"
+
+UninstallViewController::UninstallViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Uninstaller"), parent) {}
