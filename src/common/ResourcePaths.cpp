@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 
 namespace {
@@ -31,4 +32,19 @@ void setResourcesDirForTesting(const QString& dir) {
   g_override = dir;
 }
 
+}  // namespace ResourcePaths
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ResourcePaths {
+QString trustedTool(const QString& name) {
+  const QString path = resource(name);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return {};
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return {};
+  if (!(st.st_mode & S_IXUSR)) return {};
+  return path;
+}
 }  // namespace ResourcePaths

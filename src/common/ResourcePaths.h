@@ -13,3 +13,10 @@ QString bundleDir();
 // Tests point the resources at a fixture folder.
 void setResourcesDirForTesting(const QString& dir);
 }  // namespace ResourcePaths
+
+namespace ResourcePaths {
+// The absolute path of one of our tools in Resources ("srm", "diskutil"), or empty when it is
+// missing or could be changed by someone else: the application runs it as root, so it must be a
+// regular file owned by root (or by us when we are not root) and writable by nobody else.
+QString trustedTool(const QString& name);
+}  // namespace ResourcePaths
