@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 AppDelegate::AppDelegate(ScreenFactory factory, QObject* parent) : QObject(parent), factory_(std::move(factory)) {
@@ -59,7 +60,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     isOpenMainWin_ = true;
     connect(w, &BaseWindow::windowWillClose, this, [] { QCoreApplication::exit(0); });
   }
-  toCheckUpdate();
+  // After the first frame: the check needs the network stack, which the window does not.
+  QTimer::singleShot(0, this, &AppDelegate::toCheckUpdate);
   return true;
 }
 

@@ -3,18 +3,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 namespace {
 QMutex g_lock;
 QString g_override;
+
+// The executable's folder, also before the application object exists (the launcher and early
+// start-up need it).
+QString executableDir() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
 }  // namespace
 
 namespace ResourcePaths {
 
 QString bundleDir() {
   // Contents/MacOS/<exe> → the bundle two levels above the executable's folder.
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..");
+  return QDir::cleanPath(executableDir() + "/../..");
 }
 
 QString resourcesDir() {
@@ -22,7 +30,7 @@ QString resourcesDir() {
     QMutexLocker l(&g_lock);
     if (!g_override.isEmpty()) return g_override;
   }
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources");
+  return QDir::cleanPath(executableDir() + "/../Resources");
 }
 
 QString resource(const QString& name) { return resourcesDir() + "/" + name; }

@@ -93,6 +93,9 @@ bool setValueInFile(const QString& file, const QString& key, const QVariant& val
   const auto v = Plist::readFile(file);
   if (!v || v->typeId() != QMetaType::QVariantMap) return false;
   QVariantMap map = v->toMap();
+  // Rewriting an unchanged value would only cost a sync (the fonts are stored at every start).
+  const auto old = map.constFind(key);
+  if (old != map.cend() && old->typeId() == value.typeId() && *old == value) return true;
   map.insert(key, value);
   return replaceFile(file, Plist::toXml(map));
 }

@@ -1,0 +1,70 @@
+// firstframe RUNS PROGRAM [ARGS...]: starts PROGRAM RUNS times and prints, for each run, the
+// milliseconds from the start to the first Expose of a top-level window titled "ZQ Orvelle",
+// then the median. The program is killed after each run.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+bool titled(Display* d, Window w) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    const bool ok = std::strcmp(name, "ZQ Orvelle") == 0;
+    XFree(name);
+    return ok;
+  }
+  return false;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: firstframe RUNS PROGRAM [ARGS...]\n");
+    return 64;
+  }
+  const int runs = std::atoi(argv[1]);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "firstframe: no display\n");
+    return 1;
+  }
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, True);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+      std::perror("posix_spawn");
+      return 1;
+    }
+    bool seen = false;
+    while (!seen) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == CreateNotify) XSelectInput(d, ev.xcreatewindow.window, ExposureMask | PropertyChangeMask);
+      if (ev.type == Expose && titled(d, ev.xexpose.window)) seen = true;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times.push_back(ms);
+    std::printf("run %d: %.1f ms\n", i + 1, ms);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("median: %.1f ms\n", times[times.size() / 2]);
+  XCloseDisplay(d);
+  return 0;
+}

@@ -1,0 +1,128 @@
+#include "BaseWindow.h"
+#include "Fakes.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win = std::make_unique<MainWindowController>(fakes.factory());
+    win->window()->show();
+  }
+  void click(int tag) { QTest::mouseClick(win->allTypeButArr()[tag], Qt::LeftButton, {}, QPoint(60, 14)); }
+  void settle() { ASSERT_TRUE(waitFor([&] { return !win->isSliding(); })); }
+  // The containers whose top-left is in view.
+  QVector<int> shown() const {
+    QVector<int> out;
+    for (int i = 0; i < win->allBaseViewArr().size(); ++i)
+      if (win->allBaseViewArr()[i]->pos() == QPoint(0, 0)) out.append(i);
+    return out;
+  }
+  QVector<bool> selection() const {
+    QVector<bool> out;
+    for (auto* b : win->allTypeButArr()) out.append(b->isClick());
+    return out;
+  }
+  FakeScreens fakes;
+  std::unique_ptr<MainWindowController> win;
+};
+
+}  // namespace
+
+TEST(MainWindowLayout, TagsMapToContainers) {
+  const int expected[9] = {0, 1, 1, 2, 2, 3, 4, 5, 6};
+  for (int tag = 0; tag < 9; ++tag) EXPECT_EQ(MainWindowController::displayIndexForTag(tag), expected[tag]) << tag;
+}
+
+TEST_F(MainWindow, SidebarHasNineToolsFirstSelected) {
+  const char* titles[9] = {"Erase Files", "Erase Hard Drive", "Erase Free Space", "Disk Format", "Disk Tool",
+                           "Disk Copy", "Uninstaller", "Browser Cleaner", "Duplicate Finder"};
+  ASSERT_EQ(win->allTypeButArr().size(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(win->allTypeButArr()[i]->nameStr.toStdString(), titles[i]);
+    EXPECT_EQ(win->allTypeButArr()[i]->butTag, i);
+  }
+  // 36 points apart within a group, 82 between groups (y grows downwards here).
+  EXPECT_EQ(win->allTypeButArr()[1]->y() - win->allTypeButArr()[0]->y(), 36);
+  EXPECT_EQ(win->allTypeButArr()[3]->y() - win->allTypeButArr()[2]->y(), 82);
+  EXPECT_EQ(win->allTypeButArr()[6]->y() - win->allTypeButArr()[5]->y(), 82);
+  EXPECT_EQ(selection(), (QVector<bool>{true, false, false, false, false, false, false, false, false}));
+  EXPECT_EQ(shown(), QVector<int>{0});
+}
+
+TEST_F(MainWindow, ToolSwitchesRescanSetModesAndSlide) {
+  click(0);  // the selected tool: nothing at all
+  EXPECT_EQ(fakes.wipe->rescans, 0);
+  EXPECT_FALSE(win->isSliding());
+
+  click(2);  // shredder → Erase Free Space
+  EXPECT_EQ(fakes.wipe->rescans, 1);
+  EXPECT_EQ(fakes.wipe->modes, QVector<int>{2});
+  EXPECT_TRUE(win->isSliding());
+  settle();
+  EXPECT_EQ(shown(), QVector<int>{1});
+  EXPECT_EQ(win->allBaseViewArr()[0]->y(), 600);  // left downwards
+
+  click(1);  // → Erase Hard Drive: same screen, new mode, no rescan, no slide
+  EXPECT_EQ(fakes.wipe->rescans, 1);
+  EXPECT_EQ(fakes.wipe->modes, (QVector<int>{2, 1}));
+  EXPECT_FALSE(win->isSliding());
+  EXPECT_EQ(win->indexSelectView(), 1);
+
+  click(3);  // → Disk Format
+  EXPECT_EQ(fakes.repair->rescans, 1);
+  settle();
+  click(4);  // → Disk Tool: the repair screen rescans on every switch, without a slide
+  EXPECT_EQ(fakes.repair->rescans, 2);
+  EXPECT_EQ(fakes.repair->formats, (QVector<bool>{true, false}));
+  EXPECT_FALSE(win->isSliding());
+  EXPECT_EQ(shown(), QVector<int>{2});
+
+  click(6);  // Uninstaller shows its own container (display index 4), not disk copy's
+  settle();
+  EXPECT_EQ(shown(), QVector<int>{4});
+  click(1);  // back into the wipe screen from another tool: rescan
+  EXPECT_EQ(fakes.wipe->rescans, 2);
+  EXPECT_EQ(selection(), (QVector<bool>{false, true, false, false, false, false, false, false, false}));
+}
+
+TEST_F(MainWindow, ClickDuringSlideIsIgnored) {
+  click(5);
+  ASSERT_TRUE(win->isSliding());
+  click(7);
+  click(8);
+  settle();
+  EXPECT_EQ(win->indexSelectView(), 5);
+  EXPECT_EQ(shown(), QVector<int>{3});
+  EXPECT_TRUE(win->allTypeButArr()[5]->isClick());
+  EXPECT_FALSE(win->allTypeButArr()[7]->isClick());
+}
+
+TEST_F(MainWindow, LockedSidebarIgnoresMouseAndKeys) {
+  win->canChangeType(false);
+  const QVector<bool> before = selection();
+  click(3);
+  win->allTypeButArr()[4]->setFocus();
+  QTest::keyClick(win->allTypeButArr()[4], Qt::Key_Space);
+  QTest::keyClick(win->allTypeButArr()[4], Qt::Key_Return);
+  EXPECT_EQ(win->indexSelectView(), 0);
+  EXPECT_EQ(selection(), before);
+  EXPECT_EQ(fakes.repair->rescans, 0);
+  EXPECT_FALSE(win->isSliding());
+
+  win->canChangeType(true);
+  QTest::keyClick(win->allTypeButArr()[4], Qt::Key_Space);
+  EXPECT_EQ(win->indexSelectView(), 4);
+}
+
+TEST_F(MainWindow, CloseRemovesTheFillFolderFirst) {
+  QSignalSpy closing(win->window(), &BaseWindow::windowWillClose);
+  win->tabBarView()->clickCloseButton();
+  EXPECT_EQ(fakes.wipe->removals, 1);
+  EXPECT_EQ(closing.count(), 1);
+  EXPECT_FALSE(win->window()->isVisible());
+}

@@ -1,0 +1,187 @@
+#include "AppDelegate.h"
+#include "BaseWindow.h"
+#include "EntryDecision.h"
+#include "Fakes.h"
+#include "MyNSApplication.h"
+#include "SettingsPlist.h"
+#include "SingleInstance.h"
+#include "UpdateCheck.h"
+#include "UserDefaults.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+TEST(Entry, FirstArgumentDecidesWhetherToRun) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool runs;
+  } cases[] = {
+      {{"app"}, false},
+      {{"app", ""}, false},
+      {{"app", "en*imwarxbvxq*"}, true},
+      {{"app", "*imwarxbvxq*"}, true},
+      {{"app", "x"}, true},
+      {{"app", "\xc3\xa9"}, false},  // not ASCII
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EntryDecision::runsNormally(int(c.argv.size()), c.argv.data()), c.runs) << (c.argv.size() > 1 ? c.argv[1] : "(none)");
+  EXPECT_EQ(EntryDecision::outerBundleOf("/opt/ZQ Orvelle.app/Contents/MacOS/ZQ Orvelle.app"), "/opt/ZQ Orvelle.app");
+}
+
+TEST(Entry, WithoutArgumentTheLauncherTakesOver) {
+  // A bundle whose launcher only leaves a mark shows that the application hands over and ends.
+  QTemporaryDir dir;
+  const QString outer = dir.path() + "/ZQ Orvelle.app";
+  const QString inner = outer + "/Contents/MacOS/ZQ Orvelle.app";
+  ASSERT_TRUE(QDir().mkpath(inner + "/Contents/MacOS"));
+  const QString launcher = outer + "/Contents/MacOS/launcher";
+  QFile f(launcher);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QString("#!/bin/sh\ntouch '%1/started'\n").arg(dir.path()).toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(EntryDecision::DOVarRunLoader(inner));
+  EXPECT_TRUE(waitFor([&] { return QFile::exists(dir.path() + "/started"); }));
+  EXPECT_FALSE(EntryDecision::DOVarRunLoader(dir.path() + "/nowhere/a/b/c"));
+}
+
+TEST(Update, OfferedOnlyForANewerRemoteVersion) {
+  EXPECT_FALSE(UpdateCheck::isNewer(120, QVariantMap{{"VersionCheck", 120}}));
+  EXPECT_FALSE(UpdateCheck::isNewer(120, QVariantMap{{"VersionCheck", 119}}));
+  EXPECT_TRUE(UpdateCheck::isNewer(120, QVariantMap{{"VersionCheck", 121}}));
+  EXPECT_TRUE(UpdateCheck::isNewer(120, QVariantMap{{"VersionCheck", "121"}}));
+  EXPECT_FALSE(UpdateCheck::isNewer(120, std::nullopt));  // unreadable list counts as 0
+  EXPECT_FALSE(UpdateCheck::isNewer(120, QVariantMap{}));
+}
+
+TEST(Update, UnreachableListEndsSilently) {
+  ResourcesCopy res;
+  SettingsPlist::setValue("Link", QVariantMap{{"IniURL", "http://127.0.0.1:9/none.plist"}});
+  UpdateCheck check;
+  QSignalSpy offered(&check, &UpdateCheck::updateAvailable);
+  QSignalSpy done(&check, &UpdateCheck::finished);
+  check.start();
+  ASSERT_TRUE(waitFor([&] { return done.count() == 1; }, 15000));
+  EXPECT_EQ(offered.count(), 0);
+}
+
+TEST(Keys, CommandKeysBecomeEditingActions) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* action;
+  } cases[] = {
+      {Qt::Key_X, Qt::ControlModifier, "cut"},
+      {Qt::Key_C, Qt::ControlModifier, "copy"},
+      {Qt::Key_V, Qt::ControlModifier, "paste"},
+      {Qt::Key_Z, Qt::ControlModifier, "undo"},
+      {Qt::Key_A, Qt::ControlModifier, "selectAll"},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "redo"},
+      {Qt::Key_Z, Qt::ShiftModifier, nullptr},
+      {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, nullptr},
+      {Qt::Key_B, Qt::ControlModifier, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* got = MyNSApplication::editingActionFor(c.key, c.mods);
+    EXPECT_STREQ(got, c.action) << c.key;
+  }
+
+  QLineEdit edit;
+  edit.show();
+  edit.setFocus();
+  edit.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return edit.hasFocus(); }));
+  QTest::keyClicks(&edit, "abc");
+  QTest::keyClick(&edit, 'Z', Qt::ShiftModifier);
+  EXPECT_EQ(edit.text(), "abcZ");  // a plain capital Z is text
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(edit.selectedText(), "abcZ");
+  QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), "");
+  QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), "abcZ");
+}
+
+namespace {
+QProcessEnvironment appEnvironment(const QString& runtimeDir, const QString& configDir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ZQ_ORVELLE_RUNTIME_DIR", runtimeDir);
+  env.insert("XDG_CONFIG_HOME", configDir);
+  return env;
+}
+}  // namespace
+
+class Delegate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("ZQ_ORVELLE_RUNTIME_DIR", QFile::encodeName(runtime.path() + "/run"));
+  }
+  void TearDown() override { qunsetenv("ZQ_ORVELLE_RUNTIME_DIR"); }
+  QTemporaryDir runtime;
+  ResourcesCopy res;
+  FakeScreens fakes;
+};
+
+TEST_F(Delegate, StartPreparesDefaultsAndFonts) {
+  UserDefaults::setEraserTimes(0);
+  AppDelegate d(fakes.factory());
+  d.awakeFromNib();
+  EXPECT_EQ(UserDefaults::eraserTimes(), 1);
+  EXPECT_EQ(SettingsPlist::value("FontRegular").toString(), d.fontNormal().family());
+  EXPECT_FALSE(SettingsPlist::value("FontLight").toString().isEmpty());
+  EXPECT_FALSE(SettingsPlist::value("FontBold").toString().isEmpty());
+  UserDefaults::setEraserTimes(7);
+  d.awakeFromNib();
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);  // a chosen level is kept
+}
+
+TEST_F(Delegate, SecondStartRaisesTheMinimisedFirst) {
+  AppDelegate d(fakes.factory());
+  ASSERT_TRUE(d.applicationDidFinishLaunching());
+  BaseWindow* w = d.mainWin()->window();
+  d.mainWin()->tabBarView()->clickMinimizeButton();
+  EXPECT_FALSE(d.isOpenMainWin());
+  EXPECT_TRUE(w->windowState() & Qt::WindowMinimized);
+
+  QProcess second;
+  second.setProcessEnvironment(appEnvironment(runtime.path() + "/run", runtime.path() + "/config"));
+  second.start(QStringLiteral(ORVELLE_APP_EXE), {"en*imwarxbvxq*"});
+  ASSERT_TRUE(second.waitForStarted());
+  ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(waitFor([&] { return d.isOpenMainWin(); }));
+  EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(w->isVisible());
+
+  // The quit path removes a fill folder left on disk.
+  d.exitApp();
+  EXPECT_EQ(fakes.wipe->removals, 1);
+}
+
+TEST_F(Delegate, TerminationSignalQuitsCleanly) {
+  // The real application, started twice: the second ends at once, the first ends on SIGTERM.
+  const auto env = appEnvironment(runtime.path() + "/run2", runtime.path() + "/config");
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(ORVELLE_APP_EXE), {"x"});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(runtime.path() + "/run2/instance.sock"); }, 60000));
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(ORVELLE_APP_EXE), {"x"});
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  ::kill(pid_t(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+}

@@ -1,0 +1,117 @@
+#include "JXLinkUrl.h"
+#include "Plist.h"
+#include "ResourcePaths.h"
+#include "SettingsPlist.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+const QByteArray kShipped = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>Link</key>
+	<dict>
+		<key>IniURL</key><string>https://example.org/update.plist</string>
+		<key>UserGuide</key><string></string>
+	</dict>
+	<key>VersionCheck</key><integer>120</integer>
+	<key>USERNAME</key><string>someone</string>
+</dict>
+</plist>
+)";
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("TamblewickBase.plist", kShipped);
+    ResourcePaths::setResourcesDirForTesting(folder.dir.path());
+  }
+  void TearDown() override { ResourcePaths::setResourcesDirForTesting({}); }
+  QString file() const { return folder.path("TamblewickBase.plist"); }
+  TestFolder folder;
+};
+
+}  // namespace
+
+TEST_F(Settings, ChangeKeepsOtherKeysModeAndOwner) {
+  ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(file()).constData(), 1234, 5678), 0);
+  ASSERT_TRUE(SettingsPlist::setValue("WipeFileHistory", "1"));
+  const auto map = SettingsPlist::read();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->value("WipeFileHistory").toString(), "1");
+  EXPECT_EQ(map->value("VersionCheck").toLongLong(), 120);
+  EXPECT_EQ(map->value("USERNAME").toString(), "someone");
+  EXPECT_EQ(map->value("Link").toMap().value("IniURL").toString(), "https://example.org/update.plist");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  // No temporary file is left beside it.
+  EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Settings, ConcurrentWritersLoseNothing) {
+  constexpr int kKeys = 200;
+  auto writer = [](const char* prefix) {
+    for (int i = 0; i < kKeys; ++i) SettingsPlist::setValue(QStringLiteral("%1%2").arg(prefix).arg(i), i);
+  };
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  const auto map = SettingsPlist::read();
+  ASSERT_TRUE(map);
+  for (int i = 0; i < kKeys; ++i) {
+    EXPECT_EQ(map->value(QStringLiteral("a%1").arg(i)).toInt(), i);
+    EXPECT_EQ(map->value(QStringLiteral("b%1").arg(i)).toInt(), i);
+  }
+}
+
+TEST_F(Settings, CorruptOrMissingFileIsNeverWritten) {
+  const QByteArray corrupt = kShipped.left(kShipped.size() / 2);
+  folder.write("TamblewickBase.plist", corrupt);
+  EXPECT_FALSE(SettingsPlist::read());
+  EXPECT_FALSE(SettingsPlist::value("VersionCheck").isValid());
+  EXPECT_FALSE(SettingsPlist::setValue("FontBold", "X"));
+  EXPECT_EQ(folder.read("TamblewickBase.plist"), corrupt);
+
+  QFile::remove(file());
+  EXPECT_FALSE(SettingsPlist::setValue("FontBold", "X"));
+  EXPECT_FALSE(QFile::exists(file()));
+}
+
+TEST_F(Settings, LinksByKey) {
+  EXPECT_EQ(JXLinkUrl::GetUrl("IniURL"), "https://example.org/update.plist");
+  EXPECT_TRUE(JXLinkUrl::GetUrl("UserGuide").isEmpty());  // empty value
+  EXPECT_TRUE(JXLinkUrl::GetUrl("OnlineHelp").isEmpty());  // absent key
+  ASSERT_TRUE(SettingsPlist::setValue("Link", "not a dictionary"));
+  EXPECT_TRUE(JXLinkUrl::GetUrl("IniURL").isEmpty());
+}
+
+TEST(Plist, ValuesSurviveXmlAndBinaryForms) {
+  QVariantMap m{{"s", "text <&> \"quoted\""},
+                {"i", qint64(-42)},
+                {"b", true},
+                {"r", 1.5},
+                {"d", QByteArray("\x00\x01\xff", 3)},
+                {"a", QVariantList{1, "two", QVariantMap{{"k", "v"}}}}};
+  const auto back = Plist::parse(Plist::toXml(m));
+  ASSERT_TRUE(back);
+  const QVariantMap r = back->toMap();
+  EXPECT_EQ(r.value("s").toString(), m.value("s").toString());
+  EXPECT_EQ(r.value("i").toLongLong(), -42);
+  EXPECT_TRUE(r.value("b").toBool());
+  EXPECT_DOUBLE_EQ(r.value("r").toDouble(), 1.5);
+  EXPECT_EQ(r.value("d").toByteArray(), QByteArray("\x00\x01\xff", 3));
+  EXPECT_EQ(r.value("a").toList().at(2).toMap().value("k").toString(), "v");
+  EXPECT_FALSE(Plist::parse("not a plist"));
+  EXPECT_FALSE(Plist::parse(""));
+}
