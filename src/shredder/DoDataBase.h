@@ -1,0 +1,54 @@
+#pragma once
+#include <QDateTime>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <utility>
+
+// One line of a recorded run: the caption line ("Items", "Erasure Standard", "Result") or an item.
+struct HistoryLine {
+  QString items;
+  QString erasureStandard;
+  QString result;
+  bool operator==(const HistoryLine&) const = default;
+};
+
+// One erased item as the history records it: its full path and its result text.
+struct HistoryItem {
+  QString url;
+  QString failStr;
+};
+
+// The erasure history: every shredding run and every drive or free-space wipe, in the SQLite file
+// "DataBase.db" among the resources. Runs are keyed by the time of writing ("yyyy-MM-dd HH-mm-ss").
+class DoDataBase {
+ public:
+  static DoDataBase* returnDoDataBase();
+  static QString timeKey(const QDateTime& when);
+
+  QString getDataBase() const;
+  // One shredding run ("WipeFile"); nothing for an empty list. False when it could not be stored.
+  bool writePlistForHistoryWithArr(const QVector<HistoryItem>& items);
+  // One wipe run ("WipeVolume"): "Erase Free Space:%@" when freeSpace, else "Erase Hard Drive:%@".
+  bool writeWipeVolumesOrFree(const QString& volumeName, const QString& endText, bool freeSpace);
+  // Every run: time key → its lines, caption line first.
+  QMap<QString, QVector<HistoryLine>> getAllData();
+  // The runs of one type, newest first.
+  QVector<std::pair<QString, QVector<HistoryLine>>> getAllDataWithKey(const QString& type);
+  bool deleteDataWithKey(const QString& key);
+  // Writes a run with one cancelled item after logging the shredding runs.
+  void TestDataBase();
+
+  // Tests fix the clock and the file.
+  void setClockForTesting(std::function<QDateTime()> clock);
+  void setPathForTesting(const QString& path);
+
+ private:
+  bool writeRun(const QString& type, const QVector<HistoryLine>& lines);
+  QDateTime now() const;
+  QMutex lock_;
+  std::function<QDateTime()> clock_;
+  QString pathOverride_;
+};
