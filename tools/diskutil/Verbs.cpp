@@ -76,6 +76,11 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
   return d;
 }
 
+int unsupported(Context& c, const VolumeProbe& p, const BlockDevice& d, const char* done) {
+  const QString what = p.type.isEmpty() ? QStringLiteral("Unformatted") : BlockDevices::filesystemName(p);
+  return c.fail(QStringLiteral("%1 volumes (%2) cannot be %3 on this system").arg(what, d.name, QLatin1String(done)));
+}
+
 int info(Context& c, const QStringList& a) {
   if (a.size() != 3 || a[1] != QLatin1String("-plist")) return c.fail(QString::fromLatin1(kUsage));
   const QList<MountEntry> mounts = MountTable::current();
@@ -130,9 +135,7 @@ int reformat(Context& c, const QStringList& a) {
   if (!d) return status;
   const VolumeProbe p = BlockDevices::probe(d->node);
   const Kind kind = VolumeOps::kindOf(p);
-  if (kind == Kind::None)
-    return c.fail(QStringLiteral("%1 volumes (%2) cannot be reformatted on this system")
-                      .arg(p.type.isEmpty() ? QStringLiteral("Unformatted") : BlockDevices::filesystemName(p), d->name));
+  if (kind == Kind::None) return unsupported(c, p, *d, "reformatted");
   const QList<MountEntry> mounts = MountTable::current();
   const auto m = DiskInfo::mountOf(*d, mounts);
   // Remounted where it was; a volume that was not mounted stays unmounted.
@@ -170,9 +173,7 @@ int rename(Context& c, const QStringList& a) {
   const BlockDevice d = *found.device;
   const VolumeProbe p = BlockDevices::probe(d.node);
   const Kind kind = VolumeOps::kindOf(p);
-  if (kind == Kind::None)
-    return c.fail(QStringLiteral("%1 volumes (%2) cannot be renamed on this system")
-                      .arg(p.type.isEmpty() ? QStringLiteral("Unformatted") : BlockDevices::filesystemName(p), d.name));
+  if (kind == Kind::None) return unsupported(c, p, d, "renamed");
   const QString problem = DiskSafety::labelProblem(VolumeOps::labelKind(kind), name);
   if (!problem.isEmpty()) return c.fail(problem);
   QString error;
