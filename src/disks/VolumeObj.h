@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+// One volume as the wipe, format and disk-copy screens see it. Filled from our diskutil's
+// "info -plist" answer (VolumeRecords) or from the mounted-volume list (the drive picker).
+struct VolumeObj {
+  QString volumeType;        // "FilesystemName" as the wipe screen and the picker keep it
+  QString volumeName;        // "VolumeName"
+  QString volumePath;        // "DeviceNode"; tells two records apart
+  QString volumeMountPoint;  // "MountPoint"; "/" for the running system's volume
+  QString volumeTotalSize;   // size text of volumeTotalSizeNum
+  QString volumeFreeSize;    // size text of volumeFreeSizeNum
+  qint64 volumeTotalSizeNum = 0;
+  qint64 volumeFreeSizeNum = 0;  // what the free-space fill sizes itself by
+  QString BusProtocol;
+  QString diskType;          // "FilesystemName" as the format and disk-tool screen keeps it
+  QString diskUUID;          // "VolumeUUID": what rename and eject name the volume by
+  QString parentWholeDisk;   // "ParentWholeDisk"
+  bool bCanEject = false;    // "Ejectable"
+};

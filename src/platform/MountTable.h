@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+// The kernel's mount table as /proc/self/mountinfo gives it. This file depends on Qt Core only,
+// because our diskutil tool, which runs as root, compiles it in without the rest of the layer.
+struct MountEntry {
+  int mountId = 0;
+  int parentId = 0;
+  dev_t dev = 0;          // st_dev of the mounted file system (major:minor)
+  QString root;           // the part of the file system mounted here; "/" unless a bind of a subtree
+  QString mountPoint;     // unescaped ("\040" is a blank)
+  QString options;        // per-mount options ("rw,nosuid,…")
+  QString fsType;         // "ext4", "fuseblk", …
+  QString source;         // "/dev/loop3", "proc", …
+  bool readOnly() const;
+};
+
+namespace MountTable {
+// Entries in table order; malformed lines are skipped.
+QList<MountEntry> parse(const QByteArray& mountinfo);
+// The running process's table; empty when it cannot be read.
+QList<MountEntry> current();
+QString unescape(const QByteArray& field);
+// File systems that hold no user data (proc, sysfs, tmpfs, cgroup, …).
+bool isPseudoFileSystem(const QString& fsType);
+// The block device behind an entry, or 0 when it has none: the entry's own device number when
+// it is a block device, else the device its source names (btrfs reports an anonymous number).
+dev_t blockDeviceOf(const MountEntry& e);
+// The kernel's name of a block device ("loop3", "vda1", "dm-0"), from sysfs; empty when unknown.
+QString blockDeviceName(dev_t dev);
+
+// Where our diskutil mounts the volumes it creates: $ORVELLE_VOLUMES_ROOT when it holds an
+// absolute path, else "/media". Tests point it at a private folder.
+QString volumesRoot();
+}  // namespace MountTable

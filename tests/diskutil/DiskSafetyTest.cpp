@@ -1,0 +1,85 @@
+// The decisions that keep diskutil's destructive verbs off the system's own devices, and the
+// label rules checked before anything is touched.
+#include "DiskSafety.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/sysmacros.h>
+
+namespace {
+
+QList<MountEntry> tableWith(const QString& mountPoint) {
+  // 7:99 is the device under test; 254:0 another disk.
+  const QByteArray text = QStringLiteral(
+      "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vdz rw\n"
+      "23 22 0:21 / /proc rw - proc proc rw\n"
+      "60 22 7:99 / %1 rw,relatime - ext4 /dev/loop99 rw\n").arg(mountPoint).toUtf8();
+  return MountTable::parse(text);
+}
+
+const DiskSafety::DeviceUse kLoop{"loop99", makedev(7, 99), {}};
+
+TEST(DiskSafety, RefusesDevicesThatHoldSystemFolders) {
+  for (const QString mp : {"/", "/boot", "/usr", "/var", "/home"}) {
+    const QString why = DiskSafety::refusal({kLoop}, tableWith(mp), {});
+    EXPECT_TRUE(why.contains("holds \"" + mp + "\"")) << mp.toStdString() << ": " << why.toStdString();
+  }
+}
+
+TEST(DiskSafety, AllowsOrdinaryVolumes) {
+  for (const QString mp : {"/mnt/data", "/media/USB", "/home/user/stick", "/var/tmp/x", "/usr2"})
+    EXPECT_EQ(DiskSafety::refusal({kLoop}, tableWith(mp), {}), QString()) << mp.toStdString();
+}
+
+TEST(DiskSafety, ChecksEveryDeviceOfAWholeDisk) {
+  // Ejecting loop98 would take loop99 (a partition, say) with it.
+  const DiskSafety::DeviceUse whole{"loop98", makedev(7, 98), {}};
+  EXPECT_FALSE(DiskSafety::refusal({whole, kLoop}, tableWith("/"), {}).isEmpty());
+  EXPECT_TRUE(DiskSafety::refusal({whole}, tableWith("/"), {}).isEmpty());
+}
+
+TEST(DiskSafety, RefusesSwapAndHeldDevices) {
+  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith("/mnt"), {makedev(7, 99)}).contains("swap"));
+  const DiskSafety::DeviceUse held{"loop99", makedev(7, 99), {"dm-3"}};
+  EXPECT_TRUE(DiskSafety::refusal({held}, tableWith("/mnt"), {}).contains("dm-3"));
+}
+
+TEST(DiskSafety, MountPointsWithBlanksAreUnescaped) {
+  const QList<MountEntry> t = MountTable::parse("61 22 7:99 / /media/My\\040Disk rw - ext4 /dev/loop99 rw\n");
+  ASSERT_EQ(t.size(), 1);
+  EXPECT_EQ(t[0].mountPoint, "/media/My Disk");
+}
+
+TEST(DiskSafety, LabelRules) {
+  using K = DiskSafety::LabelKind;
+  struct Case {
+    K kind;
+    QString label;
+    bool ok;
+  };
+  const Case cases[] = {
+      {K::ExFAT, "USB STICK", true},
+      {K::ExFAT, "12345678901", true},
+      {K::ExFAT, "123456789012", false},
+      {K::ExFAT, "\";`touch Q`", true},  // shell syntax is just text to a label
+      {K::ExFAT, "Ünïcödé", true},
+      {K::ExFAT, "", false},
+      {K::ExFAT, "tab\there", false},
+      {K::FAT, "BACKUP DISK", true},
+      {K::FAT, "lower", true},
+      {K::FAT, "A;B", false},
+      {K::FAT, "A\"B", false},
+      {K::FAT, "A.B", false},
+      {K::FAT, "\u00c9T\u00c9", false},
+      {K::FAT, " LEADING", false},
+      {K::FAT, "BACKUP DISK2", false},
+      {K::Ext, "sixteen-bytes-ok", true},
+      {K::Ext, "seventeen-bytes-x", false},
+      {K::Ext, "ééééééééé", false},  // 18 bytes in UTF-8
+      {K::Ext, "$(x);'\"`", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DiskSafety::labelProblem(c.kind, c.label).isEmpty(), c.ok) << c.label.toStdString();
+}
+
+}  // namespace

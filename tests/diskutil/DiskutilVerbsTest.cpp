@@ -1,0 +1,320 @@
+// Our diskutil as a real child process on real loop devices: ext4 mounted natively, exFAT
+// through FUSE, FAT32 created and probed. Every device and folder belongs to the test.
+#include "LoopVolume.h"
+#include "Plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+  int code = -1;
+  QString out, err;
+};
+
+ToolRun diskutil(const QStringList& args, const LoopVolume& v, const QString& cwd = {}) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORVELLE_VOLUMES_ROOT", v.volumesRoot());
+  p.setProcessEnvironment(env);
+  if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
+  p.start(QStringLiteral(ORVELLE_RESOURCES_DIR "/diskutil"), args);
+  ToolRun r;
+  if (!p.waitForFinished(5 * 60 * 1000)) return r;
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+QVariantMap info(const QString& id, const LoopVolume& v) {
+  const ToolRun r = diskutil({"info", "-plist", id}, v);
+  EXPECT_EQ(r.code, 0) << id.toStdString() << ": " << r.err.toStdString();
+  const auto parsed = Plist::parse(r.out.toUtf8());
+  return parsed ? parsed->toMap() : QVariantMap{};
+}
+
+// A name no parallel test uses.
+QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 100000); }
+
+#define REQUIRE_LOOP(v) ASSERT_TRUE((v).ok()) << (v).error().toStdString()
+
+TEST(DiskutilInfo, Ext4MatchesBlkidAndStatvfs) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  const QString label = unique("E");
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", label})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QString uuid = blkidValue(v.node(), "UUID");
+  ASSERT_FALSE(uuid.isEmpty());
+
+  const QVariantMap i = info(v.node(), v);
+  EXPECT_EQ(i["DeviceIdentifier"].toString(), v.name());
+  EXPECT_EQ(i["DeviceNode"].toString(), v.node());
+  EXPECT_EQ(i["VolumeName"].toString(), label);
+  EXPECT_EQ(i["FilesystemName"].toString(), "ext4");
+  EXPECT_EQ(i["MountPoint"].toString(), mp);
+  EXPECT_EQ(i["TotalSize"].toLongLong(), deviceSize(v.node()));
+  EXPECT_EQ(i["FreeSpace"].toLongLong(), freeBytes(mp));
+  EXPECT_EQ(i["VolumeUUID"].toString(), uuid);
+  EXPECT_EQ(i["ParentWholeDisk"].toString(), v.name());
+  EXPECT_EQ(i["BusProtocol"].toString(), "Disk Image");
+  EXPECT_TRUE(i["Ejectable"].toBool());
+  EXPECT_TRUE(i["Writable"].toBool());
+
+  // Every way of naming the volume finds the same device.
+  for (const QString& id : {v.name(), mp, mp + "/", uuid, uuid.toUpper(), label})
+    EXPECT_EQ(info(id, v)["DeviceNode"].toString(), v.node()) << id.toStdString();
+}
+
+TEST(DiskutilInfo, ExfatThroughFuseAndFat32Unmounted) {
+  LoopVolume ex, fat;
+  REQUIRE_LOOP(ex);
+  REQUIRE_LOOP(fat);
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", unique("X")})) << ex.error().toStdString();
+  const QString mp = ex.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << ex.error().toStdString();
+  const QVariantMap e = info(ex.node(), ex);
+  EXPECT_EQ(e["FilesystemName"].toString(), "ExFAT");
+  EXPECT_EQ(e["VolumeName"].toString(), unique("X"));
+  EXPECT_EQ(e["MountPoint"].toString(), mp);
+  EXPECT_EQ(e["FreeSpace"].toLongLong(), freeBytes(mp));
+  EXPECT_EQ(e["VolumeUUID"].toString(), blkidValue(ex.node(), "UUID"));
+
+  ASSERT_TRUE(fat.format("mkfs.fat", {"-F", "32", "-n", "FAT VOLUME"})) << fat.error().toStdString();
+  const QVariantMap f = info(fat.node(), fat);
+  EXPECT_EQ(f["FilesystemName"].toString(), "MS-DOS FAT32");
+  EXPECT_EQ(f["VolumeName"].toString(), "FAT VOLUME");
+  EXPECT_EQ(f["MountPoint"].toString(), "");
+  EXPECT_EQ(f["FreeSpace"].toLongLong(), 0);
+  EXPECT_EQ(f["TotalSize"].toLongLong(), deviceSize(fat.node()));
+  EXPECT_EQ(f["VolumeUUID"].toString(), blkidValue(fat.node(), "UUID"));
+}
+
+TEST(DiskutilInfo, UnknownAndAmbiguousIdentifiersFailWithoutOutput) {
+  LoopVolume a, b;
+  REQUIRE_LOOP(a);
+  REQUIRE_LOOP(b);
+  // Two FAT volumes with one serial number, and two mounted volumes with one name.
+  const QString serial = QString::number(0x10000000u + unsigned(::getpid()), 16).toUpper().right(8);
+  const QString uuid = serial.left(4) + "-" + serial.mid(4);
+  ASSERT_TRUE(a.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", "TWIN"}));
+  ASSERT_TRUE(b.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", "TWIN"}));
+  ASSERT_EQ(blkidValue(a.node(), "UUID"), uuid);
+  ToolRun r = diskutil({"info", "-plist", uuid}, a);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains("ambiguous")) << r.err.toStdString();
+
+  const QString label = unique("twin");
+  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", label}));
+  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", label}));
+  ASSERT_FALSE(a.mountExt4("one").isEmpty());
+  ASSERT_FALSE(b.mountExt4("two").isEmpty());
+  r = diskutil({"info", "-plist", label}, a);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains("ambiguous")) << r.err.toStdString();
+  // Either device by its own name is fine.
+  EXPECT_EQ(info(a.node(), a)["VolumeName"].toString(), label);
+
+  r = diskutil({"info", "-plist", unique("no-such-volume-")}, a);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains("Could not find disk")) << r.err.toStdString();
+}
+
+TEST(DiskutilList, ListsOurDisk) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", unique("L")}));
+  const QString mp = v.mountExt4("mnt");
+  const ToolRun r = diskutil({"list", "-plist"}, v);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QVariantMap l = Plist::parse(r.out.toUtf8()).value_or(QVariant()).toMap();
+  EXPECT_TRUE(l["WholeDisks"].toList().contains(v.name()));
+  EXPECT_TRUE(l["VolumesFromDisks"].toList().contains(unique("L")));
+  bool found = false;
+  for (const QVariant& d : l["AllDisksAndPartitions"].toList()) {
+    const QVariantMap m = d.toMap();
+    if (m["DeviceIdentifier"] != v.name()) continue;
+    found = true;
+    EXPECT_EQ(m["MountPoint"].toString(), mp);
+    EXPECT_EQ(m["Size"].toLongLong(), deviceSize(v.node()));
+    EXPECT_EQ(m["Content"].toString(), "ext4");
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(DiskutilErase, ExfatWithShellSyntaxInTheName) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", unique("old")}));
+  const QString old = v.mountExt4("mnt");
+  ASSERT_FALSE(old.isEmpty());
+  const QString cwd = v.dir() + "/cwd";
+  QDir().mkpath(cwd);
+  const QString name = "\";`touch Q`";  // eleven characters: the most an exFAT label holds
+  const ToolRun r = diskutil({"eraseVolume", "ExFAT", name, v.node()}, v, cwd);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Started erase on " + v.name() + " " + unique("old"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("Finished erase on " + v.name() + " " + name)) << r.out.toStdString();
+  EXPECT_EQ(blkidValue(v.node(), "TYPE"), "exfat");
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+  EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/" + name});
+  EXPECT_FALSE(QFileInfo::exists(cwd + "/Q"));
+  EXPECT_EQ(info(name, v)["DeviceNode"].toString(), v.node());
+}
+
+TEST(DiskutilErase, Fat32GetsItsFileSystemAndLabel) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.exfat", {"-L", "before"}));
+  const ToolRun r = diskutil({"eraseVolume", "MS-DOS FAT32", "BACKUP DISK", v.node()}, v);
+  EXPECT_EQ(blkidValue(v.node(), "TYPE"), "vfat");
+  EXPECT_EQ(blkidValue(v.node(), "VERSION"), "FAT32");
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "BACKUP DISK");
+  if (r.code == 0) {
+    EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/BACKUP DISK"});
+  } else {
+    // A kernel without vfat: the erase is done, the mount fails and says so, and no empty
+    // mount folder is left behind.
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("could not be mounted")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("Finished erase"));
+    EXPECT_TRUE(QDir(v.volumesRoot()).isEmpty());
+  }
+}
+
+TEST(DiskutilErase, RefusedRequestsLeaveTheDeviceAlone) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "keep"}));
+  const QString mp = v.mountExt4("mnt");
+  const QString uuid = blkidValue(v.node(), "UUID");
+  struct Case {
+    QString type, name, says;
+  };
+  const Case cases[] = {
+      {"Journaled HFS+", "MAC", "cannot be created on this system"},
+      {"MS-DOS FAT32", "A;B", "may not contain"},
+      {"MS-DOS FAT32", "TWELVE CHARS", "at most 11"},
+      {"ExFAT", "123456789012", "at most 11"},
+      {"ExFAT", "", "must not be empty"},
+      {"NTFS", "X", "Unknown file system type"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = diskutil({"eraseVolume", c.type, c.name, v.node()}, v);
+    EXPECT_EQ(r.code, 1) << c.type.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_EQ(blkidValue(v.node(), "UUID"), uuid);
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+  }
+}
+
+TEST(DiskutilRename, Ext4InPlaceWithShellSyntax) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "before"}));
+  const QString mp = v.mountExt4("mnt");
+  const QString cwd = v.dir() + "/cwd";
+  QDir().mkpath(cwd);
+  const QString name = "'$(touch Q)\"`;&";
+  const ToolRun r = diskutil({"rename", v.node(), name}, v, cwd);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), "Volume on " + v.name() + " renamed to " + name);
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+  EXPECT_EQ(v.mountPoints(), QStringList{mp});
+  EXPECT_FALSE(QFileInfo::exists(cwd + "/Q"));
+  // Too long for ext4: refused, label kept.
+  EXPECT_EQ(diskutil({"rename", v.node(), "seventeen-bytes-x"}, v).code, 1);
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+}
+
+TEST(DiskutilRename, ExfatMovesToItsNewNameByUuid) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q"}));
+  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", "OLD NAME", v.node()}, v).code, 0);
+  ASSERT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/OLD NAME"});
+  const QString uuid = blkidValue(v.node(), "UUID");
+  const ToolRun r = diskutil({"rename", uuid, "NEW NAME"}, v);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "NEW NAME");
+  EXPECT_EQ(blkidValue(v.node(), "UUID"), uuid);
+  EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/NEW NAME"});
+  EXPECT_FALSE(QFileInfo::exists(v.volumesRoot() + "/OLD NAME"));
+}
+
+TEST(DiskutilReformat, SameFileSystemLabelAndPlace) {
+  struct Case {
+    QString mkfs;
+    QStringList options;
+    QString type;
+    bool fuse;
+  };
+  const Case cases[] = {{"mkfs.exfat", {"-L", "REFMT X"}, "exfat", true},
+                        {"mkfs.ext4", {"-q", "-L", "refmt e"}, "ext4", false}};
+  for (const Case& c : cases) {
+    LoopVolume v;
+    REQUIRE_LOOP(v);
+    ASSERT_TRUE(v.format(c.mkfs, c.options));
+    const QString label = c.options.last();
+    const QString mp = c.fuse ? v.mountExfat("mnt") : v.mountExt4("mnt");
+    ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+    {
+      QFile f(mp + "/secret.txt");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("data");
+    }
+    const ToolRun r = diskutil({"reformat", v.node()}, v);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Finished erase on " + v.name() + " " + label)) << r.out.toStdString();
+    EXPECT_EQ(blkidValue(v.node(), "TYPE"), c.type);
+    EXPECT_EQ(blkidValue(v.node(), "LABEL"), label);
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+    EXPECT_FALSE(QFileInfo::exists(mp + "/secret.txt"));
+  }
+}
+
+TEST(DiskutilEject, UnmountsAndDetaches) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q"}));
+  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", "EJECT ME", v.node()}, v).code, 0);
+  const QString mp = v.volumesRoot() + "/EJECT ME";
+  ASSERT_EQ(v.mountPoints(), QStringList{mp});
+  const ToolRun r = diskutil({"eject", mp}, v);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), "Disk " + v.name() + " ejected");
+  EXPECT_TRUE(v.mountPoints().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(mp));
+  EXPECT_FALSE(v.isAttached());
+}
+
+TEST(DiskutilRefusal, ActiveSwapIsNeverTouched) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.swapOn()) << v.error().toStdString();
+  const QList<QStringList> verbs = {{"eraseVolume", "ExFAT", "X", v.node()},
+                                    {"reformat", v.node()},
+                                    {"eject", v.node()}};
+  for (const QStringList& args : verbs) {
+    const ToolRun r = diskutil(args, v);
+    EXPECT_EQ(r.code, 1) << args.first().toStdString();
+    EXPECT_TRUE(r.err.contains("in use as swap")) << r.err.toStdString();
+    EXPECT_EQ(blkidValue(v.node(), "TYPE"), "swap");
+    EXPECT_TRUE(v.isAttached());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "LoopVolume.h"
+
+#include "CommandRunner.h"
+#include "MountTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/swap.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+QString sbin(const QString& name) {
+  for (const char* d : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"})
+    if (QFileInfo(QString::fromLatin1(d) + name).isExecutable()) return QString::fromLatin1(d) + name;
+  return name;
+}
+}  // namespace
+
+LoopVolume::LoopVolume(qint64 bytes) {
+  QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/orvelle-loop-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) {
+    error_ = "mkdtemp failed";
+    return;
+  }
+  dir_ = QString::fromLocal8Bit(tmpl);
+  QDir().mkpath(volumesRoot());
+  image_ = dir_ + "/image";
+  {
+    QFile f(image_);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(bytes)) {
+      error_ = "cannot create the image";
+      return;
+    }
+  }
+  struct stat st {};
+  ::stat(QFile::encodeName(image_).constData(), &st);
+  imageIno_ = st.st_ino;
+  imageDev_ = st.st_dev;
+  const CommandResult r = CommandRunner::run(sbin("losetup"), {"--find", "--show", image_}, {}, 60000);
+  if (!r.ok) {
+    error_ = r.report();
+    return;
+  }
+  const QString node = QString::fromLocal8Bit(r.out).trimmed();
+  struct stat ds {};
+  if (::stat(QFile::encodeName(node).constData(), &ds) != 0 || !S_ISBLK(ds.st_mode)) {
+    error_ = "losetup printed no device: " + node;
+    return;
+  }
+  dev_ = ds.st_rdev;
+  node_ = node;
+}
+
+LoopVolume::~LoopVolume() {
+  if (dir_.isEmpty()) return;
+  const QString prefix = dir_ + "/";
+  QList<MountEntry> mounts = MountTable::current();
+  for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
+    const QByteArray mp = QFile::encodeName(mounts[i].mountPoint);
+    if (!mounts[i].mountPoint.startsWith(prefix)) continue;
+    if (::umount2(mp.constData(), UMOUNT_NOFOLLOW) != 0) ::umount2(mp.constData(), MNT_DETACH | UMOUNT_NOFOLLOW);
+  }
+  if (isAttached()) {
+    if (swap_) ::swapoff(QFile::encodeName(node_).constData());
+    const int fd = ::open(QFile::encodeName(node_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::ioctl(fd, LOOP_CLR_FD, 0);
+      ::close(fd);
+    }
+  }
+  for (const MountEntry& m : MountTable::current())
+    if (m.mountPoint.startsWith(prefix)) return;  // never delete through a mount that would not go
+  QDir(dir_).removeRecursively();
+}
+
+QString LoopVolume::name() const { return QFileInfo(node_).fileName(); }
+
+bool LoopVolume::isAttached() const {
+  if (node_.isEmpty()) return false;
+  const int fd = ::open(QFile::encodeName(node_).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  loop_info64 info {};
+  const bool attached = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+  ::close(fd);
+  return attached && info.lo_inode == imageIno_ && info.lo_device == imageDev_ &&
+         !(info.lo_flags & LO_FLAGS_AUTOCLEAR);
+}
+
+bool LoopVolume::format(const QString& program, const QStringList& options) {
+  const CommandResult r = CommandRunner::run(sbin(program), options + QStringList{node_}, {}, 120000);
+  if (!r.ok) error_ = r.report();
+  return r.ok;
+}
+
+QString LoopVolume::mountExt4(const QString& sub) {
+  const QString mp = dir_ + "/" + sub;
+  QDir().mkpath(mp);
+  if (::mount(QFile::encodeName(node_).constData(), QFile::encodeName(mp).constData(), "ext4", 0, nullptr) != 0) {
+    error_ = QStringLiteral("mount failed: %1").arg(errno);
+    return {};
+  }
+  return mp;
+}
+
+QString LoopVolume::mountExfat(const QString& sub) {
+  const QString mp = dir_ + "/" + sub;
+  QDir().mkpath(mp);
+  const CommandResult r = CommandRunner::run(sbin("mount.exfat-fuse"), {node_, mp}, {}, 60000);
+  if (!r.ok) {
+    error_ = r.report();
+    return {};
+  }
+  return mp;
+}
+
+bool LoopVolume::unmount(const QString& mountPoint) {
+  return ::umount2(QFile::encodeName(mountPoint).constData(), UMOUNT_NOFOLLOW) == 0;
+}
+
+bool LoopVolume::swapOn() {
+  if (!format("mkswap", {})) return false;
+  swap_ = ::swapon(QFile::encodeName(node_).constData(), 0) == 0;
+  if (!swap_) error_ = QStringLiteral("swapon failed: %1").arg(errno);
+  return swap_;
+}
+
+QStringList LoopVolume::mountPoints() const {
+  QStringList out;
+  for (const MountEntry& m : MountTable::current())
+    if (m.root == "/" && (m.dev == dev_ || MountTable::blockDeviceOf(m) == dev_)) out << m.mountPoint;
+  return out;
+}
+
+QString blkidValue(const QString& node, const QString& key) {
+  const CommandResult r = CommandRunner::run(sbin("blkid"), {"-p", "-o", "export", node}, {}, 60000);
+  for (const QByteArray& line : r.out.split('\n')) {
+    const QString l = QString::fromUtf8(line);
+    if (!l.startsWith(key + "=")) continue;
+    // export format escapes shell specials with a backslash
+    QString v = l.mid(key.size() + 1), out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      if (v[i] == '\\' && i + 1 < v.size()) ++i;
+      out += v[i];
+    }
+    return out;
+  }
+  return {};
+}
+
+qint64 deviceSize(const QString& node) {
+  const int fd = ::open(QFile::encodeName(node).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  quint64 size = 0;
+  const int rc = ::ioctl(fd, BLKGETSIZE64, &size);
+  ::close(fd);
+  return rc == 0 ? qint64(size) : -1;
+}
+
+qint64 freeBytes(const QString& path) {
+  struct statvfs sv {};
+  if (::statvfs(QFile::encodeName(path).constData(), &sv) != 0) return -1;
+  return qint64(sv.f_bavail) * qint64(sv.f_frsize);
+}

@@ -1,0 +1,71 @@
+#include "DiskSafety.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace DiskSafety {
+
+QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
+                const QList<dev_t>& swap) {
+  static const QStringList systemPaths = {"/", "/boot", "/usr", "/var", "/home"};
+  for (const DeviceUse& d : devices) {
+    for (const MountEntry& m : mounts) {
+      if (MountTable::isPseudoFileSystem(m.fsType)) continue;
+      if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
+      if (systemPaths.contains(m.mountPoint))
+        return QStringLiteral("%1 holds \"%2\", which the system needs; it will not be touched")
+            .arg(d.name, m.mountPoint);
+    }
+    if (swap.contains(d.dev))
+      return QStringLiteral("%1 is in use as swap; it will not be touched").arg(d.name);
+    if (!d.holders.isEmpty())
+      return QStringLiteral("%1 is in use by %2; it will not be touched").arg(d.name, d.holders.join(", "));
+  }
+  return {};
+}
+
+QList<dev_t> activeSwap() {
+  QList<dev_t> out;
+  QFile f(QStringLiteral("/proc/swaps"));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return out;
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray name = lines[i].simplified().split(' ').value(0);
+    if (name.isEmpty()) continue;
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(MountTable::unescape(name));
+    if (::stat(path.constData(), &st) == 0 && S_ISBLK(st.st_mode)) out.append(st.st_rdev);
+  }
+  return out;
+}
+
+QString labelProblem(LabelKind kind, const QString& label) {
+  if (label.isEmpty()) return QStringLiteral("The volume name must not be empty");
+  for (const QChar c : label)
+    if (c.category() == QChar::Other_Control)
+      return QStringLiteral("The volume name must not contain control characters");
+  switch (kind) {
+    case LabelKind::ExFAT:
+      if (label.size() > 11) return QStringLiteral("ExFAT volume names are at most 11 characters long");
+      return {};
+    case LabelKind::FAT: {
+      static const QString forbidden = QStringLiteral("*?.,;:/\\|+=<>[]\"");
+      if (label.size() > 11) return QStringLiteral("MS-DOS volume names are at most 11 characters long");
+      for (const QChar c : label) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+          return QStringLiteral("MS-DOS volume names may hold only ASCII characters");
+        if (forbidden.contains(c))
+          return QStringLiteral("MS-DOS volume names may not contain any of *?.,;:/\\|+=<>[]\"");
+      }
+      if (label.startsWith(QLatin1Char(' '))) return QStringLiteral("MS-DOS volume names may not begin with a blank");
+      return {};
+    }
+    case LabelKind::Ext:
+      if (label.toUtf8().size() > 16) return QStringLiteral("Linux volume names are at most 16 bytes long");
+      return {};
+  }
+  return {};
+}
+
+}  // namespace DiskSafety

@@ -1,0 +1,33 @@
+#pragma once
+#include "MountTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The checks that stand between a verb and a device: whether the system needs the device, and
+// whether a name is a valid label for a file system.
+namespace DiskSafety {
+
+// One device a destructive verb would touch.
+struct DeviceUse {
+  QString name;
+  dev_t dev = 0;
+  QStringList holders;
+};
+
+// Why a destructive verb must leave these devices alone, or empty when it may go ahead: one of
+// them is mounted at "/", "/boot", "/usr", "/var" or "/home", is active swap, or has holders.
+QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
+                const QList<dev_t>& activeSwap);
+// The devices /proc/swaps lists as active swap.
+QList<dev_t> activeSwap();
+
+enum class LabelKind { ExFAT, FAT, Ext };
+// What is wrong with a label for that kind of file system, or empty when it is fine.
+// ExFAT: 1 to 11 UTF-16 units, no control characters. FAT: 1 to 11 printable ASCII characters
+// other than *?.,;:/\|+=<>[]" and not beginning with a blank. Ext: 1 to 16 UTF-8 bytes, no
+// control characters.
+QString labelProblem(LabelKind kind, const QString& label);
+
+}  // namespace DiskSafety

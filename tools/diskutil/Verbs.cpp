@@ -1,0 +1,241 @@
+#include "Verbs.h"
+
+#include "DiskInfo.h"
+#include "DiskSafety.h"
+#include "Plist.h"
+#include "VolumeOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Verbs {
+
+namespace {
+
+using VolumeOps::Kind;
+
+const char* const kUsage =
+    "Usage: diskutil info -plist <disk>\n"
+    "       diskutil list -plist\n"
+    "       diskutil reformat <disk>\n"
+    "       diskutil eraseVolume <ExFAT|MS-DOS FAT32|Journaled HFS+> <name> <disk>\n"
+    "       diskutil rename <disk> <name>\n"
+    "       diskutil eject <disk>\n"
+    "<disk> is /dev/X, a device name, a mount point, a volume UUID or a mounted volume's name.\n"
+    "Volumes are mounted under $ORVELLE_VOLUMES_ROOT (default /media).\n";
+
+struct Context {
+  QTextStream& out;
+  QTextStream& err;
+  int fail(const QString& message) {
+    err << message << "\n";
+    err.flush();
+    return 1;
+  }
+  void say(const QString& line) {
+    out << line << "\n";
+    out.flush();
+  }
+};
+
+DiskSafety::DeviceUse useOf(const BlockDevice& d) { return {d.name, d.dev, d.holders}; }
+
+// Finds the device and checks that a destructive verb may touch it and, for eject, all of its
+// whole disk.
+std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk, int* status) {
+  const QList<MountEntry> mounts = MountTable::current();
+  const DiskInfo::Lookup found = DiskInfo::find(id, mounts);
+  if (!found.device) {
+    *status = c.fail(found.error);
+    return std::nullopt;
+  }
+  BlockDevice d = *found.device;
+  QList<DiskSafety::DeviceUse> uses;
+  if (wholeDisk) {
+    const auto whole = BlockDevices::byName(d.wholeDisk);
+    if (!whole) {
+      *status = c.fail(QStringLiteral("Could not find disk: %1").arg(d.wholeDisk));
+      return std::nullopt;
+    }
+    d = *whole;
+    uses << useOf(d);
+    for (const QString& p : d.partitions)
+      if (const auto part = BlockDevices::byName(p)) uses << useOf(*part);
+  } else {
+    if (!d.partitions.isEmpty()) {
+      *status = c.fail(QStringLiteral("%1 is a whole disk with partitions; name one of its volumes").arg(d.name));
+      return std::nullopt;
+    }
+    uses << useOf(d);
+  }
+  const QString no = DiskSafety::refusal(uses, mounts, DiskSafety::activeSwap());
+  if (!no.isEmpty()) {
+    *status = c.fail(no);
+    return std::nullopt;
+  }
+  return d;
+}
+
+int unsupported(Context& c, const VolumeProbe& p, const BlockDevice& d, const char* done) {
+  const QString what = p.type.isEmpty() ? QStringLiteral("Unformatted") : BlockDevices::filesystemName(p);
+  return c.fail(QStringLiteral("%1 volumes (%2) cannot be %3 on this system").arg(what, d.name, QLatin1String(done)));
+}
+
+int info(Context& c, const QStringList& a) {
+  if (a.size() != 3 || a[1] != QLatin1String("-plist")) return c.fail(QString::fromLatin1(kUsage));
+  const QList<MountEntry> mounts = MountTable::current();
+  const DiskInfo::Lookup found = DiskInfo::find(a[2], mounts);
+  if (!found.device) return c.fail(found.error);
+  c.out << QString::fromUtf8(Plist::toXml(DiskInfo::info(*found.device, mounts)));
+  c.out.flush();
+  return 0;
+}
+
+int list(Context& c, const QStringList& a) {
+  if (a.size() != 2 || a[1] != QLatin1String("-plist")) return c.fail(QString::fromLatin1(kUsage));
+  c.out << QString::fromUtf8(Plist::toXml(DiskInfo::list(MountTable::current())));
+  c.out.flush();
+  return 0;
+}
+
+// Unmount, create the file system, mount: the common tail of reformat and eraseVolume.
+// mountAt empty: mount under the volumes root by the label.
+int erase(Context& c, const BlockDevice& d, Kind kind, const QString& label, const QString& oldName,
+          QString mountAt, bool keepMountPoints) {
+  QString error;
+  c.say(QStringLiteral("Started erase on %1 %2").arg(d.name, oldName));
+  c.say(QStringLiteral("Unmounting disk"));
+  if (!VolumeOps::unmountAll(d, !keepMountPoints, nullptr, &error) || !VolumeOps::waitUntilFree(d, &error))
+    return c.fail(error);
+  c.say(QStringLiteral("Erasing"));
+  if (!VolumeOps::makeFileSystem(kind, label, d, &error)) return c.fail(error);
+  c.say(QStringLiteral("Initialized %1 as %2").arg(d.node, VolumeOps::kindName(kind)));
+  const bool newFolder = mountAt.isEmpty() && !keepMountPoints;
+  if (newFolder) {
+    mountAt = VolumeOps::makeMountPoint(label.isEmpty() ? d.name : label, &error);
+    if (mountAt.isEmpty()) return c.fail(error);
+  }
+  if (!mountAt.isEmpty()) {
+    c.say(QStringLiteral("Mounting disk"));
+    if (!QFileInfo(mountAt).isDir()) QDir().mkpath(mountAt);
+    if (!VolumeOps::mount(kind, d, mountAt, &error)) {
+      if (newFolder) QDir().rmdir(mountAt);
+      return c.fail(QStringLiteral("Erased %1 as %2, but it could not be mounted: %3")
+                        .arg(d.name, VolumeOps::kindName(kind), error));
+    }
+  }
+  c.say(QStringLiteral("Finished erase on %1 %2").arg(d.name, label.isEmpty() ? d.name : label));
+  return 0;
+}
+
+int reformat(Context& c, const QStringList& a) {
+  if (a.size() != 2) return c.fail(QString::fromLatin1(kUsage));
+  int status = 1;
+  const auto d = target(c, a[1], false, &status);
+  if (!d) return status;
+  const VolumeProbe p = BlockDevices::probe(d->node);
+  const Kind kind = VolumeOps::kindOf(p);
+  if (kind == Kind::None) return unsupported(c, p, *d, "reformatted");
+  const QList<MountEntry> mounts = MountTable::current();
+  const auto m = DiskInfo::mountOf(*d, mounts);
+  // Remounted where it was; a volume that was not mounted stays unmounted.
+  return erase(c, *d, kind, p.label, DiskInfo::volumeName(*d, p, mounts), m ? m->mountPoint : QString(), true);
+}
+
+int eraseVolume(Context& c, const QStringList& a) {
+  if (a.size() != 4) return c.fail(QString::fromLatin1(kUsage));
+  const QString type = a[1], name = a[2];
+  Kind kind = Kind::None;
+  if (type == QLatin1String("ExFAT"))
+    kind = Kind::ExFAT;
+  else if (type == QLatin1String("MS-DOS FAT32"))
+    kind = Kind::FAT32;
+  else if (type == QLatin1String("Journaled HFS+"))
+    return c.fail(QStringLiteral("Journaled HFS+ volumes cannot be created on this system; nothing was changed"));
+  else
+    return c.fail(QStringLiteral("Unknown file system type: %1 (use ExFAT or MS-DOS FAT32)").arg(type));
+  const QString problem = DiskSafety::labelProblem(VolumeOps::labelKind(kind), name);
+  if (!problem.isEmpty()) return c.fail(problem + QStringLiteral("; nothing was changed"));
+  int status = 1;
+  const auto d = target(c, a[3], false, &status);
+  if (!d) return status;
+  const QList<MountEntry> mounts = MountTable::current();
+  const QString oldName = DiskInfo::volumeName(*d, BlockDevices::probe(d->node), mounts);
+  return erase(c, *d, kind, name, oldName, {}, false);
+}
+
+int rename(Context& c, const QStringList& a) {
+  if (a.size() != 3) return c.fail(QString::fromLatin1(kUsage));
+  const QString name = a[2];
+  QList<MountEntry> mounts = MountTable::current();
+  const DiskInfo::Lookup found = DiskInfo::find(a[1], mounts);
+  if (!found.device) return c.fail(found.error);
+  const BlockDevice d = *found.device;
+  const VolumeProbe p = BlockDevices::probe(d.node);
+  const Kind kind = VolumeOps::kindOf(p);
+  if (kind == Kind::None) return unsupported(c, p, d, "renamed");
+  const QString problem = DiskSafety::labelProblem(VolumeOps::labelKind(kind), name);
+  if (!problem.isEmpty()) return c.fail(problem);
+  QString error;
+  const QList<MountEntry> own = DiskInfo::mountsOf(d, mounts);
+  const bool ext = VolumeOps::labelKind(kind) == DiskSafety::LabelKind::Ext;
+  if (ext || own.isEmpty()) {
+    // ext labels change safely while mounted; the mounts stay where they are.
+    if (!VolumeOps::setLabel(kind, name, d, &error)) return c.fail(error);
+  } else {
+    // A FAT or exFAT driver keeps its own copy of the label, so the volume is relabelled
+    // unmounted and mounted again: under its new name when it lived in the volumes root.
+    const QString no = DiskSafety::refusal({useOf(d)}, mounts, DiskSafety::activeSwap());
+    if (!no.isEmpty()) return c.fail(no);
+    const QString was = own.first().mountPoint;
+    const bool inRoot = QFileInfo(was).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
+    if (!VolumeOps::unmountAll(d, inRoot, nullptr, &error) || !VolumeOps::waitUntilFree(d, &error))
+      return c.fail(error);
+    const bool labelled = VolumeOps::setLabel(kind, name, d, &error);
+    QString mountAt = was;
+    if (labelled && inRoot) mountAt = VolumeOps::makeMountPoint(name, &error);
+    if (mountAt.isEmpty()) return c.fail(error);
+    if (inRoot && !QFileInfo(mountAt).isDir()) QDir().mkpath(mountAt);
+    QString mountError;
+    if (!VolumeOps::mount(kind, d, mountAt, &mountError)) {
+      if (inRoot) QDir().rmdir(mountAt);
+      return c.fail(labelled ? mountError : error + "; " + mountError);
+    }
+    if (!labelled) return c.fail(error);
+  }
+  c.say(QStringLiteral("Volume on %1 renamed to %2").arg(d.name, name));
+  return 0;
+}
+
+int eject(Context& c, const QStringList& a) {
+  if (a.size() != 2) return c.fail(QString::fromLatin1(kUsage));
+  int status = 1;
+  const auto whole = target(c, a[1], true, &status);
+  if (!whole) return status;
+  QString error;
+  QList<BlockDevice> devices;
+  for (const QString& p : whole->partitions)
+    if (const auto part = BlockDevices::byName(p)) devices << *part;
+  devices << *whole;
+  for (const BlockDevice& d : devices)
+    if (!VolumeOps::unmountAll(d, true, nullptr, &error)) return c.fail(error);
+  if (whole->isLoop() && !VolumeOps::detachLoop(*whole, &error)) return c.fail(error);
+  c.say(QStringLiteral("Disk %1 ejected").arg(whole->name));
+  return 0;
+}
+
+}  // namespace
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+  Context c{out, err};
+  const QString verb = args.value(0);
+  if (verb == QLatin1String("info")) return info(c, args);
+  if (verb == QLatin1String("list")) return list(c, args);
+  if (verb == QLatin1String("reformat")) return reformat(c, args);
+  if (verb == QLatin1String("eraseVolume")) return eraseVolume(c, args);
+  if (verb == QLatin1String("rename")) return rename(c, args);
+  if (verb == QLatin1String("eject")) return eject(c, args);
+  return c.fail(QString::fromLatin1(kUsage));
+}
+
+}  // namespace Verbs

@@ -1,0 +1,253 @@
+#include "VolumeOps.h"
+
+#include "CommandRunner.h"
+#include "DiskInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VolumeOps {
+
+namespace {
+
+// File-system programs come from the system's own folders, never from PATH: this runs as root.
+QString systemTool(const QString& name) {
+  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+    const QString p = QString::fromLatin1(dir) + name;
+    if (QFileInfo(p).isExecutable()) return p;
+  }
+  return {};
+}
+
+bool runTool(const QString& name, const QStringList& args, QString* error) {
+  const QString program = systemTool(name);
+  if (program.isEmpty()) {
+    *error = QStringLiteral("%1 is not installed").arg(name);
+    return false;
+  }
+  const CommandResult r = CommandRunner::run(program, args, {}, 10 * 60 * 1000);
+  if (!r.ok) *error = r.report();
+  return r.ok;
+}
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+bool isDirectlyInVolumesRoot(const QString& path) {
+  return QFileInfo(path).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
+}
+
+}  // namespace
+
+Kind kindOf(const VolumeProbe& p) {
+  if (p.type == QLatin1String("exfat")) return Kind::ExFAT;
+  if (p.type == QLatin1String("vfat")) {
+    if (p.version == QLatin1String("FAT12")) return Kind::FAT12;
+    if (p.version == QLatin1String("FAT16")) return Kind::FAT16;
+    return Kind::FAT32;
+  }
+  if (p.type == QLatin1String("ext2")) return Kind::Ext2;
+  if (p.type == QLatin1String("ext3")) return Kind::Ext3;
+  if (p.type == QLatin1String("ext4")) return Kind::Ext4;
+  return Kind::None;
+}
+
+DiskSafety::LabelKind labelKind(Kind k) {
+  switch (k) {
+    case Kind::ExFAT: return DiskSafety::LabelKind::ExFAT;
+    case Kind::FAT12:
+    case Kind::FAT16:
+    case Kind::FAT32: return DiskSafety::LabelKind::FAT;
+    default: return DiskSafety::LabelKind::Ext;
+  }
+}
+
+QString kindName(Kind k) {
+  switch (k) {
+    case Kind::ExFAT: return QStringLiteral("ExFAT");
+    case Kind::FAT12: return QStringLiteral("MS-DOS FAT12");
+    case Kind::FAT16: return QStringLiteral("MS-DOS FAT16");
+    case Kind::FAT32: return QStringLiteral("MS-DOS FAT32");
+    case Kind::Ext2: return QStringLiteral("ext2");
+    case Kind::Ext3: return QStringLiteral("ext3");
+    case Kind::Ext4: return QStringLiteral("ext4");
+    case Kind::None: break;
+  }
+  return {};
+}
+
+bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QStringList* unmounted, QString* error) {
+  const QList<MountEntry> mounts = DiskInfo::mountsOf(d, MountTable::current());
+  for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
+    const QString mp = mounts[i].mountPoint;
+    if (::umount2(QFile::encodeName(mp).constData(), UMOUNT_NOFOLLOW) != 0) {
+      *error = QStringLiteral("Could not unmount %1: %2").arg(mp, errnoText(errno));
+      return false;
+    }
+    if (unmounted) unmounted->prepend(mp);
+    if (removeEmptyDirs && isDirectlyInVolumesRoot(mp)) ::rmdir(QFile::encodeName(mp).constData());
+  }
+  return true;
+}
+
+bool waitUntilFree(const BlockDevice& d, QString* error) {
+  const QByteArray node = QFile::encodeName(d.node);
+  for (int i = 0; i < 100; ++i) {
+    const int fd = ::open(node.constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if (errno != EBUSY) {
+      *error = QStringLiteral("Could not open %1: %2").arg(d.node, errnoText(errno));
+      return false;
+    }
+    QThread::msleep(100);
+  }
+  *error = QStringLiteral("%1 is still in use").arg(d.node);
+  return false;
+}
+
+bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error) {
+  QStringList args;
+  QString tool;
+  switch (k) {
+    case Kind::ExFAT:
+      tool = QStringLiteral("mkfs.exfat");
+      if (!label.isEmpty()) args << "-L" << label;
+      break;
+    case Kind::FAT12:
+    case Kind::FAT16:
+    case Kind::FAT32:
+      tool = QStringLiteral("mkfs.fat");
+      args << "-F" << (k == Kind::FAT12 ? "12" : k == Kind::FAT16 ? "16" : "32");
+      if (!label.isEmpty()) args << "-n" << label;
+      break;
+    case Kind::Ext2:
+    case Kind::Ext3:
+    case Kind::Ext4:
+      tool = QStringLiteral("mkfs.") + kindName(k);
+      // -F once: the device is not a partition of a disk; a mounted device still stops it.
+      args << "-q" << "-F";
+      if (!label.isEmpty()) args << "-L" << label;
+      break;
+    case Kind::None:
+      *error = QStringLiteral("No such file system");
+      return false;
+  }
+  args << "--" << d.node;
+  return runTool(tool, args, error);
+}
+
+bool setLabel(Kind k, const QString& label, const BlockDevice& d, QString* error) {
+  switch (k) {
+    // The label goes where no option parser can take it for a flag ("-x" is a valid name).
+    case Kind::ExFAT: return runTool("tune.exfat", {"-L", label, "--", d.node}, error);
+    case Kind::FAT12:
+    case Kind::FAT16:
+    case Kind::FAT32: return runTool("fatlabel", {"--", d.node, label}, error);
+    case Kind::Ext2:
+    case Kind::Ext3:
+    case Kind::Ext4: return runTool("e2label", {d.node, label}, error);
+    case Kind::None: break;
+  }
+  *error = QStringLiteral("Volumes of this kind cannot be renamed here");
+  return false;
+}
+
+bool mount(Kind k, const BlockDevice& d, const QString& mountPoint, QString* error) {
+  const QByteArray src = QFile::encodeName(d.node), dst = QFile::encodeName(mountPoint);
+  const unsigned long flags = MS_NOSUID | MS_NODEV;
+  bool done = false;
+  switch (k) {
+    case Kind::ExFAT:
+      if (::mount(src.constData(), dst.constData(), "exfat", flags, nullptr) == 0) {
+        done = true;
+      } else if (errno == ENODEV) {
+        if (!runTool("mount.exfat-fuse", {"-o", "nosuid,nodev", d.node, mountPoint}, error)) return false;
+        done = true;
+      }
+      break;
+    case Kind::FAT12:
+    case Kind::FAT16:
+    case Kind::FAT32:
+      done = ::mount(src.constData(), dst.constData(), "vfat", flags, nullptr) == 0;
+      if (!done && errno == ENODEV) {
+        *error = QStringLiteral("Could not mount %1: this system's kernel cannot mount FAT file systems").arg(d.node);
+        return false;
+      }
+      break;
+    case Kind::Ext2:
+    case Kind::Ext3:
+    case Kind::Ext4: {
+      const QByteArray type = kindName(k).toLatin1();
+      done = ::mount(src.constData(), dst.constData(), type.constData(), flags, nullptr) == 0;
+      break;
+    }
+    case Kind::None:
+      errno = ENODEV;
+      break;
+  }
+  if (!done) {
+    *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, mountPoint, errnoText(errno));
+    return false;
+  }
+  for (const MountEntry& m : DiskInfo::mountsOf(d, MountTable::current()))
+    if (m.mountPoint == QDir::cleanPath(mountPoint)) return true;
+  *error = QStringLiteral("%1 did not appear at %2").arg(d.node, mountPoint);
+  return false;
+}
+
+QString makeMountPoint(const QString& name, QString* error) {
+  const QString root = QDir::cleanPath(MountTable::volumesRoot());
+  if (!QFileInfo(root).isDir() && !QDir().mkpath(root)) {
+    *error = QStringLiteral("Could not create %1").arg(root);
+    return {};
+  }
+  QString base = name;
+  base.replace(QLatin1Char('/'), QLatin1Char(':'));
+  if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")) base = QStringLiteral("Untitled");
+  QList<MountEntry> mounts = MountTable::current();
+  for (int n = 0; n < 1000; ++n) {
+    const QString path = root + QLatin1Char('/') + (n == 0 ? base : QStringLiteral("%1 %2").arg(base).arg(n));
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0) {
+      if (errno == ENOENT && ::mkdir(p.constData(), 0755) == 0) return path;
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) continue;
+    bool inUse = false;
+    for (const MountEntry& m : mounts)
+      if (m.mountPoint == path) inUse = true;
+    if (!inUse && QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+      return path;
+  }
+  *error = QStringLiteral("No free folder for %1 in %2").arg(name, root);
+  return {};
+}
+
+bool detachLoop(const BlockDevice& whole, QString* error) {
+  const int fd = ::open(QFile::encodeName(whole.node).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = QStringLiteral("Could not open %1: %2").arg(whole.node, errnoText(errno));
+    return false;
+  }
+  // A device still open elsewhere (a FUSE helper on its way out) is detached when it is let go.
+  const bool ok = ::ioctl(fd, LOOP_CLR_FD, 0) == 0 || errno == ENXIO;
+  if (!ok) *error = QStringLiteral("Could not detach %1: %2").arg(whole.node, errnoText(errno));
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace VolumeOps
