@@ -17,6 +17,8 @@ void TextIconImageBtton::setTextWithName(const QString& title, float fontSize) {
     textField_->setTextFormat(Qt::PlainText);
     textField_->setAlignment(Qt::AlignCenter);
     textField_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A label inside a button would otherwise draw in the button's text colour.
+    textField_->setForegroundRole(QPalette::WindowText);
     textField_->setFont(fontSize == 16 ? CommUti::regularFont(fontSize) : CommUti::lightFont(fontSize));
     textField_->setGeometry(15, height() - 2 - h, width() - 15, h);
     textField_->show();

@@ -28,6 +28,8 @@ void TextImageButton::setTextWithName(const QString& title, float fontSize) {
     textField_->setTextFormat(Qt::PlainText);
     textField_->setAlignment(Qt::AlignCenter);
     textField_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A label inside a button would otherwise draw in the button's text colour.
+    textField_->setForegroundRole(QPalette::WindowText);
     textField_->setFont(regular ? CommUti::regularFont(fontSize) : CommUti::lightFont(fontSize));
     textField_->setGeometry(0, (height() - h) / 2 + 1, width(), h);
     applyTitleAlpha(look().titleAlpha);
