@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -57,9 +58,12 @@ void StatusAttachedWindow::runModal() {
   if (closed_) return;
   QEventLoop loop;
   loop_ = &loop;
+  // A host that deletes itself on closing may be gone by the time its loop returns (closed from a
+  // dialog nested inside it, its deletion runs in this loop).
+  QPointer<StatusAttachedWindow> self(this);
   open();
   loop.exec(QEventLoop::DialogExec);
-  loop_ = nullptr;
+  if (self) loop_ = nullptr;
 }
 
 void StatusAttachedWindow::closeEvent(QCloseEvent* e) {
