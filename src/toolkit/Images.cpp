@@ -18,6 +18,13 @@ namespace Images {
 
 bool exists(const QString& name) { return !name.isEmpty() && !pathOf(name).isEmpty(); }
 
+QSize naturalSize(const QString& name) {
+  const QString p = name.isEmpty() ? QString() : pathOf(name);
+  if (p.isEmpty()) return {};
+  if (!p.endsWith(QLatin1String(".svg"))) return QPixmap(p).size();
+  return QSvgRenderer(p).defaultSize();
+}
+
 QIcon icon(const QString& name) {
   const QString p = name.isEmpty() ? QString() : pathOf(name);
   return p.isEmpty() ? QIcon() : QIcon(p);

@@ -8,6 +8,8 @@
 namespace Images {
 bool exists(const QString& name);
 QIcon icon(const QString& name);
+// The artwork's own size (empty when there is none).
+QSize naturalSize(const QString& name);
 // Rendered at the given size in device-independent pixels (the artwork's own size when empty).
 QPixmap pixmap(const QString& name, const QSize& size = QSize());
 }  // namespace Images

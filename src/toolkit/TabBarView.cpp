@@ -1,20 +1,44 @@
 #include "TabBarView.h"
 
 #include "Images.h"
+#include "WindowNotifications.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+constexpr int kButtonSize = 12;
+}
+
 HMTrafficButtonsContainer::HMTrafficButtonsContainer(const QString& idStr, QWidget* parent)
     : QAbstractButton(parent), idStr_(idStr) {
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
+  setup();
+  auto& hub = WindowNotifications::instance();
+  connect(&hub, &WindowNotifications::windowDidBecomeMain, this, &HMTrafficButtonsContainer::setActiveState);
+  connect(&hub, &WindowNotifications::windowDidResignMain, this, &HMTrafficButtonsContainer::setInactiveState);
+  connect(&hub, &WindowNotifications::trafficButtonMouseEnter, this, &HMTrafficButtonsContainer::hoverIn);
+  connect(&hub, &WindowNotifications::trafficButtonMouseExit, this, &HMTrafficButtonsContainer::hoverOut);
+}
+
+void HMTrafficButtonsContainer::setIdStr(const QString& idStr) {
+  idStr_ = idStr;
+  setup();
+}
+
+void HMTrafficButtonsContainer::setup() {
+  const QSize s(kButtonSize, kButtonSize);
+  active_ = Images::pixmap(QStringLiteral("window-button-%1-active").arg(idStr_), s);
+  hover_ = Images::pixmap(QStringLiteral("window-button-%1-hover").arg(idStr_), s);
+  press_ = Images::pixmap(QStringLiteral("window-button-%1-press").arg(idStr_), s);
+  inactive_ = Images::pixmap(QStringLiteral("window-button-all-inactive"), s);
   setActiveState();
 }
 
 QString HMTrafficButtonsContainer::shownImage() const {
-  if (!activeState_) return QStringLiteral("window-button-all-inactive");
+  if (!activeState_ || !isEnabled()) return QStringLiteral("window-button-all-inactive");
   return QStringLiteral("window-button-%1-%2").arg(idStr_, hoverState_ ? "hover" : "active");
 }
 
@@ -43,7 +67,8 @@ void HMTrafficButtonsContainer::hoverOut() {
 void HMTrafficButtonsContainer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawPixmap(rect(), Images::pixmap(shownImage(), size()));
+  const QPixmap& pm = (!activeState_ || !isEnabled()) ? inactive_ : hoverState_ ? hover_ : active_;
+  p.drawPixmap(QRect(0, 0, kButtonSize, kButtonSize), pm);
 }
 
 void HMTrafficButtonsContainer::mousePressEvent(QMouseEvent* e) {
@@ -58,20 +83,24 @@ void HMTrafficButtonsContainer::mouseReleaseEvent(QMouseEvent* e) {
   QAbstractButton::mouseReleaseEvent(e);
 }
 
+void HMTrafficButtonsContainer::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::EnabledChange) update();
+  QAbstractButton::changeEvent(e);
+}
+
 TabBarView::TabBarView(QWidget* parent) : QWidget(parent) {
   closeButton_ = new HMTrafficButtonsContainer(QStringLiteral("close"), this);
-  closeButton_->setGeometry(0, 2, 12, 12);
+  closeButton_->setGeometry(0, 2, kButtonSize, kButtonSize);
   minButton_ = new HMTrafficButtonsContainer(QStringLiteral("minimize"), this);
-  minButton_->setGeometry(18, 2, 12, 12);
+  minButton_->setGeometry(18, 2, kButtonSize, kButtonSize);
   minButton_->setEnabled(false);
   minButton_->setInactiveState();
   zoomButton_ = new HMTrafficButtonsContainer(QStringLiteral("zoom"), this);
-  zoomButton_->setGeometry(36, 2, 12, 12);
+  zoomButton_->setGeometry(36, 2, kButtonSize, kButtonSize);
   zoomButton_->setEnabled(false);
   connect(closeButton_, &QAbstractButton::clicked, this, &TabBarView::clickCloseButton);
   connect(minButton_, &QAbstractButton::clicked, this, &TabBarView::clickMinimizeButton);
   connect(zoomButton_, &QAbstractButton::clicked, this, &TabBarView::clickZoomButton);
-  if (parent) window()->installEventFilter(this);
 }
 
 void TabBarView::setMiniButtonAction(bool enabled) {
@@ -90,23 +119,15 @@ void TabBarView::clickMinimizeButton() {
 }
 
 void TabBarView::clickZoomButton() {
-  // Zoom stays disabled: the main window has a fixed size.
-}
-
-void TabBarView::enterEvent(QEnterEvent*) {
-  for (auto* b : {closeButton_, minButton_, zoomButton_}) b->hoverIn();
-}
-
-void TabBarView::leaveEvent(QEvent*) {
-  for (auto* b : {closeButton_, minButton_, zoomButton_}) b->hoverOut();
-}
-
-bool TabBarView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window() && event->type() == QEvent::WindowActivate) {
-    closeButton_->setActiveState();
-    if (minButton_->isEnabled()) minButton_->setActiveState();
-  } else if (watched == window() && event->type() == QEvent::WindowDeactivate) {
-    for (auto* b : {closeButton_, minButton_, zoomButton_}) b->setInactiveState();
+  QWidget* w = window();
+  if (!w) return;
+  if (w->isMaximized()) {
+    w->showNormal();
+  } else {
+    w->showMaximized();
   }
-  return QWidget::eventFilter(watched, event);
 }
+
+void TabBarView::enterEvent(QEnterEvent*) { WindowNotifications::instance().postTrafficMouseEnter(this); }
+
+void TabBarView::leaveEvent(QEvent*) { WindowNotifications::instance().postTrafficMouseExit(this); }

@@ -1,0 +1,86 @@
+#include "DragView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Owner : DragViewDelegate {
+  QVector<QStringList> drops;
+  int clicks = 0;
+  void viewDragAction(const QStringList& paths) override { drops.append(paths); }
+  void selectFileButtonAction(QObject*) override { ++clicks; }
+};
+
+bool drop(DragView& view, QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+  QDragEnterEvent enter(QPoint(5, 5), actions, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent d(QPointF(5, 5), actions, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &d);
+  return d.isAccepted();
+}
+
+}  // namespace
+
+TEST(DragView, DeliversLocalPathsInOrderWhateverElseTheDropCarries) {
+  DragView view;
+  Owner owner;
+  view.setDelegate(&owner);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/home/me/b.txt"), QUrl("https://example.org/x"),
+                QUrl::fromLocalFile("/home/me/Folder with space/"), QUrl::fromLocalFile("/home/me/a.txt")});
+  data.setImageData(QImage(4, 4, QImage::Format_RGB32));
+  EXPECT_TRUE(drop(view, &data));
+  ASSERT_EQ(owner.drops.size(), 1);
+  EXPECT_EQ(owner.drops[0], (QStringList{"/home/me/b.txt", "/home/me/Folder with space", "/home/me/a.txt"}));
+}
+
+TEST(DragView, RefusesDropsWithoutLocalPaths) {
+  DragView view;
+  Owner owner;
+  view.setDelegate(&owner);
+  QMimeData image;
+  image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+  EXPECT_FALSE(drop(view, &image));
+  QMimeData links;
+  links.setUrls({QUrl("https://example.org/x")});
+  EXPECT_FALSE(drop(view, &links));
+  QMimeData text;
+  text.setText("/etc/passwd");
+  EXPECT_FALSE(drop(view, &text));
+  // A source that cannot copy is refused on entry.
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/x")});
+  EXPECT_FALSE(drop(view, &files, Qt::LinkAction));
+  EXPECT_TRUE(owner.drops.isEmpty());
+}
+
+TEST(DragView, OwnerWithoutCallbacksStillAcceptsAndHighlightBookkeeping) {
+  DragView view;
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/x")});
+  EXPECT_TRUE(drop(view, &files));
+  view.setIsHightView(true);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &enter);
+  EXPECT_TRUE(view.isDraging());
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(&view, &leave);
+  EXPECT_FALSE(view.isDraging());
+}
+
+TEST(DragView, AClickAsksForTheChooser) {
+  DragView view;
+  view.resize(100, 100);
+  Owner owner;
+  view.setDelegate(&owner);
+  QTest::mouseClick(&view, Qt::LeftButton);
+  QTest::mouseClick(&view, Qt::RightButton);
+  EXPECT_EQ(owner.clicks, 1);
+}

@@ -1,0 +1,170 @@
+#include "CustemOutlineView.h"
+#include "CustomHeaderCell.h"
+#include "CustomTableView.h"
+#include "ImageAndTextCell.h"
+#include "Images.h"
+#include "NewOutlineView.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStandardItemModel* makeModel(QObject* parent, int rows = 6) {
+  auto* m = new QStandardItemModel(rows, 2, parent);
+  m->setHorizontalHeaderLabels({"Name", "Size"});
+  for (int r = 0; r < rows; ++r) {
+    m->setItem(r, 0, new QStandardItem(QStringLiteral("item %1").arg(r)));
+    m->setItem(r, 1, new QStandardItem(QStringLiteral("%1 KB").arg(r * 10)));
+  }
+  return m;
+}
+
+// Counts paints of a list's viewport.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+void settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+  }
+}
+
+struct RightClicks : CustomTableViewDelegate, NewOutlineViewDelegate {
+  QVector<QEvent::Type> events;
+  void listRightMouseDown(QMouseEvent* e) override { events.append(e->type()); }
+};
+
+QPoint centreOfRow(QAbstractItemView* v, int row) {
+  return v->visualRect(v->model()->index(row, 0)).center();
+}
+
+}  // namespace
+
+TEST(Lists, HeaderHeights) {
+  CustomTableView table;
+  CustemOutlineView outline;
+  NewOutlineView results;
+  EXPECT_EQ(table.horizontalHeader()->height(), 28);
+  EXPECT_EQ(outline.header()->height(), 26);
+  EXPECT_EQ(results.header()->height(), 30);
+  EXPECT_NE(qobject_cast<CustomHeaderCell*>(table.horizontalHeader()), nullptr);
+  // Setting the header up again keeps one header of the same height.
+  table.setModel(makeModel(&table));
+  QHeaderView* before = table.horizontalHeader();
+  table.setupHeaderCell();
+  EXPECT_EQ(table.horizontalHeader(), before);
+  EXPECT_EQ(table.horizontalHeader()->height(), 28);
+}
+
+TEST(Lists, HeaderShowsItsTriangleOnlyForTheSortColumn) {
+  CustomHeaderCell header;
+  EXPECT_TRUE(header.ascending());
+  EXPECT_EQ(header.priority(), 1);
+  header.setSortAscending(false, 0);
+  EXPECT_FALSE(header.ascending());
+  EXPECT_EQ(header.priority(), 0);
+}
+
+TEST(CustomTableView, RightClickGoesToTheListenerWithoutChangingTheSelection) {
+  CustomTableView table;
+  table.resize(500, 300);
+  table.setModel(makeModel(&table));
+  RightClicks listener;
+  table.setListDelegate(&listener);
+  table.show();
+  table.selectRow(1);
+  table.setRowNum(1);
+  QTest::mouseClick(table.viewport(), Qt::RightButton, {}, centreOfRow(&table, 3));
+  EXPECT_EQ(listener.events, QVector<QEvent::Type>{QEvent::MouseButtonPress});
+  EXPECT_EQ(table.selectionModel()->selectedRows().value(0).row(), 1);
+  EXPECT_EQ(table.currentIndex().row(), 1);
+  EXPECT_EQ(table.rowNum(), 1);
+  // Without a listener a right click does nothing at all.
+  table.setListDelegate(nullptr);
+  QTest::mouseClick(table.viewport(), Qt::RightButton, {}, centreOfRow(&table, 4));
+  EXPECT_EQ(table.currentIndex().row(), 1);
+}
+
+TEST(NewOutlineView, RightPressKeepsTheStandardBehaviourAndTheReleaseReachesTheListener) {
+  NewOutlineView tree;
+  tree.resize(500, 300);
+  tree.setModel(makeModel(&tree));
+  RightClicks listener;
+  tree.setADelegate(&listener);
+  tree.show();
+  QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, centreOfRow(&tree, 2));
+  EXPECT_EQ(listener.events, QVector<QEvent::Type>{QEvent::MouseButtonRelease});
+  EXPECT_EQ(tree.currentIndex().row(), 2);
+}
+
+TEST(Lists, ChosenRowIsPaintedAndIdleListsDoNotRepaint) {
+  CustomTableView table;
+  table.resize(500, 300);
+  table.setModel(makeModel(&table));
+  NewOutlineView tree;
+  tree.resize(500, 300);
+  tree.setModel(makeModel(&tree));
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(&table), static_cast<QAbstractItemView*>(&tree)}) {
+    PaintCounter counter;
+    v->viewport()->installEventFilter(&counter);
+    v->show();
+    settle();
+    EXPECT_GT(counter.paints, 0);
+    // Row 0 is chosen at first.
+    const QImage shot = v->viewport()->grab().toImage();
+    const QRect row0 = v->visualRect(v->model()->index(0, 0));
+    const QRect row2 = v->visualRect(v->model()->index(2, 0));
+    EXPECT_EQ(QColor(shot.pixel(250, row0.center().y())), QColor(40, 40, 57));
+    EXPECT_EQ(QColor(shot.pixel(250, row2.center().y())), QColor(29, 29, 42));
+    counter.paints = 0;
+    settle();
+    EXPECT_EQ(counter.paints, 0) << "an idle list repainted";
+    v->viewport()->removeEventFilter(&counter);
+  }
+  PaintCounter counter;
+  table.viewport()->installEventFilter(&counter);
+  table.setRowNum(2);
+  settle();
+  EXPECT_EQ(counter.paints, 0);
+  table.setSelectNum(2);
+  settle();
+  EXPECT_GT(counter.paints, 0);
+  const QImage shot = table.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(250, table.visualRect(table.model()->index(2, 0)).center().y())), QColor(40, 40, 57));
+}
+
+TEST(ImageAndTextCell, ConfiguredPerRowJustBeforeDrawing) {
+  CustomTableView table;
+  table.resize(500, 300);
+  table.setModel(makeModel(&table, 3));
+  auto* cell = new ImageAndTextCell(&table);
+  QVector<int> rows;
+  cell->setWillDisplayCell([&](ImageAndTextCell& c, const QModelIndex& i) {
+    rows.append(i.row());
+    c.setImage(Images::pixmap(i.row() == 1 ? "checkbox_yes" : "checkbox_no", QSize(24, 24)));
+    c.setTitle(QStringLiteral("row %1 with a long title that will not fit").arg(i.row()), 12, 80);
+    c.setColor(Qt::white);
+  });
+  table.setItemDelegateForColumn(0, cell);
+  table.viewport()->grab();
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  EXPECT_EQ(rows, (QVector<int>{0, 1, 2}));
+  EXPECT_EQ(cell->imageFrameForCellFrame(QRect(0, 0, 100, 40)), QRect(3, 8, 24, 24));
+}
+
+TEST(ImageAndTextCell, BoldPartOfAnEditTitle) {
+  EXPECT_EQ(ImageAndTextCell::boldPrefixLength("Users/me"), 4);
+  EXPECT_EQ(ImageAndTextCell::boldPrefixLength("/Users"), 0);
+  EXPECT_EQ(ImageAndTextCell::boldPrefixLength("plain"), 0);
+}
