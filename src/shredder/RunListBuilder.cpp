@@ -34,6 +34,7 @@ bool eumeAllArrWithFileObj(const FileObj& folder, FileObjList& runList, const st
 FileObjList assemble(const FileObjList& chosen, const std::atomic_bool* cancel) {
   FileObjList runList;
   for (const FileObjPtr& item : chosen) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return {};
     if (!item || !item->isSelect) continue;
     if (item->isDir && FileObj::pathExtension(item->name) != QLatin1String("app"))
       if (!eumeAllArrWithFileObj(*item, runList, cancel)) return {};
