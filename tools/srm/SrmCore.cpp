@@ -230,12 +230,29 @@ bool writeAll(int fd, const unsigned char* buf, size_t n, uint64_t off, std::str
   return true;
 }
 
+void fillPattern(unsigned char* p, size_t n, const Pass& pass) {
+  if (pass.patternLength == 1) {
+    std::memset(p, pass.pattern[0], n);
+    return;
+  }
+  size_t have = std::min<size_t>(3, n);
+  std::memcpy(p, pass.pattern, have);
+  while (have < n) {
+    const size_t copy = std::min(have, n - have);
+    std::memcpy(p + have, p, copy);
+    have += copy;
+  }
+}
+
 }  // namespace
 
 bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::string& error,
                const std::function<void(size_t pass)>& afterPass) {
   if (length == 0 || plan.empty()) return true;
-  AlignedBuffer buf(kBlock);
+  // A small file needs no more than its own length of buffer: filling and faulting in a whole
+  // block would cost more than writing it.
+  const size_t bufSize = static_cast<size_t>(std::min<uint64_t>(kBlock, (length + 4095) & ~uint64_t(4095)));
+  AlignedBuffer buf(bufSize);
   if (!buf.p) {
     error = "out of memory";
     return false;
@@ -246,10 +263,9 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
   Prng prng;
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
-    if (!pass.random)
-      for (size_t i = 0; i < kBlock; ++i) buf.p[i] = pass.pattern[i % 3];
-    for (uint64_t off = 0; off < length; off += kBlock) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, length - off));
+    if (!pass.random) fillPattern(buf.p, bufSize, pass);
+    for (uint64_t off = 0; off < length; off += bufSize) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(bufSize, length - off));
       if (pass.random) prng.fill(buf.p, (n + 31) & ~size_t(31));
       if (!writeAll(fd, buf.p, n, off, error)) return false;
     }
@@ -365,7 +381,8 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
     fail(path, error);
     return false;
   }
-  if (::ftruncate(f.fd, 0) != 0 || ::fdatasync(f.fd) != 0) {
+  // The folder's sync below commits the truncation with the unlink.
+  if (::ftruncate(f.fd, 0) != 0) {
     fail(path, errnoText("truncate"));
     return false;
   }
