@@ -57,26 +57,24 @@ bool waitForEnd(const Recorder& r) {
   return r.ends == 1;
 }
 
-Recorder runList(const FileObjList& list, const QString& srmPath) {
+namespace {
+Recorder run(const FileObjList& list, const QString& srmPath, bool chosen) {
   Recorder r;
   RemoveFileAndFolder engine;
   engine.setDelegate(&r);
   if (!srmPath.isEmpty()) engine.setSrmPath(srmPath);
-  engine.benginToTraskWithArr(list);
-  EXPECT_TRUE(waitForEnd(r));
-  return r;
-}
-
-Recorder runChosen(const FileObjList& chosen, const QString& srmPath) {
-  Recorder r;
-  RemoveFileAndFolder engine;
-  engine.setDelegate(&r);
-  if (!srmPath.isEmpty()) engine.setSrmPath(srmPath);
-  engine.beginWithChosenItems(chosen);
+  if (chosen)
+    engine.beginWithChosenItems(list);
+  else
+    engine.benginToTraskWithArr(list);
   EXPECT_TRUE(waitForEnd(r));
   EXPECT_EQ(r.processed.size(), engine.allFilesArr().size());
   return r;
 }
+}  // namespace
+
+Recorder runList(const FileObjList& list, const QString& srmPath) { return run(list, srmPath, false); }
+Recorder runChosen(const FileObjList& chosen, const QString& srmPath) { return run(chosen, srmPath, true); }
 
 QString Scratch::file(const QString& rel, const std::string& content) const {
   const QString p = path(rel);

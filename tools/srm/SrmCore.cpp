@@ -291,6 +291,7 @@ class Remover {
 
  private:
   bool removeEntry(int dirFd, const char* name, const struct stat& st, const std::string& path);
+  bool unlinkOnly(int dirFd, const char* name, const std::string& path);
   bool shredFile(int dirFd, const char* name, const struct stat& st, const std::string& path);
   bool removeFolder(int parentFd, const char* name, const struct stat& st, const std::string& path);
   bool renameAway(int dirFd, const char* name, std::string& newName, const std::string& path);
@@ -350,13 +351,7 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
     // Overwriting would destroy the data under the file's other names as well.
     err_ << "srm: " << path << ": has " << st.st_nlink
          << " hard links; removing this name without overwriting\n";
-    if (::unlinkat(dirFd, name, 0) != 0) {
-      fail(path, errnoText("unlink"));
-      return false;
-    }
-    ::fsync(dirFd);
-    removed(path);
-    return true;
+    return unlinkOnly(dirFd, name, path);
   }
   Fd f(::openat(dirFd, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) {
@@ -405,6 +400,10 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
 bool Remover::removeEntry(int dirFd, const char* name, const struct stat& st, const std::string& path) {
   if (S_ISREG(st.st_mode)) return shredFile(dirFd, name, st, path);
   // Links, FIFOs, sockets and devices hold no data of their own here: they are never opened.
+  return unlinkOnly(dirFd, name, path);
+}
+
+bool Remover::unlinkOnly(int dirFd, const char* name, const std::string& path) {
   if (::unlinkat(dirFd, name, 0) != 0) {
     fail(path, errnoText("unlink"));
     return false;
