@@ -1,0 +1,205 @@
+#include "RemoveFileAndFolder.h"
+#include "ShredderTestSupport.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileObjPtr item(const QString& path, bool isDir = false) { return FileObj::buildFileObj(path, isDir); }
+
+QStringList results(const FileObjList& list) {
+  QStringList out;
+  for (const FileObjPtr& f : list) out.append(f->failStr);
+  return out;
+}
+
+// The level for one test, put back afterwards.
+struct Level {
+  explicit Level(int times) : saved(UserDefaults::eraserTimes()) { UserDefaults::setEraserTimes(times); }
+  ~Level() { UserDefaults::setEraserTimes(saved); }
+  int saved;
+};
+
+}  // namespace
+
+TEST(ShredderLevel, EraserTimesToFlags) {
+  struct Case {
+    int times;
+    bool ssd;
+    const char* flags;
+  } cases[] = {{0, false, "-fsvrz"},  {1, false, "-fsvrz"}, {2, false, "-fsvrz"}, {3, false, "-fEvrz"},
+               {7, false, "-fmvrz"},  {35, false, "-fvrz"}, {35, true, "-fsvrz"}, {12, false, "-fsvrz"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RemoveFileAndFolder::flagsFor(c.times, c.ssd), c.flags) << c.times << " " << c.ssd;
+
+  for (const auto& [stored, read] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {2, 2}, {35, 35}}) {
+    Level l(stored);
+    EXPECT_EQ(RemoveFileAndFolder::getEraserTimes(), read) << stored;
+  }
+}
+
+TEST(ShredderEngine, ProgressBeforeEachItem) {
+  struct Case {
+    int items;
+    std::vector<float> percents;
+  } cases[] = {{1, {80}}, {2, {0, 50}}, {3, {0, 33, 66}}};
+  for (const Case& c : cases) {
+    Scratch s;
+    FileObjList list;
+    for (int i = 0; i < c.items; ++i) list.append(item(s.file(QString("f%1").arg(i), std::string(5000, 'x'))));
+    const Recorder r = runList(list);
+    EXPECT_EQ(r.percents, c.percents) << c.items;
+    std::vector<int> indexes(size_t(c.items));
+    for (int i = 0; i < c.items; ++i) indexes[size_t(i)] = i;
+    EXPECT_EQ(r.indexes, indexes);
+    EXPECT_EQ(r.fails, 0);
+    ASSERT_EQ(r.processed.size(), list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(r.processed[i].get(), list[i].get());
+      EXPECT_EQ(r.paths[i], list[i]->url);
+      EXPECT_EQ(list[i]->failStr, "Success");
+      EXPECT_FALSE(exists(list[i]->url));
+    }
+  }
+}
+
+// A whole chosen tree with every kind of entry goes, and nothing outside it is touched.
+TEST(ShredderEngine, ErasesAChosenTreeWithoutReachingOutside) {
+  Scratch s, outside;
+  const QString target = outside.file("target", "target data");
+  const QString other = outside.file("other-name", "shared data");
+  outside.file("dir/kept", "kept");
+  s.file("T/big", std::string(3 << 20, 'b'));
+  s.file("T/zero", "");
+  s.folder("T/empty");
+  s.file("T/deep/er/f", "f");
+  ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), s.std("T/filelink").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.std("dir").c_str(), s.std("T/dirlink").c_str()), 0);
+  ASSERT_EQ(::mkfifo(s.std("T/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::link(other.toLocal8Bit().constData(), s.std("T/hardlink").c_str()), 0);
+  s.file("Tool.app/Contents/MacOS/tool", "tool");
+  s.file("single", "single");
+
+  const FileObjList chosen = {FileObj::listItem(s.path("T"), true), FileObj::listItem(s.path("Tool.app"), true),
+                              FileObj::listItem(s.path("single"), false)};
+  const Recorder r = runChosen(chosen);
+  EXPECT_EQ(r.fails, 0);
+  EXPECT_EQ(r.processed.size(), 13);
+  for (const FileObjPtr& f : r.processed) EXPECT_EQ(f->failStr, "Success") << f->url.toStdString();
+  for (const char* gone : {"T", "Tool.app", "single"}) EXPECT_FALSE(exists(s.path(gone))) << gone;
+  EXPECT_EQ(readAll(target), "target data");
+  EXPECT_EQ(readAll(other), "shared data");
+  EXPECT_EQ(readAll(outside.path("dir/kept")), "kept");
+}
+
+// Which way an item goes is decided by what is on disk at its turn; an srm that cannot start fails
+// only the items it was needed for, and the run goes on.
+TEST(ShredderEngine, DecidesAtProcessingTimeAndSurvivesAMissingSrm) {
+  Scratch s;
+  const FileObjPtr content = item(s.file("content", "data"));
+  const FileObjPtr emptiedLater = item(s.file("emptied", "data"));
+  s.file("emptied", "");
+  const FileObjPtr filledLater = item(s.file("filled", ""));
+  s.file("filled", "now with data");
+  const FileObjPtr solo = FileObj::listItem(s.folder("Solo.app"), true);
+  s.file("Solo.app/Contents/bin", "bin");
+  s.file("D/Inner.app/inner", "inner");
+  const FileObjPtr folder = FileObj::listItem(s.path("D"), true);
+
+  const Recorder r = runChosen({content, emptiedLater, filledLater, solo, folder}, s.path("no-such-srm"));
+  ASSERT_EQ(r.processed.size(), 7);
+  QStringList byUrl;
+  for (const FileObjPtr& f : r.processed) byUrl.append(f->url.mid(s.path().size() + 1) + "=" + f->failStr);
+  EXPECT_EQ(byUrl, QStringList({"content=Fail", "emptied=Success", "filled=Fail", "Solo.app=Success",
+                                "D/Inner.app/inner=Fail", "D/Inner.app=Fail", "D=Fail"}));
+  EXPECT_EQ(r.fails, 5);
+  EXPECT_EQ(readAll(s.path("content")), "data");
+  EXPECT_EQ(readAll(s.path("filled")), "now with data");
+  EXPECT_EQ(readAll(s.path("D/Inner.app/inner")), "inner");
+  EXPECT_FALSE(exists(s.path("Solo.app")));
+}
+
+// An srm that exits well but leaves the file is a failure: the effect decides.
+TEST(ShredderEngine, FailureIsJudgedByEffect) {
+  Scratch s;
+  const FileObjList list = {item(s.file("F/survivor", "data")), item(s.path("F"), true)};
+  const Recorder r = runList(list, QStringLiteral("/bin/true"));
+  EXPECT_EQ(results(r.processed), QStringList({"Fail", "Fail"}));
+  EXPECT_EQ(r.fails, 2);
+  EXPECT_EQ(readAll(s.path("F/survivor")), "data");
+}
+
+TEST(ShredderEngine, CancelDuringTheThirdOfFiveItems) {
+  Level level(35);
+  Scratch s;
+  FileObjList list = {item(s.file("z0", "")), item(s.file("z1", "")), nullptr, item(s.file("s3", "three")),
+                      item(s.file("s4", "four"))};
+  {
+    // Large enough that 35 passes over it outlast the cancel by far; sparse, so making it is free.
+    const int fd = ::open(s.std("big").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+    ::close(fd);
+  }
+  list[2] = item(s.path("big"));
+
+  Recorder r;
+  RemoveFileAndFolder engine;
+  engine.setDelegate(&r);
+  r.onProgress = [&](int index) {
+    if (index == 2) engine.isCancel();
+  };
+  engine.benginToTraskWithArr(list);
+  EXPECT_TRUE(engine.isRunning());
+  ASSERT_TRUE(waitForEnd(r));
+  EXPECT_FALSE(engine.isRunning());
+  EXPECT_EQ(r.percents, std::vector<float>({0, 20, 40}));
+  EXPECT_EQ(results(r.processed), QStringList({"Success", "Success", "Fail"}));
+  EXPECT_EQ(r.fails, 1);
+  EXPECT_TRUE(exists(s.path("big")));
+  EXPECT_EQ(readAll(s.path("s3")), "three");
+  EXPECT_EQ(readAll(s.path("s4")), "four");
+}
+
+// Dropping the engine mid-run stops its srm and waits for its thread; no report comes afterwards.
+TEST(ShredderEngine, DestroyedMidRun) {
+  Level level(35);
+  Scratch s;
+  const int fd = ::open(s.std("big").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+  ::close(fd);
+  Recorder r;
+  auto engine = std::make_unique<RemoveFileAndFolder>();
+  engine->setDelegate(&r);
+  engine->benginToTraskWithArr({item(s.path("big")), item(s.file("after", "after"))});
+  while (r.percents.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  engine.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.ends, 0);
+  EXPECT_EQ(readAll(s.path("after")), "after");
+}
+
+// Long stretches of items without a task are a loop, not a chain of calls.
+TEST(ShredderEngine, HundredThousandEmptyFiles) {
+  Scratch s;
+  s.folder("many");
+  for (int i = 0; i < 100000; ++i) {
+    const int fd = ::open(s.std(QString("many/%1").arg(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const Recorder r = runChosen({FileObj::listItem(s.path("many"), true)});
+  EXPECT_EQ(r.processed.size(), 100001);
+  EXPECT_EQ(r.fails, 0);
+  EXPECT_EQ(r.percents.size(), 100001u);
+  EXPECT_EQ(r.percents.back(), 99.0f);
+  EXPECT_FALSE(exists(s.path("many")));
+}

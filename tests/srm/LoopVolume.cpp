@@ -1,0 +1,136 @@
+#include "LoopVolume.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool runProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool LoopVolume::privateMounts() {
+  static const bool done = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }();
+  return done;
+}
+
+LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, int sizeMiB)
+    : image_(image), mountPoint_(mountPoint) {
+  if (!privateMounts()) {
+    error_ = "no private mount namespace";
+    return;
+  }
+  {
+    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t(sizeMiB) << 20) != 0) {
+      error_ = errnoText("image");
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    ::close(fd);
+  }
+  // No lazy table initialisation: nothing keeps writing to the image after it is unmounted.
+  if (!runProgram({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image})) {
+    error_ = "mkfs.ext4 failed";
+    return;
+  }
+  const int ctl = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (ctl < 0) {
+    error_ = errnoText("/dev/loop-control");
+    return;
+  }
+  const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  for (int attempt = 0; attempt < 20 && loopFd_ < 0 && backing >= 0; ++attempt) {
+    const int n = ::ioctl(ctl, LOOP_CTL_GET_FREE);
+    if (n < 0) break;
+    device_ = "/dev/loop" + std::to_string(n);
+    const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    loop_config cfg {};
+    cfg.fd = static_cast<__u32>(backing);
+    cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+    if (::ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) {
+      loopFd_ = fd;
+    } else {
+      ::close(fd);  // taken by a parallel test between GET_FREE and CONFIGURE: try the next
+    }
+  }
+  if (backing >= 0) ::close(backing);
+  ::close(ctl);
+  if (loopFd_ < 0) {
+    error_ = "no free loop device";
+    return;
+  }
+  if (::mount(device_.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+    error_ = errnoText("mount");
+    return;
+  }
+  mounted_ = true;
+}
+
+bool LoopVolume::unmount() {
+  if (!mounted_) return true;
+  if (::umount2(mountPoint_.c_str(), 0) != 0 && ::umount2(mountPoint_.c_str(), MNT_DETACH) != 0) return false;
+  mounted_ = false;
+  return true;
+}
+
+LoopVolume::~LoopVolume() {
+  unmount();
+  // Autoclear detaches the device once the last user lets go of it.
+  if (loopFd_ >= 0) ::close(loopFd_);
+}
+
+bool fileContains(const std::string& path, const std::string& needle) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || needle.empty()) return false;
+  std::vector<char> buf(std::size_t(8) << 20);
+  const size_t keep = needle.size() - 1;
+  size_t have = 0;
+  bool found = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+    if (std::string_view(buf.data(), have).find(needle) != std::string_view::npos) {
+      found = true;
+      break;
+    }
+    if (have > keep) {
+      std::memmove(buf.data(), buf.data() + have - keep, keep);
+      have = keep;
+    }
+  }
+  ::close(fd);
+  return found;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+// A small ext4 volume on a loop device, mounted for one test and gone afterwards on every path:
+// the destructor unmounts it and the loop device detaches itself (autoclear) once unmounted or once
+// this process closes it. Call privateMounts() first thing, so that even a crashed test leaves no
+// mount behind: its mounts live in a mount namespace of the test process only.
+class LoopVolume {
+ public:
+  // image: a path for the image file (created, sizeMiB large); mountPoint: an empty folder.
+  LoopVolume(const std::string& image, const std::string& mountPoint, int sizeMiB = 64);
+  ~LoopVolume();
+  LoopVolume(const LoopVolume&) = delete;
+  LoopVolume& operator=(const LoopVolume&) = delete;
+
+  bool ok() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const std::string& device() const { return device_; }
+  // Unmounts (flushing everything to the image); the image stays for inspection.
+  bool unmount();
+
+  // Moves this process into a mount namespace of its own (once).
+  static bool privateMounts();
+
+ private:
+  std::string image_, mountPoint_, device_, error_;
+  int loopFd_ = -1;
+  bool mounted_ = false;
+};
+
+// Whether needle occurs anywhere in the file at path.
+bool fileContains(const std::string& path, const std::string& needle);

@@ -1,0 +1,510 @@
+#include "SrmCore.h"
+
+#include "TreeWalk.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <ostream>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace srm {
+
+bool Pass::operator==(const Pass& o) const {
+  return random == o.random && patternLength == o.patternLength &&
+         std::memcmp(pattern, o.pattern, sizeof pattern) == 0;
+}
+
+Pass randomPass() {
+  Pass p;
+  p.random = true;
+  return p;
+}
+
+Pass bytePass(unsigned char b) {
+  Pass p;
+  p.pattern[0] = p.pattern[1] = p.pattern[2] = b;
+  p.patternLength = 1;
+  return p;
+}
+
+Pass triplePass(unsigned char a, unsigned char b, unsigned char c) {
+  Pass p;
+  p.pattern[0] = a;
+  p.pattern[1] = b;
+  p.pattern[2] = c;
+  p.patternLength = 3;
+  return p;
+}
+
+std::vector<Pass> passPlan(char level, bool zeroLast) {
+  std::vector<Pass> plan;
+  switch (level) {
+    case 's':
+      plan = {randomPass()};
+      break;
+    case 'E':
+      plan = {bytePass(0xFF), bytePass(0x00), randomPass()};
+      break;
+    case 'm':
+      plan = {bytePass(0xF6), bytePass(0x00), bytePass(0xFF), randomPass(),
+              bytePass(0x00), bytePass(0xFF), randomPass()};
+      break;
+    default: {
+      // Four random passes, the 27 patterns aimed at old encodings, four random passes.
+      for (int i = 0; i < 4; ++i) plan.push_back(randomPass());
+      plan.push_back(bytePass(0x55));
+      plan.push_back(bytePass(0xAA));
+      plan.push_back(triplePass(0x92, 0x49, 0x24));
+      plan.push_back(triplePass(0x49, 0x24, 0x92));
+      plan.push_back(triplePass(0x24, 0x92, 0x49));
+      for (int b = 0x00; b <= 0xFF; b += 0x11) plan.push_back(bytePass(static_cast<unsigned char>(b)));
+      plan.push_back(triplePass(0x92, 0x49, 0x24));
+      plan.push_back(triplePass(0x49, 0x24, 0x92));
+      plan.push_back(triplePass(0x24, 0x92, 0x49));
+      plan.push_back(triplePass(0x6D, 0xB6, 0xDB));
+      plan.push_back(triplePass(0xB6, 0xDB, 0x6D));
+      plan.push_back(triplePass(0xDB, 0x6D, 0xB6));
+      for (int i = 0; i < 4; ++i) plan.push_back(randomPass());
+    }
+  }
+  if (zeroLast) plan.push_back(bytePass(0x00));
+  return plan;
+}
+
+bool parseArguments(const std::vector<std::string>& args, Options& options,
+                    std::vector<std::string>& operands, std::string& error) {
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') break;
+    for (size_t k = 1; k < a.size(); ++k) {
+      switch (a[k]) {
+        case 'f': options.force = true; break;
+        case 'r':
+        case 'R': options.recursive = true; break;
+        case 'v': options.verbose = true; break;
+        case 'z': options.zero = true; break;
+        case 's':
+        case 'E':
+        case 'm': options.level = a[k]; break;
+        default:
+          error = std::string("unknown option -- ") + a[k];
+          return false;
+      }
+    }
+  }
+  operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (operands.empty()) {
+    error = "no file named";
+    return false;
+  }
+  for (const std::string& o : operands)
+    if (o.empty()) {
+      error = "empty file name";
+      return false;
+    }
+  return true;
+}
+
+namespace {
+
+inline uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+uint64_t splitmix(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+Prng::Prng() {
+  uint64_t seed[4] = {};
+  size_t got = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(seed);
+  while (got < sizeof seed) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof seed - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  // Without the kernel's seed the passes would still overwrite; mix in what varies per run.
+  if (got < sizeof seed) seed[0] ^= static_cast<uint64_t>(::getpid()) ^ reinterpret_cast<uintptr_t>(this);
+  for (int lane = 0; lane < 4; ++lane) {
+    uint64_t x = seed[lane];
+    for (int w = 0; w < 4; ++w) s_[w][lane] = splitmix(x);
+  }
+}
+
+void Prng::fill(unsigned char* out, size_t bytes) {
+  // Word-major state so that the four lanes advance in step and the compiler keeps them in vector
+  // registers.
+  uint64_t s0[4], s1[4], s2[4], s3[4];
+  std::memcpy(s0, s_[0], sizeof s0);
+  std::memcpy(s1, s_[1], sizeof s1);
+  std::memcpy(s2, s_[2], sizeof s2);
+  std::memcpy(s3, s_[3], sizeof s3);
+  for (size_t off = 0; off + 32 <= bytes; off += 32) {
+    uint64_t r[4];
+    for (int l = 0; l < 4; ++l) {
+      r[l] = s0[l] + s3[l];
+      const uint64_t t = s1[l] << 17;
+      s2[l] ^= s0[l];
+      s3[l] ^= s1[l];
+      s1[l] ^= s2[l];
+      s0[l] ^= s3[l];
+      s2[l] ^= t;
+      s3[l] = rotl(s3[l], 45);
+    }
+    std::memcpy(out + off, r, sizeof r);
+  }
+  std::memcpy(s_[0], s0, sizeof s0);
+  std::memcpy(s_[1], s1, sizeof s1);
+  std::memcpy(s_[2], s2, sizeof s2);
+  std::memcpy(s_[3], s3, sizeof s3);
+}
+
+namespace {
+
+// Three MiB: a multiple of the three-byte patterns' period and of every page and sector size, so
+// each block starts in phase and can be written with O_DIRECT.
+constexpr size_t kBlock = size_t(3) << 20;
+
+struct AlignedBuffer {
+  unsigned char* p = nullptr;
+  explicit AlignedBuffer(size_t n) { p = static_cast<unsigned char*>(std::aligned_alloc(4096, n)); }
+  ~AlignedBuffer() { std::free(p); }
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+};
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void setDirect(int fd, bool on) {
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0) return;
+  ::fcntl(fd, F_SETFL, on ? (fl | O_DIRECT) : (fl & ~O_DIRECT));
+}
+
+bool isDirect(int fd) {
+  const int fl = ::fcntl(fd, F_GETFL);
+  return fl >= 0 && (fl & O_DIRECT);
+}
+
+bool writeAll(int fd, const unsigned char* buf, size_t n, uint64_t off, std::string& error) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, buf, n, static_cast<off_t>(off));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      // Some file systems accept O_DIRECT at open but refuse a particular write: go through the
+      // page cache instead (still flushed per pass).
+      if (errno == EINVAL && isDirect(fd)) {
+        setDirect(fd, false);
+        continue;
+      }
+      error = errnoText("write");
+      return false;
+    }
+    if (w == 0) {
+      error = "write: no progress";
+      return false;
+    }
+    // A short direct write leaves the rest unaligned.
+    if (static_cast<size_t>(w) != n && isDirect(fd)) setDirect(fd, false);
+    buf += w;
+    n -= static_cast<size_t>(w);
+    off += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+void fillPattern(unsigned char* p, size_t n, const Pass& pass) {
+  if (pass.patternLength == 1) {
+    std::memset(p, pass.pattern[0], n);
+    return;
+  }
+  size_t have = std::min<size_t>(3, n);
+  std::memcpy(p, pass.pattern, have);
+  while (have < n) {
+    const size_t copy = std::min(have, n - have);
+    std::memcpy(p + have, p, copy);
+    have += copy;
+  }
+}
+
+}  // namespace
+
+bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::string& error,
+               const std::function<void(size_t pass)>& afterPass) {
+  if (length == 0 || plan.empty()) return true;
+  // A small file needs no more than its own length of buffer: filling and faulting in a whole
+  // block would cost more than writing it.
+  const size_t bufSize = static_cast<size_t>(std::min<uint64_t>(kBlock, (length + 4095) & ~uint64_t(4095)));
+  AlignedBuffer buf(bufSize);
+  if (!buf.p) {
+    error = "out of memory";
+    return false;
+  }
+  // Direct writes keep the old contents out of the page cache and skip a copy; a file system
+  // without them (tmpfs) is written through the cache.
+  setDirect(fd, true);
+  Prng prng;
+  for (size_t p = 0; p < plan.size(); ++p) {
+    const Pass& pass = plan[p];
+    if (!pass.random) fillPattern(buf.p, bufSize, pass);
+    for (uint64_t off = 0; off < length; off += bufSize) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(bufSize, length - off));
+      if (pass.random) prng.fill(buf.p, (n + 31) & ~size_t(31));
+      if (!writeAll(fd, buf.p, n, off, error)) return false;
+    }
+    if (::fdatasync(fd) != 0) {
+      error = errnoText("fdatasync");
+      return false;
+    }
+    if (!isDirect(fd)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (afterPass) afterPass(p);
+  }
+  return true;
+}
+
+namespace {
+
+class Remover {
+ public:
+  Remover(const Options& o, std::ostream& out, std::ostream& err,
+          const std::function<void(size_t)>& afterPass)
+      : o_(o), out_(out), err_(err), afterPass_(afterPass), plan_(passPlan(o.level, o.zero)) {}
+
+  bool removeOperand(const std::string& operand);
+
+ private:
+  bool removeEntry(int dirFd, const char* name, const struct stat& st, const std::string& path);
+  bool unlinkOnly(int dirFd, const char* name, const std::string& path);
+  bool shredFile(int dirFd, const char* name, const struct stat& st, const std::string& path);
+  bool removeFolder(int parentFd, const char* name, const struct stat& st, const std::string& path);
+  bool renameAway(int dirFd, const char* name, std::string& newName, const std::string& path);
+  void fail(const std::string& path, const std::string& why) { err_ << "srm: " << path << ": " << why << '\n'; }
+  void removed(const std::string& path) {
+    if (o_.verbose) out_ << path << '\n';
+  }
+
+  const Options& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const std::function<void(size_t)>& afterPass_;
+  std::vector<Pass> plan_;
+  Prng names_;
+};
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool Remover::renameAway(int dirFd, const char* name, std::string& newName, const std::string& path) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const size_t len = std::strlen(name);
+  newName.assign(len, 'x');
+  unsigned char rnd[256];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (size_t i = 0; i < len; ++i) {
+      if (i % 256 == 0) names_.fill(rnd, sizeof rnd);
+      newName[i] = kChars[rnd[i % 256] % 62];
+    }
+    if (newName == name) continue;
+    if (::renameat2(dirFd, name, dirFd, newName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL) {
+      // No RENAME_NOREPLACE here: take the name only when nothing holds it.
+      struct stat st {};
+      if (::fstatat(dirFd, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      if (::renameat(dirFd, name, dirFd, newName.c_str()) == 0) return true;
+    }
+    fail(path, errnoText("rename"));
+    return false;
+  }
+  fail(path, "rename: no free name");
+  return false;
+}
+
+bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, const std::string& path) {
+  if (st.st_nlink > 1) {
+    // Overwriting would destroy the data under the file's other names as well.
+    err_ << "srm: " << path << ": has " << st.st_nlink
+         << " hard links; removing this name without overwriting\n";
+    return unlinkOnly(dirFd, name, path);
+  }
+  Fd f(::openat(dirFd, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) {
+    fail(path, errnoText("open"));
+    return false;
+  }
+  struct stat now {};
+  if (::fstat(f.fd, &now) != 0 || !sameFile(now, st) || !S_ISREG(now.st_mode)) {
+    fail(path, "changed while it was being removed; left alone");
+    return false;
+  }
+  if (now.st_nlink > 1) {
+    fail(path, "gained a hard link while it was being removed; left alone");
+    return false;
+  }
+  const uint64_t size = static_cast<uint64_t>(now.st_size);
+  const uint64_t blk = now.st_blksize > 0 ? static_cast<uint64_t>(now.st_blksize) : 4096;
+  // Cover the slack of the last block too.
+  const uint64_t length = (size + blk - 1) / blk * blk;
+  std::string error;
+  if (!overwrite(f.fd, length, plan_, error, afterPass_)) {
+    fail(path, error);
+    return false;
+  }
+  // The folder's sync below commits the truncation with the unlink.
+  if (::ftruncate(f.fd, 0) != 0) {
+    fail(path, errnoText("truncate"));
+    return false;
+  }
+  ::close(f.fd);
+  f.fd = -1;
+  std::string newName;
+  if (!renameAway(dirFd, name, newName, path)) return false;
+  if (::unlinkat(dirFd, newName.c_str(), 0) != 0) {
+    fail(path, errnoText("unlink"));
+    return false;
+  }
+  if (::fsync(dirFd) != 0) {
+    fail(path, errnoText("sync of its folder"));
+    return false;
+  }
+  removed(path);
+  return true;
+}
+
+bool Remover::removeEntry(int dirFd, const char* name, const struct stat& st, const std::string& path) {
+  if (S_ISREG(st.st_mode)) return shredFile(dirFd, name, st, path);
+  // Links, FIFOs, sockets and devices hold no data of their own here: they are never opened.
+  return unlinkOnly(dirFd, name, path);
+}
+
+bool Remover::unlinkOnly(int dirFd, const char* name, const std::string& path) {
+  if (::unlinkat(dirFd, name, 0) != 0) {
+    fail(path, errnoText("unlink"));
+    return false;
+  }
+  ::fsync(dirFd);
+  removed(path);
+  return true;
+}
+
+bool Remover::removeFolder(int parentFd, const char* name, const struct stat& st, const std::string& path) {
+  bool ok = true;
+  TreeWalk::Options wo;
+  wo.postOrder = true;
+  wo.sameFileSystem = true;
+  const bool walked = TreeWalk::walk(path, wo, [&](const TreeWalk::Entry& e, bool post) {
+    if (e.depth == 0) {
+      if (!post && !sameFile(e.st, st)) {
+        fail(path, "changed while it was being removed; left alone");
+        ok = false;
+        return TreeWalk::Action::Stop;
+      }
+      return TreeWalk::Action::Continue;
+    }
+    if (S_ISDIR(e.st.st_mode)) {
+      if (!post) {
+        if (e.st.st_dev != st.st_dev) {
+          fail(e.path, "on another file system; left alone");
+          ok = false;
+          return TreeWalk::Action::SkipChildren;
+        }
+        return TreeWalk::Action::Continue;
+      }
+      if (::unlinkat(e.parentFd, e.name, AT_REMOVEDIR) != 0) {
+        fail(e.path, errnoText("remove folder"));
+        ok = false;
+      } else {
+        removed(e.path);
+      }
+      return TreeWalk::Action::Continue;
+    }
+    if (!removeEntry(e.parentFd, e.name, e.st, e.path)) ok = false;
+    return TreeWalk::Action::Continue;
+  });
+  if (!walked && ok) {
+    fail(path, "cannot be read");
+    return false;
+  }
+  if (!ok) return false;
+  struct stat again {};
+  if (::fstatat(parentFd, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, st)) {
+    fail(path, "changed while it was being removed; left alone");
+    return false;
+  }
+  if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
+    fail(path, errnoText("remove folder"));
+    return false;
+  }
+  ::fsync(parentFd);
+  removed(path);
+  return true;
+}
+
+bool Remover::removeOperand(const std::string& operand) {
+  std::string path = operand;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string parent =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+  if (path == "/" || base == "." || base == "..") {
+    fail(operand, "refusing to remove this");
+    return false;
+  }
+  Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    if (errno == ENOENT && o_.force) return true;
+    fail(operand, errnoText("cannot open its folder"));
+    return false;
+  }
+  struct stat st {};
+  if (::fstatat(dir.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && o_.force) return true;
+    fail(operand, errnoText("stat"));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (!o_.recursive) {
+      fail(operand, "is a folder");
+      return false;
+    }
+    return removeFolder(dir.fd, base.c_str(), st, path);
+  }
+  return removeEntry(dir.fd, base.c_str(), st, path);
+}
+
+}  // namespace
+
+bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
+                   std::ostream& err, const std::function<void(size_t pass)>& afterPass) {
+  Remover r(options, out, err, afterPass);
+  return r.removeOperand(path);
+}
+
+}  // namespace srm

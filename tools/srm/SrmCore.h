@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The secure-remove tool's work, kept free of Qt so that the tool starts fast and the tests can
+// drive it in-process.
+namespace srm {
+
+// One overwrite pass: random bytes, or a byte pattern of one or three bytes repeated from offset 0.
+struct Pass {
+  bool random = false;
+  unsigned char pattern[3] = {0, 0, 0};
+  int patternLength = 0;
+  bool operator==(const Pass& o) const;
+};
+Pass randomPass();
+Pass bytePass(unsigned char b);
+Pass triplePass(unsigned char a, unsigned char b, unsigned char c);
+
+// Overwrite level: 's' one random pass, 'E' three passes, 'm' seven passes, 0 the 35-pass sequence.
+std::vector<Pass> passPlan(char level, bool zeroLast);
+
+struct Options {
+  bool force = false;      // f: a missing operand is not an error
+  bool recursive = false;  // r, R: folders, contents first
+  bool verbose = false;    // v: one line per removed object
+  bool zero = false;       // z: a last pass of zeros
+  char level = 0;          // s, E, m or 0
+};
+
+// Parses "-fsvrz"-style clusters (and "--") ahead of the operands. False on a usage error, with the
+// reason in error.
+bool parseArguments(const std::vector<std::string>& args, Options& options,
+                    std::vector<std::string>& operands, std::string& error);
+
+// A fast generator for the random passes: four interleaved xoshiro256+ streams seeded from the
+// kernel. Its bytes only have to be unrelated to the data they cover, not secret.
+class Prng {
+ public:
+  Prng();
+  void fill(unsigned char* out, size_t bytes);  // bytes: a multiple of 32
+
+ private:
+  uint64_t s_[4][4];
+};
+
+// Writes every pass over the first length bytes of fd, each flushed to the device with fdatasync
+// before the next. afterPass (tests) sees each finished pass.
+bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::string& error,
+               const std::function<void(size_t pass)>& afterPass = {});
+
+// Removes one operand: regular files are overwritten, truncated, renamed to a random name of the
+// same length, unlinked and their folder synced; links, FIFOs, sockets and devices are unlinked
+// without being opened; folders (with recursive) are emptied first, never crossing into another
+// file system. Returns true when the operand is gone. Messages go to out (verbose) and err.
+bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
+                   std::ostream& err, const std::function<void(size_t pass)>& afterPass = {});
+
+}  // namespace srm
