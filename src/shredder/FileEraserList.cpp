@@ -156,8 +156,8 @@ void FileEraserViewController::emptyListButtonAction() {
 
 void FileEraserViewController::listRightMouseDown(QMouseEvent* event) {
   if (valueArr_.isEmpty() || !event) return;
-  const QPoint pos = valueTableView_->viewport()->mapFrom(valueTableView_, event->position().toPoint());
-  const QModelIndex index = valueTableView_->indexAt(pos);
+  // The list hands its viewport's events on: the position is in viewport coordinates.
+  const QModelIndex index = valueTableView_->indexAt(event->position().toPoint());
   // The menu carries the item of the row clicked, whatever the list does meanwhile.
   const FileObjPtr item = model_->item(index.row());
   if (!item || item->url.isEmpty()) return;
