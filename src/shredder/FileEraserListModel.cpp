@@ -41,7 +41,7 @@ int FileEraserListModel::columnCount(const QModelIndex& parent) const { return p
 QVariant FileEraserListModel::data(const QModelIndex& index, int role) const {
   const FileObjPtr f = item(index.row());
   if (!f) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+  if (role == kTitleRole || role == Qt::ToolTipRole) {
     switch (index.column()) {
       case kName: return f->name;
       case kPath: return f->url;

@@ -11,6 +11,8 @@ class FileEraserListModel : public QAbstractTableModel {
   enum Column { kCheckBox, kName, kPath, kSize, kType, kSearch, kColumnCount };
   // The image a button column draws.
   static constexpr int kImageRole = Qt::UserRole + 1;
+  // The text a text column's cell draws as its title (the cells draw no display text of their own).
+  static constexpr int kTitleRole = Qt::UserRole + 2;
 
   explicit FileEraserListModel(QObject* parent = nullptr);
   void setItems(const FileObjList& items);

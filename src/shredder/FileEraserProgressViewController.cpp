@@ -20,9 +20,9 @@ FileEraserProgressViewController::FileEraserProgressViewController(QWidget* pare
   usedTimeLabel_ = PanelLook::label(this, QStringLiteral("0:00:00"), CommUti::lightFont(13), PanelLook::white(),
                                     QRect(360, 28, 160, 20), Qt::AlignRight | Qt::AlignVCenter);
   eraserTypeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 54, 480, 18));
-  eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 110, 480, 18));
+  eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 130, 480, 18));
   eraserRoundLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::white(),
-                                       QRect(40, 80, 480, 18));
+                                       QRect(40, 106, 480, 18));
   addProView();
 }
 

@@ -124,7 +124,7 @@ void FileEraserViewController::buildListView() {
     cell->setWillDisplayCell([tc](ImageAndTextCell& c, const QModelIndex& i) {
       const QIcon icon = i.data(Qt::DecorationRole).value<QIcon>();
       c.setImage(tc.column == FileEraserListModel::kName && !icon.isNull() ? icon.pixmap(24, 24) : QPixmap());
-      c.setTitle(i.data(Qt::DisplayRole).toString(), 13, tc.width);
+      c.setTitle(i.data(FileEraserListModel::kTitleRole).toString(), 13, tc.width);
       c.setColor(tc.color);
     });
     valueTableView_->setItemDelegateForColumn(tc.column, cell);
