@@ -222,14 +222,9 @@ void FileEraserViewController::setButtonAction() {
   if (setEraserLevelVC_) setEraserLevelVC_->deleteLater();
   auto* vc = new SetEraserLevelVC(setEraserLevelView_);
   vc->setDelegate(this);
-  vc->setGeometry(setEraserLevelView_->rect());
-  vc->show();
-  vc->setEraserLevelSelect();
   setEraserLevelVC_ = vc;
-  setEraserLevelView_->show();
-  setEraserLevelView_->raise();
-  setEraserLevelView_->move(kPanelOut, 0);
-  slide(setEraserLevelView_, QPoint(0, 0));
+  slideInPanel(setEraserLevelView_, vc);
+  vc->setEraserLevelSelect();
 }
 
 void FileEraserViewController::closeSetEraserLevelView() {
@@ -243,14 +238,18 @@ void FileEraserViewController::historyButtonAction() {
   auto* vc = new HistoryViewController(historyView_);
   vc->setDelegate(this);
   vc->setTypeStr(QStringLiteral("WipeFile"));
-  vc->setGeometry(historyView_->rect());
-  vc->show();
-  vc->getEraserHistory();
   historyVC_ = vc;
-  historyView_->show();
-  historyView_->raise();
-  historyView_->move(kPanelOut, 0);
-  slide(historyView_, QPoint(0, 0));
+  slideInPanel(historyView_, vc);
+  vc->getEraserHistory();
+}
+
+void FileEraserViewController::slideInPanel(QWidget* container, QWidget* panel) {
+  panel->setGeometry(container->rect());
+  panel->show();
+  container->show();
+  container->raise();
+  container->move(kPanelOut, 0);
+  slide(container, QPoint(0, 0));
 }
 
 void FileEraserViewController::closeHistoryView() {

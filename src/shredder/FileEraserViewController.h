@@ -161,6 +161,7 @@ class FileEraserViewController : public QWidget,
   void showListState();
   void showEmptyState();
   void slide(QWidget* view, const QPoint& to, std::function<void()> done = {});
+  void slideInPanel(QWidget* container, QWidget* panel);
   void reloadList();
   QWidget* mainWindow() const;
   FileObjList tickedItems() const;

@@ -4,20 +4,16 @@
 #include "FileEraserProgressViewController.h"
 #include "FileEraserViewController.h"
 #include "HistoryViewController.h"
-#include "InvokingUser.h"
-#include "ResourcePaths.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
+#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,12 +44,7 @@ TEST(ShredderGallery, States) {
   UserDefaults::setEraserTimes(7);
   QTemporaryDir dir;
   auto file = [&](const QString& rel, int bytes) {
-    const QString p = dir.path() + "/" + rel;
-    QDir().mkpath(QFileInfo(p).path());
-    QFile f(p);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(bytes, 'x'));
-    return p;
+    return ScreenTest::writeFile(dir.path() + "/" + rel, QByteArray(bytes, 'x'));
   };
   FileEraserViewController screen;
   screen.setSlideDurationForTesting(0);
@@ -91,40 +82,11 @@ TEST(ShredderGallery, States) {
 }
 
 int main(int argc, char** argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return 2;
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string display;
-  char ch;
-  while (read(fds[0], &ch, 1) == 1 && ch != '\n') display += ch;
-  close(fds[0]);
-  if (xvfb < 0 || display.empty()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    if (xvfb > 0) kill(xvfb, SIGTERM);
-    return 2;
-  }
-  setenv("DISPLAY", (":" + display).c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  int rc;
-  {
-    QTemporaryDir config;
-    ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    ScreenTest::resetResources();
-    ResourcePaths::setResourcesDirForTesting(ScreenTest::resourcesDir());
-    InvokingUser::setForTesting({QStringLiteral("alice"), ScreenTest::home(), 1000, 1000});
-    ::testing::InitGoogleTest(&argc, argv);
-    rc = RUN_ALL_TESTS();
-  }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  return rc;
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  QTemporaryDir config;
+  QApplication app(argc, argv);
+  ScreenTest::setUpWorld(config.path());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

@@ -42,12 +42,7 @@ class ScreenList : public ::testing::Test {
   }
   void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QString file(const QString& rel, int bytes) {
-    const QString p = dir.path() + "/" + rel;
-    QDir().mkpath(QFileInfo(p).path());
-    QFile f(p);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray(bytes, 'x'));
-    return p;
+    return ScreenTest::writeFile(dir.path() + "/" + rel, QByteArray(bytes, 'x'));
   }
   QString folder(const QString& rel) {
     QDir().mkpath(dir.path() + "/" + rel);
@@ -207,10 +202,7 @@ TEST_F(ScreenList, ContextMenuActsOnTheRowClicked) {
 TEST_F(ScreenList, ChooserTakesFilesAndFoldersFromTheDesktop) {
   const QString desktop = ScreenTest::home() + "/Desktop";
   QDir().mkpath(desktop + "/Photos");
-  QFile f(desktop + "/notes.txt");
-  f.open(QIODevice::WriteOnly);
-  f.write("n");
-  f.close();
+  ScreenTest::writeFile(desktop + "/notes.txt", "n");
   QTest::mouseClick(screen.mainAddButton(), Qt::LeftButton);
   FileChooserDialog* chooser = screen.chooser();
   ASSERT_TRUE(chooser);

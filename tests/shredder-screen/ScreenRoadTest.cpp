@@ -41,12 +41,7 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+void write(const QString& path, const QByteArray& bytes) { ScreenTest::writeFile(path, bytes); }
 
 // Sets or clears the immutable attribute of a folder; false when the file system has none.
 bool setImmutable(const QString& path, bool on) {
