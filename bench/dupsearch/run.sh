@@ -59,7 +59,7 @@ run_tool() {
       (cd "$out" && "${timed[@]}" rdfind -outputname "$out/rdfind.results" "$tree" >/dev/null)
       # "DUPTYPE id depth size device inode priority name": a group shares |id|.
       grep -v '^#' "$out/rdfind.results" |
-        awk '{ id = $2 < 0 ? -$2 : $2; sub(/^([^ ]+ ){7}/, ""); print id "\t" $0 }' | sort -t'	' -k1,1n -s |
+        awk '{ id = $2 < 0 ? -$2 : $2; for (i = 0; i < 7; i++) sub(/^[^ ]+ /, ""); print id "\t" $0 }' | sort -t'	' -k1,1n -s |
         awk -F'\t' '$1 != prev { if (NR > 1) print ""; prev = $1 } { print $2 } END { if (NR) print "" }' >"$2" ;;
     rmlint) (cd "$out" && "${timed[@]}" rmlint -T df -o fdupes:"$2" "$tree" >/dev/null 2>&1) ;;
   esac
@@ -72,20 +72,7 @@ canon() {
     sort
 }
 
-# measure TOOL MODE: median wall time (s) and median peak memory (KB) over the runs.
-measure() {
-  local tool=$1 mode=$2 times=() mems=() t m
-  [ "$mode" = warm ] && run_tool "$tool" "$out/$tool.txt"
-  for ((i = 0; i < runs; i++)); do
-    [ "$mode" = cold ] && sync && echo 3 >/proc/sys/vm/drop_caches
-    run_tool "$tool" "$out/$tool.txt"
-    read -r t m <"$out/time"
-    times+=("$t")
-    mems+=("$m")
-  done
-  median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${mems[@]}" | median)"
-}
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 echo "checking that every tool finds the same groups"
 run_tool dupsearch "$out/dupsearch.txt"
@@ -107,18 +94,32 @@ echo "tree: $files files, $(du -sh "$tree" | cut -f1), $paths of them in $groups
 
 modes=(warm)
 [ $can_drop -eq 1 ] && modes+=(cold)
+all=(dupsearch "${tools[@]}")
 for mode in "${modes[@]}"; do
+  # The tools take turns in every round, so that a slow spell of the machine hits them alike.
+  declare -A times=() mems=()
+  for ((i = 0; i < runs; i++)); do
+    for t in "${all[@]}"; do
+      if [ "$mode" = cold ]; then sync && echo 3 >/proc/sys/vm/drop_caches; else run_tool "$t" "$out/$t.txt"; fi
+      run_tool "$t" "$out/$t.txt"
+      read -r tt tm <"$out/time"
+      times[$t]+="$tt "
+      mems[$t]+="$tm "
+    done
+  done
   echo
   echo "== $mode cache (median of $runs runs)"
-  read -r ds_t ds_m < <(measure dupsearch "$mode")
   printf '%-10s %9s %10s %12s %12s\n' tool "time s" "peak KB" "time ratio" "memory ratio"
-  printf '%-10s %9s %10s %12s %12s\n' dupsearch "$ds_t" "$ds_m" 1.00 1.00
-  for t in "${tools[@]}"; do
-    read -r tt tm < <(measure "$t" "$mode")
+  ds_t=$(printf '%s\n' ${times[dupsearch]} | median)
+  ds_m=$(printf '%s\n' ${mems[dupsearch]} | median)
+  for t in "${all[@]}"; do
+    tt=$(printf '%s\n' ${times[$t]} | median)
+    tm=$(printf '%s\n' ${mems[$t]} | median)
     printf '%-10s %9s %10s %12s %12s\n' "$t" "$tt" "$tm" \
-      "$(awk -v a="$tt" -v b="$ds_t" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
-      "$(awk -v a="$tm" -v b="$ds_m" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+      "$(awk -v a="$tt" -v b="$ds_t" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+      "$(awk -v a="$tm" -v b="$ds_m" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   done
+  unset times mems
 done
 [ $can_drop -eq 1 ] || echo "(not root: the dropped-cache runs were left out)"
 [ $same -eq 1 ] || { echo "the tools disagree on the groups" >&2; exit 1; }
