@@ -1,0 +1,134 @@
+#include "DuplicateFilesOpt.h"
+
+#include "duplicateFind.h"
+
+#include <QAbstractFileIconProvider>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QtDebug>
+
+namespace {
+
+QIcon desktopIcon(const QString& path, const QString& extension) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+  if (!path.isEmpty()) {
+    static QAbstractFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
+  }
+  if (extension.compare(QLatin1String("APP"), Qt::CaseInsensitive) == 0)
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+  return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+}
+
+QString fromLocal(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+DuplicateFilesOpt::DuplicateFilesOpt() : iconProvider_(desktopIcon) {}
+
+DuplicateFilesOpt::~DuplicateFilesOpt() = default;
+
+void DuplicateFilesOpt::setSearchOption(const SearchOption& option) { option_ = option; }
+
+void DuplicateFilesOpt::beginSearchAtPath(const QString& path, uint64_t limitSize) {
+  if (begun_.exchange(true)) {
+    qWarning("error need reinit");
+    return;
+  }
+  qInfo("search path:%s limit:%llu", qPrintable(path), static_cast<unsigned long long>(limitSize));
+  {
+    std::lock_guard lock(pathMutex_);
+    m_CurrentSearchPath = path;
+  }
+  m_findDuplicate = std::make_unique<duplicateFind>();
+  m_findDuplicate->setSearchOption(option_.searchHiddenFile, option_.searchSystemDirectory);
+  search_.store(m_findDuplicate.get());
+  if (stopRequested_.load()) m_findDuplicate->stopSearch();
+  m_findDuplicate->searchDuplicateFileAtPath(path.toLocal8Bit().toStdString(), limitSize);
+}
+
+uint32_t DuplicateFilesOpt::getProgress() const {
+  const duplicateFind* s = search_.load();
+  return s ? s->getProgress() : 0;
+}
+
+QString DuplicateFilesOpt::getCurrentSearchFile() {
+  std::lock_guard lock(pathMutex_);
+  if (const duplicateFind* s = search_.load()) {
+    const std::string current = s->getCurrentSearchPath();
+    if (!current.empty()) m_CurrentSearchPath = fromLocal(current);
+  }
+  return m_CurrentSearchPath;
+}
+
+void DuplicateFilesOpt::stopSearch() {
+  stopRequested_.store(true);
+  if (duplicateFind* s = search_.load()) s->stopSearch();
+}
+
+bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root) {
+  duplicateFind* s = search_.load();
+  if (!s) return false;
+  std::vector<std::vector<fileAttrbItem>> files;
+  std::vector<std::vector<AppAttrbItem>> apps;
+  s->getAllDuplicateFile(files);
+  s->getAllAppDuplicateDir(apps);
+  if (files.empty() && apps.empty()) return false;
+  m_findArray.insert(m_findArray.end(), files.begin(), files.end());
+  m_findAppArray.insert(m_findAppArray.end(), apps.begin(), apps.end());
+
+  auto top = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
+  auto icon = [&](const QString& path, const QString& ext) { return iconProvider_ ? iconProvider_(path, ext) : QIcon(); };
+  auto append = [](const TreeNodePtr& parent, const TreeNodePtr& child) {
+    parent->insertChild(child, parent->numberOfChildren());
+  };
+
+  for (const auto& group : apps) {
+    auto data = SimpleNodeData::groupDataWithName(fromLocal(group.back().DirectoryName));
+    data->setExtendName(QStringLiteral("APP"));
+    data->setIconRep(icon(QString(), QStringLiteral("APP")));
+    uint64_t total = 0;
+    auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
+    for (const AppAttrbItem& app : group) {
+      auto leaf = SimpleNodeData::leafDataWithName(fromLocal(app.DirectoryPathName));
+      leaf->setIconRep(icon(fromLocal(app.DirectoryPathName), QString()));
+      leaf->setFileSize(app.DirectorySize);
+      total += app.DirectorySize;
+      append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
+    }
+    node->data()->setFileSize(total);
+    append(top, node);
+  }
+
+  // A group arrives as the copies in walk order, then the file they were compared with; the tree
+  // names the group after its first entry and shows that entry last.
+  for (const auto& group : files) {
+    const QString name = fromLocal(std::string(group.front().fileName()));
+    const QString ext = QFileInfo(name).suffix();
+    auto data = SimpleNodeData::groupDataWithName(name);
+    data->setExtendName(ext);
+    data->setIconRep(icon(QString(), ext));
+    uint64_t total = 0;
+    auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
+    std::vector<const fileAttrbItem*> order;
+    for (size_t k = 1; k < group.size(); ++k) order.push_back(&group[k]);
+    order.push_back(&group.front());
+    for (const fileAttrbItem* f : order) {
+      const QString path = fromLocal(f->filePathName);
+      auto leaf = SimpleNodeData::leafDataWithName(path);
+      leaf->setIconRep(icon(path, QString()));
+      leaf->setFileSize(f->fileSize);
+      leaf->setModificationDate(QDateTime::fromMSecsSinceEpoch(
+          qint64(f->ModificationDate.tv_sec) * 1000 + f->ModificationDate.tv_nsec / 1000000, Qt::UTC));
+      total += f->fileSize;
+      append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
+    }
+    node->data()->setFileSize(total);
+    append(top, node);
+  }
+  root = top;
+  return true;
+}

@@ -1,0 +1,196 @@
+#include "getFileList.h"
+
+#include "TreeWalk.h"
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace {
+
+bool hasAppExtension(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  return (ext[0] | 0x20) == 'a' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'p';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+getFileList::getFileList(SearchStatus* status) : status_(status) {}
+
+void getFileList::stopSearch() { status_->requestStop(); }
+
+std::string getFileList::currentPath() const { return status_->currentPath(); }
+
+bool getFileList::IsHiddenFile(std::string_view path) {
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    if (i < path.size() && path[i] == '.') return true;
+    while (i < path.size() && path[i] != '/') ++i;
+  }
+  return false;
+}
+
+bool getFileList::IsSystemDirectory(std::string_view path) {
+  size_t i = 0;
+  while (i < path.size() && path[i] == '/') ++i;
+  const size_t end = path.find('/', i);
+  const std::string_view first = path.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+  for (const char* name : {"Library", "Developer", "System", "Volumes", "bin", "sbin"})
+    if (equalsNoCase(first, name)) return true;
+  return false;
+}
+
+std::string getFileList::getAppDirectory(std::string_view path) {
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    const size_t start = i;
+    while (i < path.size() && path[i] != '/') ++i;
+    if (i > start && hasAppExtension(path.substr(start, i - start))) return std::string(path.substr(0, i));
+  }
+  return {};
+}
+
+bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::vector<std::string>& directories,
+                                uint64_t limittedSize) {
+  std::string root = path;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const bool searchHidden = m_bSearchHiddenFile;
+  // With hidden files left out, a search folder that is itself hidden yields nothing; it is still
+  // listed so that an unreadable folder fails as it would otherwise.
+  const bool nothingQualifies = !searchHidden && IsHiddenFile(root);
+  const std::string rootBundle = getAppDirectory(root);
+  std::set<std::pair<uint64_t, uint64_t>> bundleFolders;
+
+  // Registers bundle `bundle` when a path in it is larger than the limit; true when it is known.
+  auto registerBundle = [&](const std::string& bundle, const struct stat& st, const struct stat* bundleSt) {
+    if (uint64_t(st.st_size) <= limittedSize) return false;
+    for (const std::string& d : directories)
+      if (d == bundle) return true;
+    if (bundleSt && !bundleFolders.insert({uint64_t(bundleSt->st_dev), uint64_t(bundleSt->st_ino)}).second)
+      return true;  // the same bundle reached again through a link
+    directories.push_back(bundle);
+    return true;
+  };
+
+  bool rootListed = false;
+  // One walk: of the search folder, or of a linked folder found directly in it (depthOffset 1).
+  // Everything below a bundle folder belongs to that bundle, so one active bundle at a time is
+  // enough; once it is registered the rest of it need not be walked.
+  std::function<bool(const std::string&, int)> walkOne = [&](const std::string& start, int depthOffset) {
+    std::vector<int64_t> folderAt;  // table index of the folder at each level, -1 until needed
+    std::string bundle = rootBundle;
+    int bundleLevel = -1;           // level of the bundle folder; -1 when the search folder lies in it
+    struct stat bundleSt {};
+    bool bundleDone = false;
+    auto classifyInBundle = [&](const struct stat& st) {
+      if (!bundleDone) bundleDone = registerBundle(bundle, st, bundleLevel >= 0 ? &bundleSt : nullptr);
+    };
+    TreeWalk::Options options;
+    options.followRootLink = true;
+    options.postOrder = true;
+    const bool ok = TreeWalk::walk(start, options, [&](const TreeWalk::Entry& e, bool post) {
+      const int depth = e.depth + depthOffset;
+      const size_t level = size_t(e.depth);
+      if (e.depth == 0) {
+        if (post) return TreeWalk::Action::Continue;
+        if (depthOffset == 0) rootListed = true;
+        folderAt.assign(1, -1);
+        if (bundle.empty() && depthOffset == 1 && hasAppExtension(e.name)) {
+          bundle = e.path;
+          bundleLevel = 0;
+          bundleSt = e.st;
+        }
+        status_->setCurrentPath(e.path);
+        return nothingQualifies ? TreeWalk::Action::SkipChildren : TreeWalk::Action::Continue;
+      }
+      if (status_->stopRequested()) return TreeWalk::Action::Stop;
+
+      if (post) {
+        // A folder's own path comes after its content (folders directly in the search folder are
+        // not examined themselves); only its bundle can make use of it.
+        if (!bundle.empty() && depth >= 2) classifyInBundle(e.st);
+        if (int(level) == bundleLevel) {
+          bundle.clear();
+          bundleLevel = -1;
+          bundleDone = false;
+        }
+        return TreeWalk::Action::Continue;
+      }
+      if (!searchHidden && e.name[0] == '.') return TreeWalk::Action::SkipChildren;
+
+      struct stat st = e.st;
+      bool throughLink = false;
+      if (S_ISLNK(st.st_mode)) {
+        if (depth != 1) return TreeWalk::Action::Continue;
+        if (::stat(e.path.c_str(), &st) != 0) {
+          std::fprintf(stderr, "directory not exsts:%s\n", e.path.c_str());
+          return TreeWalk::Action::Continue;
+        }
+        throughLink = true;
+      }
+
+      if (S_ISDIR(st.st_mode)) {
+        if (depth == 1 && !m_bSearchSystemDirectory && root == "/" && IsSystemDirectory(e.path))
+          return TreeWalk::Action::SkipChildren;
+        if (throughLink) {
+          // A link directly in the search folder is followed; its own walk stays on its target's
+          // file system and follows no further links.
+          walkOne(e.path, 1);
+          return TreeWalk::Action::Continue;
+        }
+        if (!bundle.empty() && bundleDone) return TreeWalk::Action::SkipChildren;
+        if (bundle.empty() && hasAppExtension(e.name)) {
+          bundle = e.path;
+          bundleLevel = int(level);
+          bundleSt = st;
+        }
+        if (folderAt.size() <= level) folderAt.resize(level + 1);
+        folderAt[level] = -1;
+        status_->setCurrentPath(e.path);
+        return TreeWalk::Action::Continue;
+      }
+      if (!S_ISREG(st.st_mode)) return TreeWalk::Action::Continue;  // never a FIFO, device or socket
+
+      if (!bundle.empty()) {
+        classifyInBundle(e.st);
+        return TreeWalk::Action::Continue;
+      }
+      if (hasAppExtension(e.name)) return TreeWalk::Action::Continue;  // a file named like a bundle
+      if (uint64_t(st.st_size) <= limittedSize) return TreeWalk::Action::Continue;
+      int64_t& folder = folderAt[level - 1];
+      if (folder < 0) folder = files.addFolder(parentOf(e.path));
+      files.add(uint32_t(folder), e.name, st, throughLink);
+      return TreeWalk::Action::Continue;
+    });
+    return ok;
+  };
+
+  const bool ok = walkOne(root, 0);
+  if (!rootListed || (!ok && !status_->stopRequested())) {
+    std::fprintf(stderr, "get contents Of Directory At Path failed%s\n", root.c_str());
+    return false;
+  }
+  return true;
+}
