@@ -1,0 +1,23 @@
+#include "ExportViewController.h"
+
+#include "CommUti.h"
+#include "PanelLook.h"
+#include "TextImageButton.h"
+
+#include <QLabel>
+
+ExportViewController::ExportViewController(QWidget* parent) : DialogViewController(parent) {
+  resize(400, 190);
+  titleLabel_ = PanelLook::label(this, QStringLiteral("The history has been exported."), CommUti::regularFont(15),
+                                 PanelLook::white(), QRect(30, 30, 340, 22));
+  pathLabel_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), PanelLook::grey(),
+                                        QRect(30, 62, 340, 54));
+  closeButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(260, 134, 110, 32));
+  connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
+}
+
+void ExportViewController::setExportResult(bool ok, const QString& path) {
+  titleLabel_->setText(ok ? QStringLiteral("The history has been exported.")
+                          : QStringLiteral("The history could not be exported."));
+  pathLabel_->setText(ok ? path : QStringLiteral("Nothing could be written to %1.").arg(path));
+}

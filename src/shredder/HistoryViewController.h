@@ -1,0 +1,107 @@
+#pragma once
+#include "DoDataBase.h"
+#include "HistoryDeleteTextFieldCell.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class ExportViewController;
+class JXCustomOutlineView;
+class QStandardItemModel;
+class TextImageButton;
+
+// Told when the history panel wants to be put away ("Close", "OK", "Empty All"). Optional.
+class HistoryVCDelegate {
+ public:
+  virtual ~HistoryVCDelegate() = default;
+  virtual void closeHistoryView() {}
+};
+
+// The erasure-history panel that the shredder and the wipe screen slide in over themselves. It
+// lists every recorded run, newest first, as an outline: a row per run with its lines below it
+// (caption line first). The chosen run's row offers export (an XHTML page at a place the user
+// picks) and delete; "Empty All" deletes every run. Export and delete act on the run whose row was
+// clicked.
+//
+// The opener sizes the panel to its container, adds it there, sets the type and calls
+// getEraserHistory().
+class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellDelegate {
+  Q_OBJECT
+ public:
+  // Column order of the outline; their identifiers are "Name", "Type" and "State".
+  enum Column { kName = 0, kType = 1, kState = 2 };
+
+  // Asks where to save: a path, or empty for cancel. Gets the folder to start in and the proposed
+  // file name.
+  using SavePathChooser = std::function<QString(QWidget* parent, const QString& folder, const QString& name)>;
+
+  explicit HistoryViewController(QWidget* parent = nullptr);
+
+  void setDelegate(HistoryVCDelegate* d) { delegate_ = d; }
+  HistoryVCDelegate* delegate() const { return delegate_; }
+  // "WipeFile" or "WipeVolume": who opened the panel. The panel lists runs of both types.
+  void setTypeStr(const QString& type) { typeStr_ = type; }
+  QString typeStr() const { return typeStr_; }
+
+  // (Re)loads the runs from the history database.
+  void getEraserHistory();
+  void emptyAllButtonAction();
+  void closeButtonAction();
+  void clickExportWithDate(const QString& key) override;
+  void clickDeleteWithDate(const QString& key) override;
+  // Asks for a place and writes the chosen run there; shows the export notice, or says that the
+  // export failed.
+  void getHistorySavePath();
+  // Writes the chosen run as a page at path; false when it could not be written.
+  bool writeHTML(const QString& path);
+  // The outline's selection rule: the row becomes the highlighted one, a run row the chosen run.
+  void outlineViewShouldSelectItem(const QModelIndex& index);
+
+  // Tests and other front ends replace the save dialog.
+  void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+  // The current time, for the proposed file name.
+  void setClockForTesting(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+  const QMap<QString, QVector<HistoryLine>>& historyDic() const { return historyDic_; }
+  // The time keys, newest first.
+  const QStringList& historyAllArr() const { return historyAllArr_; }
+  QString keyClickStr() const { return keyClickStr_; }
+  JXCustomOutlineView* historyOutlineView() const { return historyOutlineView_; }
+  QStandardItemModel* model() const { return model_; }
+  HistoryDeleteTextFieldCell* stateCell() const { return stateCell_; }
+  QWidget* noView() const { return noView_; }
+  QWidget* haveView() const { return haveView_; }
+  TextImageButton* closeButton() const { return closeButton_; }
+  TextImageButton* noCloseButton() const { return noCloseButton_; }
+  TextImageButton* emptyAllButton() const { return emptyAllButton_; }
+  // The export notice last shown (null once it has closed).
+  ExportViewController* exportViewController() const { return exportVC_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void rebuildModel();
+  QString defaultSaveFolder() const;
+
+  QMap<QString, QVector<HistoryLine>> historyDic_;
+  QStringList historyAllArr_;
+  QString keyClickStr_;
+  QString typeStr_;
+  bool rebuilding_ = false;
+  HistoryVCDelegate* delegate_ = nullptr;
+  JXCustomOutlineView* historyOutlineView_ = nullptr;
+  QStandardItemModel* model_ = nullptr;
+  HistoryDeleteTextFieldCell* stateCell_ = nullptr;
+  QWidget* noView_ = nullptr;
+  QWidget* haveView_ = nullptr;
+  TextImageButton* closeButton_ = nullptr;
+  TextImageButton* noCloseButton_ = nullptr;
+  TextImageButton* emptyAllButton_ = nullptr;
+  QPointer<ExportViewController> exportVC_;
+  SavePathChooser chooseSavePath_;
+  std::function<QDateTime()> clock_;
+};

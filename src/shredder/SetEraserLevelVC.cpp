@@ -1,0 +1,72 @@
+#include "SetEraserLevelVC.h"
+
+#include "Color.h"
+#include "CommUti.h"
+#include "PanelLook.h"
+#include "PublicUtilities.h"
+#include "RadioImageButton.h"
+#include "TextImageButton.h"
+#include "UserDefaults.h"
+
+#include <QPainter>
+
+namespace {
+const int kLevels[5] = {1, 2, 3, 7, 35};
+const char* const kPasses[5] = {"1 pass", "2 passes", "3 passes", "7 passes", "35 passes"};
+}  // namespace
+
+SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent) {
+  resize(720, 600);
+  PanelLook::label(this, QStringLiteral("Erasure Level"), CommUti::regularFont(20), PanelLook::white(),
+                   QRect(60, 48, 600, 28));
+  PanelLook::wrappingLabel(this,
+                           QStringLiteral("Choose how many times every file is overwritten before it is removed. "
+                                          "More passes take longer."),
+                           CommUti::lightFont(13), PanelLook::grey(), QRect(60, 84, 600, 40));
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new RadioImageButton(this);
+    const QString level = QString::number(kLevels[i]);
+    b->setObjectName(level);  // the button's identifier is its level text
+    b->setText(QStringLiteral("%1  (%2)").arg(PublicUtilities::eraserLevelName(kLevels[i]),
+                                              QString::fromLatin1(kPasses[i])));
+    b->setGeometry(72, 150 + i * 52, 560, 36);
+    b->setImageName(QStringLiteral("radiobutton_no"));
+    connect(b, &QAbstractButton::clicked, this, [this, b] { buttonAction(b); });
+    buttons_[i] = b;
+  }
+  cancelButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(440, 520, 110, 32));
+  saveButton_ = PanelLook::secondaryButton(this, QStringLiteral("Save"), QRect(566, 520, 110, 32));
+  connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
+  connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveButtonAction(); });
+}
+
+void SetEraserLevelVC::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), getColor(25, 25, 38, 1)); }
+
+void SetEraserLevelVC::buttonAction(QAbstractButton* sender) {
+  if (sender) setLevelStr(sender->objectName());
+}
+
+void SetEraserLevelVC::setLevelStr(const QString& level) {
+  for (RadioImageButton* b : buttons_) b->setImageName(QStringLiteral("radiobutton_no"));
+  eraserLevel_ = level;
+  if (RadioImageButton* b = levelButton(level)) b->setImageName(QStringLiteral("radiobutton_sel"));
+}
+
+RadioImageButton* SetEraserLevelVC::levelButton(const QString& level) const {
+  for (RadioImageButton* b : buttons_)
+    if (b->objectName() == level) return b;
+  return nullptr;
+}
+
+void SetEraserLevelVC::setEraserLevelSelect() { setLevelStr(QString::number(UserDefaults::eraserTimes())); }
+
+void SetEraserLevelVC::saveButtonAction() {
+  // Only one of the five levels is ever stored: a level read back as no number would otherwise
+  // be saved as 0.
+  if (levelButton(eraserLevel_)) UserDefaults::setEraserTimes(eraserLevel_.toInt());
+  cancelButtonAction();
+}
+
+void SetEraserLevelVC::cancelButtonAction() {
+  if (delegate_) delegate_->closeSetEraserLevelView();
+}

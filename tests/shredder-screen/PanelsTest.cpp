@@ -1,0 +1,276 @@
+#include "DoDataBase.h"
+#include "ExportViewController.h"
+#include "HistoryExport.h"
+#include "HistoryViewController.h"
+#include "JXCustomOutlineView.h"
+#include "JXHandButton.h"
+#include "NTFSViewController.h"
+#include "RadioImageButton.h"
+#include "ScreenTestSupport.h"
+#include "SetEraserLevelVC.h"
+#include "TextImageButton.h"
+#include "UserDefaults.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Closer : SetEraserLevelVCDelegate, HistoryVCDelegate {
+  int levelCloses = 0;
+  int historyCloses = 0;
+  void closeSetEraserLevelView() override { ++levelCloses; }
+  void closeHistoryView() override { ++historyCloses; }
+};
+
+QStringList marked(const SetEraserLevelVC& vc) {
+  QStringList out;
+  for (const char* level : {"1", "2", "3", "7", "35"})
+    if (vc.levelButton(level)->imageName() == "radiobutton_sel") out << level;
+  return out;
+}
+
+class Panels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenTest::resetResources();
+    db()->setClockForTesting([this] { return clock; });
+  }
+  void TearDown() override {
+    db()->setClockForTesting({});
+    UserDefaults::setEraserTimes(1);
+  }
+  static DoDataBase* db() { return DoDataBase::returnDoDataBase(); }
+  // A shredding run one minute after the previous one.
+  void writeRun(const QVector<HistoryItem>& items) {
+    clock = clock.addSecs(60);
+    ASSERT_TRUE(db()->writePlistForHistoryWithArr(items));
+  }
+  QDateTime clock{QDate(2026, 3, 14), QTime(9, 0, 0)};
+};
+
+}  // namespace
+
+TEST_F(Panels, LevelPanelMarksTheStoredLevelAndSavesOnlyOnSave) {
+  Closer closer;
+  for (const auto& [stored, expected] : std::vector<std::pair<int, QStringList>>{
+           {7, {"7"}}, {35, {"35"}}, {1, {"1"}}, {0, {}}, {12, {}}}) {
+    UserDefaults::setEraserTimes(stored);
+    SetEraserLevelVC vc;
+    vc.setEraserLevelSelect();
+    EXPECT_EQ(marked(vc), expected) << stored;
+  }
+
+  UserDefaults::setEraserTimes(7);
+  SetEraserLevelVC vc;
+  vc.setDelegate(&closer);
+  vc.setEraserLevelSelect();
+  QTest::mouseClick(vc.levelButton("3"), Qt::LeftButton);
+  EXPECT_EQ(marked(vc), QStringList{"3"});
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);  // a radio click alone stores nothing
+  QTest::mouseClick(vc.cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);
+  EXPECT_EQ(closer.levelCloses, 1);
+  QTest::mouseClick(vc.levelButton("35"), Qt::LeftButton);
+  QTest::mouseClick(vc.saveButton(), Qt::LeftButton);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 35);
+  EXPECT_EQ(closer.levelCloses, 2);
+
+  // Opened on a level no button shows: "Save" keeps what is stored instead of writing 0.
+  UserDefaults::setEraserTimes(0);
+  SetEraserLevelVC none;
+  none.setEraserLevelSelect();
+  none.saveButtonAction();
+  EXPECT_EQ(UserDefaults::eraserTimes(), 0);
+}
+
+TEST_F(Panels, HistoryListsRunsNewestFirstWithOnlyTheNewestOpen) {
+  HistoryViewController vc;
+  vc.getEraserHistory();
+  EXPECT_TRUE(vc.haveView()->isHidden());
+  EXPECT_FALSE(vc.noView()->isHidden());
+  EXPECT_FALSE(vc.emptyAllButton()->buttonEnabled());
+
+  writeRun({{"/a", "Erased"}});
+  writeRun({{"/b", "Erased"}, {"/c", "Failed"}});
+  clock = clock.addSecs(60);
+  db()->writeWipeVolumesOrFree("USB", "Erased", true);
+  vc.getEraserHistory();
+  EXPECT_EQ(vc.historyAllArr(), (QStringList{"2026-03-14 09-03-00", "2026-03-14 09-02-00", "2026-03-14 09-01-00"}));
+  EXPECT_TRUE(vc.noView()->isHidden());
+  EXPECT_FALSE(vc.haveView()->isHidden());
+  EXPECT_TRUE(vc.emptyAllButton()->buttonEnabled());
+  QStandardItemModel* m = vc.model();
+  ASSERT_EQ(m->rowCount(), 3);
+  JXCustomOutlineView* outline = vc.historyOutlineView();
+  EXPECT_TRUE(outline->isExpanded(m->index(0, 0)));
+  EXPECT_FALSE(outline->isExpanded(m->index(1, 0)));
+  EXPECT_FALSE(outline->isExpanded(m->index(2, 0)));
+
+  // A run's lines: caption first, then its items with the standard and the result.
+  const QModelIndex second = m->index(1, 0);
+  ASSERT_EQ(m->rowCount(second), 3);
+  auto line = [&](int row) {
+    return QStringList{m->index(row, HistoryViewController::kName, second).data().toString(),
+                       m->index(row, HistoryViewController::kType, second).data().toString(),
+                       m->index(row, HistoryViewController::kState, second).data().toString()};
+  };
+  EXPECT_EQ(line(0), (QStringList{"Items", "Erasure Standard", "Result"}));
+  EXPECT_EQ(line(2), (QStringList{"/c", "HMG Infosec Standard 5", "Failed"}));
+  EXPECT_EQ(m->index(0, HistoryViewController::kName).data().toString(), "2026-03-14 09-03-00");
+  EXPECT_EQ(m->index(0, HistoryViewController::kState).data().toString(), "");
+}
+
+TEST_F(Panels, DeleteActsOnTheRowClickedEvenAfterAnEarlierDelete) {
+  writeRun({{"/a", "Erased"}});
+  writeRun({{"/b", "Erased"}});
+  writeRun({{"/c", "Erased"}});
+  HistoryViewController vc;
+  vc.resize(720, 600);
+  vc.show();
+  vc.getEraserHistory();
+  JXCustomOutlineView* outline = vc.historyOutlineView();
+  QStandardItemModel* m = vc.model();
+
+  auto clickTrashOf = [&](int row) {
+    const QModelIndex name = m->index(row, HistoryViewController::kName);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(name).center());
+    const QModelIndex state = m->index(row, HistoryViewController::kState);
+    ASSERT_TRUE(state.data(HistoryDeleteTextFieldCell::kShowButtonsRole).toBool());
+    const QRect cell = outline->visualRect(state);
+    // Straight through the cell: a real second click would be swallowed as a double click.
+    ASSERT_TRUE(vc.stateCell()->hitTest(state, cell, HistoryDeleteTextFieldCell::deleteArea(cell).center()));
+  };
+  clickTrashOf(1);  // 09-02
+  EXPECT_EQ(vc.historyAllArr(), (QStringList{"2026-03-14 09-03-00", "2026-03-14 09-01-00"}));
+  // Rows moved up; the last row now shows 09-01 and deleting it deletes 09-01.
+  QTest::qWait(250);
+  clickTrashOf(1);
+  EXPECT_EQ(vc.historyAllArr(), QStringList{"2026-03-14 09-03-00"});
+  EXPECT_EQ(db()->getAllData().keys(), QStringList{"2026-03-14 09-03-00"});
+}
+
+TEST_F(Panels, IconsAnswerOnlyOnTheChosenRunAndOneClickAtATime) {
+  writeRun({{"/a", "Erased"}});
+  writeRun({{"/b", "Erased"}});
+  HistoryViewController vc;
+  int asked = 0;
+  vc.setSavePathChooser([&](QWidget*, const QString&, const QString&) {
+    ++asked;
+    return QString();  // cancelled
+  });
+  vc.getEraserHistory();
+  QStandardItemModel* m = vc.model();
+  const QModelIndex state0 = m->index(0, HistoryViewController::kState);
+  const QRect cell(0, 0, 120, 44);
+  const QPoint onExport = HistoryDeleteTextFieldCell::exportArea(cell).center();
+  // No row chosen yet: the icons are not there.
+  EXPECT_FALSE(vc.stateCell()->hitTest(state0, cell, onExport));
+  vc.outlineViewShouldSelectItem(m->index(0, 0));
+  EXPECT_EQ(vc.keyClickStr(), "2026-03-14 09-02-00");
+  EXPECT_FALSE(m->index(1, HistoryViewController::kState).data(HistoryDeleteTextFieldCell::kShowButtonsRole).toBool());
+  // A line row never has icons, whatever its place.
+  vc.outlineViewShouldSelectItem(m->index(1, 0, m->index(0, 0)));
+  EXPECT_EQ(vc.keyClickStr(), "2026-03-14 09-02-00");
+  EXPECT_FALSE(vc.stateCell()->hitTest(m->index(1, HistoryViewController::kState, m->index(0, 0)), cell, onExport));
+
+  EXPECT_TRUE(vc.stateCell()->hitTest(state0, cell, onExport));
+  EXPECT_TRUE(vc.stateCell()->hitTest(state0, cell, onExport));  // the double click's second half
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(vc.stateCell()->hitTest(state0, cell, QPoint(110, 22)));  // beside the icons
+}
+
+TEST_F(Panels, ExportWritesTheChosenRunAndTellsHowItWent) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  writeRun({{"/home/alice/a <b>.txt", "Erased"}, {"/home/alice/c", "Failed"}});
+  writeRun({{"/other", "Erased"}});
+  HistoryViewController vc;
+  vc.setClockForTesting([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
+  QTemporaryDir out;
+  QString offeredFolder, offeredName, answer;
+  vc.setSavePathChooser([&](QWidget*, const QString& folder, const QString& name) {
+    offeredFolder = folder;
+    offeredName = name;
+    return answer;
+  });
+  vc.getEraserHistory();
+  const QVector<HistoryLine> run = db()->getAllData().value("2026-03-14 09-01-00");
+
+  struct Case {
+    QString typed;
+    QString written;
+  } cases[] = {{out.path() + "/history", out.path() + "/history.html"},
+               {out.path() + "/already.html", out.path() + "/already.html"}};
+  for (const Case& c : cases) {
+    answer = c.typed;
+    vc.clickExportWithDate("2026-03-14 09-01-00");
+    EXPECT_EQ(offeredName, "ErasureHistory(2026-05-06 07-08-09)");
+    EXPECT_EQ(offeredFolder, ScreenTest::home() + "/Desktop");
+    QFile f(c.written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written.toStdString();
+    EXPECT_EQ(f.readAll(), HistoryExport::page("2026-03-14 09-01-00", run));
+    ASSERT_TRUE(vc.exportViewController());
+    EXPECT_EQ(vc.exportViewController()->titleLabel()->text(), "The history has been exported.");
+    QTest::mouseClick(vc.exportViewController()->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(vc.exportViewController()->isDialogClosed());
+  }
+  EXPECT_FALSE(QFile::exists(out.path() + "/already.html.html"));
+
+  answer = out.path() + "/missing/folder/page";
+  vc.clickExportWithDate("2026-03-14 09-02-00");
+  ASSERT_TRUE(vc.exportViewController());
+  EXPECT_EQ(vc.exportViewController()->titleLabel()->text(), "The history could not be exported.");
+  vc.exportViewController()->closeWindow();
+
+  // Cancelled: nothing written, no notice.
+  answer.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  vc.clickExportWithDate("2026-03-14 09-02-00");
+  EXPECT_FALSE(vc.exportViewController());
+}
+
+TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
+  writeRun({{"/a", "Erased"}});
+  clock = clock.addSecs(60);
+  db()->writeWipeVolumesOrFree("USB", "Erased", false);
+  Closer closer;
+  HistoryViewController vc;
+  vc.setDelegate(&closer);
+  vc.setTypeStr("WipeFile");
+  vc.getEraserHistory();
+  QTest::mouseClick(vc.emptyAllButton(), Qt::LeftButton);
+  EXPECT_TRUE(db()->getAllData().isEmpty());
+  EXPECT_EQ(closer.historyCloses, 1);
+  EXPECT_FALSE(vc.emptyAllButton()->buttonEnabled());
+  EXPECT_FALSE(vc.noView()->isHidden());
+  QTest::mouseClick(vc.noCloseButton(), Qt::LeftButton);
+  EXPECT_EQ(closer.historyCloses, 2);
+}
+
+TEST(NTFSNotice, LinksOkAndStyledText) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  auto* vc = new NTFSViewController;
+  QList<QUrl> opened;
+  vc->setUrlOpener([&](const QUrl& u) {
+    opened << u;
+    return true;
+  });
+  QPointer<StatusAttachedWindow> host = presentDialog(vc, ScreenTest::mainWindow());
+  ASSERT_TRUE(host);
+  QTest::mouseClick(vc->linkeToHelp_1(), Qt::LeftButton);
+  QTest::mouseClick(vc->linkToWinBut(), Qt::LeftButton);
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://zq-orvelle.example.org/data-erasure/erase-ntfs-drive-on-mac.html"),
+                                 QUrl("https://zq-orvelle.example.org/data-eraser/orvelle-for-windows.html")}));
+  EXPECT_TRUE(vc->twoNodeLabel()->text().contains("color:#3b98fe;\">check full guide &gt;&gt;</span>"));
+  EXPECT_TRUE(vc->nodeTLabel()->text().contains("text-decoration:underline;\">ZQ Orvelle for Windows</span>"));
+  QTest::mouseClick(vc->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(host->isClosed());
+
+  // A text without the part stays unstyled; markup in the text is shown as text.
+  const QString plain = NTFSViewController::styledText("a <b> c", 1.5, "missing", Qt::red, true);
+  EXPECT_EQ(plain, "<p style=\"line-height:150%;margin:0\">a &lt;b&gt; c</p>");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,48 @@
+#include "ScreenTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+namespace ScreenTest {
+
+namespace {
+QTemporaryDir& root() {
+  static QTemporaryDir dir;
+  return dir;
+}
+}  // namespace
+
+QString resourcesDir() { return root().path() + "/Resources"; }
+QString home() { return root().path() + "/home/alice"; }
+
+void resetResources() {
+  QDir().mkpath(resourcesDir());
+  QDir().mkpath(home() + "/Desktop");
+  for (const char* name : {"TamblewickBase.plist", "DataBase.db"}) {
+    const QString target = resourcesDir() + "/" + name;
+    QFile::remove(target);
+    QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/") + name, target);
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
+}
+
+QString builtSrm() { return QStringLiteral(ORVELLE_RESOURCES_DIR "/srm"); }
+
+QWidget* mainWindow() {
+  static QWidget* w = [] {
+    auto* m = new QWidget;
+    m->setGeometry(100, 100, 920, 640);
+    return m;
+  }();
+  return w;
+}
+
+bool waitFor(const std::function<bool()>& pred) {
+  QDeadlineTimer guard(600000);
+  while (!pred() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return pred();
+}
+
+}  // namespace ScreenTest

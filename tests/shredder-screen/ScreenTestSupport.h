@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+// The world every screen test runs in (set up once by the test main): a resources folder of its
+// own with fresh copies of the shipped settings and history database, user defaults in a private
+// folder, and an invoking user whose home (with a Desktop) is a private folder too.
+namespace ScreenTest {
+QString resourcesDir();
+QString home();
+// Puts back an empty history database and the shipped settings.
+void resetResources();
+// The srm the build made.
+QString builtSrm();
+// A stand-in main window for dialogs to attach to.
+QWidget* mainWindow();
+// Processes events until pred holds or a generous guard runs out (a hang is a failure).
+bool waitFor(const std::function<bool()>& pred);
+}  // namespace ScreenTest
