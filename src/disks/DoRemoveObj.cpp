@@ -21,13 +21,8 @@ bool isGone(const QString& path) {
 DoRemoveObj::DoRemoveObj(const QStringList& allFilesArr, QObject* parent)
     : QObject(parent), allFilesArr_(allFilesArr), srmPath_(ResourcePaths::trustedTool(QStringLiteral("srm"))) {}
 
-DoRemoveObj::~DoRemoveObj() {
-  if (pEraser_) {
-    pEraser_->disconnect(this);
-    pEraser_->kill();
-    pEraser_->waitForFinished(5000);
-  }
-}
+// A task still running is a child of the remover and is killed with it.
+DoRemoveObj::~DoRemoveObj() = default;
 
 bool DoRemoveObj::runTaskWithPath() {
   while (!cancelled_ && idx_ < allFilesArr_.size()) {
@@ -41,21 +36,8 @@ bool DoRemoveObj::runTaskWithPath() {
     struct stat st {};
     if (::lstat(QFile::encodeName(filePathStr_).constData(), &st) == 0 && S_ISREG(st.st_mode))
       RemoveFileAndFolder::clearImmutable(filePathStr_);
-    tail_.clear();
-    pEraser_ = new QProcess(this);
-    pEraser_->setProgram(srmPath_);
-    pEraser_->setArguments({QStringLiteral("-fsvrz"), filePathStr_});
-    pEraser_->setProcessChannelMode(QProcess::MergedChannels);
-    pEraser_->setStandardInputFile(QProcess::nullDevice());
-    // Drained as it comes so that a talkative srm never stalls; only the end is kept for the log.
-    connect(pEraser_, &QProcess::readyRead, this, [this] {
-      tail_ += pEraser_->readAll();
-      if (tail_.size() > 4096) tail_ = tail_.right(4096);
-    });
-    connect(pEraser_, &QProcess::finished, this, &DoRemoveObj::doneErasing);
-    connect(pEraser_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-      if (e == QProcess::FailedToStart) doneErasing(-1, QProcess::CrashExit);
-    });
+    pEraser_ = new ToolTask(srmPath_, {QStringLiteral("-fsvrz"), filePathStr_}, this);
+    connect(pEraser_, &ToolTask::ended, this, &DoRemoveObj::doneErasing);
     pEraser_->start();
     return true;
   }
@@ -63,18 +45,16 @@ bool DoRemoveObj::runTaskWithPath() {
   return false;
 }
 
-void DoRemoveObj::doneErasing(int exitCode, QProcess::ExitStatus status) {
+void DoRemoveObj::doneErasing(int exitCode, bool normalExit) {
   if (!pEraser_) return;
-  QProcess* p = pEraser_;
+  ToolTask* t = pEraser_;
   pEraser_ = nullptr;
-  p->disconnect(this);
-  tail_ += p->readAll();
-  p->deleteLater();
-  const bool ok = status == QProcess::NormalExit && exitCode == 0 && isGone(filePathStr_);
+  t->deleteLater();
+  const bool ok = normalExit && exitCode == 0 && isGone(filePathStr_);
   if (!ok) {
     failed_ << filePathStr_;
     qCWarning(lcRemoveObj).noquote() << "srm failed on" << filePathStr_ << "exit" << exitCode
-                                     << QString::fromLocal8Bit(tail_).trimmed();
+                                     << QString::fromLocal8Bit(t->output()).trimmed();
   }
   ++idx_;
   runTaskWithPath();

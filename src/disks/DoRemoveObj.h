@@ -1,7 +1,7 @@
 #pragma once
+#include "ToolTask.h"
+
 #include <QObject>
-#include <QPointer>
-#include <QProcess>
 #include <QStringList>
 
 // Told when a DoRemoveObj has finished its list. Optional.
@@ -18,7 +18,7 @@ class DoRemoveObj : public QObject {
   Q_OBJECT
  public:
   explicit DoRemoveObj(const QStringList& allFilesArr, QObject* parent = nullptr);
-  // Terminates an srm still running.
+  // Kills an srm still running.
   ~DoRemoveObj() override;
 
   void setDelegate(DoRemoveObjDelegate* d) { delegate_ = d; }
@@ -36,7 +36,7 @@ class DoRemoveObj : public QObject {
   bool isRunning() const { return pEraser_ != nullptr; }
 
  private:
-  void doneErasing(int exitCode, QProcess::ExitStatus status);
+  void doneErasing(int exitCode, bool normalExit);
   void end();
 
   QStringList allFilesArr_;
@@ -46,7 +46,6 @@ class DoRemoveObj : public QObject {
   int idx_ = 0;
   bool cancelled_ = false;
   bool ended_ = false;
-  QProcess* pEraser_ = nullptr;
-  QByteArray tail_;
+  ToolTask* pEraser_ = nullptr;
   DoRemoveObjDelegate* delegate_ = nullptr;
 };

@@ -253,14 +253,18 @@ void WipeDiskViewController::slidePanel(QWidget* container, bool in) {
   a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void WipeDiskViewController::showPanel(QWidget* panel, QWidget* container) {
+  panel->setGeometry(container->rect());
+  panel->show();
+  slidePanel(container, true);
+}
+
 void WipeDiskViewController::setButtonAction() {
   if (setEraserLevelVC_) setEraserLevelVC_->deleteLater();
   setEraserLevelVC_ = new SetEraserLevelVC(setEraserLevelView_);
   setEraserLevelVC_->setDelegate(this);
-  setEraserLevelVC_->setGeometry(setEraserLevelView_->rect());
-  setEraserLevelVC_->show();
   setEraserLevelVC_->setEraserLevelSelect();
-  slidePanel(setEraserLevelView_, true);
+  showPanel(setEraserLevelVC_, setEraserLevelView_);
 }
 
 void WipeDiskViewController::closeSetEraserLevelView() { slidePanel(setEraserLevelView_, false); }
@@ -272,10 +276,8 @@ void WipeDiskViewController::historyButtonAction() {
   historyVC_ = new HistoryViewController(historyView_);
   historyVC_->setDelegate(this);
   historyVC_->setTypeStr(QStringLiteral("WipeVolume"));
-  historyVC_->setGeometry(historyView_->rect());
-  historyVC_->show();
   historyVC_->getEraserHistory();
-  slidePanel(historyView_, true);
+  showPanel(historyVC_, historyView_);
 }
 
 void WipeDiskViewController::closeHistoryView() { slidePanel(historyView_, false); }

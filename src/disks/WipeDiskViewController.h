@@ -115,6 +115,7 @@ class WipeDiskViewController : public QWidget,
   void scanFinished();
   void reloadTable();
   void slidePanel(QWidget* container, bool in);
+  void showPanel(QWidget* panel, QWidget* container);
   void present(DialogViewController* dialog);
   void startRun(WipeRun::Mode mode);
   void runFinished(const QString& errorString);

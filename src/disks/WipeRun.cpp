@@ -94,31 +94,19 @@ void WipeRun::startReformat() {
     QMetaObject::invokeMethod(this, [this] { fail(reformatFailedText()); }, Qt::QueuedConnection);
     return;
   }
-  task_ = new QProcess(this);
-  task_->setProgram(tool);
-  task_->setArguments({QStringLiteral("reformat"), target_.volume.volumePath});
-  task_->setProcessChannelMode(QProcess::MergedChannels);
-  task_->setStandardInputFile(QProcess::nullDevice());
-  connect(task_, &QProcess::readyRead, this, [this] {
-    taskOutput_ += task_->readAll();
-    if (taskOutput_.size() > 16384) taskOutput_ = taskOutput_.right(16384);
-  });
-  connect(task_, &QProcess::finished, this, &WipeRun::reformatEnded);
-  connect(task_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) reformatEnded(-1, QProcess::CrashExit);
-  });
+  task_ = new ToolTask(tool, {QStringLiteral("reformat"), target_.volume.volumePath}, this);
+  connect(task_, &ToolTask::ended, this, &WipeRun::reformatEnded);
   task_->start();
 }
 
-void WipeRun::reformatEnded(int exitCode, QProcess::ExitStatus status) {
+void WipeRun::reformatEnded(int exitCode, bool normalExit) {
   if (!task_) return;
-  task_->disconnect(this);
-  taskOutput_ += task_->readAll();
+  const QString output = QString::fromLocal8Bit(task_->output()).trimmed();
   task_->deleteLater();
   task_ = nullptr;
-  qCInfo(lcWipe).noquote() << QString::fromLocal8Bit(taskOutput_).trimmed();
-  if (status != QProcess::NormalExit || exitCode != 0) {
-    qCWarning(lcWipe).noquote() << "reformat failed, exit" << exitCode << QString::fromLocal8Bit(taskOutput_).trimmed();
+  qCInfo(lcWipe).noquote() << output;
+  if (!normalExit || exitCode != 0) {
+    qCWarning(lcWipe).noquote() << "reformat failed, exit" << exitCode << output;
     fail(reformatFailedText());
     return;
   }

@@ -1,12 +1,12 @@
 #pragma once
 #include "DoRemoveObj.h"
 #include "FreeSpaceFill.h"
+#include "ToolTask.h"
 #include "WipeTarget.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 // One run of Erase Hard Drive or Erase Free Space on a target fixed at confirmation.
@@ -54,7 +54,7 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
  private:
   void fail(const QString& error);
   void startReformat();
-  void reformatEnded(int exitCode, QProcess::ExitStatus status);
+  void reformatEnded(int exitCode, bool normalExit);
   void lookForVolume();
   void volumeBack(const QString& mountPoint);
   void removeObjEnd() override;
@@ -72,8 +72,7 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   bool cancelled_ = false;
   QString errorString_;
   QString mountPoint_;
-  QProcess* task_ = nullptr;
-  QByteArray taskOutput_;
+  ToolTask* task_ = nullptr;
   QTimer* poll_ = nullptr;
   QElapsedTimer waited_;
   DoRemoveObj* remover_ = nullptr;

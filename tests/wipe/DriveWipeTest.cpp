@@ -61,7 +61,7 @@ TEST_P(DriveWipe, ReformatsRemovesLeftoversAndFills) {
   EXPECT_EQ(recordOf(v.node()).volumeName, label);
   EXPECT_EQ(entriesOf(mp), QStringList{});
   ASSERT_TRUE(v.unmount(mp));
-  EXPECT_FALSE(fileContains(v.dir() + "/image", marker));
+  EXPECT_FALSE(fileContains((v.dir() + "/image").toStdString(), marker));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fs, DriveWipe, ::testing::Values(Fs::Ext4, Fs::ExFAT),

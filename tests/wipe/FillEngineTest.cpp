@@ -128,7 +128,7 @@ TEST_P(FillOnVolume, DeletedDataIsGoneFromTheRawImage) {
   ASSERT_TRUE(writeMarkerFile(mp + "/secret.bin", marker, 12LL << 20));
   ASSERT_TRUE(QFile::remove(mp + "/secret.bin"));
   ::sync();
-  ASSERT_TRUE(fileContains(v.dir() + "/image", marker)) << "the deleted data should still be on the device";
+  ASSERT_TRUE(fileContains((v.dir() + "/image").toStdString(), marker)) << "the deleted data should still be on the device";
   const QStringList before = entriesOf(mp);
 
   FreeSpaceFill fill;
@@ -138,7 +138,7 @@ TEST_P(FillOnVolume, DeletedDataIsGoneFromTheRawImage) {
   EXPECT_GT(fill.bytesWritten(), 2 * (30LL << 20));
   EXPECT_EQ(entriesOf(mp), before);
   ASSERT_TRUE(v.unmount(mp));
-  EXPECT_FALSE(fileContains(v.dir() + "/image", marker));
+  EXPECT_FALSE(fileContains((v.dir() + "/image").toStdString(), marker));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fs, FillOnVolume, ::testing::Values(Fs::Ext4, Fs::ExFAT),

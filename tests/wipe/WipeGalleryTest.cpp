@@ -1,6 +1,7 @@
 // Draws the wipe screen in both modes with two real volumes listed, and the progress dialog during
 // a pass, on a real X display; writes PNGs into <build>/gallery/wipe to be looked at by eye. The
 // test starts its own Xvfb.
+#include "../toolkit/PrivateXServer.h"
 #include "DiskQueries.h"
 #include "MountedVolumes.h"
 #include "ResourcePaths.h"
@@ -15,10 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -97,40 +95,5 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
 }
 
 int main(int argc, char** argv) {
-  // A private X server on a free display number, told to us through a pipe.
-  int fds[2];
-  if (pipe(fds) != 0) return 2;
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string display;
-  char ch;
-  while (read(fds[0], &ch, 1) == 1 && ch != '\n') display += ch;
-  close(fds[0]);
-  if (xvfb < 0 || display.empty()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    if (xvfb > 0) kill(xvfb, SIGTERM);
-    return 2;
-  }
-  setenv("DISPLAY", (":" + display).c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QTemporaryDir config;
-  setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-  int rc;
-  {
-    QApplication app(argc, argv);
-    ResourcePaths::setResourcesDirForTesting(testResources());
-    ::testing::InitGoogleTest(&argc, argv);
-    rc = RUN_ALL_TESTS();
-    QDir(testResources()).removeRecursively();
-  }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  return rc;
+  return runOnPrivateXServer([&] { return runWipeTests(argc, argv); });
 }

@@ -69,6 +69,18 @@ class WipeScreen : public ::testing::Test {
         60000);
     return row;
   }
+  // Formats and mounts v, waits until the table lists it, and chooses it in that mode.
+  QString chooseNew(LoopVolume& v, Fs fs, const QString& name, int mode) {
+    const QString mp = formatAndMount(v, fs, name);
+    const int row = mp.isEmpty() ? -1 : rowOf(v.node());
+    if (row < 0) {
+      ADD_FAILURE() << "volume not listed: " << v.error().toStdString();
+      return {};
+    }
+    screen->changeFormatOrFreeSpaceView(mode);
+    screen->tableShouldSelectRow(row);
+    return mp;
+  }
   bool listed(const QString& node) const {
     for (const VolumeObj& o : screen->allVolumeArr())
       if (o.volumePath == node) return true;
@@ -138,12 +150,8 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
 TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
   LoopVolume v;
   const QString name = label("CA");
-  const QString mp = formatAndMount(v, Fs::Ext4, name);
-  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
-  const int row = rowOf(v.node());
-  ASSERT_GE(row, 0);
-  screen->changeFormatOrFreeSpaceView(2);
-  screen->tableShouldSelectRow(row);
+  const QString mp = chooseNew(v, Fs::Ext4, name, 2);
+  ASSERT_FALSE(mp.isEmpty());
   screen->setFillUnitForTesting(1'000'000);
   Level level(3);
   QStringList texts;
@@ -197,13 +205,9 @@ TEST_F(WipeScreen, DriveWipeOnExfatRecordsItsRunAndMountEventsStillRescan) {
   LoopVolume v(48LL << 20), later;
   qputenv("ORVELLE_VOLUMES_ROOT", v.volumesRoot().toLocal8Bit());
   const QString name = label("HD");
-  const QString mp = formatAndMount(v, Fs::ExFAT, name);
-  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QString mp = chooseNew(v, Fs::ExFAT, name, 1);
+  ASSERT_FALSE(mp.isEmpty());
   ASSERT_TRUE(writeMarkerFile(mp + "/old.txt", "old data", 4096));
-  const int row = rowOf(v.node());
-  ASSERT_GE(row, 0);
-  screen->changeFormatOrFreeSpaceView(1);
-  screen->tableShouldSelectRow(row);
   eraseNowAndContinue();
   ASSERT_NE(screen->progressDialog(), nullptr);
   EXPECT_NE(qobject_cast<WipeDiskProViewController*>(screen->progressDialog()), nullptr);
@@ -331,12 +335,8 @@ TEST_F(WipeScreen, ModesPanelsAndHistoryButton) {
 
 TEST_F(WipeScreen, LeavingDuringAFillStopsItAndRemovesTheFolder) {
   LoopVolume v;
-  const QString mp = formatAndMount(v, Fs::Ext4, label("EX"));
-  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
-  const int row = rowOf(v.node());
-  ASSERT_GE(row, 0);
-  screen->changeFormatOrFreeSpaceView(2);
-  screen->tableShouldSelectRow(row);
+  const QString mp = chooseNew(v, Fs::Ext4, label("EX"), 2);
+  ASSERT_FALSE(mp.isEmpty());
   screen->setFillUnitForTesting(1'000'000);
   bool folderWasThere = false;
   eraseNowAndContinue();

@@ -1,18 +1,32 @@
 #include "WipeTestSupport.h"
 
 #include "DiskQueries.h"
+#include "ResourcePaths.h"
 #include "UserDefaults.h"
 #include "VolumeRecords.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
 #include <vector>
+
+int runWipeTests(int& argc, char** argv) {
+  QTemporaryDir config;
+  ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  QApplication app(argc, argv);
+  ResourcePaths::setResourcesDirForTesting(testResources());
+  ::testing::InitGoogleTest(&argc, argv);
+  const int rc = RUN_ALL_TESTS();
+  QDir(testResources()).removeRecursively();
+  return rc;
+}
 
 QString testResources() {
   static const QString dir = [] {
@@ -80,30 +94,6 @@ QStringList entriesOf(const QString& folder) {
   QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.sort();
   return names;
-}
-
-bool fileContains(const QString& path, const std::string& needle) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || needle.empty()) return false;
-  std::vector<char> buf(std::size_t(8) << 20);
-  const size_t keep = needle.size() - 1;
-  size_t have = 0;
-  bool found = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
-    if (n <= 0) break;
-    have += size_t(n);
-    if (std::string_view(buf.data(), have).find(needle) != std::string_view::npos) {
-      found = true;
-      break;
-    }
-    if (have > keep) {
-      std::memmove(buf.data(), buf.data() + have - keep, keep);
-      have = keep;
-    }
-  }
-  ::close(fd);
-  return found;
 }
 
 Level::Level(int times) : saved(UserDefaults::eraserTimes()) { UserDefaults::setEraserTimes(times); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "../srm/FileContains.h"
 #include "LoopVolume.h"
 #include "VolumeObj.h"
 #include "WipeTarget.h"
@@ -15,6 +16,10 @@ bool processUntil(F cond, int guardMs = 600000) {
   while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return cond();
 }
+
+// A test program's body: user defaults in a private folder, a Qt application, the private
+// resources below, every test, then the resources removed. Returns the tests' result.
+int runWipeTests(int& argc, char** argv);
 
 // The resources folder of the test process: a private copy of the built one (srm, diskutil, the
 // settings file and the history database), so settings and history writes stay in the test.
@@ -34,8 +39,6 @@ WipeTarget targetOf(const LoopVolume& v, const QString& mountPoint);
 bool writeMarkerFile(const QString& path, const std::string& marker, qint64 bytes);
 // Entry names at the top of a folder, sorted, hidden ones included.
 QStringList entriesOf(const QString& folder);
-// Whether needle occurs in the file (a raw image).
-bool fileContains(const QString& path, const std::string& needle);
 // Sets "EraserTimes" for the life of the object.
 struct Level {
   explicit Level(int times);
