@@ -1,6 +1,4 @@
 #pragma once
-// HistoryViewController.h needs ExportViewController complete for its inline QPointer getter.
-#include "ExportViewController.h"
 #include "HistoryViewController.h"
 #include "MakeSureWipeDiskViewController.h"
 #include "MakeSureWipeFreeSpaceViewController.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include "DoDataBase.h"
+#include "ExportViewController.h"
 #include "HistoryDeleteTextFieldCell.h"
 
 #include <QMap>
@@ -8,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-class ExportViewController;
 class JXCustomOutlineView;
 class QStandardItemModel;
 class TextImageButton;

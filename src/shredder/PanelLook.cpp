@@ -1,6 +1,8 @@
 #include "PanelLook.h"
 
 #include "Color.h"
+#include "CommUti.h"
+#include "Images.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 
@@ -34,6 +36,15 @@ QLabel* wrappingLabel(QWidget* parent, const QString& text, const QFont& font, c
   QLabel* l = label(parent, text, font, color, frame, Qt::AlignLeft | Qt::AlignTop);
   l->setWordWrap(true);
   return l;
+}
+
+void dialogHeader(QWidget* dialog, const QString& icon, const QString& title, const QString& text, int textWidth,
+                  int textHeight) {
+  auto* image = new QLabel(dialog);
+  image->setPixmap(Images::pixmap(icon, QSize(40, 40)));
+  image->setGeometry(30, 30, 40, 40);
+  label(dialog, title, CommUti::regularFont(15), white(), QRect(88, 28, textWidth, 22));
+  wrappingLabel(dialog, text, CommUti::lightFont(12), grey(), QRect(88, 56, textWidth, textHeight));
 }
 
 namespace {

@@ -24,6 +24,10 @@ QLabel* wrappingLabel(QWidget* parent, const QString& text, const QFont& font, c
                       const QRect& frame);
 void setTextColor(QLabel* label, const QColor& color);
 
+// The top of a small dialog: a 40-point icon, a title and a wrapping text beside it.
+void dialogHeader(QWidget* dialog, const QString& icon, const QString& title, const QString& text, int textWidth,
+                  int textHeight);
+
 // The standard dialog buttons (title at 12) and the screens' main buttons (title at 16).
 TextImageButton* secondaryButton(QWidget* parent, const QString& title, const QRect& frame);
 TextImageButton* primaryButton(QWidget* parent, const QString& title, const QRect& frame);

@@ -1,9 +1,14 @@
 #include "ScreenTestSupport.h"
 
+#include "InvokingUser.h"
+#include "ResourcePaths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
 
 namespace ScreenTest {
 
@@ -13,6 +18,20 @@ QTemporaryDir& root() {
   return dir;
 }
 }  // namespace
+
+void setUpWorld(const QString& configDir) {
+  ::setenv("XDG_CONFIG_HOME", configDir.toLocal8Bit().constData(), 1);
+  resetResources();
+  ResourcePaths::setResourcesDirForTesting(resourcesDir());
+  InvokingUser::setForTesting({QStringLiteral("alice"), home(), 1000, 1000});
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return path;
+}
 
 QString resourcesDir() { return root().path() + "/Resources"; }
 QString home() { return root().path() + "/home/alice"; }

@@ -2,11 +2,16 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 
 // The world every screen test runs in (set up once by the test main): a resources folder of its
 // own with fresh copies of the shipped settings and history database, user defaults in a private
 // folder, and an invoking user whose home (with a Desktop) is a private folder too.
 namespace ScreenTest {
+// Sets that world up: user defaults under configDir, resources and the invoking user.
+void setUpWorld(const QString& configDir);
+// Writes a file (its folders made as needed) and answers its path.
+QString writeFile(const QString& path, const QByteArray& bytes);
 QString resourcesDir();
 QString home();
 // Puts back an empty history database and the shipped settings.

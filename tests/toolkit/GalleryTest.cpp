@@ -6,7 +6,6 @@
 #include "Images.h"
 #include "MAAttachedWindow.h"
 #include "NewOutlineView.h"
-#include "PrivateXServer.h"
 #include "ProgressView.h"
 #include "RFOverlayScrollView.h"
 #include "ResourcePaths.h"
@@ -19,6 +18,7 @@
 #include "TextImageButton.h"
 #include "Color.h"
 #include "CommUti.h"
+#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,11 +247,11 @@ TEST(Gallery, ProgressBars) {
 }
 
 int main(int argc, char** argv) {
-  return runOnPrivateXServer([&] {
-    QApplication app(argc, argv);
-    QTemporaryDir resources;
-    ResourcePaths::setResourcesDirForTesting(resources.path());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-  });
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  QApplication app(argc, argv);
+  QTemporaryDir resources;
+  ResourcePaths::setResourcesDirForTesting(resources.path());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

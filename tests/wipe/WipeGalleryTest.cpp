@@ -1,7 +1,7 @@
 // Draws the wipe screen in both modes with two real volumes listed, and the progress dialog during
 // a pass, on a real X display; writes PNGs into <build>/gallery/wipe to be looked at by eye. The
 // test starts its own Xvfb.
-#include "../toolkit/PrivateXServer.h"
+#include "XvfbDisplay.h"
 #include "DiskQueries.h"
 #include "MountedVolumes.h"
 #include "ResourcePaths.h"
@@ -95,5 +95,7 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
 }
 
 int main(int argc, char** argv) {
-  return runOnPrivateXServer([&] { return runWipeTests(argc, argv); });
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  return runWipeTests(argc, argv);
 }
