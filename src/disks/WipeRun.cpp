@@ -70,12 +70,13 @@ void WipeRun::cancel() {
 }
 
 void WipeRun::stopAndWait() {
+  // Ended first: whatever the steps report while they stop is not the end of a run any more.
+  ended_ = true;
+  running_ = false;
   cancelled_ = true;
   if (fill_) fill_->stopAndWait();
   if (remover_) remover_->cancel();
   if (poll_) poll_->stop();
-  ended_ = true;
-  running_ = false;
 }
 
 void WipeRun::fail(const QString& error) {
