@@ -202,6 +202,11 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
 
 FreeSpaceFill::Outcome FreeSpaceFill::writeZeros(int fd, qint64 length, int* err) {
   const char* z = zeros().data();
+  // Writeback of what is written starts as it goes, so the device stays busy while we write and
+  // the flush at the end of each file has little left to wait for.
+  constexpr off_t kWindow = 8 * kChunk;
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  off_t flushed = at;
   while (length > 0) {
     if (cancel_) return Outcome::Cancelled;
     const std::size_t n = std::size_t(qMin(length, kChunk));
@@ -213,6 +218,11 @@ FreeSpaceFill::Outcome FreeSpaceFill::writeZeros(int fd, qint64 length, int* err
     }
     written_ += w;
     length -= w;
+    at += w;
+    if (at - flushed >= kWindow) {
+      ::sync_file_range(fd, flushed, at - flushed, SYNC_FILE_RANGE_WRITE);
+      flushed = at;
+    }
   }
   return Outcome::Ok;
 }
