@@ -1,4 +1,317 @@
 #include "WipeDiskViewController.h"
 
-WipeDiskViewController::WipeDiskViewController(QWidget* parent)
-    : ScreenPlaceholder(QStringLiteral("Erase Hard Drive"), parent) {}
+#include "CommUti.h"
+#include "CustomTableView.h"
+#include "ImageAndTextCell.h"
+#include "Images.h"
+#include "JXLinkUrl.h"
+#include "NTFSViewController.h"
+#include "NotificationCenter.h"
+#include "PanelLook.h"
+#include "PublicUtilities.h"
+#include "RightBgView.h"
+#include "SystemEraserViewController.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "VolumeScanner.h"
+#include "WatchMountUnmount.h"
+#include "Workspace.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPropertyAnimation>
+#include <QStandardItemModel>
+
+Q_LOGGING_CATEGORY(lcWipeScreen, "orvelle.wipescreen", QtWarningMsg)
+
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 600;
+
+RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
+  auto* v = new RightBgView(parent);
+  v->setGeometry(0, 0, kWidth, 104);
+  PanelLook::label(v, title, CommUti::regularFont(20), PanelLook::white(), QRect(24, 22, 500, 28));
+  PanelLook::wrappingLabel(v, text, CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 560, 40));
+  return v;
+}
+}  // namespace
+
+QString WipeDiskViewController::columnIdentifier(int column) {
+  switch (column) {
+    case kCheckBox: return QStringLiteral("CheckBox");
+    case kName: return QStringLiteral("Name");
+    case kType: return QStringLiteral("Type");
+    case kTotalSize: return QStringLiteral("TotalSize");
+    case kFreeSize: return QStringLiteral("FreeSize");
+    default: return {};
+  }
+}
+
+WipeDiskViewController::WipeDiskViewController(QWidget* parent) : QWidget(parent) {
+  resize(kWidth, kHeight);
+  buildView();
+  scanner_ = new VolumeScanner(VolumeScreen::Wipe, this);
+  connect(scanner_, &VolumeScanner::scanStarted, this, [this] { loadPro_->show(); });
+  connect(scanner_, &VolumeScanner::scanFinished, this, &WipeDiskViewController::scanFinished);
+  getallVolumes();
+  changeHistoryButtonState();
+  watchMu_ = new WatchMountUnmount(this);
+  // Mounts and unmounts from any watcher rescan; they never touch a run, which has its own target.
+  for (const char* name : {MCVolumeMountNotification, MCVolumeUnmountNotification})
+    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this,
+                                                 [this](QObject*, const QVariantMap&) { getallVolumes(); });
+  changeFormatOrFreeSpaceView(1);
+}
+
+WipeDiskViewController::~WipeDiskViewController() {
+  // A run still going stops and leaves no fill folder behind.
+  if (run_) run_->stopAndWait();
+}
+
+void WipeDiskViewController::buildView() {
+  mainView_ = new RightBgView(this);
+  mainView_->setGeometry(0, 0, kWidth, kHeight);
+  wipeHardNodeView_ = modeView(mainView_, QStringLiteral("Erase Hard Drive"),
+                               QStringLiteral("Reformats the selected hard drive and overwrites all of its space, so "
+                                              "that none of its data can be recovered."));
+  wipeFreeSpaceNodeView_ = modeView(mainView_, QStringLiteral("Erase Free Space"),
+                                    QStringLiteral("Overwrites the free space of the selected hard drive, so that "
+                                                   "deleted and lost files cannot be recovered. Your files are kept."));
+  setButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_setting"), QRect(600, 22, 24, 24));
+  historyButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_history"), QRect(636, 22, 24, 24));
+  aboutButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_help"), QRect(672, 22, 24, 24));
+  setButton_->setToolTip(QStringLiteral("Erasure level"));
+  historyButton_->setToolTip(QStringLiteral("Erasure history"));
+  aboutButton_->setToolTip(QStringLiteral("Help"));
+  connect(setButton_, &QAbstractButton::clicked, this, [this] { setButtonAction(); });
+  connect(historyButton_, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+
+  buildTable();
+
+  loadPro_ = new QLabel(mainView_);
+  loadPro_->setPixmap(Images::pixmap(QStringLiteral("step_loading"), QSize(24, 24)));
+  loadPro_->setGeometry(kWidth / 2 - 12, 270, 24, 24);
+  loadPro_->hide();
+
+  selectDiskInfoLabel_ =
+      PanelLook::label(mainView_, QStringLiteral(" "), CommUti::lightFont(13), PanelLook::white(), QRect(24, 482, 460, 22));
+  failNodeLabel_ = PanelLook::label(mainView_, QStringLiteral("The last erasure was cancelled."),
+                                    CommUti::lightFont(12), PanelLook::grey(), QRect(24, 508, 460, 20));
+  failNodeLabel_->hide();
+  wipeButton_ = PanelLook::mainButton(mainView_, QStringLiteral("Erase Now"), QRect(516, 522, 180, 48));
+  wipeButton_->setButtonEnabled(false);
+  connect(wipeButton_, &QAbstractButton::clicked, this, [this] { wipeButtonAction(); });
+
+  // The two panels wait to the right of the screen and slide in over it.
+  setEraserLevelView_ = new RightBgView(this);
+  historyView_ = new RightBgView(this);
+  for (RightBgView* v : {setEraserLevelView_, historyView_}) {
+    v->setGeometry(kWidth, 0, kWidth, kHeight);
+    v->hide();
+  }
+}
+
+void WipeDiskViewController::buildTable() {
+  parTableView_ = new CustomTableView(mainView_);
+  parTableView_->setGeometry(12, 116, 696, 350);
+  model_ = new QStandardItemModel(0, kColumnCount, parTableView_);
+  model_->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type"),
+                                     QStringLiteral("Total Size"), QStringLiteral("Free Size")});
+  parTableView_->setModel(model_);
+  parTableView_->setupHeaderCell();
+  parTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  parTableView_->setSelectionMode(QAbstractItemView::NoSelection);
+  parTableView_->verticalHeader()->setDefaultSectionSize(40);
+  parTableView_->horizontalHeader()->setSectionsClickable(false);
+  parTableView_->setRowNum(-1);
+  const int widths[kColumnCount] = {40, 250, 150, 120, 120};
+  for (int c = 0; c < kColumnCount; ++c) {
+    parTableView_->setColumnWidth(c, widths[c]);
+    auto* cell = new ImageAndTextCell(parTableView_);
+    cell->setWillDisplayCell([this, c](ImageAndTextCell& cl, const QModelIndex& i) {
+      cl.setImage(QPixmap());
+      cl.setTitle(QString(), 13, 0);
+      if (i.row() < 0 || i.row() >= allVolumeArr_.size()) return;
+      const VolumeObj& v = allVolumeArr_[i.row()];
+      const QColor grey = PanelLook::grey();
+      switch (c) {
+        case kCheckBox:
+          cl.setImage(Images::pixmap(v.volumePath == selectVolumeObj_.volumePath && !v.volumePath.isEmpty()
+                                         ? QStringLiteral("radiobutton_sel")
+                                         : QStringLiteral("radiobutton_no")));
+          break;
+        case kName:
+          cl.setImage(Images::pixmap(v.bCanEject                             ? QStringLiteral("ic_usb")
+                                     : v.volumeMountPoint == QLatin1String("/") ? QStringLiteral("ic_os")
+                                                                                : QStringLiteral("ic_disk"),
+                                     QSize(24, 24)));
+          cl.setTitle(v.volumeName, 13, 220);
+          cl.setColor(PanelLook::white());
+          break;
+        case kType:
+          cl.setTitle(v.volumeType, 13, 140);
+          cl.setColor(grey);
+          break;
+        case kTotalSize:
+          cl.setTitle(v.volumeTotalSize, 13, 100);
+          cl.setColor(grey);
+          break;
+        case kFreeSize:
+          cl.setTitle(v.volumeFreeSize, 13, 100);
+          cl.setColor(grey);
+          break;
+      }
+    });
+    parTableView_->setItemDelegateForColumn(c, cell);
+  }
+  connect(parTableView_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+    if (i.column() == kCheckBox)
+      selectVolumeButton(i.row());
+    else
+      tableShouldSelectRow(i.row());
+  });
+}
+
+bool WipeDiskViewController::isScanning() const { return scanner_->isScanning(); }
+QWidget* WipeDiskViewController::wipeHardNodeView() const { return wipeHardNodeView_; }
+QWidget* WipeDiskViewController::wipeFreeSpaceNodeView() const { return wipeFreeSpaceNodeView_; }
+QWidget* WipeDiskViewController::setEraserLevelView() const { return setEraserLevelView_; }
+QWidget* WipeDiskViewController::historyView() const { return historyView_; }
+
+void WipeDiskViewController::getallVolumes() { scanner_->getallVolumes(); }
+
+void WipeDiskViewController::scanFinished() {
+  loadPro_->hide();
+  allVolumeArr_ = scanner_->volumes();
+  // The chosen volume is found again by its device, wherever its row is now; a volume that has gone
+  // leaves nothing chosen.
+  selectIndex_ = -1;
+  if (!selectVolumeObj_.volumePath.isEmpty()) {
+    for (qsizetype i = 0; i < allVolumeArr_.size(); ++i)
+      if (allVolumeArr_[i].volumePath == selectVolumeObj_.volumePath) selectIndex_ = int(i);
+    if (selectIndex_ < 0) selectVolumeObj_ = VolumeObj{};
+  }
+  selectVolumeButton();
+  reloadTable();
+}
+
+void WipeDiskViewController::reloadTable() {
+  model_->setRowCount(int(allVolumeArr_.size()));
+  parTableView_->setRowNum(selectIndex_);
+  parTableView_->viewport()->update();
+}
+
+void WipeDiskViewController::tableShouldSelectRow(int row) {
+  if (row < 0 || row >= allVolumeArr_.size()) return;
+  parTableView_->setRowNum(row);
+  selectIndex_ = row;
+  selectVolumeButton();
+  reloadTable();
+}
+
+void WipeDiskViewController::selectVolumeButton(int clickedRow) {
+  selectDiskInfoLabel_->setText(QStringLiteral(" "));
+  const int row = clickedRow >= 0 ? clickedRow : selectIndex_;
+  if (row < 0 || row >= allVolumeArr_.size()) {
+    wipeButton_->setButtonEnabled(false);
+    return;
+  }
+  selectIndex_ = row;
+  selectVolumeObj_ = allVolumeArr_[row];
+  reloadTable();
+  wipeButton_->setButtonEnabled(true);
+  selectDiskInfoLabel_->setText(QStringLiteral("You have selected: %1").arg(selectVolumeObj_.volumeName));
+}
+
+void WipeDiskViewController::changeFormatOrFreeSpaceView(int mode) {
+  selectEraserType_ = mode == 1 ? 2 : 1;
+  wipeHardNodeView_->setVisible(mode == 1);
+  wipeFreeSpaceNodeView_->setVisible(mode != 1);
+  mainView_->show();
+  for (RightBgView* v : {setEraserLevelView_, historyView_})
+    if (v->isVisible()) slidePanel(v, false);
+}
+
+void WipeDiskViewController::changeHistoryButtonState() {
+  const bool have = PublicUtilities::getUpDataHistoryStr(QStringLiteral("WipeVolumeHistory")).toString().toInt() != 0;
+  const QString base = have ? QStringLiteral("ic_history") : QStringLiteral("ic_nohistory");
+  historyButton_->setButtonEnabled(true);
+  historyButton_->setImageFromFileNormalName(base, base + "_press", base + "_hover", base + "_disable");
+}
+
+void WipeDiskViewController::slidePanel(QWidget* container, bool in) {
+  container->show();
+  container->raise();
+  auto* a = new QPropertyAnimation(container, "pos", container);
+  a->setDuration(500);
+  a->setStartValue(in ? QPoint(width(), 0) : container->pos());
+  a->setEndValue(in ? QPoint(0, 0) : QPoint(width(), 0));
+  if (!in) connect(a, &QAbstractAnimation::finished, container, &QWidget::hide);
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void WipeDiskViewController::showPanel(QWidget* panel, QWidget* container) {
+  panel->setGeometry(container->rect());
+  panel->show();
+  slidePanel(container, true);
+}
+
+void WipeDiskViewController::setButtonAction() {
+  if (setEraserLevelVC_) setEraserLevelVC_->deleteLater();
+  setEraserLevelVC_ = new SetEraserLevelVC(setEraserLevelView_);
+  setEraserLevelVC_->setDelegate(this);
+  setEraserLevelVC_->setEraserLevelSelect();
+  showPanel(setEraserLevelVC_, setEraserLevelView_);
+}
+
+void WipeDiskViewController::closeSetEraserLevelView() { slidePanel(setEraserLevelView_, false); }
+
+void WipeDiskViewController::historyButtonAction() {
+  PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("0"));
+  changeHistoryButtonState();
+  if (historyVC_) historyVC_->deleteLater();
+  historyVC_ = new HistoryViewController(historyView_);
+  historyVC_->setDelegate(this);
+  historyVC_->setTypeStr(QStringLiteral("WipeVolume"));
+  historyVC_->getEraserHistory();
+  showPanel(historyVC_, historyView_);
+}
+
+void WipeDiskViewController::closeHistoryView() { slidePanel(historyView_, false); }
+
+void WipeDiskViewController::aboutButtonAction() {
+  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  if (!link.isEmpty()) Workspace::openUrl(QUrl(link));
+}
+
+void WipeDiskViewController::wipeButtonAction() {
+  if (selectVolumeObj_.volumePath.isEmpty()) return;
+  const QString type = selectVolumeObj_.volumeType;
+  if (type.contains(QLatin1String("ntfs")) || type.contains(QLatin1String("NTFS"))) {
+    present(new NTFSViewController);
+    return;
+  }
+  if (selectVolumeObj_.volumeMountPoint == QLatin1String("/") && selectEraserType_ == 2) {
+    present(new SystemEraserViewController);
+    return;
+  }
+  if (selectEraserType_ == 2) {
+    auto* vc = new MakeSureWipeDiskViewController;
+    vc->setDelegate(this);
+    present(vc);
+  } else if (selectEraserType_ == 1) {
+    auto* vc = new MakeSureWipeFreeSpaceViewController;
+    vc->setDelegate(this);
+    present(vc);
+  } else {
+    qCWarning(lcWipeScreen) << "no select type";
+  }
+}
+
+void WipeDiskViewController::present(DialogViewController* dialog) {
+  lastDialog_ = dialog;
+  presentDialog(dialog, window());
+}

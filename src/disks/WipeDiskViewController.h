@@ -1,19 +1,161 @@
 #pragma once
+#include "HistoryViewController.h"
+#include "MakeSureWipeDiskViewController.h"
+#include "MakeSureWipeFreeSpaceViewController.h"
 #include "ScreenContracts.h"
-#include "ScreenPlaceholder.h"
+#include "SetEraserLevelVC.h"
+#include "VolumeObj.h"
+#include "WipeDiskProViewController.h"
+#include "WipeFreeSpaceProViewController.h"
+#include "WipeRun.h"
+#include "WipeTarget.h"
 
-// The screen of Erase Hard Drive (mode 1) and Erase Free Space (mode 2).
-class WipeDiskViewController : public ScreenPlaceholder, public WipeScreenOps {
+#include <QPointer>
+#include <QWidget>
+
+class CustomTableView;
+class DialogViewController;
+class ImageAndTextCell;
+class QLabel;
+class QStandardItemModel;
+class RightBgView;
+class TCImageButton;
+class TextImageButton;
+class VolumeScanner;
+class WatchMountUnmount;
+class WipeFailViewController;
+class WipeSuccessViewController;
+
+// The screen of Erase Hard Drive (mode 1) and Erase Free Space (mode 2): the mounted volumes as a
+// table with one radio button per row, the selection text, "Erase Now", a view per mode, and the
+// erasure-level and history panels that slide in over it. A run is confirmed, fixed on its target
+// (WipeTarget), carried out by a WipeRun with a progress dialog, and ended with a result dialog and
+// a history record.
+//
+// The layout, the table and the panels are in WipeDiskViewController.cpp; the run and its end in
+// WipeDiskViewControllerRun.cpp.
+class WipeDiskViewController : public QWidget,
+                               public WipeScreenOps,
+                               public MakeSureWipeDiskVCDelegate,
+                               public MakeSureWipeFreeSpaceVCDelegate,
+                               public WipeDiskProVCDelegate,
+                               public WipeFreeSpaceProVCDelegate,
+                               public SetEraserLevelVCDelegate,
+                               public HistoryVCDelegate {
   Q_OBJECT
  public:
+  // The table's columns by identifier.
+  enum Column { kCheckBox = 0, kName, kType, kTotalSize, kFreeSize, kColumnCount };
+  static QString columnIdentifier(int column);
+
   explicit WipeDiskViewController(QWidget* parent = nullptr);
+  ~WipeDiskViewController() override;
+
   void setSuperDelegate(MainWindowSuperDelegate* d) { superDelegate_ = d; }
-  void getallVolumes() override {}
-  void changeFormatOrFreeSpaceView(int mode) override { mode_ = mode; }
-  void endAppRemoveFolder() override {}
-  int mode() const { return mode_; }
+
+  // WipeScreenOps
+  void getallVolumes() override;
+  void changeFormatOrFreeSpaceView(int mode) override;
+  void endAppRemoveFolder() override;
+
+  // 2 erase hard drive, 1 erase free space.
+  int selectEraserType() const { return selectEraserType_; }
+  void changeHistoryButtonState();
+
+  // The table: a click on a row (or its radio button) makes it the selected volume.
+  void tableShouldSelectRow(int row);
+  void selectVolumeButton(int clickedRow = -1);
+  // "Erase Now".
+  void wipeButtonAction();
+  void setButtonAction();
+  void historyButtonAction();
+  void aboutButtonAction();
+
+  // Dialog results.
+  void makeSureToWipeSelectVolume() override;
+  void makeSureToWipeFreeSpaceSelectVolume() override;
+  void cancelWipeDiskButtonAction() override;
+  void cancelWipeSpaceButtonAction() override;
+  void closeSetEraserLevelView() override;
+  void closeHistoryView() override;
+
+  // State for tests and the main window.
+  const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
+  const VolumeObj& selectVolumeObj() const { return selectVolumeObj_; }
+  int selectIndex() const { return selectIndex_; }
+  bool isScanning() const;
+  bool isRunning() const { return run_ != nullptr; }
+  QString wipeScanPathStr() const { return wipeScanPathStr_; }
+  CustomTableView* parTableView() const { return parTableView_; }
+  TextImageButton* wipeButton() const { return wipeButton_; }
+  QLabel* selectDiskInfoLabel() const { return selectDiskInfoLabel_; }
+  QLabel* failNodeLabel() const { return failNodeLabel_; }
+  TCImageButton* historyButton() const { return historyButton_; }
+  QWidget* wipeHardNodeView() const;
+  QWidget* wipeFreeSpaceNodeView() const;
+  QWidget* setEraserLevelView() const;
+  QWidget* historyView() const;
+  SetEraserLevelVC* setEraserLevelVC() const { return setEraserLevelVC_; }
+  HistoryViewController* historyVC() const { return historyVC_; }
+  // The dialog shown last (null once it has gone).
+  DialogViewController* lastDialog() const { return lastDialog_; }
+  WipeProgressDialog* progressDialog() const;
+  WipeRun* run() const { return run_; }
+
+  // Tests: a smaller fill unit, no 2-second pause before the result, the scan to use.
+  void setFillUnitForTesting(qint64 unit) { fillUnit_ = unit; }
+  void setEndDelayForTesting(int ms) { endDelayMs_ = ms; }
+  VolumeScanner* scanner() const { return scanner_; }
 
  private:
+  void buildView();
+  void buildTable();
+  void scanFinished();
+  void reloadTable();
+  void slidePanel(QWidget* container, bool in);
+  void showPanel(QWidget* panel, QWidget* container);
+  void present(DialogViewController* dialog);
+  void startRun(WipeRun::Mode mode);
+  void runFinished(const QString& errorString);
+  void showComplite();
+  void showEndEraser();
+
+  // Interface half.
+  QList<VolumeObj> allVolumeArr_;
+  CustomTableView* parTableView_ = nullptr;
+  QStandardItemModel* model_ = nullptr;
+  RightBgView* mainView_ = nullptr;
+  RightBgView* wipeHardNodeView_ = nullptr;
+  RightBgView* wipeFreeSpaceNodeView_ = nullptr;
+  RightBgView* setEraserLevelView_ = nullptr;
+  RightBgView* historyView_ = nullptr;
+  TextImageButton* wipeButton_ = nullptr;
+  QLabel* failNodeLabel_ = nullptr;
+  QLabel* selectDiskInfoLabel_ = nullptr;
+  QLabel* loadPro_ = nullptr;
+  TCImageButton* setButton_ = nullptr;
+  TCImageButton* historyButton_ = nullptr;
+  TCImageButton* aboutButton_ = nullptr;
+  QPointer<SetEraserLevelVC> setEraserLevelVC_;
+  QPointer<HistoryViewController> historyVC_;
+  QPointer<DialogViewController> lastDialog_;
+  QPointer<WipeDiskProViewController> wipeDiskProVC_;
+  QPointer<WipeFreeSpaceProViewController> wipeFreeSpaceVC_;
   MainWindowSuperDelegate* superDelegate_ = nullptr;
-  int mode_ = 1;
+  WatchMountUnmount* watchMu_ = nullptr;
+  VolumeScanner* scanner_ = nullptr;
+  int selectIndex_ = -1;
+
+  // Engine half.
+  VolumeObj selectVolumeObj_;
+  int selectEraserType_ = 2;
+  WipeRun* run_ = nullptr;
+  WipeTarget runTarget_;
+  WipeRun::Mode runMode_ = WipeRun::Mode::FreeSpace;
+  bool isCancelEraser_ = false;
+  bool isRounding_ = false;
+  QString errorString_;
+  QString wipeScanPathStr_;
+  qint64 fillUnit_ = FillPlan::kFillUnit;
+  int endDelayMs_ = 2000;
 };

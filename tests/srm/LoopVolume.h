@@ -1,4 +1,6 @@
 #pragma once
+#include "FileContains.h"
+
 #include <string>
 
 // A small ext4 volume on a loop device, mounted for one test and gone afterwards on every path:
@@ -27,6 +29,3 @@ class LoopVolume {
   int loopFd_ = -1;
   bool mounted_ = false;
 };
-
-// Whether needle occurs anywhere in the file at path.
-bool fileContains(const std::string& path, const std::string& needle);

@@ -1,0 +1,26 @@
+#include "FillPlan.h"
+
+#include <limits>
+
+FillPlan FillPlan::forFreeBytes(qint64 freeBytes, qint64 unit) {
+  FillPlan p;
+  p.unit = unit > 0 ? unit : kFillUnit;
+  const qint64 f = freeBytes > 0 ? freeBytes : 0;
+  p.count = f / p.unit;
+  p.rest = f % p.unit;
+  const qint64 files = p.rest == 0 ? p.count : p.count + 1;
+  p.onesPro = files == 0 ? std::numeric_limits<float>::infinity() : float(100.0 / double(files));
+  return p;
+}
+
+QString FillPlan::passWord(int passes) { return passes > 1 ? QStringLiteral("passes") : QStringLiteral("pass"); }
+
+QString FillPlan::progressText(float percent, int pass, int passes) {
+  const double shown = percent >= 100 ? 99.0 : double(percent);
+  const int p = qBound(1, pass, qMax(1, passes));
+  return QString::asprintf("Erased %.2f%% in %d of %d ", shown, p, passes) + passWord(passes);
+}
+
+QString FillPlan::passEndText(int pass, int passes) {
+  return QString::asprintf("Erased 100%% in %d of %d ", pass, passes) + passWord(passes);
+}

@@ -1,0 +1,291 @@
+#include "FreeSpaceFill.h"
+
+#include "PlainRemoval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcFill, "orvelle.fill", QtWarningMsg)
+
+namespace {
+
+// One zeroed buffer shared by every write; nothing ever writes into it.
+const std::vector<char>& zeros() {
+  static const std::vector<char> z(std::size_t(FreeSpaceFill::kChunk), 0);
+  return z;
+}
+
+bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
+
+// What the fill may use: everything free, as we write as root and the reserved blocks hold old
+// data too; the space an ordinary writer may use otherwise.
+qint64 freeBytesOf(int fd) {
+  struct statvfs sv {};
+  if (::fstatvfs(fd, &sv) != 0) return 0;
+  const qint64 blocks = qint64(::geteuid() == 0 ? sv.f_bfree : sv.f_bavail);
+  return blocks * qint64(sv.f_frsize);
+}
+
+// Removes every entry of the fill folder and then the folder; false when something stayed.
+bool removeFolder(int mountFd, int dirFd) {
+  bool ok = true;
+  if (dirFd >= 0) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+      std::vector<std::string> names;
+      while (const dirent* de = ::readdir(d)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        names.emplace_back(n);
+      }
+      ::closedir(d);
+      for (const std::string& n : names)
+        if (::unlinkat(dirFd, n.c_str(), 0) != 0 && errno != ENOENT) ok = false;
+    } else {
+      if (listFd >= 0) ::close(listFd);
+      ok = false;
+    }
+  }
+  if (::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+QString FreeSpaceFill::readOnlyText() {
+  return QStringLiteral(
+      "The hard drive is occupied or the hard drive is read-only. \nClose other programs or remove the "
+      "read-only attribute to try again.");
+}
+QString FreeSpaceFill::noPermissionText() {
+  return QStringLiteral("You don't have the 'read' and 'write' permissions for the files.");
+}
+QString FreeSpaceFill::cancelledText() { return QStringLiteral("The operation was canceled by the user."); }
+QString FreeSpaceFill::volumeGoneText() { return QStringLiteral("The selected volume is no longer mounted."); }
+
+FreeSpaceFill::FreeSpaceFill(QObject* parent) : QObject(parent) {}
+
+FreeSpaceFill::~FreeSpaceFill() { stopAndWait(); }
+
+void FreeSpaceFill::post(std::function<void()> f) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, f = std::move(f)] {
+        if (!silenced_) f();
+      },
+      Qt::QueuedConnection);
+}
+
+void FreeSpaceFill::start(const WipeTarget& target, int passes) {
+  if (started_) {
+    qCWarning(lcFill) << "a fill starts only once";
+    return;
+  }
+  started_ = true;
+  running_ = true;
+  worker_ = std::thread([this, target, passes, unit = unit_] { work(target, qMax(1, passes), unit); });
+}
+
+void FreeSpaceFill::stopAndWait() {
+  cancel_ = true;
+  silenced_ = true;
+  if (worker_.joinable()) worker_.join();
+  running_ = false;
+}
+
+void FreeSpaceFill::work(WipeTarget target, int passes, qint64 unit) {
+  QString error;
+  for (int j = 0; j < passes && error.isEmpty(); ++j) {
+    if (cancel_) break;
+    error = runPass(target, j, passes, unit);
+  }
+  if (error.isEmpty() && cancel_) error = cancelledText();
+  post([this, error] {
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    Q_EMIT finished(error);
+  });
+}
+
+QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, qint64 unit) {
+  const std::optional<MountEntry> mount = WipeTargets::mountOf(target.device, target.mountPoint);
+  if (!mount) {
+    qCWarning(lcFill).noquote() << "not the chosen volume's mount any more:" << target.mountPoint;
+    return volumeGoneText();
+  }
+  if (mount->readOnly()) {
+    qCWarning(lcFill).noquote() << "mounted read-only:" << target.mountPoint;
+    return readOnlyText();
+  }
+  const QByteArray mp = QFile::encodeName(target.mountPoint);
+  const int mountFd = ::open(mp.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat mst {};
+  if (mountFd < 0 || ::fstat(mountFd, &mst) != 0 || mst.st_dev != mount->dev) {
+    if (mountFd >= 0) ::close(mountFd);
+    return volumeGoneText();
+  }
+  const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
+  const QString folder = QDir::cleanPath(target.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
+
+  // A folder left by an interrupted run is ours and goes; a link of that name is removed, never followed.
+  struct stat old {};
+  if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool gone = S_ISDIR(old.st_mode) ? PlainRemoval::removeTree(QFile::encodeName(folder).toStdString(), old)
+                                           : ::unlinkat(mountFd, ".Corvanel", 0) == 0;
+    if (!gone) qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << folder;
+  }
+  int dirFd = -1;
+  if (::mkdirat(mountFd, ".Corvanel", 0700) == 0)
+    dirFd = ::openat(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat dst {};
+  if (dirFd < 0 || ::fstat(dirFd, &dst) != 0 || dst.st_dev != mst.st_dev) {
+    const int e = errno;
+    if (dirFd >= 0) ::close(dirFd);
+    ::close(mountFd);
+    if (isFull(e)) {
+      // Not even a folder fits: there is no free space left to fill.
+      post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
+      return {};
+    }
+    qCWarning(lcFill).noquote() << "cannot create the fill folder" << folder << std::strerror(e);
+    return readOnlyText();
+  }
+  post([this, folder] {
+    folder_ = folder;
+    Q_EMIT folderMade(folder);
+  });
+
+  QString error;
+  Outcome outcome = Outcome::Ok;
+  int err = 0;
+  for (qint64 k = 0; k < plan.count && outcome == Outcome::Ok; ++k) {
+    if (cancel_) {
+      outcome = Outcome::Cancelled;
+      break;
+    }
+    const float percent = float(k + 1) * plan.onesPro;
+    post([this, percent, pass, passes] {
+      Q_EMIT progress(percent, FillPlan::progressText(percent, pass + 1, passes));
+    });
+    outcome = writeWholeFile(dirFd, k, plan, &err);
+  }
+  if (outcome == Outcome::Ok && plan.rest > 0) outcome = cancel_ ? Outcome::Cancelled : writeRemainder(dirFd, plan.count, plan, &err);
+  if (outcome == Outcome::Failed) {
+    error = err == EACCES || err == EPERM ? noPermissionText()
+                                          : QStringLiteral("Writing the fill files failed: %1")
+                                                .arg(QString::fromLocal8Bit(std::strerror(err)));
+    qCWarning(lcFill).noquote() << error << "on" << folder;
+  }
+  if (outcome == Outcome::Cancelled) error = cancelledText();
+
+  // Everything written reaches the disk before the files go, and their removal after.
+  ::syncfs(mountFd);
+  if (beforeRemoval_) beforeRemoval_(folder);
+  if (!removeFolder(mountFd, dirFd)) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  ::syncfs(mountFd);
+  ::close(dirFd);
+  ::close(mountFd);
+  if (error.isEmpty()) post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
+  return error;
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::writeZeros(int fd, qint64 length, int* err) {
+  const char* z = zeros().data();
+  // Writeback of what is written starts as it goes, so the device stays busy while we write and
+  // the flush at the end of each file has little left to wait for.
+  constexpr off_t kWindow = 8 * kChunk;
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  off_t flushed = at;
+  while (length > 0) {
+    if (cancel_) return Outcome::Cancelled;
+    const std::size_t n = std::size_t(qMin(length, kChunk));
+    const ssize_t w = ::write(fd, z, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return isFull(errno) ? Outcome::Full : Outcome::Failed;
+    }
+    written_ += w;
+    length -= w;
+    at += w;
+    if (at - flushed >= kWindow) {
+      ::sync_file_range(fd, flushed, at - flushed, SYNC_FILE_RANGE_WRITE);
+      flushed = at;
+    }
+  }
+  return Outcome::Ok;
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::finishFile(int fd, Outcome sofar, int* err) {
+  if (sofar == Outcome::Ok || sofar == Outcome::Full) {
+    if (::fdatasync(fd) != 0 && sofar == Outcome::Ok) {
+      *err = errno;
+      sofar = isFull(errno) ? Outcome::Full : Outcome::Failed;
+    }
+  }
+  if (::close(fd) != 0 && sofar == Outcome::Ok && errno != EINTR) {
+    *err = errno;
+    sofar = isFull(errno) ? Outcome::Full : Outcome::Failed;
+  }
+  return sofar;
+}
+
+namespace {
+int createFillFile(int dirFd, qint64 number, int* err) {
+  const QByteArray name = QFile::encodeName(FillPlan::fileName(number));
+  const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) *err = errno;
+  return fd;
+}
+
+FreeSpaceFill::Outcome writeBytes(int fd, const char* data, qint64 length, int* err, std::atomic<qint64>& written) {
+  while (length > 0) {
+    const ssize_t w = ::write(fd, data, std::size_t(length));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return isFull(errno) ? FreeSpaceFill::Outcome::Full : FreeSpaceFill::Outcome::Failed;
+    }
+    written += w;
+    data += w;
+    length -= w;
+  }
+  return FreeSpaceFill::Outcome::Ok;
+}
+}  // namespace
+
+FreeSpaceFill::Outcome FreeSpaceFill::writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, int* err) {
+  const int fd = createFillFile(dirFd, number, err);
+  if (fd < 0) return isFull(*err) ? Outcome::Full : Outcome::Failed;
+  // 4000 zero bytes, one random byte and seven zero bytes, then the unit and one block of zeros.
+  char head[FillPlan::kBlock + 8] = {};
+  unsigned char r = 0;
+  if (::getrandom(&r, 1, 0) == 1) head[FillPlan::kBlock] = char(r);
+  Outcome o = writeBytes(fd, head, sizeof head, err, written_);
+  if (o == Outcome::Ok) o = writeZeros(fd, plan.wholeFileSize() - qint64(sizeof head), err);
+  return finishFile(fd, o, err);
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::writeRemainder(int dirFd, qint64 number, const FillPlan& plan, int* err) {
+  const int fd = createFillFile(dirFd, number, err);
+  if (fd < 0) return isFull(*err) ? Outcome::Full : Outcome::Failed;
+  // Whole blocks of zeros, then the tail as "0" characters.
+  const qint64 blocks = plan.rest / FillPlan::kBlock * FillPlan::kBlock;
+  Outcome o = writeZeros(fd, blocks, err);
+  if (o == Outcome::Ok) {
+    const std::string tail(std::size_t(plan.rest - blocks), '0');
+    o = writeBytes(fd, tail.data(), qint64(tail.size()), err, written_);
+  }
+  return finishFile(fd, o, err);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "FillPlan.h"
+#include "WipeTarget.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// The free-space fill: once per pass, fills the free space of the target volume with hidden fill
+// files in a fresh hidden folder at its mount point, then syncs and deletes them. The passes run on
+// a thread of the engine's own; progress and the end reach the owner's thread as queued signals,
+// so the worker never waits for the interface.
+//
+// Before every pass the mount point must still be a whole mount of the target's device and
+// writable; nothing is ever written anywhere else. Everything is opened relative to the mount
+// point's descriptor and nothing is followed through a link.
+class FreeSpaceFill : public QObject {
+  Q_OBJECT
+ public:
+  // Why a run failed (the run's error text; empty on success).
+  static QString readOnlyText();
+  static QString noPermissionText();
+  static QString cancelledText();
+  static QString volumeGoneText();
+
+  explicit FreeSpaceFill(QObject* parent = nullptr);
+  // Stops a run still going and waits for it; its folder is removed.
+  ~FreeSpaceFill() override;
+
+  // Starts the passes. Once per engine.
+  void start(const WipeTarget& target, int passes);
+  // Asks the run to stop; it stops within one write block, removes its folder and ends.
+  void cancel() { cancel_ = true; }
+  // Cancels, waits for the thread, and drops the reports not yet delivered (quit, window closed).
+  void stopAndWait();
+  bool isRunning() const { return running_; }
+  bool wasCancelled() const { return cancel_; }
+
+  // Smaller fill units let tests exercise whole files on small volumes.
+  void setFillUnit(qint64 unit) { unit_ = unit; }
+  // Tests: plan every pass for this many free bytes instead of what the volume reports, and look
+  // at the fill folder (on the fill's thread) before it is removed.
+  void setFreeBytesForTesting(qint64 bytes) { freeOverride_ = bytes; }
+  void setBeforeRemovalForTesting(std::function<void(const QString& folder)> hook) { beforeRemoval_ = std::move(hook); }
+  // What one block write covers: the cancel check runs between blocks. A multiple of 4000.
+  static constexpr qint64 kChunk = FillPlan::kBlock * 256;
+
+  // How writing one fill file ended: Full when the volume ran out of space, which ends a pass normally.
+  enum class Outcome { Ok, Full, Cancelled, Failed };
+
+  // Fill bytes written so far (all passes).
+  qint64 bytesWritten() const { return written_; }
+  // The fill folder of the latest pass (known once a pass has made it).
+  QString folderPath() const { return folder_; }
+
+ Q_SIGNALS:
+  // The folder of a pass has been made.
+  void folderMade(const QString& path);
+  // Before each whole file, and 100 at the end of each pass.
+  void progress(float percent, const QString& text);
+  // Once at the end: an empty error means every pass completed.
+  void finished(const QString& errorString);
+
+ private:
+  void work(WipeTarget target, int passes, qint64 unit);
+  QString runPass(const WipeTarget& target, int pass, int passes, qint64 unit);
+  Outcome writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, int* err);
+  Outcome writeRemainder(int dirFd, qint64 number, const FillPlan& plan, int* err);
+  Outcome writeZeros(int fd, qint64 length, int* err);
+  Outcome finishFile(int fd, Outcome sofar, int* err);
+  void post(std::function<void()> f);
+
+  std::atomic_bool cancel_{false};
+  std::atomic_bool silenced_{false};
+  std::atomic<qint64> written_{0};
+  bool running_ = false;
+  bool started_ = false;
+  qint64 unit_ = FillPlan::kFillUnit;
+  qint64 freeOverride_ = -1;
+  std::function<void(const QString&)> beforeRemoval_;
+  QString folder_;
+  std::thread worker_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+// One of our tools as a child process: an argument list, no input, both output streams drained as
+// they come so that a talkative tool never stalls, with only their end kept for the log; one end
+// report, whether the tool ran to its end or never started.
+class ToolTask : public QObject {
+  Q_OBJECT
+ public:
+  ToolTask(const QString& program, const QStringList& args, QObject* parent = nullptr);
+  // Kills a tool still running and waits for it.
+  ~ToolTask() override;
+
+  void start();
+  void terminate() { process_->terminate(); }
+  // The end of what the tool printed.
+  QByteArray output() const { return tail_; }
+
+ Q_SIGNALS:
+  // Once: normalExit is false when the tool crashed, was killed or did not start.
+  void ended(int exitCode, bool normalExit);
+
+ private:
+  void end(int exitCode, bool normalExit);
+  QProcess* process_;
+  QByteArray tail_;
+  bool ended_ = false;
+};

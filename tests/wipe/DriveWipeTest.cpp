@@ -1,0 +1,98 @@
+// Erase Hard Drive on real loop volumes: our diskutil reformats, srm removes what the new file
+// system holds, the fill runs; a reformat that fails ends the run.
+#include "FreeSpaceFill.h"
+#include "WipeRun.h"
+#include "WipeTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+  bool ended = false;
+  QString error;
+  QStringList texts;
+};
+
+RunResult runToEnd(WipeRun& run) {
+  RunResult r;
+  QObject::connect(&run, &WipeRun::progress, [&](float, const QString& t) { r.texts << t; });
+  QObject::connect(&run, &WipeRun::finished, [&](const QString& e) {
+    r.ended = true;
+    r.error = e;
+  });
+  run.start();
+  processUntil([&] { return r.ended; });
+  return r;
+}
+
+class DriveWipe : public ::testing::TestWithParam<Fs> {};
+
+}  // namespace
+
+TEST_P(DriveWipe, ReformatsRemovesLeftoversAndFills) {
+  LoopVolume v(48LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  qputenv("ORVELLE_VOLUMES_ROOT", v.volumesRoot().toLocal8Bit());
+  const QString label = QStringLiteral("DW%1").arg(::getpid() % 100000);
+  const QString mp = formatAndMount(v, GetParam(), label);
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const std::string marker = "ORVELLE-DRIVE-" + std::to_string(::getpid()) + "-DATA|";
+  ASSERT_TRUE(QDir().mkpath(mp + "/folder/deeper"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/folder/deeper/data.bin", marker, 8LL << 20));
+  ::sync();
+  const WipeTarget t = targetOf(v, mp);
+  ASSERT_EQ(t.volume.volumeName, label);
+
+  WipeRun run(WipeRun::Mode::HardDrive, t, 1);
+  const RunResult r = runToEnd(run);
+  ASSERT_TRUE(r.ended);
+  EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  EXPECT_EQ(r.texts.filter("Erased 100%"), QStringList{"Erased 100% in 1 of 1 pass"});
+  // Back where it was, under its name, and empty: ext4's lost+found went through srm as well.
+  ASSERT_EQ(WipeTargets::findMountPoint(t.device), mp);
+  EXPECT_EQ(recordOf(v.node()).volumeName, label);
+  EXPECT_EQ(entriesOf(mp), QStringList{});
+  ASSERT_TRUE(v.unmount(mp));
+  EXPECT_FALSE(fileContains((v.dir() + "/image").toStdString(), marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fs, DriveWipe, ::testing::Values(Fs::Ext4, Fs::ExFAT),
+                         [](const auto& p) { return std::string(fsName(p.param)); });
+
+TEST(DriveWipeFailure, BusyVolumeIsNotReformattedAndTheRunFails) {
+  LoopVolume v;
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString mp = formatAndMount(v, Fs::Ext4, QStringLiteral("BUSY%1").arg(::getpid() % 10000));
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_TRUE(writeMarkerFile(mp + "/open.txt", "kept", 100));
+  const int fd = ::open(QFile::encodeName(mp + "/open.txt").constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  WipeRun run(WipeRun::Mode::HardDrive, targetOf(v, mp), 1);
+  const RunResult r = runToEnd(run);
+  ::close(fd);
+  EXPECT_EQ(r.error, WipeRun::reformatFailedText());
+  EXPECT_TRUE(r.texts.isEmpty());
+  EXPECT_EQ(entriesOf(mp), (QStringList{"lost+found", "open.txt"}));
+}
+
+TEST(DriveWipeFailure, CancelDuringTheFillEndsTheRunCancelled) {
+  LoopVolume v(48LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString mp = formatAndMount(v, Fs::Ext4, QStringLiteral("CX%1").arg(::getpid() % 10000));
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  WipeRun run(WipeRun::Mode::HardDrive, targetOf(v, mp), 3);
+  run.setFillUnit(1'000'000);
+  QObject::connect(&run, &WipeRun::progress, [&](float, const QString&) { run.cancel(); });
+  const RunResult r = runToEnd(run);
+  EXPECT_EQ(r.error, FreeSpaceFill::cancelledText());
+  EXPECT_TRUE(run.wasCancelled());
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}

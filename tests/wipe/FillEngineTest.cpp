@@ -1,0 +1,226 @@
+// The free-space fill on real loop volumes: file layout, the overwritten free space in the raw
+// image, cancel, and the volumes it must refuse.
+#include "FreeSpaceFill.h"
+#include "WipeRun.h"
+#include "WipeTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+struct FillResult {
+  bool ended = false;
+  QString error;
+  QStringList texts;
+  QList<float> percents;
+  QStringList folders;
+};
+
+// Runs a fill to its end; onProgress may act on the engine (cancel).
+FillResult runFill(FreeSpaceFill& fill, const WipeTarget& t, int passes,
+                   std::function<void(FreeSpaceFill&, float)> onProgress = {}) {
+  FillResult r;
+  QObject::connect(&fill, &FreeSpaceFill::progress, [&](float p, const QString& text) {
+    r.percents << p;
+    r.texts << text;
+    if (onProgress) onProgress(fill, p);
+  });
+  QObject::connect(&fill, &FreeSpaceFill::folderMade, [&](const QString& f) { r.folders << f; });
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    r.ended = true;
+    r.error = e;
+  });
+  fill.start(t, passes);
+  processUntil([&] { return r.ended; });
+  return r;
+}
+
+QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 100000); }
+
+#define REQUIRE_MOUNTED(mp, v) ASSERT_FALSE((mp).isEmpty()) << (v).error().toStdString()
+
+// What one fill file must hold, byte for byte.
+struct Layout {
+  qint64 size;
+  bool whole;  // else a remainder
+};
+
+// Checks a fill file's bytes: a whole file is zero but for its marker byte at 4000; a remainder
+// is zero blocks of 4000 and then a tail of "0" characters.
+::testing::AssertionResult holds(const QString& path, const Layout& want) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return ::testing::AssertionFailure() << "cannot read " << path.toStdString();
+  const QByteArray data = f.readAll();
+  if (data.size() != want.size)
+    return ::testing::AssertionFailure() << path.toStdString() << " has " << data.size() << " bytes, not " << want.size;
+  const qint64 zeroEnd = want.whole ? want.size : want.size / 4000 * 4000;
+  for (qint64 i = 0; i < data.size(); ++i) {
+    if (want.whole && i == 4000) continue;
+    const char expected = i < zeroEnd ? '\0' : '0';
+    if (data[i] != expected)
+      return ::testing::AssertionFailure() << path.toStdString() << " byte " << i << " is " << int(data[i]);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(FillEngine, FilesAreLaidOutByteForByteAndRemoved) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("L"));
+  REQUIRE_MOUNTED(mp, v);
+  const WipeTarget t = targetOf(v, mp);
+  ASSERT_FALSE(t.isEmpty());
+  const QStringList before = entriesOf(mp);
+
+  struct Case {
+    qint64 free;
+    QMap<QString, Layout> files;
+    QStringList texts;
+  };
+  const qint64 unit = 4'000'000;
+  const Layout whole{unit + 8008, true};
+  const Case cases[] = {
+      {10'000'123,
+       {{".corvanel_0", whole}, {".corvanel_1", whole}, {".corvanel_2", {2'000'123, false}}},
+       {"Erased 33.33% in 1 of 1 pass", "Erased 66.67% in 1 of 1 pass", "Erased 100% in 1 of 1 pass"}},
+      {8'000'000,
+       {{".corvanel_0", whole}, {".corvanel_1", whole}},
+       {"Erased 50.00% in 1 of 1 pass", "Erased 99.00% in 1 of 1 pass", "Erased 100% in 1 of 1 pass"}},
+      {4'001'234, {{".corvanel_0", whole}, {".corvanel_1", {1234, false}}},
+       {"Erased 50.00% in 1 of 1 pass", "Erased 100% in 1 of 1 pass"}},
+      {2'345, {{".corvanel_0", {2'345, false}}}, {"Erased 100% in 1 of 1 pass"}},
+      {0, {}, {"Erased 100% in 1 of 1 pass"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    FreeSpaceFill fill;
+    fill.setFillUnit(unit);
+    fill.setFreeBytesForTesting(c.free);
+    QStringList seen;
+    fill.setBeforeRemovalForTesting([&](const QString& folder) {
+      seen = entriesOf(folder);
+      for (auto it = c.files.begin(); it != c.files.end(); ++it) EXPECT_TRUE(holds(folder + "/" + it.key(), it.value()));
+    });
+    const FillResult r = runFill(fill, t, 1);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(seen, QStringList(c.files.keys()));
+    EXPECT_EQ(r.texts, c.texts);
+    EXPECT_EQ(r.folders, QStringList{mp + "/.Corvanel"});
+    EXPECT_EQ(entriesOf(mp), before);
+  }
+}
+
+class FillOnVolume : public ::testing::TestWithParam<Fs> {};
+
+TEST_P(FillOnVolume, DeletedDataIsGoneFromTheRawImage) {
+  LoopVolume v(48LL << 20);
+  const QString mp = formatAndMount(v, GetParam(), unique("M"));
+  REQUIRE_MOUNTED(mp, v);
+  const std::string marker = "ORVELLE-DELETED-" + std::to_string(::getpid()) + "-SECRET|";
+  ASSERT_TRUE(writeMarkerFile(mp + "/secret.bin", marker, 12LL << 20));
+  ASSERT_TRUE(QFile::remove(mp + "/secret.bin"));
+  ::sync();
+  ASSERT_TRUE(fileContains((v.dir() + "/image").toStdString(), marker)) << "the deleted data should still be on the device";
+  const QStringList before = entriesOf(mp);
+
+  FreeSpaceFill fill;
+  const FillResult r = runFill(fill, targetOf(v, mp), 2);
+  EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  EXPECT_EQ(r.texts.filter("Erased 100%"), (QStringList{"Erased 100% in 1 of 2 passes", "Erased 100% in 2 of 2 passes"}));
+  EXPECT_GT(fill.bytesWritten(), 2 * (30LL << 20));
+  EXPECT_EQ(entriesOf(mp), before);
+  ASSERT_TRUE(v.unmount(mp));
+  EXPECT_FALSE(fileContains((v.dir() + "/image").toStdString(), marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fs, FillOnVolume, ::testing::Values(Fs::Ext4, Fs::ExFAT),
+                         [](const auto& p) { return std::string(fsName(p.param)); });
+
+TEST(FillEngine, CancelInTheFirstOfThreePassesRemovesTheFolder) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("C"));
+  REQUIRE_MOUNTED(mp, v);
+  FreeSpaceFill fill;
+  fill.setFillUnit(1'000'000);
+  const FillResult r = runFill(fill, targetOf(v, mp), 3, [](FreeSpaceFill& f, float) { f.cancel(); });
+  EXPECT_EQ(r.error, FreeSpaceFill::cancelledText());
+  // One progress step, in pass 1; no pass ended and none followed.
+  ASSERT_EQ(r.texts.size(), 1);
+  EXPECT_TRUE(r.texts[0].endsWith(" in 1 of 3 passes")) << r.texts[0].toStdString();
+  // Stopped within one block of the first file.
+  EXPECT_LE(fill.bytesWritten(), 4008 + FreeSpaceFill::kChunk);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
+
+TEST(FillEngine, ExistingFolderIsMadeFreshAndALinkIsNeverFollowed) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("S"));
+  REQUIRE_MOUNTED(mp, v);
+  const QString outside = v.dir() + "/outside";
+  ASSERT_TRUE(QDir().mkpath(outside));
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "link" : "leftover folder");
+    if (link) {
+      ASSERT_TRUE(QFile::link(outside, mp + "/.Corvanel"));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel/sub"));
+      ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 1000));
+    }
+    FreeSpaceFill fill;
+    fill.setFreeBytesForTesting(100'000);
+    bool wasFreshFolder = false;
+    fill.setBeforeRemovalForTesting([&](const QString& folder) {
+      wasFreshFolder = QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() &&
+                       entriesOf(folder) == QStringList{".corvanel_0"} && QFileInfo(folder + "/.corvanel_0").size() == 100'000;
+    });
+    const FillResult r = runFill(fill, targetOf(v, mp), 1);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_TRUE(wasFreshFolder);
+    EXPECT_TRUE(entriesOf(outside).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel") || QFileInfo(mp + "/.Corvanel").isSymLink());
+  }
+}
+
+TEST(FillEngine, ReadOnlyOrUnmountedVolumeFailsWithNothingWrittenElsewhere) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("R"));
+  REQUIRE_MOUNTED(mp, v);
+  const WipeTarget t = targetOf(v, mp);
+  const QString tmpFolder = QDir::tempPath() + "/.Corvanel";
+  const bool tmpHadOne = QFileInfo::exists(tmpFolder);
+
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(mp).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const QStringList before = entriesOf(mp);
+  {
+    FreeSpaceFill fill;
+    const FillResult r = runFill(fill, t, 1);
+    EXPECT_EQ(r.error, FreeSpaceFill::readOnlyText());
+    EXPECT_TRUE(r.folders.isEmpty());
+    EXPECT_EQ(entriesOf(mp), before);
+  }
+
+  // Unmounted after the target was fixed: the folder that was the mount point is left alone.
+  ASSERT_TRUE(v.unmount(mp));
+  for (WipeRun::Mode mode : {WipeRun::Mode::FreeSpace, WipeRun::Mode::HardDrive}) {
+    WipeRun run(mode, t, 1);
+    QString error;
+    bool ended = false;
+    QObject::connect(&run, &WipeRun::finished, [&](const QString& e) {
+      ended = true;
+      error = e;
+    });
+    run.start();
+    ASSERT_TRUE(processUntil([&] { return ended; }));
+    EXPECT_EQ(error, FreeSpaceFill::volumeGoneText());
+    EXPECT_TRUE(entriesOf(mp).isEmpty());
+  }
+  EXPECT_EQ(QFileInfo::exists(tmpFolder), tmpHadOne);
+}

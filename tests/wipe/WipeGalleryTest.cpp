@@ -1,0 +1,101 @@
+// Draws the wipe screen in both modes with two real volumes listed, and the progress dialog during
+// a pass, on a real X display; writes PNGs into <build>/gallery/wipe to be looked at by eye. The
+// test starts its own Xvfb.
+#include "XvfbDisplay.h"
+#include "DiskQueries.h"
+#include "MountedVolumes.h"
+#include "ResourcePaths.h"
+#include "StatusAttachedWindow.h"
+#include "VolumeScanner.h"
+#include "WipeDiskViewController.h"
+#include "TextImageButton.h"
+#include "WipeResultDialog.h"
+#include "WipeTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void save(QWidget* w, const QString& name) {
+  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/wipe");
+  QDir().mkpath(dir);
+  const QPixmap pm = w->grab();
+  ASSERT_FALSE(pm.isNull()) << name.toStdString();
+  ASSERT_TRUE(pm.save(dir + "/" + name, "PNG"));
+  std::printf("gallery: %s\n", qPrintable(dir + "/" + name));
+}
+
+void settle() {
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(20);
+  }
+}
+
+}  // namespace
+
+TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
+  LoopVolume photos(64LL << 20), stick(48LL << 20);
+  const QString mpPhotos = formatAndMount(photos, Fs::Ext4, "Photos");
+  const QString mpStick = formatAndMount(stick, Fs::ExFAT, "USB STICK");
+  ASSERT_FALSE(mpPhotos.isEmpty() || mpStick.isEmpty()) << photos.error().toStdString() << stick.error().toStdString();
+  ASSERT_TRUE(writeMarkerFile(mpPhotos + "/holiday.jpg", "jpeg", 9LL << 20));
+
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  WipeDiskViewController screen;
+  screen.setEndDelayForTesting(0);
+  // The machine's own volumes stay out of the picture: only the two made here are listed.
+  const QStringList ours{photos.node(), stick.node()};
+  screen.scanner()->setScanFunction([ours] {
+    QList<VolumeObj> list;
+    for (const VolumeObj& v :
+         VolumeRecords::scanVolumes(VolumeScreen::Wipe, MountedVolumes::list(), &DiskQueries::getDisjInfo))
+      if (ours.contains(v.volumePath)) list << v;
+    return list;
+  });
+  screen.getallVolumes();
+  ASSERT_TRUE(processUntil([&] { return !screen.isScanning() && screen.allVolumeArr().size() == 2; }, 60000));
+  screen.show();
+  screen.tableShouldSelectRow(0);
+
+  screen.changeFormatOrFreeSpaceView(1);
+  settle();
+  save(&screen, "erase-hard-drive.png");
+  screen.changeFormatOrFreeSpaceView(2);
+  settle();
+  save(&screen, "erase-free-space.png");
+
+  Level level(3);
+  screen.setFillUnitForTesting(2'000'000);
+  screen.wipeButtonAction();
+  auto* confirm = qobject_cast<WipeConfirmDialog*>(screen.lastDialog());
+  ASSERT_NE(confirm, nullptr);
+  settle();
+  save(confirm->superDelegate(), "confirm-free-space.png");
+  QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen.isRunning());
+  bool grabbed = false;
+  QObject::connect(screen.run(), &WipeRun::progress, &screen, [&](float percent, const QString&) {
+    WipeProgressDialog* d = screen.progressDialog();
+    if (grabbed || percent < 30 || !d || !d->superDelegate()) return;
+    grabbed = true;
+    save(d->superDelegate(), "progress-dialog.png");
+  });
+  ASSERT_TRUE(processUntil([&] { return !screen.isRunning(); }));
+  EXPECT_TRUE(grabbed);
+  auto* result = qobject_cast<WipeSuccessViewController*>(screen.lastDialog());
+  ASSERT_NE(result, nullptr);
+  settle();
+  save(result->superDelegate(), "success-dialog.png");
+  result->closeDialog();
+}
+
+int main(int argc, char** argv) {
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  return runWipeTests(argc, argv);
+}

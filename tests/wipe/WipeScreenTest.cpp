@@ -1,0 +1,352 @@
+// The wipe screen through its public operations, with real volumes, real runs and non-blocking
+// dialogs: selection, notices, confirmation, progress, cancel, the result and its history record.
+#include "DoDataBase.h"
+#include "FreeSpaceFill.h"
+#include "HistoryViewController.h"
+#include "ImageAndTextCell.h"
+#include "MakeSureWipeDiskViewController.h"
+#include "MakeSureWipeFreeSpaceViewController.h"
+#include "NTFSViewController.h"
+#include "ProgressView.h"
+#include "PublicUtilities.h"
+#include "SystemEraserViewController.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "VolumeScanner.h"
+#include "WipeDiskViewController.h"
+#include "WipeResultDialog.h"
+#include "WipeTestSupport.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Every history write gets a time of its own, a minute after the last.
+struct HistoryClock {
+  HistoryClock() {
+    DoDataBase::returnDoDataBase()->setClockForTesting([this] { return t = t.addSecs(60); });
+  }
+  ~HistoryClock() { DoDataBase::returnDoDataBase()->setClockForTesting({}); }
+  QDateTime t{QDate(2026, 5, 1), QTime(8, 0, 0)};
+};
+
+// The result of the newest recorded run whose item reads exactly `item`; empty when none.
+QString recorded(const QString& item) {
+  for (const auto& [key, lines] : DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeVolume"))
+    for (const HistoryLine& l : lines)
+      if (l.items == item) return l.result;
+  return {};
+}
+
+QString wipeHistoryFlag() { return PublicUtilities::getUpDataHistoryStr("WipeVolumeHistory").toString(); }
+
+class WipeScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen = std::make_unique<WipeDiskViewController>();
+    screen->setEndDelayForTesting(0);
+    screen->show();
+  }
+  void TearDown() override { screen.reset(); }
+
+  // Waits for a scan that lists node and returns its row (-1 when it never shows).
+  int rowOf(const QString& node) {
+    screen->getallVolumes();
+    int row = -1;
+    processUntil(
+        [&] {
+          if (screen->isScanning()) return false;
+          for (qsizetype i = 0; i < screen->allVolumeArr().size(); ++i)
+            if (screen->allVolumeArr()[i].volumePath == node) row = int(i);
+          return row >= 0;
+        },
+        60000);
+    return row;
+  }
+  // Formats and mounts v, waits until the table lists it, and chooses it in that mode.
+  QString chooseNew(LoopVolume& v, Fs fs, const QString& name, int mode) {
+    const QString mp = formatAndMount(v, fs, name);
+    const int row = mp.isEmpty() ? -1 : rowOf(v.node());
+    if (row < 0) {
+      ADD_FAILURE() << "volume not listed: " << v.error().toStdString();
+      return {};
+    }
+    screen->changeFormatOrFreeSpaceView(mode);
+    screen->tableShouldSelectRow(row);
+    return mp;
+  }
+  bool listed(const QString& node) const {
+    for (const VolumeObj& o : screen->allVolumeArr())
+      if (o.volumePath == node) return true;
+    return false;
+  }
+  // "Erase Now", then "Continue" in the confirmation the mode shows.
+  void eraseNowAndContinue() {
+    screen->wipeButtonAction();
+    auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
+  }
+  bool waitForResult() {
+    return processUntil([&] {
+      return !screen->isRunning() && (qobject_cast<WipeSuccessViewController*>(screen->lastDialog()) ||
+                                      qobject_cast<WipeFailViewController*>(screen->lastDialog()));
+    });
+  }
+
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  HistoryClock clock;
+  std::unique_ptr<WipeDiskViewController> screen;
+};
+
+QString label(const char* prefix) { return QString::fromLatin1(prefix) + QString::number(::getpid() % 10000); }
+
+}  // namespace
+
+TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
+  LoopVolume v;
+  const QString name = label("FS");
+  const QString mp = formatAndMount(v, Fs::Ext4, name);
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QStringList before = entriesOf(mp);
+  const int row = rowOf(v.node());
+  ASSERT_GE(row, 0);
+
+  screen->changeFormatOrFreeSpaceView(2);
+  EXPECT_EQ(screen->selectEraserType(), 1);
+  EXPECT_FALSE(screen->wipeButton()->buttonEnabled());
+  screen->tableShouldSelectRow(row);
+  EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
+  EXPECT_EQ(screen->selectDiskInfoLabel()->text(), "You have selected: " + name);
+  EXPECT_EQ(screen->selectVolumeObj().volumePath, v.node());
+
+  Level level(2);
+  QStringList texts;
+  eraseNowAndContinue();
+  ASSERT_TRUE(screen->isRunning());
+  ASSERT_NE(screen->progressDialog(), nullptr);
+  EXPECT_EQ(screen->progressDialog()->eraserTypeLabel()->text(), PublicUtilities::eraserLevelName(2));
+  QObject::connect(screen->run(), &WipeRun::progress, [&](float, const QString& t) { texts << t; });
+  ASSERT_TRUE(waitForResult());
+
+  auto* success = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
+  ASSERT_NE(success, nullptr);
+  EXPECT_EQ(success->nodeLabel()->text(), "The deleted/lost data on the hard drive has been successfully erased.");
+  EXPECT_EQ(texts.filter("Erased 100%"), (QStringList{"Erased 100% in 1 of 2 passes", "Erased 100% in 2 of 2 passes"}));
+  EXPECT_EQ(recorded("Erase Free Space:" + name), "Erased");
+  EXPECT_EQ(wipeHistoryFlag(), "1");
+  EXPECT_EQ(screen->historyButton()->imageName(ImageStateButton::kNormal), "ic_history");
+  EXPECT_EQ(entriesOf(mp), before);
+  EXPECT_EQ(screen->wipeScanPathStr(), mp + "/.Corvanel");
+  screen->lastDialog()->closeDialog();
+}
+
+TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
+  LoopVolume v;
+  const QString name = label("CA");
+  const QString mp = chooseNew(v, Fs::Ext4, name, 2);
+  ASSERT_FALSE(mp.isEmpty());
+  screen->setFillUnitForTesting(1'000'000);
+  Level level(3);
+  QStringList texts;
+  eraseNowAndContinue();
+  ASSERT_TRUE(screen->isRunning());
+  QObject::connect(screen->run(), &WipeRun::progress, [&](float, const QString& t) {
+    texts << t;
+    if (WipeProgressDialog* d = screen->progressDialog()) QTest::mouseClick(d->cancelEraserButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(waitForResult());
+  EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+  EXPECT_TRUE(screen->failNodeLabel()->isVisibleTo(screen.get()));
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts.filter("of 3 passes").size() == texts.size());
+  EXPECT_TRUE(texts.filter("Erased 100%").isEmpty());
+  EXPECT_EQ(recorded("Erase Free Space:" + name), "Failed");
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+  screen->lastDialog()->closeDialog();
+}
+
+TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
+  LoopVolume v;
+  const QString name = label("UN");
+  const QString mp = formatAndMount(v, Fs::Ext4, name);
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const int row = rowOf(v.node());
+  ASSERT_GE(row, 0);
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    if (mode == 1) {
+      ASSERT_FALSE(v.mountExt4("mnt").isEmpty());
+    }
+    screen->changeFormatOrFreeSpaceView(mode);
+    ASSERT_GE(rowOf(v.node()), 0);
+    screen->tableShouldSelectRow(rowOf(v.node()));
+    screen->wipeButtonAction();
+    auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(v.unmount(mp));
+    QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+    EXPECT_FALSE(screen->failNodeLabel()->isVisibleTo(screen.get()));
+    EXPECT_EQ(recorded((mode == 2 ? "Erase Free Space:" : "Erase Hard Drive:") + name), "Failed");
+    EXPECT_TRUE(entriesOf(mp).isEmpty());
+    screen->lastDialog()->closeDialog();
+  }
+}
+
+TEST_F(WipeScreen, DriveWipeOnExfatRecordsItsRunAndMountEventsStillRescan) {
+  LoopVolume v(48LL << 20), later;
+  qputenv("ORVELLE_VOLUMES_ROOT", v.volumesRoot().toLocal8Bit());
+  const QString name = label("HD");
+  const QString mp = chooseNew(v, Fs::ExFAT, name, 1);
+  ASSERT_FALSE(mp.isEmpty());
+  ASSERT_TRUE(writeMarkerFile(mp + "/old.txt", "old data", 4096));
+  eraseNowAndContinue();
+  ASSERT_NE(screen->progressDialog(), nullptr);
+  EXPECT_NE(qobject_cast<WipeDiskProViewController*>(screen->progressDialog()), nullptr);
+  ASSERT_TRUE(waitForResult());
+  auto* success = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
+  ASSERT_NE(success, nullptr);
+  EXPECT_EQ(success->nodeLabel()->text(), "All the data on the selected hard drive has been successfully erased.");
+  EXPECT_EQ(recorded("Erase Hard Drive:" + name), "Erased");
+  EXPECT_TRUE(entriesOf(mp).isEmpty());
+  screen->lastDialog()->closeDialog();
+
+  // A volume mounted afterwards reaches the table through the mount notifications alone.
+  const QString laterMp = formatAndMount(later, Fs::Ext4, label("LT"));
+  ASSERT_FALSE(laterMp.isEmpty()) << later.error().toStdString();
+  EXPECT_TRUE(processUntil([&] { return listed(later.node()); }, 60000));
+}
+
+TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
+  LoopVolume a, b;
+  const QString ma = formatAndMount(a, Fs::Ext4, label("RA"));
+  const QString mb = formatAndMount(b, Fs::Ext4, label("RB"));
+  ASSERT_FALSE(ma.isEmpty() || mb.isEmpty()) << a.error().toStdString() << b.error().toStdString();
+  const int rowA = rowOf(a.node());
+  const int rowB = rowOf(b.node());
+  ASSERT_GE(rowA, 0);
+  ASSERT_GT(rowB, rowA);
+  screen->tableShouldSelectRow(rowB);
+  ASSERT_TRUE(a.unmount(ma));
+  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(a.node()); }, 60000));
+  EXPECT_EQ(screen->selectIndex(), rowB - 1);
+  EXPECT_EQ(screen->selectVolumeObj().volumePath, b.node());
+  EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
+
+  // The chosen volume goes: nothing is chosen and "Erase Now" is off.
+  ASSERT_TRUE(b.unmount(mb));
+  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(b.node()); }, 60000));
+  EXPECT_EQ(screen->selectIndex(), -1);
+  EXPECT_TRUE(screen->selectVolumeObj().volumePath.isEmpty());
+  EXPECT_FALSE(screen->wipeButton()->buttonEnabled());
+  EXPECT_EQ(screen->selectDiskInfoLabel()->text(), " ");
+}
+
+TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
+  // Neither an NTFS volume nor the running system's own can be used here: their records are given.
+  auto rec = [](const QString& type, const QString& mountPoint) {
+    VolumeObj o;
+    o.volumeName = "V";
+    o.volumeType = type;
+    o.volumePath = "/dev/fixture-" + type + mountPoint;
+    o.volumeMountPoint = mountPoint;
+    return o;
+  };
+  struct Case {
+    VolumeObj record;
+    int mode;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {rec("ntfs", "/media/x"), 1, "NTFSViewController"},
+      {rec("Windows NTFS", "/media/x"), 2, "NTFSViewController"},
+      {rec("Ntfs", "/media/x"), 1, "MakeSureWipeDiskViewController"},
+      {rec("ext4", "/"), 1, "SystemEraserViewController"},
+      {rec("ext4", "/"), 2, "MakeSureWipeFreeSpaceViewController"},
+      {rec("ExFAT", "/media/x"), 2, "MakeSureWipeFreeSpaceViewController"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record.volumeType.toStdString() + " " + c.record.volumeMountPoint.toStdString());
+    screen->scanner()->setScanFunction([r = c.record] { return QList<VolumeObj>{r}; });
+    screen->getallVolumes();
+    ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && screen->allVolumeArr().size() == 1; }));
+    screen->changeFormatOrFreeSpaceView(c.mode);
+    screen->tableShouldSelectRow(0);
+    screen->wipeButtonAction();
+    ASSERT_NE(screen->lastDialog(), nullptr);
+    EXPECT_STREQ(screen->lastDialog()->metaObject()->className(), c.shows);
+    EXPECT_FALSE(screen->isRunning());
+    screen->lastDialog()->closeDialog();
+  }
+  // "Cancel" in a confirmation starts nothing.
+  screen->wipeButtonAction();
+  auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
+  EXPECT_TRUE(confirm->isDialogClosed());
+  EXPECT_FALSE(screen->isRunning());
+}
+
+TEST_F(WipeScreen, ModesPanelsAndHistoryButton) {
+  screen->changeFormatOrFreeSpaceView(1);
+  EXPECT_EQ(screen->selectEraserType(), 2);
+  EXPECT_TRUE(screen->wipeHardNodeView()->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->wipeFreeSpaceNodeView()->isVisibleTo(screen.get()));
+  screen->changeFormatOrFreeSpaceView(2);
+  EXPECT_EQ(screen->selectEraserType(), 1);
+  EXPECT_FALSE(screen->wipeHardNodeView()->isVisibleTo(screen.get()));
+  EXPECT_TRUE(screen->wipeFreeSpaceNodeView()->isVisibleTo(screen.get()));
+
+  PublicUtilities::writeUpDataHistoryStr("WipeVolumeHistory", "1");
+  screen->changeHistoryButtonState();
+  EXPECT_EQ(screen->historyButton()->imageName(ImageStateButton::kNormal), "ic_history");
+  screen->historyButtonAction();
+  EXPECT_EQ(wipeHistoryFlag(), "0");
+  EXPECT_EQ(screen->historyButton()->imageName(ImageStateButton::kNormal), "ic_nohistory");
+  ASSERT_NE(screen->historyVC(), nullptr);
+  EXPECT_EQ(screen->historyVC()->typeStr(), "WipeVolume");
+  EXPECT_TRUE(processUntil([&] { return screen->historyView()->pos() == QPoint(0, 0); }, 5000));
+  screen->closeHistoryView();
+  EXPECT_TRUE(processUntil([&] { return !screen->historyView()->isVisible(); }, 5000));
+
+  screen->setButtonAction();
+  ASSERT_NE(screen->setEraserLevelVC(), nullptr);
+  EXPECT_TRUE(processUntil([&] { return screen->setEraserLevelView()->pos() == QPoint(0, 0); }, 5000));
+  // Choosing a tool puts the panels away.
+  screen->changeFormatOrFreeSpaceView(1);
+  EXPECT_TRUE(processUntil([&] { return !screen->setEraserLevelView()->isVisible(); }, 5000));
+
+  // A progress value below 2 shows 2.
+  WipeFreeSpaceProViewController pro;
+  pro.setRemoveProgress(0.5f, "Erased 0.50% in 1 of 1 pass");
+  EXPECT_FLOAT_EQ(pro.progressBar()->percent(), 2);
+  pro.setRemoveProgress(40, "Erased 40.00% in 1 of 1 pass");
+  EXPECT_FLOAT_EQ(pro.progressBar()->percent(), 40);
+  EXPECT_EQ(pro.eraserPathLabel()->text(), "Erased 40.00% in 1 of 1 pass");
+}
+
+TEST_F(WipeScreen, LeavingDuringAFillStopsItAndRemovesTheFolder) {
+  LoopVolume v;
+  const QString mp = chooseNew(v, Fs::Ext4, label("EX"), 2);
+  ASSERT_FALSE(mp.isEmpty());
+  screen->setFillUnitForTesting(1'000'000);
+  bool folderWasThere = false;
+  eraseNowAndContinue();
+  ASSERT_TRUE(screen->isRunning());
+  QObject::connect(screen->run(), &WipeRun::progress, screen.get(), [&] {
+    if (folderWasThere) return;
+    folderWasThere = QFileInfo(mp + "/.Corvanel").isDir();
+    screen->endAppRemoveFolder();
+  });
+  ASSERT_TRUE(processUntil([&] { return folderWasThere; }));
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+  EXPECT_FALSE(screen->run()->isRunning());
+}
