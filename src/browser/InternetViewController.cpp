@@ -107,7 +107,7 @@ void InternetViewController::buildDetailView() {
   leftTableView_->setGeometry(24, 8, 232, 424);
   leftModel_ = new BrowserListModel(true, this);
   leftTableView_->setModel(leftModel_);
-  leftTableView_->verticalHeader()->setDefaultSectionSize(52);
+  leftTableView_->verticalHeader()->setDefaultSectionSize(44);
   leftTableView_->setColumnWidth(BrowserListModel::kSelect, 40);
   leftTableView_->horizontalHeader()->setStretchLastSection(true);
   leftTableView_->setItemDelegateForColumn(BrowserListModel::kSelect,
