@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace BrowserFixture {
 
@@ -145,6 +148,46 @@ InternetCleaner::Environment Home::environment() const {
   env.applicationPaths = {applications};
   env.itemTablePath = QStringLiteral(ORVELLE_RESOURCES_DIR "/EraserHistory.plist");
   return env;
+}
+
+FakeBrowser::FakeBrowser(const QString& programName) {
+  const QString program = dir_.path() + "/" + programName;
+  if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) return;
+  QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  const QByteArray path = QFile::encodeName(program);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::execl(path.constData(), path.constData(), "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until it has replaced itself with the program it still shows the test's name.
+  for (int i = 0; i < 5000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid_)) != program; ++i)
+    ::usleep(1000);
+}
+
+FakeBrowser::~FakeBrowser() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool FakeBrowser::ended() {
+  int status = 0;
+  if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    ended_ = true;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+  return ended_;
+}
+
+int FakeBrowser::reap() {
+  int status = 0;
+  if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status, 0) == pid_) {
+    ended_ = true;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+  return signal_;
 }
 
 }  // namespace BrowserFixture

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
 // Real browser files for the tests: SQLite databases made from the browsers' own table layouts
 // (fixtures/*.sql) with rows in them, profile folders laid out as the browsers lay them out on
@@ -35,6 +36,26 @@ struct Home {
   QString firefoxProfile() const { return home + "/.mozilla/firefox/k3x9.default-release"; }
   QString firefoxCache() const { return home + "/.cache/mozilla/firefox/k3x9.default-release"; }
   InternetCleaner::Environment environment() const;
+};
+
+// A harmless child of the test that runs under a browser's program name: a copy of sleep.
+class FakeBrowser {
+ public:
+  explicit FakeBrowser(const QString& programName);
+  ~FakeBrowser();
+  FakeBrowser(const FakeBrowser&) = delete;
+  FakeBrowser& operator=(const FakeBrowser&) = delete;
+  pid_t pid() const { return pid_; }
+  // Whether it has ended (and been reaped); does not wait.
+  bool ended();
+  // Waits until it has ended; the signal that ended it, or -1.
+  int reap();
+
+ private:
+  QTemporaryDir dir_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int signal_ = -1;
 };
 
 }  // namespace BrowserFixture

@@ -1,6 +1,7 @@
 // Draws the Browser Cleaner on a real X display (its own Xvfb) with a fixture home holding Chrome
 // and Firefox profiles, and writes PNGs to look at into <build>/gallery/browser.
 #include "BrowserFixture.h"
+#include "GalleryShot.h"
 #include "InternetViewController.h"
 #include "ScreenTestSupport.h"
 #include "XvfbDisplay.h"
@@ -13,27 +14,8 @@
 using namespace BrowserFixture;
 
 namespace {
-
-QString galleryDir() {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/browser");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString path = galleryDir() + "/" + name;
-  const QPixmap pm = w.grab();
-  ASSERT_FALSE(pm.isNull());
-  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
-}
-
-void settle(QWidget& w) {
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(80);
-}
-
+void save(QWidget& w, const QString& name) { GalleryShot::save(w, QStringLiteral("browser"), name); }
+using GalleryShot::settle;
 }  // namespace
 
 TEST(BrowserGallery, Pages) {

@@ -11,48 +11,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace BrowserFixture;
 
 namespace {
-
-// A harmless child of the test that runs under a browser's program name.
-class FakeBrowser {
- public:
-  explicit FakeBrowser(const QString& programName) {
-    const QString program = dir_.path() + "/" + programName;
-    QFile::copy(QStringLiteral("/bin/sleep"), program);
-    QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    const QByteArray path = QFile::encodeName(program);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl(path.constData(), path.constData(), "300", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 2000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid_)) != program; ++i)
-      ::usleep(1000);
-  }
-  ~FakeBrowser() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // True once it has ended (reaped then).
-  bool ended() {
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-    return pid_ == -1;
-  }
-
- private:
-  QTemporaryDir dir_;
-  pid_t pid_ = -1;
-};
 
 struct Screen {
   Home home;
