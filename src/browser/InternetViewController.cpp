@@ -1,3 +1,182 @@
 #include "InternetViewController.h"
 
-InternetViewController::InternetViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Browser Cleaner"), parent) {}
+#include "BrowerButtonCell.h"
+#include "BrowerImageAndTextCell.h"
+#include "BrowserListModel.h"
+#include "CommUti.h"
+#include "Images.h"
+#include "JXLinkUrl.h"
+#include "PanelLook.h"
+#include "RightBgView.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "Workspace.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTransform>
+
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 600;
+}  // namespace
+
+InternetViewController::InternetViewController(QWidget* parent) : QWidget(parent) {
+  resize(kWidth, kHeight);
+  services_.environment = [] { return InternetCleaner::currentEnvironment(); };
+  services_.runningApplications = [] { return RunningApplications::ofInvokingUser(); };
+  services_.closeApplications = [](const QList<RunningApplicationPtr>& apps) {
+    return RunningApplications::terminateAll(apps, 10000);
+  };
+  services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
+
+  buildScanView();
+  buildLoadScanView();
+  buildDetailView();
+  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(672, 20, 24, 24));
+  aboutButton_->setToolTip(QStringLiteral("Help"));
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+
+  connect(&scanWatcher_, &QFutureWatcher<QList<BrowerObjPtr>>::finished, this,
+          [this] { scanFinished(scanWatcher_.result()); });
+  connect(&cleanWatcher_, &QFutureWatcher<QList<CleanOutcome>>::finished, this,
+          [this] { cleanFinished(cleanWatcher_.result()); });
+  connect(&closeWatcher_, &QFutureWatcher<bool>::finished, this, [this] {
+    closing_ = false;
+    if (pending_ == Pending::Scan) getBrowserArr();
+    else if (pending_ == Pending::Clean) cleanBrowerFiles();
+    pending_ = Pending::None;
+  });
+  loadTimer_.setInterval(60);
+  connect(&loadTimer_, &QTimer::timeout, this, [this] {
+    loadAngle_ = (loadAngle_ + 30) % 360;
+    const QPixmap base = Images::pixmap(QStringLiteral("step_loading"), QSize(48, 48));
+    loadImageView_->setPixmap(base.transformed(QTransform().rotate(loadAngle_), Qt::SmoothTransformation)
+                                  .copy(QRect(0, 0, 48, 48)));
+  });
+  showPage(Page::Start);
+}
+
+InternetViewController::~InternetViewController() {
+  // Work in flight reports to this screen: stop the scan and wait for everything to come back.
+  if (cancel_) *cancel_ = true;
+  scanWatcher_.waitForFinished();
+  cleanWatcher_.waitForFinished();
+  closeWatcher_.waitForFinished();
+}
+
+void InternetViewController::buildScanView() {
+  scanView_ = new RightBgView(this);
+  scanView_->setGeometry(0, 0, kWidth, kHeight);
+  auto* art = new QLabel(scanView_);
+  art->setPixmap(Images::pixmap(QStringLiteral("ic_browser_cleaner"), QSize(120, 120)));
+  art->setGeometry((kWidth - 120) / 2, 128, 120, 120);
+  PanelLook::label(scanView_, QStringLiteral("Browser Cleaner"), CommUti::regularFont(20), PanelLook::white(),
+                   QRect(0, 276, kWidth, 30), Qt::AlignCenter);
+  PanelLook::label(scanView_,
+                   QStringLiteral("Clean the history, sessions, caches, cookies, downloads, passwords and form "
+                                  "values of your browsers."),
+                   CommUti::lightFont(13), PanelLook::grey(), QRect(0, 312, kWidth, 20), Qt::AlignCenter);
+  scanButton_ = PanelLook::mainButton(scanView_, QStringLiteral("Scan"), QRect((kWidth - 180) / 2, 370, 180, 46));
+  connect(scanButton_, &QAbstractButton::clicked, this, [this] { checkOpenBrower(); });
+}
+
+void InternetViewController::buildLoadScanView() {
+  loadScanView_ = new RightBgView(this);
+  loadScanView_->setGeometry(0, 0, kWidth, kHeight);
+  loadImageView_ = new QLabel(loadScanView_);
+  loadImageView_->setGeometry((kWidth - 48) / 2, 240, 48, 48);
+  loadImageView_->setPixmap(Images::pixmap(QStringLiteral("step_loading"), QSize(48, 48)));
+  PanelLook::label(loadScanView_, QStringLiteral("Looking for browsers and their data…"), CommUti::lightFont(14),
+                   PanelLook::grey(), QRect(0, 304, kWidth, 22), Qt::AlignCenter);
+}
+
+void InternetViewController::buildDetailView() {
+  detailView_ = new RightBgView(this);
+  detailView_->setGeometry(0, 0, kWidth, kHeight);
+  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), QRect(24, 20, 24, 24));
+  backHomeButton_->setToolTip(QStringLiteral("Back"));
+  connect(backHomeButton_, &QAbstractButton::clicked, this, [this] { backHomeButtonAction(); });
+  PanelLook::label(detailView_, QStringLiteral("Browser Cleaner"), CommUti::regularFont(18), PanelLook::white(),
+                   QRect(60, 16, 300, 28));
+
+  detailBGView_ = new QWidget(detailView_);
+  detailBGView_->setGeometry(0, 60, kWidth, 440);
+
+  leftTableView_ = new BroTableView(detailBGView_);
+  leftTableView_->setGeometry(24, 8, 232, 424);
+  leftModel_ = new BrowserListModel(true, this);
+  leftTableView_->setModel(leftModel_);
+  leftTableView_->verticalHeader()->setDefaultSectionSize(44);
+  leftTableView_->setColumnWidth(BrowserListModel::kSelect, 40);
+  leftTableView_->horizontalHeader()->setStretchLastSection(true);
+  leftTableView_->setItemDelegateForColumn(BrowserListModel::kSelect,
+                                           new BrowerButtonCell(BrowserListModel::kImageRole, leftTableView_));
+  auto* leftName = new BrowerImageAndTextCell(BrowserListModel::kTitleRole, BrowserListModel::kIconRole, leftTableView_);
+  leftName->setIconSize(QSize(32, 32));
+  leftName->setTitle(QString(), 160, false, false);
+  leftTableView_->setItemDelegateForColumn(BrowserListModel::kName, leftName);
+
+  nameLabel_ = PanelLook::label(detailBGView_, QString(), CommUti::regularFont(16), PanelLook::white(),
+                                QRect(276, 8, 300, 24));
+  nodeLabel_ = PanelLook::label(detailBGView_, QStringLiteral("Tick the data to remove."), CommUti::lightFont(12),
+                                PanelLook::grey(), QRect(276, 34, 300, 18));
+
+  rightTableView_ = new BroTableView(detailBGView_);
+  rightTableView_->setGeometry(268, 60, 428, 372);
+  rightModel_ = new BrowserListModel(false, this);
+  rightTableView_->setModel(rightModel_);
+  rightTableView_->verticalHeader()->setDefaultSectionSize(40);
+  rightTableView_->setColumnWidth(BrowserListModel::kSelect, 40);
+  rightTableView_->setColumnWidth(BrowserListModel::kName, 268);
+  rightTableView_->horizontalHeader()->setStretchLastSection(true);
+  rightTableView_->setItemDelegateForColumn(BrowserListModel::kSelect,
+                                            new BrowerButtonCell(BrowserListModel::kImageRole, rightTableView_));
+  auto* rightName =
+      new BrowerImageAndTextCell(BrowserListModel::kTitleRole, BrowserListModel::kIconRole, rightTableView_);
+  rightName->setIconSize(QSize(16, 16));
+  rightName->setTitle(QString(), 240, false, false);
+  rightTableView_->setItemDelegateForColumn(BrowserListModel::kName, rightName);
+  auto* rightSize =
+      new BrowerImageAndTextCell(BrowserListModel::kTitleRole, BrowserListModel::kIconRole, rightTableView_);
+  rightSize->setTitle(QString(), 100, true, true);
+  rightTableView_->setItemDelegateForColumn(BrowserListModel::kSize, rightSize);
+
+  connect(leftTableView_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    if (i.column() == BrowserListModel::kSelect) selectBrower(leftTableView_, i.row());
+    selectLeftRow(i.row());
+  });
+  connect(rightTableView_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    if (i.column() == BrowserListModel::kSelect) selectBrower(rightTableView_, i.row());
+    selectRightRow(i.row());
+  });
+
+  cleanButton_ = PanelLook::mainButton(detailView_, QStringLiteral("Clean"), QRect(528, 518, 168, 46));
+  connect(cleanButton_, &QAbstractButton::clicked, this, [this] { cleanButtonAction(); });
+}
+
+QWidget* InternetViewController::mainWindow() const { return window(); }
+
+void InternetViewController::showPage(Page page) {
+  page_ = page;
+  scanView_->setVisible(page == Page::Start);
+  loadScanView_->setVisible(page == Page::Scanning);
+  detailView_->setVisible(page == Page::Lists);
+  backHomeButton_->setVisible(page == Page::Lists);
+  cleanButton_->setVisible(page == Page::Lists);
+  if (page == Page::Scanning) loadTimer_.start();
+  else loadTimer_.stop();
+  aboutButton_->raise();
+}
+
+void InternetViewController::backHomeButtonAction() {
+  if (isBusy()) return;
+  showPage(Page::Start);
+}
+
+void InternetViewController::cleanEndBackHomeButtonAction() { backHomeButtonAction(); }
+
+void InternetViewController::aboutButtonAction() {
+  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
+}

@@ -1,0 +1,61 @@
+#include "BrowserListModel.h"
+
+#include "Images.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+BrowserListModel::BrowserListModel(bool browsers, QObject* parent) : QAbstractTableModel(parent), browsers_(browsers) {}
+
+void BrowserListModel::setObjects(const QList<BrowerObjPtr>& objects) {
+  beginResetModel();
+  objects_ = objects;
+  endResetModel();
+}
+
+void BrowserListModel::refresh() {
+  if (!objects_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(objects_.size()) - 1, columnCount() - 1));
+}
+
+QString BrowserListModel::checkImage(int state) {
+  static const char* const images[3] = {"checkbox_no", "checkbox_yes", "checkbox_election"};
+  return QString::fromLatin1(images[state >= 0 && state <= 2 ? state : 0]);
+}
+
+QIcon BrowserListModel::browserIcon(const QString& iconValue) {
+  QIcon icon;
+  if (iconValue.startsWith('/')) {
+    // Read as root from a file someone else may control: a plain file only, never a link, FIFO
+    // or device.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(iconValue).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size < 4 * 1024 * 1024)
+      icon = QIcon(iconValue);
+  } else if (!iconValue.isEmpty()) {
+    icon = QIcon::fromTheme(iconValue);
+  }
+  return icon.isNull() ? Images::icon(QStringLiteral("ic_internet")) : icon;
+}
+
+int BrowserListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(objects_.size());
+}
+
+int BrowserListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : browsers_ ? 2 : 3; }
+
+QVariant BrowserListModel::data(const QModelIndex& index, int role) const {
+  const BrowerObjPtr o = object(index.row());
+  if (!o) return {};
+  if (role == kImageRole && index.column() == kSelect) return checkImage(browsers_ || o->isSelect == 0 ? o->isSelect : 1);
+  if (role == kTitleRole || role == Qt::ToolTipRole) {
+    if (index.column() == kName) return browsers_ ? QString(o->name).replace(QLatin1String(".app"), QLatin1String(" ")) : o->name;
+    if (index.column() == kSize) return o->size;
+  }
+  if (role == kIconRole && index.column() == kName) {
+    if (!browsers_) return Images::pixmap(o->iconImage, QSize(16, 16));
+    auto it = icons_.find(o->iconImage);
+    if (it == icons_.end()) it = icons_.insert(o->iconImage, browserIcon(o->iconImage));
+    return it->pixmap(32, 32);
+  }
+  return {};
+}

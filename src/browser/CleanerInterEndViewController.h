@@ -1,0 +1,24 @@
+#pragma once
+#include "DialogViewController.h"
+
+#include <QStringList>
+
+class QLabel;
+class TextImageButton;
+
+// The end of a clean: done, or which items could not be cleaned. "OK" closes it.
+class CleanerInterEndViewController : public DialogViewController {
+  Q_OBJECT
+ public:
+  // failed: "<browser>: <item>" for every item whose data stayed.
+  explicit CleanerInterEndViewController(const QStringList& failed = {}, QWidget* parent = nullptr);
+  void closeWindow() { closeDialog(); }
+  TextImageButton* closeButton() const { return closeButton_; }
+  QLabel* titleLabel() const { return titleLabel_; }
+  QLabel* textLabel() const { return textLabel_; }
+
+ private:
+  TextImageButton* closeButton_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  QLabel* textLabel_ = nullptr;
+};

@@ -1,0 +1,70 @@
+// The Browser Cleaner's two lists: choosing a browser, ticking browsers and items.
+#include "InternetViewController.h"
+
+#include "BrowserListModel.h"
+#include "TextImageButton.h"
+
+#include <QLabel>
+
+BrowerObjPtr InternetViewController::selectedBrowser() const { return browserArr_.value(broSelectIndex_); }
+
+int InternetViewController::stateOfItems(const BrowerObj& browser) {
+  int ticked = 0;
+  for (const BrowerObjPtr& i : browser.chrArr) ticked += i->isSelect != 0 ? 1 : 0;
+  if (ticked == 0) return 0;
+  return ticked == browser.chrArr.size() ? 1 : 2;
+}
+
+void InternetViewController::reloadTables() {
+  leftModel_->setObjects(browserArr_);
+  const BrowerObjPtr b = selectedBrowser();
+  rightModel_->setObjects(b ? b->chrArr : QList<BrowerObjPtr>());
+  leftTableView_->viewport()->update();
+  rightTableView_->viewport()->update();
+}
+
+void InternetViewController::selectLeftRow(int row) {
+  if (row < 0 || row >= browserArr_.size()) return;
+  broSelectIndex_ = row;
+  leftTableView_->setRowNum(row);
+  rightTableView_->setRowNum(-1);
+  reloadTables();
+  changeDetail();
+}
+
+void InternetViewController::selectRightRow(int row) {
+  rightTableView_->setRowNum(row);
+  changeDetail();
+}
+
+void InternetViewController::changeDetail() {
+  if (const BrowerObjPtr b = selectedBrowser()) nameLabel_->setText(b->name);
+}
+
+void InternetViewController::selectBrower(BroTableView* table, int row) {
+  // The lists stand still while their data is being changed or measured.
+  if (!isCanClick_ || isBusy()) return;
+  BrowerObjPtr clicked;
+  if (table == leftTableView_) {
+    clicked = browserArr_.value(row);
+  } else if (const BrowerObjPtr b = selectedBrowser()) {
+    clicked = b->chrArr.value(row);
+  }
+  if (!clicked) return;
+  const int state = clicked->isSelect == 1 ? 0 : 1;
+  clicked->isSelect = state;
+  if (const BrowerObjPtr parent = clicked->parent()) {
+    parent->isSelect = stateOfItems(*parent);
+  } else {
+    for (const BrowerObjPtr& i : clicked->chrArr) i->isSelect = state;
+  }
+  leftModel_->refresh();
+  rightModel_->refresh();
+  changeCleanButtonState();
+}
+
+void InternetViewController::changeCleanButtonState() {
+  bool any = false;
+  for (const BrowerObjPtr& b : browserArr_) any = any || b->isSelect != 0;
+  cleanButton_->setButtonEnabled(any && !isBusy());
+}

@@ -1,0 +1,168 @@
+// The Browser Cleaner's work: the scan, closing running browsers, the clean.
+#include "InternetViewController.h"
+
+#include "BrowserListModel.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+QList<RunningApplicationPtr> InternetViewController::runningBrowsers(const QSet<QString>* only) const {
+  QList<RunningApplicationPtr> out;
+  if (!services_.runningApplications) return out;
+  for (const RunningApplicationPtr& app : services_.runningApplications()) {
+    const QString key = InternetCleaner::browserKeyForProgram(app->name());
+    if (!key.isEmpty() && (!only || only->contains(key))) out << app;
+  }
+  return out;
+}
+
+void InternetViewController::checkOpenBrower() {
+  if (isBusy()) return;
+  allOpenId_.clear();
+  isClose_ = false;
+  allOpenId_ = runningBrowsers(nullptr);
+  if (allOpenId_.isEmpty()) {
+    getBrowserArr();
+    return;
+  }
+  askToClose(Pending::Scan);
+}
+
+void InternetViewController::askToClose(Pending next) {
+  pending_ = next;
+  QStringList names;
+  for (const RunningApplicationPtr& app : allOpenId_) {
+    const QString key = InternetCleaner::browserKeyForProgram(app->name());
+    if (!names.contains(key)) names << key;
+  }
+  if (closeBroVC_) closeBroVC_->cancelButtonAction();
+  auto* vc = new CloseBrowerViewController;
+  vc->setDelegate(this);
+  vc->setBrowserNames(names);
+  closeBroVC_ = vc;
+  presentDialog(vc, mainWindow());
+}
+
+void InternetViewController::closeBrowerButtonAction() {
+  isClose_ = true;
+  doAction();
+}
+
+void InternetViewController::doAction() {
+  if (closing_) return;
+  closing_ = true;
+  changeCleanButtonState();
+  const QList<RunningApplicationPtr> apps = allOpenId_;
+  const auto close = services_.closeApplications;
+  // Waiting for a browser to quit takes a while: never on the GUI thread.
+  closeWatcher_.setFuture(QtConcurrent::run([close, apps] { return close ? close(apps) : true; }));
+}
+
+void InternetViewController::getBrowserArr() {
+  if (scanning_ || cleaning_) return;
+  scanning_ = true;
+  showPage(Page::Scanning);
+  browserArr_.clear();
+  reloadTables();
+  cancel_ = std::make_shared<std::atomic_bool>(false);
+  const InternetCleaner::Environment env = services_.environment();
+  const std::shared_ptr<std::atomic_bool> cancel = cancel_;
+  scanWatcher_.setFuture(QtConcurrent::run([env, cancel] { return InternetCleaner(env).getBrowserArr(cancel.get()); }));
+}
+
+void InternetViewController::scanFinished(const QList<BrowerObjPtr>& found) {
+  scanning_ = false;
+  browserArr_ = found;
+  showPage(Page::Lists);
+  broSelectIndex_ = 0;
+  leftTableView_->setRowNum(0);
+  rightTableView_->setRowNum(-1);
+  reloadTables();
+  changeDetail();
+  changeCleanButtonState();
+}
+
+void InternetViewController::cleanButtonAction() {
+  if (isBusy()) return;
+  isCanClick_ = false;
+  allOpenId_.clear();
+  QSet<QString> chosen;
+  for (const BrowerObjPtr& b : browserArr_)
+    if (b->isSelect != 0) chosen.insert(b->browserKey);
+  allOpenId_ = runningBrowsers(&chosen);
+  if (allOpenId_.isEmpty())
+    cleanBrowerFiles();
+  else
+    askToClose(Pending::Clean);
+  isCanClick_ = true;
+}
+
+void InternetViewController::cleanBrowerFiles() {
+  if (cleaning_ || scanning_) return;
+  const InternetCleaner::Environment env = services_.environment();
+  const InternetCleaner cleaner(env);
+  QList<BrowerObjPtr> jobs;
+  bool noticeShown = false;
+  for (const BrowerObjPtr& b : browserArr_) {
+    if (b->name.contains(QLatin1String("Safari")) && !cleaner.safariFolderWritable()) {
+      if (!noticeShown) {
+        auto* vc = new APFSScanViewController;
+        vc->setOpenUrl(services_.openUrl);
+        apfsScanVC_ = vc;
+        presentDialog(vc, mainWindow());
+        noticeShown = true;
+      }
+      continue;
+    }
+    if (b->isSelect == 0) continue;
+    for (const BrowerObjPtr& item : b->chrArr)
+      if (item->isSelect != 0) jobs << item;
+  }
+  cleaning_ = true;
+  isCanClick_ = false;
+  backHomeButton_->setButtonEnabled(false);
+  changeCleanButtonState();
+  // The job list holds the items; the worker only reads their names and patterns, which nothing
+  // changes while it runs, and the results are applied here afterwards.
+  cleanWatcher_.setFuture(QtConcurrent::run([env, jobs] {
+    const InternetCleaner worker(env);
+    QList<CleanOutcome> outcomes;
+    for (const BrowerObjPtr& item : jobs) {
+      CleanOutcome o;
+      o.item = item;
+      o.ok = worker.cleanItem(*item, &o.newSize);
+      outcomes << o;
+    }
+    return outcomes;
+  }));
+}
+
+void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) {
+  cleaning_ = false;
+  isCanClick_ = true;
+  backHomeButton_->setButtonEnabled(true);
+  QStringList failed;
+  QSet<BrowerObj*> touched;
+  for (const CleanOutcome& o : outcomes) {
+    const BrowerObjPtr parent = o.item->parent();
+    if (parent) touched.insert(parent.get());
+    o.item->cleanFailed = !o.ok;
+    if (o.ok) {
+      o.item->isSelect = 0;
+      if (!o.newSize.isEmpty()) o.item->size = o.newSize;
+    } else {
+      // Left ticked, so that trying again after closing whatever held it is one click.
+      failed << QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name);
+    }
+  }
+  for (const BrowerObjPtr& b : browserArr_)
+    if (touched.contains(b.get())) b->isSelect = failed.isEmpty() ? 0 : stateOfItems(*b);
+  reloadTables();
+  changeCleanButtonState();
+  if (cleanerEndVC_) cleanerEndVC_->closeWindow();
+  auto* vc = new CleanerInterEndViewController(failed);
+  cleanerEndVC_ = vc;
+  presentDialog(vc, mainWindow());
+}

@@ -1,0 +1,157 @@
+#include "ProfileFiles.h"
+
+#include "PlainRemoval.h"
+#include "ToGetDB.h"
+#include "TreeWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool startsLikeSqlite(int dirFd, const std::string& name) {
+  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[16] = {};
+  const bool yes = ::read(fd, head, sizeof head) == sizeof head && std::memcmp(head, "SQLite format 3\0", 16) == 0;
+  ::close(fd);
+  return yes;
+}
+
+}  // namespace
+
+ProfileFiles::Anchor::~Anchor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ProfileFiles::Anchor::viaDescriptor() const {
+  return "/proc/self/fd/" + std::to_string(fd_) + "/" + name_;
+}
+
+ProfileFiles::ProfileFiles(QString home) : home_(QDir::cleanPath(std::move(home))) {}
+
+std::optional<ProfileFiles::Anchor> ProfileFiles::anchor(const QString& path) const {
+  if (home_.isEmpty() || home_ == QLatin1String("/")) return std::nullopt;
+  const QString clean = QDir::cleanPath(path);
+  if (!clean.startsWith(home_ + '/')) return std::nullopt;
+  const QStringList parts = clean.mid(home_.size() + 1).split('/', Qt::SkipEmptyParts);
+  if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) return std::nullopt;
+  int fd = ::open(QFile::encodeName(home_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+    const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd < 0) return std::nullopt;
+  return Anchor(fd, QFile::encodeName(parts.last()).toStdString());
+}
+
+bool ProfileFiles::entryStat(const QString& path, struct stat* st) const {
+  const std::optional<Anchor> a = anchor(path);
+  return a && ::fstatat(a->dirFd(), a->name().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool ProfileFiles::exists(const QString& path) const {
+  struct stat st {};
+  return entryStat(path, &st);
+}
+
+bool ProfileFiles::isPlainFile(const QString& path) const {
+  struct stat st {};
+  return entryStat(path, &st) && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+int64_t ProfileFiles::fileSizeWithPath(const QString& path) const {
+  const std::optional<Anchor> a = anchor(path);
+  struct stat st {};
+  if (!a || ::fstatat(a->dirFd(), a->name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (S_ISREG(st.st_mode)) return int64_t(st.st_size);
+  if (!S_ISDIR(st.st_mode)) return 0;
+  int64_t total = 0;
+  TreeWalk::walk(a->viaDescriptor(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+    if (e.depth == 0 && !sameEntry(e.st, st)) return TreeWalk::Action::Stop;
+    if (S_ISREG(e.st.st_mode)) total += int64_t(e.st.st_size);
+    return TreeWalk::Action::Continue;
+  });
+  return total;
+}
+
+std::optional<QStringList> ProfileFiles::getAllFileWithPath(const QString& path) const {
+  const std::optional<Anchor> a = anchor(path);
+  if (!a) return std::nullopt;
+  const int fd = ::openat(a->dirFd(), a->name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QStringList names;
+  while (const dirent* de = ::readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names << QFile::decodeName(n);
+  }
+  ::closedir(d);
+  names.sort();
+  return names;
+}
+
+std::optional<QByteArray> ProfileFiles::readFile(const QString& path, qint64 maxBytes) const {
+  const std::optional<Anchor> a = anchor(path);
+  if (!a) return std::nullopt;
+  const int fd = ::openat(a->dirFd(), a->name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return f.read(maxBytes);
+}
+
+ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) const {
+  const std::optional<Anchor> a = anchor(path);
+  if (!a) return Removal::Missing;
+  const int dirFd = a->dirFd();
+  const char* name = a->name().c_str();
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Missing;
+
+  bool ok = false;
+  if (S_ISDIR(st.st_mode)) {
+    ok = PlainRemoval::removeTree(a->viaDescriptor(), st);
+  } else if (S_ISREG(st.st_mode) && startsLikeSqlite(dirFd, a->name())) {
+    std::unique_ptr<ToGetDB::ExclusiveHold> hold;
+    if (ToGetDB::holdExclusively(QDir::cleanPath(path), &hold) == ToGetDB::HoldResult::Busy) {
+      qWarning("---%s is in use: left alone", qUtf8Printable(path));
+      return Removal::InUse;
+    }
+    ok = PlainRemoval::removeEntry(a->viaDescriptor(), st);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      const std::string side = a->name() + suffix;
+      struct stat sst {};
+      if (::fstatat(dirFd, side.c_str(), &sst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sst.st_mode))
+        ok = ::unlinkat(dirFd, side.c_str(), 0) == 0 && ok;
+    }
+  } else {
+    ok = PlainRemoval::removeEntry(a->viaDescriptor(), st);
+  }
+  // Judged by effect: the entry that was seen must be gone.
+  struct stat now {};
+  const bool gone = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, st);
+  qInfo("---%s", qUtf8Printable(path));
+  return gone && ok ? Removal::Removed : Removal::Failed;
+}

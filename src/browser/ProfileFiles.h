@@ -1,0 +1,63 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+// The browsers' files as the program (running as root) may touch them: only strictly below the
+// user's home, reached through folders none of which is a symbolic link, never following a link
+// at any depth, and staying on the file system a removed folder lies on. A path that breaks any
+// of this counts as missing.
+class ProfileFiles {
+ public:
+  // home: the user's home, canonical (links above it resolved once, from the password database).
+  explicit ProfileFiles(QString home);
+  const QString& home() const { return home_; }
+
+  // The folder holding a path, opened component by component from the home; the last component
+  // is not looked at. Closes its descriptor when it goes.
+  class Anchor {
+   public:
+    Anchor(int dirFd, std::string name) : fd_(dirFd), name_(std::move(name)) {}
+    Anchor(Anchor&& o) noexcept : fd_(o.fd_), name_(std::move(o.name_)) { o.fd_ = -1; }
+    Anchor& operator=(Anchor&&) = delete;
+    ~Anchor();
+    int dirFd() const { return fd_; }
+    const std::string& name() const { return name_; }
+    // The entry reached through our descriptor, for walks that take a path.
+    std::string viaDescriptor() const;
+
+   private:
+    int fd_;
+    std::string name_;
+  };
+  std::optional<Anchor> anchor(const QString& path) const;
+
+  // lstat of the entry (not followed); false when it is missing or out of bounds.
+  bool entryStat(const QString& path, struct stat* st) const;
+  bool exists(const QString& path) const;
+  // A regular file with a single name (what a database must be before it is opened).
+  bool isPlainFile(const QString& path) const;
+  // 0 when missing; a file's size; for a folder the sum of the regular files below it.
+  int64_t fileSizeWithPath(const QString& path) const;
+  // The names in a folder, sorted; nothing when it is missing or not a folder.
+  std::optional<QStringList> getAllFileWithPath(const QString& path) const;
+  // A regular file's bytes (at most maxBytes); nothing when it is missing or not a regular file.
+  std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = 64 << 20) const;
+
+  enum class Removal {
+    Removed,  // it was there and is gone
+    Missing,  // there was nothing to remove
+    InUse,    // a database a running program holds open: left alone
+    Failed,   // something stayed
+  };
+  // Removes a file or a whole folder. A SQLite database goes only when nobody has it open, and
+  // together with its journal files, so that no stale journal is later applied to a new file.
+  Removal deleteFileWithPath(const QString& path) const;
+
+ private:
+  QString home_;
+};

@@ -1,0 +1,193 @@
+#include "BrowserFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace BrowserFixture {
+
+namespace {
+sqlite3* openDb(const QString& path) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK)
+      << path.toStdString();
+  return db;
+}
+}  // namespace
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+  return path;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void exec(const QString& path, const char* sql) {
+  sqlite3* db = openDb(path);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+void makeDatabase(const QString& path, const QString& schema) {
+  QDir().mkpath(QFileInfo(path).path());
+  const QByteArray sql = readAll(QStringLiteral(ORVELLE_TEST_DATA "/fixtures/") + schema);
+  ASSERT_FALSE(sql.isEmpty()) << schema.toStdString();
+  exec(path, sql.constData());
+}
+
+void insertRows(const QString& path, const char* sql, int n) {
+  sqlite3* db = openDb(path);
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  for (int i = 1; i <= n; ++i) {
+    sqlite3_bind_int(st, 1, i);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+int queryInt(const QString& path, const char* sql) {
+  sqlite3* db = openDb(path);
+  sqlite3_stmt* st = nullptr;
+  int v = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    v = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
+void chromeHistory(const QString& path, int urls, int downloads) {
+  makeDatabase(path, QStringLiteral("chrome-history.sql"));
+  insertRows(path,
+             "insert into urls(url, title, visit_count, last_visit_time) "
+             "values ('https://secret.example/page-' || ?1, 'Private page', 1, 13350000000000000)",
+             urls);
+  insertRows(path, "insert into visits(url, visit_time) values (?1, 13350000000000000)", urls);
+  insertRows(path, "insert into keyword_search_terms values (2, ?1, 'secret term', 'secret term')", urls);
+  insertRows(path,
+             "insert into downloads values (?1, 'guid-' || ?1, '/home/u/Downloads/f' || ?1, '/home/u/Downloads/f' || ?1,"
+             " 1, 10, 10, 1, 0, 0, x'', 2, 0, 0, 0, '', '', '', '', '', 'GET', '', '', '', '', '', 'text/plain',"
+             " 'text/plain')",
+             downloads);
+  insertRows(path, "insert into downloads_url_chains values (?1, 0, 'https://dl.example/f' || ?1)", downloads);
+}
+
+Home::Home(bool populate) {
+  home = QFileInfo(dir.path()).canonicalFilePath() + "/home/alice";
+  applications = QFileInfo(dir.path()).canonicalFilePath() + "/applications";
+  QDir().mkpath(home);
+  QDir().mkpath(applications);
+  if (!populate) return;
+  writeFile(applications + "/google-chrome.desktop",
+            "[Desktop Entry]\nVersion=1.0\nName=Google Chrome\nExec=/usr/bin/google-chrome-stable %U\n"
+            "Type=Application\nIcon=google-chrome\n[Desktop Action new-window]\nName=New Window\n");
+  writeFile(applications + "/firefox-esr.desktop",
+            "[Desktop Entry]\nName=Firefox ESR\nName[de]=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
+            "Icon=firefox-esr\nType=Application\n");
+  writeFile(applications + "/org.gnome.TextEditor.desktop", "[Desktop Entry]\nName=Text Editor\nType=Application\n");
+
+  chromeHistory(chrome("History"), 120, 3);
+  makeDatabase(chrome("Login Data"), QStringLiteral("chrome-login-data.sql"));
+  insertRows(chrome("Login Data"),
+             "insert into logins(origin_url, signon_realm, username_value, password_value, date_created, "
+             "blacklisted_by_user, scheme) values ('https://bank.example/' || ?1, 'https://bank.example/', "
+             "'alice' || ?1, x'763130', 1, 0, 0)",
+             2);
+  makeDatabase(chrome("Network/Cookies"), QStringLiteral("chrome-cookies.sql"));
+  insertRows(chrome("Network/Cookies"),
+             "insert into cookies values (?1, '.example.com', '', 'sid' || ?1, '', x'00', '/', 0, 1, 1, 0, 1, 1, 1, "
+             "0, 2, 443, 0, 0, 0)",
+             5);
+  writeFile(chrome("Web Data"), QByteArray(3000, 'w'));
+  writeFile(chrome("Sessions/Session_13350000000000001"), QByteArray(1500, 's'));
+  writeFile(chrome("Sessions/Tabs_13350000000000001"), QByteArray(500, 't'));
+  writeFile(chrome("Session Storage/000003.log"), QByteArray(1000, 'l'));
+  writeFile(chrome("Preferences"), "{}");
+  writeFile(chromeCache() + "/Cache_Data/f_000001", QByteArray(4000, 'c'));
+  writeFile(chromeCache() + "/Cache_Data/index", QByteArray(24, 'i'));
+
+  writeFile(home + "/.mozilla/firefox/profiles.ini", "[Profile0]\nName=default-release\n");
+  QDir().mkpath(home + "/.mozilla/firefox/a1b2.default");
+  makeDatabase(firefoxProfile() + "/places.sqlite", QStringLiteral("firefox-places.sql"));
+  insertRows(firefoxProfile() + "/places.sqlite",
+             "insert into moz_places(id, url, title) values (?1, 'https://secret.example/ff-' || ?1, 'Private')", 4);
+  insertRows(firefoxProfile() + "/places.sqlite",
+             "insert into moz_historyvisits(place_id, visit_date, visit_type) values (?1, 1700000000000000, 1)", 4);
+  insertRows(firefoxProfile() + "/places.sqlite",
+             "insert into moz_annos(place_id, content) values (?1, 'file:///home/alice/Downloads/f' || ?1)", 2);
+  insertRows(firefoxProfile() + "/places.sqlite", "insert into moz_keywords(keyword, place_id) values ('k' || ?1, ?1)",
+             1);
+  writeFile(firefoxProfile() + "/cookies.sqlite", QByteArray(2048, 'k'));
+  writeFile(firefoxProfile() + "/sessionstore.js", QByteArray(700, 'j'));
+  writeFile(firefoxCache() + "/cache2/entries/ABCDEF", QByteArray(9000, 'e'));
+  writeFile(firefoxCache() + "/thumbnails/t.png", QByteArray(100, 'p'));
+}
+
+InternetCleaner::Environment Home::environment() const {
+  InternetCleaner::Environment env;
+  env.home = home;
+  env.applicationPaths = {applications};
+  env.itemTablePath = QStringLiteral(ORVELLE_RESOURCES_DIR "/EraserHistory.plist");
+  return env;
+}
+
+FakeBrowser::FakeBrowser(const QString& programName) {
+  const QString program = dir_.path() + "/" + programName;
+  if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) return;
+  QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  const QByteArray path = QFile::encodeName(program);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::execl(path.constData(), path.constData(), "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until it has replaced itself with the program it still shows the test's name.
+  for (int i = 0; i < 5000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid_)) != program; ++i)
+    ::usleep(1000);
+}
+
+FakeBrowser::~FakeBrowser() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool FakeBrowser::ended() {
+  int status = 0;
+  if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    ended_ = true;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+  return ended_;
+}
+
+int FakeBrowser::reap() {
+  int status = 0;
+  if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status, 0) == pid_) {
+    ended_ = true;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+  return signal_;
+}
+
+}  // namespace BrowserFixture

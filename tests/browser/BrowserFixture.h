@@ -1,0 +1,61 @@
+#pragma once
+#include "InternetCleaner.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <sys/types.h>
+
+// Real browser files for the tests: SQLite databases made from the browsers' own table layouts
+// (fixtures/*.sql) with rows in them, profile folders laid out as the browsers lay them out on
+// Linux, and desktop entries that announce the browsers.
+namespace BrowserFixture {
+
+// Makes a database at path from a schema in fixtures/ (folders made as needed).
+void makeDatabase(const QString& path, const QString& schema);
+// Runs one statement n times with ?1 bound to 1..n.
+void insertRows(const QString& path, const char* sql, int n);
+// One statement's single integer result.
+int queryInt(const QString& path, const char* sql);
+void exec(const QString& path, const char* sql);
+QString writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readAll(const QString& path);
+
+// Chrome history with urls, visits, downloads (and chains), search terms.
+void chromeHistory(const QString& path, int urls, int downloads);
+
+// A whole home: Google Chrome's Default profile and caches, Firefox with an old ".default" and a
+// current ".default-release" profile and its cache, and an applications folder whose entries
+// announce "Google Chrome", "Firefox ESR" and an editor.
+struct Home {
+  QTemporaryDir dir;
+  QString home;          // canonical
+  QString applications;  // the desktop entries
+  explicit Home(bool populate = true);
+  QString chrome(const QString& rel) const { return home + "/.config/google-chrome/Default/" + rel; }
+  QString chromeCache() const { return home + "/.cache/google-chrome/Default/Cache"; }
+  QString firefoxProfile() const { return home + "/.mozilla/firefox/k3x9.default-release"; }
+  QString firefoxCache() const { return home + "/.cache/mozilla/firefox/k3x9.default-release"; }
+  InternetCleaner::Environment environment() const;
+};
+
+// A harmless child of the test that runs under a browser's program name: a copy of sleep.
+class FakeBrowser {
+ public:
+  explicit FakeBrowser(const QString& programName);
+  ~FakeBrowser();
+  FakeBrowser(const FakeBrowser&) = delete;
+  FakeBrowser& operator=(const FakeBrowser&) = delete;
+  pid_t pid() const { return pid_; }
+  // Whether it has ended (and been reaped); does not wait.
+  bool ended();
+  // Waits until it has ended; the signal that ended it, or -1.
+  int reap();
+
+ private:
+  QTemporaryDir dir_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int signal_ = -1;
+};
+
+}  // namespace BrowserFixture

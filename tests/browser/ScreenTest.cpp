@@ -1,0 +1,285 @@
+#include "BrowserFixture.h"
+#include "BrowserListModel.h"
+#include "InternetViewController.h"
+#include "ScreenTestSupport.h"
+#include "TextImageButton.h"
+#include "TCImageButton.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace BrowserFixture;
+
+namespace {
+
+struct Screen {
+  Home home;
+  InternetViewController vc;
+  QList<pid_t> browsers;  // the processes the screen may see
+  QList<QUrl> opened;
+
+  Screen() {
+    vc.resize(720, 600);
+    InternetViewController::Services s;
+    s.environment = [this] { return home.environment(); };
+    s.runningApplications = [this] {
+      QList<RunningApplicationPtr> out;
+      for (const RunningApplicationPtr& a : RunningApplications::list(::getuid()))
+        if (browsers.contains(a->processIdentifier())) out << a;
+      return out;
+    };
+    s.closeApplications = [](const QList<RunningApplicationPtr>& apps) {
+      return RunningApplications::terminateAll(apps, 30000);
+    };
+    s.openUrl = [this](const QUrl& u) {
+      opened << u;
+      return true;
+    };
+    vc.setServicesForTesting(s);
+  }
+
+  void scan() {
+    vc.checkOpenBrower();
+    ASSERT_TRUE(ScreenTest::waitFor([this] { return vc.page() == InternetViewController::Page::Lists && !vc.isBusy(); }));
+  }
+  BrowerObjPtr browser(const QString& name) const {
+    for (const BrowerObjPtr& b : vc.browserArr())
+      if (b->name == name) return b;
+    return nullptr;
+  }
+  int row(const QString& name) const { return int(vc.browserArr().indexOf(browser(name))); }
+  int itemRow(const BrowerObjPtr& b, const QString& item) const {
+    for (int i = 0; i < b->chrArr.size(); ++i)
+      if (b->chrArr[i]->name == item) return i;
+    return -1;
+  }
+  void tickItem(const QString& browserName, const QString& item) {
+    vc.selectLeftRow(row(browserName));
+    vc.selectBrower(vc.rightTableView(), itemRow(browser(browserName), item));
+  }
+  void clean() {
+    vc.cleanButtonAction();
+    ASSERT_TRUE(ScreenTest::waitFor([this] { return !vc.isBusy(); }));
+  }
+};
+
+}  // namespace
+
+TEST(BrowserScreen, ScanListsTheBrowsersWithTheFirstChosen) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  EXPECT_EQ(s.vc.page(), InternetViewController::Page::Start);
+  EXPECT_TRUE(s.vc.scanView()->isVisibleTo(&s.vc));
+  EXPECT_FALSE(s.vc.cleanButton()->isVisibleTo(&s.vc));
+  s.vc.checkOpenBrower();
+  EXPECT_EQ(s.vc.page(), InternetViewController::Page::Scanning) << "the search runs off the GUI thread";
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc.page() == InternetViewController::Page::Lists; }));
+  EXPECT_FALSE(s.vc.closeBroVC()) << "no browser runs: no question";
+  ASSERT_EQ(s.vc.browserArr().size(), 2);
+  EXPECT_EQ(s.vc.leftModel()->rowCount(), 2);
+  EXPECT_EQ(s.vc.leftTableView()->rowNum(), 0);
+  EXPECT_EQ(s.vc.rightTableView()->rowNum(), -1);
+  EXPECT_EQ(s.vc.nameLabel()->text(), s.vc.browserArr()[0]->name);
+  EXPECT_EQ(s.vc.rightModel()->rowCount(), 7);
+  EXPECT_TRUE(s.vc.cleanButton()->buttonEnabled());
+  EXPECT_TRUE(s.vc.backHomeButton()->isVisibleTo(&s.vc));
+
+  s.vc.selectLeftRow(s.row("Google Chrome"));
+  EXPECT_EQ(s.vc.nameLabel()->text(), "Google Chrome");
+  const QModelIndex size = s.vc.rightModel()->index(s.itemRow(s.browser("Google Chrome"), "Browsing History"),
+                                                    BrowserListModel::kSize);
+  EXPECT_EQ(size.data(BrowserListModel::kTitleRole).toString(), "120 Items");
+  s.vc.selectRightRow(2);
+  EXPECT_EQ(s.vc.rightTableView()->rowNum(), 2);
+
+  s.vc.backHomeButtonAction();
+  EXPECT_EQ(s.vc.page(), InternetViewController::Page::Start);
+  EXPECT_FALSE(s.vc.detailView()->isVisibleTo(&s.vc));
+  s.vc.aboutButtonAction();
+  ASSERT_EQ(s.opened.size(), 1);
+}
+
+TEST(BrowserScreen, TriStateTicking) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  const BrowerObjPtr firefox = s.browser("Firefox ESR");
+  const int chromeRow = s.row("Google Chrome");
+  s.vc.selectLeftRow(chromeRow);
+  auto states = [&] {
+    QList<int> out{chrome->isSelect};
+    for (const BrowerObjPtr& i : chrome->chrArr) out << i->isSelect;
+    return out;
+  };
+  s.vc.selectBrower(s.vc.leftTableView(), chromeRow);  // ticked → unticked, items with it
+  EXPECT_EQ(states(), QList<int>(8, 0));
+  s.vc.selectBrower(s.vc.rightTableView(), 0);
+  EXPECT_EQ(chrome->isSelect, 2) << "one item of an unticked browser: partly ticked";
+  for (int r = 1; r < 7; ++r) s.vc.selectBrower(s.vc.rightTableView(), r);
+  EXPECT_EQ(states(), QList<int>(8, 1)) << "every item ticked: the browser is ticked";
+  s.vc.selectBrower(s.vc.rightTableView(), 3);
+  EXPECT_EQ(chrome->isSelect, 2);
+  s.vc.selectBrower(s.vc.leftTableView(), chromeRow);
+  EXPECT_EQ(states(), QList<int>(8, 1)) << "clicking a partly ticked browser ticks all";
+  EXPECT_EQ(s.vc.leftModel()->index(chromeRow, 0).data(BrowserListModel::kImageRole).toString(), "checkbox_yes");
+  s.vc.selectBrower(s.vc.rightTableView(), 40);  // below the items: ignored
+  EXPECT_EQ(chrome->isSelect, 1);
+
+  s.vc.selectBrower(s.vc.leftTableView(), chromeRow);
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
+  EXPECT_EQ(firefox->isSelect, 0);
+  EXPECT_FALSE(s.vc.cleanButton()->buttonEnabled()) << "nothing ticked, nothing to clean";
+  s.tickItem("Firefox ESR", "Cookies");
+  EXPECT_EQ(s.vc.leftModel()->index(s.row("Firefox ESR"), 0).data(BrowserListModel::kImageRole).toString(),
+            "checkbox_election");
+  EXPECT_TRUE(s.vc.cleanButton()->buttonEnabled());
+}
+
+TEST(BrowserScreen, ARunningBrowserIsClosedOnlyAfterClose) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  FakeBrowser firefox(QStringLiteral("firefox-esr"));
+  s.browsers << firefox.pid();
+
+  s.vc.checkOpenBrower();
+  ASSERT_TRUE(s.vc.closeBroVC());
+  EXPECT_TRUE(s.vc.closeBroVC()->noteLabel()->text().contains("Firefox"));
+  s.vc.closeBroVC()->cancelButton()->click();
+  QTest::qWait(50);
+  EXPECT_EQ(s.vc.page(), InternetViewController::Page::Start) << "Cancel leaves the start page up";
+  EXPECT_FALSE(s.vc.isClose());
+  EXPECT_FALSE(firefox.ended());
+
+  s.vc.checkOpenBrower();
+  ASSERT_TRUE(s.vc.closeBroVC());
+  s.vc.closeBroVC()->closeButton()->click();
+  EXPECT_TRUE(s.vc.isClose());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc.page() == InternetViewController::Page::Lists; }));
+  EXPECT_TRUE(ScreenTest::waitFor([&] { return firefox.ended(); }));
+  EXPECT_EQ(s.vc.browserArr().size(), 2);
+}
+
+TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  FakeBrowser chrome(QStringLiteral("chrome"));
+  s.browsers << chrome.pid();
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Google Chrome"));  // Chrome unticked: no question
+  s.clean();
+  EXPECT_FALSE(s.vc.closeBroVC());
+  EXPECT_FALSE(chrome.ended());
+  s.vc.cleanerEndVC()->closeWindow();
+
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Google Chrome"));
+  s.vc.cleanButtonAction();
+  ASSERT_TRUE(s.vc.closeBroVC());
+  s.vc.closeBroVC()->cancelButton()->click();
+  QTest::qWait(50);
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120) << "Cancel cleans nothing";
+  s.vc.cleanButtonAction();
+  s.vc.closeBroVC()->closeButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc.isBusy() && s.vc.cleanerEndVC(); }));
+  EXPECT_TRUE(ScreenTest::waitFor([&] { return chrome.ended(); }));
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
+}
+
+TEST(BrowserScreen, CleanRemovesTheTickedDataAndShowsTheEnd) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  const BrowerObjPtr firefox = s.browser("Firefox ESR");
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));  // Firefox left alone
+  s.vc.selectLeftRow(s.row("Google Chrome"));
+  s.vc.selectBrower(s.vc.rightTableView(), s.itemRow(chrome, "Caches"));  // and Chrome's caches
+  s.clean();
+
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
+  EXPECT_EQ(queryInt(s.home.chrome("Login Data"), "select count(*) from logins"), 0);
+  EXPECT_FALSE(QFile::exists(s.home.chrome("Web Data")));
+  EXPECT_TRUE(QFile::exists(s.home.chromeCache() + "/Cache_Data/f_000001"));
+  EXPECT_TRUE(QFile::exists(s.home.firefoxProfile() + "/cookies.sqlite"));
+  EXPECT_EQ(queryInt(s.home.firefoxProfile() + "/places.sqlite", "select count(*) from moz_historyvisits"), 4);
+
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "0 Item");
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Session")]->size, "0 byte");
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Caches")]->size, "4.02 KB");
+  EXPECT_EQ(chrome->isSelect, 0);
+  for (const BrowerObjPtr& i : chrome->chrArr) EXPECT_EQ(i->isSelect, 0);
+  EXPECT_EQ(firefox->isSelect, 0);
+  EXPECT_FALSE(s.vc.cleanButton()->buttonEnabled());
+  EXPECT_TRUE(s.vc.isCanClick());
+  s.vc.cleanerEndVC()->closeButton()->click();
+}
+
+TEST(BrowserScreen, AFailureIsShownAndLeftTicked) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
+  // A program we cannot close holds Chrome's history (say, a second copy under another user).
+  sqlite3* holder = nullptr;
+  sqlite3_open(s.home.chrome("History").toUtf8().constData(), &holder);
+  sqlite3_exec(holder, "pragma locking_mode = exclusive; begin exclusive; select 1 from urls", nullptr, nullptr,
+               nullptr);
+  s.clean();
+  sqlite3_close(holder);
+
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Some items were not cleaned");
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
+  const BrowerObjPtr history = chrome->chrArr[s.itemRow(chrome, "Browsing History")];
+  EXPECT_EQ(history->size, "120 Items") << "a failure is never shown as 0 Item";
+  EXPECT_TRUE(history->cleanFailed);
+  EXPECT_EQ(history->isSelect, 1);
+  EXPECT_EQ(chrome->isSelect, 2);
+  EXPECT_TRUE(s.vc.cleanButton()->buttonEnabled());
+  // Downloads share that file: held too. Everything else went.
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Save Password")]->size, "0 Item");
+  EXPECT_FALSE(QFile::exists(s.home.chrome("Sessions")));
+}
+
+TEST(BrowserDialogs, CloseAndNoticeAndEnd) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  struct Recorder : CloseBrowerVCDelegate {
+    int closes = 0;
+    void closeBrowerButtonAction() override { ++closes; }
+  } recorder;
+  auto* close = new CloseBrowerViewController;
+  close->setDelegate(&recorder);
+  QPointer<StatusAttachedWindow> host = presentDialog(close, ScreenTest::mainWindow());
+  close->closeButton()->click();
+  close->closeButton()->click();
+  EXPECT_EQ(recorder.closes, 1);
+  EXPECT_EQ(close->closeButton()->look().image, "btn_pril_normal");
+
+  QList<QUrl> opened;
+  auto* notice = new APFSScanViewController;
+  notice->setOpenUrl([&](const QUrl& u) {
+    opened << u;
+    return true;
+  });
+  presentDialog(notice, ScreenTest::mainWindow());
+  notice->linkButton()->click();
+  EXPECT_EQ(opened.size(), 1);
+  notice->okButton()->click();
+  EXPECT_TRUE(notice->isDialogClosed());
+
+  QStringList many;
+  for (int i = 0; i < 9; ++i) many << QStringLiteral("Browser: item %1").arg(i);
+  auto* end = new CleanerInterEndViewController(many);
+  presentDialog(end, ScreenTest::mainWindow());
+  EXPECT_EQ(end->titleLabel()->text(), "Some items were not cleaned");
+  end->closeButton()->click();
+  EXPECT_TRUE(end->isDialogClosed());
+}

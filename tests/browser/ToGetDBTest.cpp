@@ -1,0 +1,232 @@
+#include "BrowserFixture.h"
+#include "ToGetDB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace BrowserFixture;
+
+namespace {
+
+ToGetDB* db() { return ToGetDB::returnToGetDB(); }
+
+// Another program's connection that holds the file (as a running browser does).
+class Holder {
+ public:
+  Holder(const QString& path, const char* sql) {
+    sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    char* err = nullptr;
+    ok_ = sqlite3_exec(db_, sql, nullptr, nullptr, &err) == SQLITE_OK;
+    sqlite3_free(err);
+  }
+  ~Holder() {
+    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(ToGetDB, SharedInstance) { EXPECT_EQ(ToGetDB::returnToGetDB(), ToGetDB::returnToGetDB()); }
+
+TEST(ToGetDB, ChromeHistoryCountsAndDeletes) {
+  QTemporaryDir dir;
+  const QString h = dir.path() + "/History";
+  chromeHistory(h, 120, 3);
+  EXPECT_EQ(db()->getGoogleHistoryItems(h), 120);
+  EXPECT_EQ(db()->getGoogleDownloadItems(h), 3);
+  EXPECT_EQ(db()->getOperaHistoryItems(h), 120);
+  EXPECT_EQ(db()->getOperaPasswordItems(h), 120);  // keyword_search_terms
+  EXPECT_TRUE(db()->toDeleteHistoryWith(h));
+  EXPECT_EQ(db()->getGoogleHistoryItems(h), 0);
+  EXPECT_EQ(queryInt(h, "select count(*) from visits"), 120) << "only the named table is emptied";
+  EXPECT_TRUE(db()->toDeleteDownloadWith(h));
+  EXPECT_EQ(queryInt(h, "select count(*) from downloads"), 0);
+  EXPECT_EQ(queryInt(h, "select count(*) from downloads_url_chains"), 0);
+  EXPECT_EQ(queryInt(h, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"), 1);
+}
+
+TEST(ToGetDB, EveryOperationOnItsBrowsersTable) {
+  QTemporaryDir dir;
+  const QString history = dir.path() + "/History", login = dir.path() + "/Login Data",
+                cookies = dir.path() + "/Cookies", places = dir.path() + "/places.sqlite",
+                safari = dir.path() + "/History.db";
+  chromeHistory(history, 4, 2);
+  makeDatabase(login, "chrome-login-data.sql");
+  insertRows(login,
+             "insert into logins(origin_url, signon_realm, date_created, blacklisted_by_user, scheme) "
+             "values ('https://a.example/' || ?1, 'https://a.example/', 1, 0, 0)",
+             3);
+  makeDatabase(cookies, "chrome-cookies.sql");
+  insertRows(cookies,
+             "insert into cookies values (?1, '.a.example', '', 'n' || ?1, '', x'00', '/', 0, 1, 1, 0, 1, 1, 1, 0, 2, "
+             "443, 0, 0, 0)",
+             6);
+  makeDatabase(places, "firefox-places.sql");
+  insertRows(places, "insert into moz_historyvisits(place_id, visit_date) values (?1, 1)", 7);
+  insertRows(places, "insert into moz_annos(place_id, content) values (?1, 'x')", 2);
+  insertRows(places, "insert into moz_keywords(keyword, place_id) values ('k' || ?1, ?1)", 5);
+  makeDatabase(safari, "safari-history.sql");
+  insertRows(safari,
+             "insert into history_items(url, visit_count, daily_visit_counts, should_recompute_derived_visit_counts,"
+             " visit_count_score) values ('https://s.example/' || ?1, 1, x'00', 0, 0)",
+             2);
+  insertRows(safari, "insert into history_visits(history_item, visit_time) values (1 + ?1 % 2, 1.0)", 8);
+
+  struct Case {
+    const char* name;
+    QString path;
+    int (ToGetDB::*count)(const QString&) const;
+    int before;
+    bool (ToGetDB::*remove)(const QString&) const;
+  };
+  const Case cases[] = {
+      {"chrome passwords", login, &ToGetDB::getGooglePasswordItems, 3, &ToGetDB::toDeletePasswordWith},
+      {"chrome cookies", cookies, &ToGetDB::getGoogleCookiesItems, 6, &ToGetDB::toDeleteGoogleCookiesWith},
+      {"opera downloads", history, &ToGetDB::getOperaDownloadItems, 2, &ToGetDB::operaDeleteDownloadWith},
+      {"opera search terms", history, &ToGetDB::getOperaPasswordItems, 4, &ToGetDB::operaDeletePasswordWith},
+      {"opera history", history, &ToGetDB::getOperaHistoryItems, 4, &ToGetDB::operaDeleteHistoryWith},
+      {"firefox visits", places, &ToGetDB::getFirefoxHistoryItems, 7, &ToGetDB::firefoxDeleteHistoryWith},
+      {"firefox annotations", places, &ToGetDB::getFirefoxDownloadItmes, 2, &ToGetDB::firefoxDeleteDownloadWith},
+      {"firefox keywords", places, &ToGetDB::getFirefoxPasswordItems, 5, &ToGetDB::firefoxDeletePasswordWith},
+      {"safari visits", safari, &ToGetDB::getSafariBrowsingHistoryItems, 8, &ToGetDB::safariDeleteHistoryWith},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((db()->*c.count)(c.path), c.before);
+    EXPECT_TRUE((db()->*c.remove)(c.path));
+    EXPECT_EQ((db()->*c.count)(c.path), 0);
+  }
+  EXPECT_EQ(queryInt(history, "select count(*) from visits"), 0) << "Opera's history also empties visits";
+  EXPECT_EQ(queryInt(safari, "select count(*) from history_items"), 0);
+}
+
+TEST(ToGetDB, MissingFileIsNeverCreated) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/Default/History";
+  EXPECT_EQ(db()->getGoogleHistoryItems(path), 0);
+  EXPECT_FALSE(db()->toDeleteHistoryWith(path));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(ToGetDB, MissingTableHoldsNothingToDelete) {
+  QTemporaryDir dir;
+  const QString h = dir.path() + "/History";
+  chromeHistory(h, 2, 4);
+  exec(h, "drop table downloads_url_chains");
+  EXPECT_TRUE(db()->toDeleteDownloadWith(h));
+  EXPECT_EQ(queryInt(h, "select count(*) from downloads"), 0);
+  // A file of another schema: nothing to count, nothing deleted.
+  EXPECT_EQ(db()->getFirefoxHistoryItems(h), 0);
+  EXPECT_TRUE(db()->firefoxDeleteHistoryWith(h));
+  EXPECT_EQ(queryInt(h, "select count(*) from urls"), 2);
+}
+
+TEST(ToGetDB, AFailingStatementUndoesTheWholeDelete) {
+  QTemporaryDir dir;
+  const QString h = dir.path() + "/History";
+  chromeHistory(h, 5, 0);
+  exec(h, "create trigger keep before delete on visits begin select raise(abort, 'kept'); end");
+  EXPECT_FALSE(db()->operaDeleteHistoryWith(h));
+  EXPECT_EQ(queryInt(h, "select count(*) from urls"), 5) << "the first statement's deletion is rolled back";
+  EXPECT_EQ(queryInt(h, "select count(*) from visits"), 5);
+}
+
+TEST(ToGetDB, ABrowsersLockIsReportedAndRespected) {
+  QTemporaryDir dir;
+  const QString h = dir.path() + "/History";
+  chromeHistory(h, 6, 1);
+  {
+    // A running Chrome keeps its databases in exclusive locking mode.
+    Holder browser(h, "pragma locking_mode = exclusive; begin exclusive; select count(*) from urls");
+    ASSERT_TRUE(browser.ok());
+    EXPECT_FALSE(db()->toDeleteHistoryWith(h));
+    std::unique_ptr<ToGetDB::ExclusiveHold> hold;
+    EXPECT_EQ(ToGetDB::holdExclusively(h, &hold), ToGetDB::HoldResult::Busy);
+    EXPECT_FALSE(hold);
+  }
+  EXPECT_EQ(queryInt(h, "select count(*) from urls"), 6);
+  std::unique_ptr<ToGetDB::ExclusiveHold> hold;
+  EXPECT_EQ(ToGetDB::holdExclusively(h, &hold), ToGetDB::HoldResult::Held);
+}
+
+TEST(ToGetDB, WriteAheadReaderCountsAsInUse) {
+  QTemporaryDir dir;
+  const QString places = dir.path() + "/places.sqlite";
+  makeDatabase(places, "firefox-places.sql");
+  Holder reader(places, "begin; select count(*) from moz_places");
+  ASSERT_TRUE(reader.ok());
+  std::unique_ptr<ToGetDB::ExclusiveHold> hold;
+  EXPECT_EQ(ToGetDB::holdExclusively(places, &hold), ToGetDB::HoldResult::Busy);
+}
+
+TEST(ToGetDB, DeletedRowsLeaveNoTraceInTheFiles) {
+  QTemporaryDir dir;
+  const QString h = dir.path() + "/History";
+  chromeHistory(h, 50, 0);
+  ASSERT_TRUE(readAll(h).contains("secret.example"));
+  ASSERT_TRUE(db()->toDeleteHistoryWith(h));
+  EXPECT_FALSE(readAll(h).contains("secret.example/page-"));
+
+  // Write-ahead mode: the log is folded in and emptied too.
+  const QString places = dir.path() + "/places.sqlite";
+  makeDatabase(places, "firefox-places.sql");
+  insertRows(places, "insert into moz_annos(place_id, content) values (?1, 'file:///home/alice/Downloads/tax-return')",
+             3);
+  Holder reader(places, "select count(*) from moz_places");  // keeps the log in use after our call
+  ASSERT_TRUE(db()->firefoxDeleteDownloadWith(places));
+  EXPECT_FALSE(readAll(places).contains("tax-return"));
+  EXPECT_FALSE(readAll(places + "-wal").contains("tax-return"));
+}
+
+TEST(ToGetDB, LinksAndForeignFilesAreRefused) {
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/elsewhere/History";
+  chromeHistory(target, 3, 0);
+  const QString link = dir.path() + "/History";
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_EQ(db()->getGoogleHistoryItems(link), 0);
+  EXPECT_FALSE(db()->toDeleteHistoryWith(link));
+  // A link among the folders leading to the file as well.
+  ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", dir.path() + "/Default"));
+  EXPECT_FALSE(db()->toDeleteHistoryWith(dir.path() + "/Default/History"));
+  // A second hard link could be someone else's file.
+  const QString hard = dir.path() + "/Hard";
+  ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(hard).constData()), 0);
+  EXPECT_FALSE(db()->toDeleteHistoryWith(hard));
+  EXPECT_EQ(queryInt(target, "select count(*) from urls"), 3);
+
+  const QString text = writeFile(dir.path() + "/notes", "not a database at all, but long enough to be read");
+  EXPECT_EQ(db()->getGoogleHistoryItems(text), 0);
+  EXPECT_FALSE(db()->toDeleteHistoryWith(text));
+  EXPECT_EQ(readAll(text), QByteArray("not a database at all, but long enough to be read"));
+}
+
+TEST(ToGetDB, JournalsStayTheUsersWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/profile";
+  const QString places = folder + "/places.sqlite";
+  makeDatabase(places, "firefox-places.sql");
+  insertRows(places, "insert into moz_historyvisits(place_id) values (?1)", 3);
+  const uid_t user = 4242;
+  for (const QString& p : {folder, places}) ASSERT_EQ(::chown(QFile::encodeName(p).constData(), user, user), 0);
+  Holder reader(places, "select 1");  // keeps -wal and -shm after our call
+  ASSERT_TRUE(db()->firefoxDeleteHistoryWith(places));
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + "/" + name).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, user) << name.toStdString();
+  }
+}

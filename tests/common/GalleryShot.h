@@ -1,0 +1,33 @@
+#pragma once
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+// The screenshots of the galleries: each screen's PNGs go to <build>/gallery/<screen>.
+namespace GalleryShot {
+
+inline QString dir(const QString& screen) {
+  const QString d = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/") + screen;
+  QDir().mkpath(d);
+  return d;
+}
+
+// Shows a window and lets it draw before it is grabbed.
+inline void settle(QWidget& w) {
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(80);
+}
+
+inline void save(QWidget& w, const QString& screen, const QString& name) {
+  const QString path = dir(screen) + "/" + name;
+  const QPixmap pm = w.grab();
+  ASSERT_FALSE(pm.isNull());
+  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
+  std::printf("gallery: %s\n", qPrintable(path));
+}
+
+}  // namespace GalleryShot
