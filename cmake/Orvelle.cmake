@@ -30,7 +30,11 @@ function(orvelle_test name)
     ORVELLE_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ORVELLE_RESOURCES_DIR="${ORVELLE_RESOURCES}")
   add_test(NAME ${name} COMMAND ${name})
+  # Each test program keeps its preferences in a home of its own: test programs run in parallel
+  # and would otherwise change each other's erasure level.
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
+  file(MAKE_DIRECTORY "${home}")
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;HOME=${home};XDG_CONFIG_HOME=${home}/.config"
     TIMEOUT 900)
 endfunction()
