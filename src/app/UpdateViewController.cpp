@@ -64,13 +64,13 @@ UpdateViewController::UpdateViewController(QWidget* parent)
   changeValueScrollView_->setWidgetResizable(false);
   changeValueScrollView_->viewport()->setAutoFillBackground(false);
   changeValueScrollView_->setStyleSheet(QStringLiteral(
-      "QScrollArea { background: transparent; }"
+      "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#notes { background: transparent; }"
       "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 4px; min-height: 20px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   showVersionScrollView_ = new QWidget;
-  showVersionScrollView_->setAttribute(Qt::WA_TranslucentBackground);
+  showVersionScrollView_->setObjectName(QStringLiteral("notes"));
   showVersionScrollView_->setGeometry(0, 0, kNotesWidth, kNotesMinHeight);
   changeValueScrollView_->setWidget(showVersionScrollView_);
   haveClose_ = PanelLook::secondaryButton(haveUpdateView_, QStringLiteral("Skip This Version"), QRect(160, 256, 130, 32));
