@@ -92,7 +92,8 @@ void AppDelegate::buildMenu() {
 void AppDelegate::toCheckUpdate() {
   if (updateCheck_) return;
   updateCheck_ = new UpdateCheck(this);
-  connect(updateCheck_, &UpdateCheck::updateAvailable, this, &AppDelegate::checkUpdateAction);
+  // Queued: the dialog's modal run must not start inside the network's own callback.
+  connect(updateCheck_, &UpdateCheck::updateAvailable, this, &AppDelegate::checkUpdateAction, Qt::QueuedConnection);
   updateCheck_->start();
 }
 
