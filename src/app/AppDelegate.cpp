@@ -1,11 +1,13 @@
 #include "AppDelegate.h"
 
+#include "AboutViewController.h"
 #include "BaseWindow.h"
 #include "CommUti.h"
 #include "JXLinkUrl.h"
 #include "SingleInstance.h"
 #include "UnixSignals.h"
 #include "UpdateCheck.h"
+#include "UpdateViewController.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
 
@@ -90,14 +92,43 @@ void AppDelegate::buildMenu() {
 void AppDelegate::toCheckUpdate() {
   if (updateCheck_) return;
   updateCheck_ = new UpdateCheck(this);
-  connect(updateCheck_, &UpdateCheck::updateAvailable, this, &AppDelegate::checkUpdateAction);
+  // Queued: the dialog's modal run must not start inside the network's own callback.
+  connect(updateCheck_, &UpdateCheck::updateAvailable, this, &AppDelegate::checkUpdateAction, Qt::QueuedConnection);
   updateCheck_->start();
 }
 
-// The About and update dialogs are shown by their own screens once they exist; until then these
-// actions have nothing to open.
-void AppDelegate::aboutAction() {}
-void AppDelegate::checkUpdateAction() {}
+namespace {
+bool isShowing(const DialogViewController* dialog) {
+  return dialog && !dialog->isDialogClosed() && dialog->superDelegate() && !dialog->superDelegate()->isClosed();
+}
+}  // namespace
+
+bool AppDelegate::dialogOpen() const { return isShowing(aboutWC_) || isShowing(updateVC_); }
+
+void AppDelegate::dialogClosed() {
+  if (!updateRequested_) return;
+  updateRequested_ = false;
+  // After the closing dialog's own loop has ended.
+  QTimer::singleShot(0, this, &AppDelegate::checkUpdateAction);
+}
+
+void AppDelegate::aboutAction() {
+  if (dialogOpen()) return;
+  aboutWC_ = new AboutViewController;
+  connect(aboutWC_, &QObject::destroyed, this, &AppDelegate::dialogClosed);
+  presentDialog(aboutWC_, mainWin_ ? mainWin_->window() : nullptr);
+}
+
+void AppDelegate::checkUpdateAction() {
+  if (isShowing(updateVC_)) return;
+  if (dialogOpen()) {
+    updateRequested_ = true;
+    return;
+  }
+  updateVC_ = new UpdateViewController;
+  connect(updateVC_, &QObject::destroyed, this, &AppDelegate::dialogClosed);
+  presentDialog(updateVC_, mainWin_ ? mainWin_->window() : nullptr);
+}
 
 void AppDelegate::userGuideMenuAction() { Workspace::openUrl(QUrl(JXLinkUrl::GetUrl(QStringLiteral("UserGuide")))); }
 void AppDelegate::supportCenterAction() { Workspace::openUrl(QUrl(JXLinkUrl::GetUrl(QStringLiteral("SupportTeam")))); }

@@ -1,8 +1,11 @@
 #pragma once
+#include "AboutViewController.h"
 #include "MainWindowController.h"
+#include "UpdateViewController.h"
 
 #include <QFont>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class QMenu;
@@ -31,6 +34,9 @@ class AppDelegate : public QObject, public MainWDelegate {
   // Shows the main window again, in front (a second start, or the window coming back).
   void bringToFront();
 
+  // The About and update dialogs, run modally in the dialog host. An update dialog asked for while
+  // one of them is open (the check at start finding a release) opens once that one has closed;
+  // a second update dialog is never stacked on the first.
   void aboutAction();
   void checkUpdateAction();
   void userGuideMenuAction();
@@ -42,18 +48,25 @@ class AppDelegate : public QObject, public MainWDelegate {
   MainWindowController* mainWin() const { return mainWin_.get(); }
   QMenu* menu() const { return menu_; }
   bool isOpenMainWin() const { return isOpenMainWin_; }
+  AboutViewController* aboutWC() const { return aboutWC_; }
+  UpdateViewController* updateVC() const { return updateVC_; }
   QFont fontNormal() const { return fontNormal_; }
   QFont fontLight() const { return fontLight_; }
   QFont fontBold() const { return fontBold_; }
 
  private:
   void buildMenu();
+  bool dialogOpen() const;
+  void dialogClosed();
   ScreenFactory factory_;
   std::unique_ptr<MainWindowController> mainWin_;
   SingleInstance* instance_ = nullptr;
   UnixSignals* signals_ = nullptr;
   UpdateCheck* updateCheck_ = nullptr;
   QMenu* menu_ = nullptr;
+  QPointer<AboutViewController> aboutWC_;
+  QPointer<UpdateViewController> updateVC_;
+  bool updateRequested_ = false;
   QFont fontNormal_, fontLight_, fontBold_;
   bool isOpenMainWin_ = false;
   bool terminated_ = false;

@@ -1,56 +1,24 @@
 #include "UpdateCheck.h"
 
-#include "JXLinkUrl.h"
-#include "Plist.h"
 #include "SettingsPlist.h"
+#include "UpdateFetch.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-UpdateCheck::UpdateCheck(QObject* parent)
-    : QObject(parent), nam_(new QNetworkAccessManager(this)), probeUrl_(QStringLiteral("https://www.debian.org/")) {}
+UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent), fetch_(new UpdateFetch(this)) {}
 
 bool UpdateCheck::isNewer(qint64 localVersion, const std::optional<QVariantMap>& remote) {
-  const qint64 remoteVersion = remote ? remote->value(QStringLiteral("VersionCheck")).toLongLong() : 0;
-  return remoteVersion > localVersion;
-}
-
-QNetworkReply* UpdateCheck::get(const QUrl& url) {
-  QNetworkRequest req(url);
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  req.setTransferTimeout(kTimeoutMs);
-  return nam_->get(req);
+  return UpdateFetch::remoteVersion(remote) > localVersion;
 }
 
 void UpdateCheck::start() {
-  const QUrl url(JXLinkUrl::GetUrl(QStringLiteral("IniURL")));
-  if (!url.isValid() || url.isEmpty()) {
-    Q_EMIT finished();
-    return;
-  }
-  QNetworkReply* reply = get(url);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    std::optional<QVariantMap> remote;
-    if (reply->error() == QNetworkReply::NoError) {
-      const auto v = Plist::parse(reply->readAll());
-      if (v && v->typeId() == QMetaType::QVariantMap) remote = v->toMap();
-    }
+  fetch_->fetchList([this](const std::optional<QVariantMap>& remote) {
     const qint64 local = SettingsPlist::value(QStringLiteral("VersionCheck")).toLongLong();
-    if (isNewer(local, remote))
-      probe();
-    else
+    if (!isNewer(local, remote)) {
       Q_EMIT finished();
-  });
-}
-
-void UpdateCheck::probe() {
-  QNetworkReply* reply = get(probeUrl_);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    const bool reachable = reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > 0;
-    if (reachable) Q_EMIT updateAvailable();
-    Q_EMIT finished();
+      return;
+    }
+    fetch_->probe([this](bool reachable) {
+      if (reachable) Q_EMIT updateAvailable();
+      Q_EMIT finished();
+    });
   });
 }

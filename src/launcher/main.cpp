@@ -1,19 +1,14 @@
-// The outer bundle's program: starts the application nested in its folder with the start
-// argument and ends without waiting for it.
-#include <QCoreApplication>
+// The outer bundle's program: records who opened it in the application's settings, asks for
+// administrator rights and starts the application nested in its folder with the start argument,
+// then ends without waiting for it.
+#include "RunScript.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
-#include <cstdio>
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+int main() {
   const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  const QString exe = QFileInfo(self).absolutePath() + "/ZQ Orvelle.app/Contents/MacOS/ZQ Orvelle";
-  if (!QProcess::startDetached(exe, {QStringLiteral("en*imwarxbvxq*")})) {
-    std::fprintf(stderr, "launcher: cannot start %s\n", qPrintable(exe));
-    return 1;
-  }
-  return 0;
+  // Contents/MacOS/launcher → the outer bundle.
+  const QString outer = QDir::cleanPath(QFileInfo(self).absolutePath() + "/../..");
+  return RunScript::main(outer);
 }

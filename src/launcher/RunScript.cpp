@@ -1,0 +1,173 @@
+#include "RunScript.h"
+
+#include "CommandRunner.h"
+#include "InvokingUser.h"
+#include "Plist.h"
+#include "PrivilegeRunner.h"
+#include "SettingsPlist.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+RunScript::Runner& runnerSlot() {
+  static RunScript::Runner runner;
+  return runner;
+}
+
+RunScript::WaitingRunner& waitingSlot() {
+  static RunScript::WaitingRunner runner;
+  return runner;
+}
+
+int startAsRoot(const QString& program, const QStringList& arguments) {
+  if (runnerSlot()) return runnerSlot()(program, arguments);
+  return PrivilegeRunner::startDetached(program, arguments, PrivilegeRunner::guiEnvironment());
+}
+
+int runAsRoot(const QString& program, const QStringList& arguments, QString* output, QString* error) {
+  if (waitingSlot()) return waitingSlot()(program, arguments, output, error);
+  const CommandResult r = PrivilegeRunner::run(program, arguments);
+  *output = QString::fromLocal8Bit(r.out);
+  *error = QString::fromLocal8Bit(r.err).trimmed();
+  return r.started ? r.exitCode : PrivilegeRunner::kNotStarted;
+}
+
+void say(const QString& text) { std::fprintf(stderr, "launcher: %s\n", qPrintable(text)); }
+
+// The code of one preferred language in the shape the language table uses.
+QString languageCode(const QString& preferred) {
+  const QLocale loc(preferred);
+  const QString lang = QLocale::languageToCode(loc.language());
+  if (lang == QLatin1String("zh")) {
+    const bool traditional = loc.script() == QLocale::TraditionalHanScript || loc.territory() == QLocale::Taiwan ||
+                             loc.territory() == QLocale::HongKong || loc.territory() == QLocale::Macao;
+    return traditional ? QStringLiteral("zh-Hant-TW") : QStringLiteral("zh-Hans-CN");
+  }
+  if (lang == QLatin1String("pt") && loc.territory() == QLocale::Brazil) return QStringLiteral("pt-BR");
+  return lang.isEmpty() || loc.language() == QLocale::C ? QStringLiteral("en") : lang;
+}
+
+}  // namespace
+
+void RunScript::setRunnerForTesting(Runner runner) { runnerSlot() = std::move(runner); }
+void RunScript::setWaitingRunnerForTesting(WaitingRunner runner) { waitingSlot() = std::move(runner); }
+
+QString RunScript::loginName() {
+  UserAccount account;
+  const uid_t uid = ::getuid();
+  if (uid == 0) {
+    for (const char* var : {"PKEXEC_UID", "SUDO_UID"}) {
+      bool ok = false;
+      const uint asked = qEnvironmentVariable(var).toUInt(&ok);
+      if (ok && InvokingUser::lookup(uid_t(asked), &account)) return account.name;
+    }
+  }
+  return InvokingUser::lookup(uid, &account) ? account.name : QString();
+}
+
+bool RunScript::recordUser(const QString& settingsFile, const QString& name, QString* why) {
+  QString reason;
+  bool ok = false;
+  if (name.isEmpty())
+    reason = QStringLiteral("the user's name is unknown");
+  else if (!QFileInfo(settingsFile).isFile())
+    reason = QStringLiteral("there is no settings file");
+  else if (::access(QFile::encodeName(QFileInfo(settingsFile).absolutePath()).constData(), W_OK) != 0)
+    reason = QStringLiteral("its folder is not writable for this user");
+  else if (!(ok = SettingsPlist::setValueInFile(settingsFile, QStringLiteral("USERNAME"), name)))
+    reason = QStringLiteral("the file could not be read or written");
+  if (why) *why = reason;
+  return ok;
+}
+
+int32_t RunScript::RunTool(const QString& path) {
+  return startAsRoot(path, {QString::fromLatin1(kStartArgument)});
+}
+
+int RunScript::main(const QString& outerBundle) {
+  const QString settings = outerBundle + QLatin1String(kSettingsFile);
+  QString why;
+  if (!recordUser(settings, loginName(), &why))
+    say(QStringLiteral("the user is not recorded in %1: %2. The application will take the user from pkexec or sudo.")
+            .arg(settings, why));
+  const QString exe = outerBundle + QLatin1String(kInnerExecutable);
+  const int status = RunTool(exe);
+  if (status == 0) return 0;
+  if (status == PrivilegeRunner::kNotStarted) {
+    say(QStringLiteral("cannot start %1 (missing, not executable, or pkexec is not installed).").arg(exe));
+    return 1;
+  }
+  // A cancelled password dialog is the user's choice, not an error.
+  say(QStringLiteral("administrator rights were not granted (status %1); ZQ Orvelle was not started.").arg(status));
+  return 0;
+}
+
+bool RunScript::runProcess(const QString& toolPath, const QStringList& arguments, QString* output,
+                           QString* errorDescription, bool asAdministrator) {
+  QString out, err;
+  int status;
+  if (asAdministrator) {
+    status = runAsRoot(toolPath, arguments, &out, &err);
+  } else {
+    const CommandResult r = CommandRunner::run(toolPath, arguments);
+    out = QString::fromLocal8Bit(r.out);
+    err = QString::fromLocal8Bit(r.err).trimmed();
+    status = r.started ? r.exitCode : PrivilegeRunner::kNotStarted;
+  }
+  if (status == 0) {
+    if (output) *output = out;
+    return true;
+  }
+  if (errorDescription) {
+    if (asAdministrator && status == PrivilegeRunner::kRefused)
+      *errorDescription = QStringLiteral("The administrator password is required to do this.");
+    else if (status == PrivilegeRunner::kNotStarted)
+      *errorDescription = QStringLiteral("%1 could not be started.").arg(toolPath);
+    else if (!err.isEmpty())
+      *errorDescription = err;
+    else
+      *errorDescription = QStringLiteral("%1 ended with status %2.").arg(toolPath).arg(status);
+  }
+  return false;
+}
+
+QString RunScript::GetCurrentLanaguage(const QString& outerBundle, const QStringList& preferred) {
+  const QStringList languages = preferred.isEmpty() ? QLocale::system().uiLanguages() : preferred;
+  QString code = languageCode(languages.value(0));
+  const QString table = outerBundle + kInnerBundle + QStringLiteral("/Contents/Resources/StringMessage.plist");
+  const auto v = Plist::readFile(table);
+  if (!v || v->typeId() != QMetaType::QVariantMap) return code;
+  const QVariantMap supported = v->toMap().value(QStringLiteral("SupportLanguage")).toMap();
+  if (supported.isEmpty()) return code;
+  if (!supported.contains(code)) code = QStringLiteral("en");
+  const QString name = supported.value(code).toString();
+  if (!name.isEmpty()) SettingsPlist::setValueInFile(table, QStringLiteral("CurLanguage"), name);
+  return code;
+}
+
+bool RunScript::Test() {
+  QString out, err;
+  const bool ok = runAsRoot(QStringLiteral("/usr/bin/id"), {QStringLiteral("-un")}, &out, &err) == 0;
+  qInfo().noquote() << (ok ? "success!" : "failure!");
+  return ok;
+}
+
+bool RunScript::Test2() {
+  QString out, err;
+  const bool ok = runProcess(QStringLiteral("/usr/bin/id"), {QStringLiteral("-un")}, &out, &err, false);
+  qInfo().noquote() << (ok ? QStringLiteral("success:%1!").arg(out.trimmed()) : QStringLiteral("failure:%1!").arg(err));
+  return ok;
+}
+
+bool RunScript::Test3() {
+  QString out, err;
+  const bool ok = runProcess(QStringLiteral("/usr/bin/id"), {QStringLiteral("-un")}, &out, &err, true);
+  qInfo().noquote() << (ok ? QStringLiteral("success:%1!").arg(out.trimmed()) : QStringLiteral("failure:%1!").arg(err));
+  return ok;
+}

@@ -1,0 +1,139 @@
+#include "PrivilegeRunner.h"
+
+#include "InvokingUser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The descriptor pkexec inherits: it marks every descriptor above 2 close-on-exec once the rights
+// are granted, just before it turns into the program, so this one closes at that moment.
+constexpr int kStartedFd = 3;
+
+bool isRoot() { return ::geteuid() == 0; }
+
+// What /proc says the process runs now: empty once it has exited (its memory goes before its
+// descriptors do), the new program's arguments once pkexec has turned into it.
+QByteArray commandLineOf(pid_t pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(4096);
+}
+
+}  // namespace
+
+namespace PrivilegeRunner {
+
+QStringList guiEnvironment() {
+  QStringList out;
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+    const QByteArray value = qgetenv(name);
+    if (!value.isEmpty()) out << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromLocal8Bit(value);
+  }
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("XAUTHORITY")) {
+    UserAccount me;
+    if (InvokingUser::lookup(::getuid(), &me) && QFileInfo(me.home + "/.Xauthority").isFile())
+      out << QStringLiteral("XAUTHORITY=") + me.home + "/.Xauthority";
+  }
+  return out;
+}
+
+Command command(const QString& program, const QStringList& arguments, const QStringList& environment,
+                bool root) {
+  if (root) return {program, arguments};
+  QStringList args;
+  if (!environment.isEmpty()) {
+    args << QStringLiteral("env");
+    if (program.contains(QLatin1Char('='))) {
+      const QFileInfo info(program);
+      args << QStringLiteral("-C") << info.absolutePath() << environment << QStringLiteral("./") + info.fileName();
+    } else {
+      args << environment << program;
+    }
+  } else {
+    args << program;
+  }
+  args << arguments;
+  return {QStringLiteral("pkexec"), args};
+}
+
+int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment) {
+  const QFileInfo target(program);
+  if (!target.isFile() || !target.isExecutable()) return kNotStarted;
+  if (isRoot()) return QProcess::startDetached(program, arguments) ? 0 : kNotStarted;
+
+  const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+  if (pkexec.isEmpty()) return kNotStarted;
+  const Command cmd = command(program, arguments, environment, false);
+  std::vector<QByteArray> storage;
+  storage.push_back(QFile::encodeName(pkexec));
+  for (const QString& a : cmd.arguments) storage.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return kNotStarted;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return kNotStarted;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (fds[1] == kStartedFd)
+      ::fcntl(kStartedFd, F_SETFD, 0);
+    else
+      ::dup2(fds[1], kStartedFd);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char ch;
+  while (true) {
+    const ssize_t n = ::read(fds[0], &ch, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::close(fds[0]);
+
+  if (!commandLineOf(pid).isEmpty()) {
+    // The program runs; reap it whenever it ends so that a long-lived caller keeps no zombie.
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return 0;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return kNotStarted;
+  }
+  if (!WIFEXITED(status)) return kNotStarted;
+  // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
+  return WEXITSTATUS(status);
+}
+
+CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) {
+  const Command cmd = command(program, arguments, {}, isRoot());
+  const QString exe = isRoot() ? cmd.program : QStandardPaths::findExecutable(cmd.program);
+  if (exe.isEmpty()) {
+    CommandResult none;
+    none.command = cmd.program + QLatin1Char(' ') + cmd.arguments.join(QLatin1Char(' '));
+    return none;
+  }
+  return CommandRunner::run(exe, cmd.arguments, {}, timeoutMs);
+}
+
+}  // namespace PrivilegeRunner

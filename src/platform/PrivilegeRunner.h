@@ -1,0 +1,44 @@
+#pragma once
+#include "CommandRunner.h"
+
+#include <QString>
+#include <QStringList>
+
+// Runs a program with administrator rights: directly when this process is root already, else
+// through pkexec, which asks the user for the password. Always an argument list, never a shell.
+namespace PrivilegeRunner {
+
+// pkexec's answer when the user dismissed the password dialog or was not authorised.
+constexpr int kRefused = 126;
+// pkexec's answer when authentication failed or could not be attempted (no agent).
+constexpr int kAuthenticationFailed = 127;
+// The program could not be started at all (missing, not executable, no pkexec).
+constexpr int kNotStarted = -1;
+
+struct Command {
+  QString program;
+  QStringList arguments;
+};
+
+// The variables a graphical program needs to reach the user's display, as "NAME=value", taken
+// from this process: DISPLAY, XAUTHORITY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR when set. pkexec
+// clears the environment, so they travel as arguments. Without XAUTHORITY the X server's usual
+// cookie file in the user's home is named, since root would look in its own home.
+QStringList guiEnvironment();
+
+// What runs `program arguments` as root: the program itself when isRoot; else pkexec, through
+// env when environment entries are given. A program path that env would read as an assignment
+// (it holds "=") is started from its folder instead.
+Command command(const QString& program, const QStringList& arguments, const QStringList& environment,
+                bool isRoot);
+
+// Starts a program as root and returns once it runs, without waiting for it to end: 0 when it
+// started, kRefused or kAuthenticationFailed (or pkexec's other status) when the rights were not
+// granted, kNotStarted when it could not be started. The environment entries are passed on when
+// the start goes through pkexec; a direct start keeps this process's environment.
+int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+
+// Runs a program as root and waits for it; its output is collected.
+CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs = -1);
+
+}  // namespace PrivilegeRunner

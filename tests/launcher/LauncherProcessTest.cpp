@@ -1,0 +1,279 @@
+// The real launcher as a child process, in a bundle of its own. As root it starts the application
+// directly; as an ordinary user (nobody) it goes through pkexec, which is the one thing played
+// back here: a stand-in in PATH that records what it was asked and then grants or refuses, and
+// that lets go of the launcher's descriptors when it turns into the program, as pkexec does.
+#include "Plist.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <grp.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+template <typename Pred>
+bool waitFor(Pred pred, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+bool writeFile(const QString& path, const QByteArray& data, QFile::Permissions perms) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) return false;
+  f.close();
+  return f.setPermissions(perms);
+}
+
+const QFile::Permissions kExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions kShared = kExec | QFile::WriteGroup | QFile::WriteOther;
+
+// An outer bundle with a copy of the real launcher, an application that records how it was
+// started and then waits to be released, and the shipped settings file.
+struct Bundle {
+  QTemporaryDir dir;
+  QString root, outer, innerMacOS, resources, settings, app, out;
+
+  explicit Bundle(const QString& folder = "apps") {
+    root = dir.path();
+    QFile::setPermissions(root, kExec);
+    outer = root + "/" + folder + "/ZQ Orvelle.app";
+    innerMacOS = outer + "/Contents/MacOS/ZQ Orvelle.app/Contents/MacOS";
+    resources = outer + "/Contents/MacOS/ZQ Orvelle.app/Contents/Resources";
+    settings = resources + "/TamblewickBase.plist";
+    app = innerMacOS + "/ZQ Orvelle";
+    out = root + "/out";
+    QDir().mkpath(innerMacOS);
+    QDir().mkpath(resources);
+    QDir().mkpath(out);
+    QDir().mkpath(root + "/bin");
+    QFile::setPermissions(out, kShared);
+    QFile::copy(ORVELLE_LAUNCHER_EXE, outer + "/Contents/MacOS/launcher");
+    QFile::setPermissions(outer + "/Contents/MacOS/launcher", kExec);
+    QFile::copy(ORVELLE_RESOURCES_DIR "/TamblewickBase.plist", settings);
+    writeFile(app,
+              QString("#!/bin/sh\n"
+                      "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
+                      "  echo \"uid=$(id -u)\"; echo \"display=$DISPLAY\"; echo \"pwd=$(pwd)\"; } > '%1/record.tmp'\n"
+                      "mv '%1/record.tmp' '%1/record'\n"
+                      "i=0; while [ ! -e '%1/release' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n")
+                  .arg(out)
+                  .toUtf8(),
+              kExec);
+    writeFile(root + "/bin/pkexec",
+              QString("#!/bin/sh\n"
+                      "printf '%s\\n' \"$@\" > '%1/pkexec-args'\n"
+                      "[ -e '%1/refuse' ] && exit 126\n"
+                      "exec 3>&-\n"
+                      "exec \"$@\"\n")
+                  .arg(out)
+                  .toUtf8(),
+              kExec);
+  }
+  ~Bundle() { release(); }
+
+  // Hands the bundle's settings to the user the launcher runs as.
+  void giveSettingsTo(uid_t uid) {
+    for (const QString& p : {resources, settings}) EXPECT_EQ(::chown(QFile::encodeName(p).constData(), uid, uid), 0);
+  }
+  void release() { writeFile(out + "/release", "", kExec); }
+  bool started() const { return QFile::exists(out + "/record"); }
+  QStringList record() const {
+    QFile f(out + "/record");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  QStringList pkexecArgs() const {
+    QFile f(out + "/pkexec-args");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  QString userName() const {
+    const auto v = Plist::readFile(settings);
+    return v ? v->toMap().value("USERNAME").toString() : QString("(unreadable)");
+  }
+
+  struct Run {
+    int exitCode = -1;
+    QString err;
+    bool appStillWaiting = false;
+  };
+  // Runs the launcher to its end, as root or as nobody, with a display and a clean environment.
+  Run launch(uid_t uid, const QStringList& extraEnv = {}) {
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("PATH", root + "/bin:/usr/bin:/bin");
+    env.insert("DISPLAY", ":77");
+    env.insert("USER", "not-trusted");
+    for (const QString& kv : extraEnv) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(env);
+    if (uid != 0) {
+      p.setChildProcessModifier([uid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(125);
+      });
+    }
+    p.start(outer + "/Contents/MacOS/launcher", {});
+    Run r;
+    if (!p.waitForFinished(60000)) {
+      p.kill();
+      p.waitForFinished();
+      return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.appStillWaiting = !QFile::exists(out + "/release");
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST(Launcher, AsRootStartsTheApplicationDirectlyAndDoesNotWait) {
+  ASSERT_EQ(geteuid(), 0u) << "these tests run as root";
+  struct Case {
+    QStringList env;
+    const char* user;
+  } cases[] = {{{}, "root"}, {{"SUDO_UID=65534"}, "nobody"}, {{"PKEXEC_UID=65534"}, "nobody"}};
+  for (const auto& c : cases) {
+    Bundle b;
+    const Bundle::Run run = b.launch(0, c.env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(waitFor([&] { return b.started(); })) << run.err.toStdString();
+    EXPECT_TRUE(run.appStillWaiting);  // the launcher ended while the application runs
+    EXPECT_EQ(b.record().mid(0, 3), (QStringList{"argc=1", "arg=en*imwarxbvxq*", "uid=0"}));
+    EXPECT_TRUE(b.pkexecArgs().isEmpty());  // root needs no password
+    EXPECT_EQ(b.userName(), c.user);
+  }
+}
+
+TEST(Launcher, AsUserGoesThroughPkexecWithTheDisplay) {
+  Bundle b;
+  b.giveSettingsTo(kNobody);
+  const Bundle::Run run = b.launch(kNobody, {"WAYLAND_DISPLAY=wayland-3", "XAUTHORITY=/tmp/xauth-test"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(b.pkexecArgs(), (QStringList{"env", "DISPLAY=:77", "XAUTHORITY=/tmp/xauth-test",
+                                         "WAYLAND_DISPLAY=wayland-3", b.app, "en*imwarxbvxq*"}));
+  ASSERT_TRUE(waitFor([&] { return b.started(); }));
+  EXPECT_TRUE(run.appStillWaiting);
+  EXPECT_EQ(b.record().mid(0, 4), (QStringList{"argc=1", "arg=en*imwarxbvxq*", "uid=65534", "display=:77"}));
+  EXPECT_EQ(b.userName(), "nobody");  // the login name, not $USER
+}
+
+TEST(Launcher, RefusedRightsStartNothing) {
+  Bundle b;
+  b.giveSettingsTo(kNobody);
+  writeFile(b.out + "/refuse", "", kExec);
+  const Bundle::Run run = b.launch(kNobody);
+  EXPECT_EQ(run.exitCode, 0);  // a cancelled password dialog is no error
+  EXPECT_FALSE(b.pkexecArgs().isEmpty());
+  EXPECT_FALSE(b.started());
+  EXPECT_TRUE(run.err.contains("not granted")) << run.err.toStdString();
+  EXPECT_EQ(b.userName(), "nobody");  // recorded before the rights were asked for
+}
+
+TEST(Launcher, RootOwnedSettingsAreLeftAloneAndTheApplicationStillStarts) {
+  Bundle b;  // the settings stay root's, as in an installed bundle
+  const QByteArray before = [&] {
+    QFile f(b.settings);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  QFile::setPermissions(b.settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  const Bundle::Run run = b.launch(kNobody);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.err.contains("the user is not recorded")) << run.err.toStdString();
+  ASSERT_TRUE(waitFor([&] { return b.started(); }));
+  QFile f(b.settings);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(Launcher, MissingSettingsOrApplication) {
+  {
+    Bundle b;
+    QFile::remove(b.settings);
+    const Bundle::Run run = b.launch(0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return b.started(); }));
+    EXPECT_FALSE(QFile::exists(b.settings));
+  }
+  for (uid_t uid : {uid_t(0), kNobody}) {
+    Bundle b;
+    b.giveSettingsTo(uid);
+    QFile::remove(b.app);
+    const Bundle::Run run = b.launch(uid);
+    EXPECT_EQ(run.exitCode, 1) << uid;  // a failure shows as one
+    EXPECT_TRUE(run.err.contains("cannot start")) << run.err.toStdString();
+    EXPECT_TRUE(b.pkexecArgs().isEmpty()) << "no password is asked for nothing";
+  }
+}
+
+TEST(Launcher, BundleInAFolderWithAnEqualsSign) {
+  Bundle b("a=b");
+  b.giveSettingsTo(kNobody);
+  const Bundle::Run run = b.launch(kNobody);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(b.pkexecArgs(), (QStringList{"env", "-C", b.innerMacOS, "DISPLAY=:77", "./ZQ Orvelle", "en*imwarxbvxq*"}));
+  ASSERT_TRUE(waitFor([&] { return b.started(); }));
+  EXPECT_EQ(b.record().mid(0, 2), (QStringList{"argc=1", "arg=en*imwarxbvxq*"}));
+}
+
+TEST(Launcher, StartsTheRealApplication) {
+  // The real application, hard-linked into a bundle of its own so that it finds that bundle's
+  // settings; it is up once its single-instance socket exists.
+  QTemporaryDir dir(QStringLiteral(ORVELLE_BUILD_DIR "/launcher-test-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  const QString outer = dir.path() + "/ZQ Orvelle.app";
+  const QString innerMacOS = outer + "/Contents/MacOS/ZQ Orvelle.app/Contents/MacOS";
+  const QString resources = outer + "/Contents/MacOS/ZQ Orvelle.app/Contents/Resources";
+  ASSERT_TRUE(QDir().mkpath(innerMacOS));
+  ASSERT_TRUE(QDir().mkpath(resources));
+  const QString app = innerMacOS + "/ZQ Orvelle";
+  ASSERT_EQ(::link(ORVELLE_APP_EXE, QFile::encodeName(app).constData()), 0);
+  ASSERT_TRUE(QFile::copy(ORVELLE_LAUNCHER_EXE, outer + "/Contents/MacOS/launcher"));
+  QFile::setPermissions(outer + "/Contents/MacOS/launcher", kExec);
+  for (const char* f : {"TamblewickBase.plist", "SystemFile.plist", "EraserHistory.plist", "DataBase.db"})
+    QFile::copy(QString(ORVELLE_RESOURCES_DIR "/") + f, resources + "/" + f);
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ZQ_ORVELLE_RUNTIME_DIR", dir.path() + "/run");
+  env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+  env.remove("SUDO_UID");
+  env.remove("PKEXEC_UID");
+  p.setProcessEnvironment(env);
+  // The application inherits the launcher's output, which must outlive the launcher.
+  p.setStandardOutputFile(dir.path() + "/output");
+  p.setStandardErrorFile(dir.path() + "/output");
+  p.start(outer + "/Contents/MacOS/launcher", {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const bool up = waitFor([&] { return QFile::exists(dir.path() + "/run/instance.sock"); }, 60000);
+
+  // End the application this test started: the one process running our linked copy.
+  pid_t pid = 0;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    bool ok = false;
+    const int n = entry.toInt(&ok);
+    if (ok && QFileInfo(QString("/proc/%1/exe").arg(n)).symLinkTarget() == app) pid = n;
+  }
+  ASSERT_TRUE(up);
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString("/proc/%1/exe").arg(pid)); }, 60000));
+  EXPECT_EQ(Plist::readFile(resources + "/TamblewickBase.plist")->toMap().value("USERNAME").toString(), "root");
+}

@@ -1,0 +1,208 @@
+#include "Plist.h"
+#include "PrivilegeRunner.h"
+#include "RunScript.h"
+#include "SettingsPlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class ScopedEnv {
+ public:
+  void set(const char* name, const QByteArray& value) {
+    remember(name);
+    qputenv(name, value);
+  }
+  void unset(const char* name) {
+    remember(name);
+    qunsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        qputenv(name.constData(), *value);
+      else
+        qunsetenv(name.constData());
+    }
+  }
+
+ private:
+  void remember(const char* name) {
+    for (const auto& s : saved_)
+      if (s.first == name) return;
+    saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+  }
+  std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+};
+
+bool writePlist(const QString& path, const QVariantMap& map) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(Plist::toXml(map)) > 0;
+}
+
+}  // namespace
+
+TEST(PrivilegeRunner, CommandGoesThroughPkexecUnlessRoot) {
+  const QStringList env{"DISPLAY=:1", "XAUTHORITY=/home/a/.Xauthority"};
+  struct Case {
+    const char* name;
+    QString program;
+    QStringList environment;
+    bool root;
+    QString expectedProgram;
+    QStringList expectedArgs;
+  } cases[] = {
+      {"root starts directly", "/opt/App/app", env, true, "/opt/App/app", {"x"}},
+      {"no environment", "/opt/App/app", {}, false, "pkexec", {"/opt/App/app", "x"}},
+      {"environment through env", "/opt/App/app", env, false, "pkexec",
+       {"env", "DISPLAY=:1", "XAUTHORITY=/home/a/.Xauthority", "/opt/App/app", "x"}},
+      // env would read "/opt/a=b/app" as an assignment: the program starts from its folder.
+      {"path with =", "/opt/a=b/app", env, false, "pkexec",
+       {"env", "-C", "/opt/a=b", "DISPLAY=:1", "XAUTHORITY=/home/a/.Xauthority", "./app", "x"}},
+  };
+  for (const auto& c : cases) {
+    const auto cmd = PrivilegeRunner::command(c.program, {"x"}, c.environment, c.root);
+    EXPECT_EQ(cmd.program, c.expectedProgram) << c.name;
+    EXPECT_EQ(cmd.arguments, c.expectedArgs) << c.name;
+  }
+}
+
+TEST(PrivilegeRunner, GuiEnvironmentCarriesTheDisplay) {
+  ScopedEnv env;
+  env.set("DISPLAY", ":5");
+  env.set("XAUTHORITY", "/tmp/cookie with space");
+  env.set("WAYLAND_DISPLAY", "wayland-1");
+  env.unset("XDG_RUNTIME_DIR");
+  EXPECT_EQ(PrivilegeRunner::guiEnvironment(),
+            (QStringList{"DISPLAY=:5", "XAUTHORITY=/tmp/cookie with space", "WAYLAND_DISPLAY=wayland-1"}));
+  env.unset("DISPLAY");
+  env.unset("XAUTHORITY");
+  env.set("XDG_RUNTIME_DIR", "/run/user/1000");
+  EXPECT_EQ(PrivilegeRunner::guiEnvironment(), (QStringList{"WAYLAND_DISPLAY=wayland-1", "XDG_RUNTIME_DIR=/run/user/1000"}));
+}
+
+TEST(PrivilegeRunner, DirectStartAsRootAndRefusalOfWhatCannotRun) {
+  ASSERT_EQ(geteuid(), 0u) << "these tests run as root";
+  QTemporaryDir dir;
+  EXPECT_EQ(PrivilegeRunner::startDetached(dir.path() + "/missing", {}), PrivilegeRunner::kNotStarted);
+  QFile plain(dir.path() + "/not-executable");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_EQ(PrivilegeRunner::startDetached(plain.fileName(), {}), PrivilegeRunner::kNotStarted);
+  EXPECT_EQ(PrivilegeRunner::startDetached("/usr/bin/touch", {dir.path() + "/ran"}), 0);
+  for (int i = 0; i < 500 && !QFile::exists(dir.path() + "/ran"); ++i) QThread::msleep(10);
+  EXPECT_TRUE(QFile::exists(dir.path() + "/ran"));
+  const CommandResult r = PrivilegeRunner::run("/usr/bin/id", {"-u"});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out.trimmed(), "0");
+}
+
+TEST(RunScript, LoginNameComesFromThePasswordDatabase) {
+  ScopedEnv env;
+  env.set("USER", "someone-else");  // never trusted
+  env.unset("PKEXEC_UID");
+  env.unset("SUDO_UID");
+  EXPECT_EQ(RunScript::loginName(), "root");
+  env.set("SUDO_UID", "65534");
+  EXPECT_EQ(RunScript::loginName(), "nobody");  // root through sudo works for the one who asked
+  env.set("PKEXEC_UID", "0");
+  EXPECT_EQ(RunScript::loginName(), "root");  // pkexec's word comes first
+  env.set("PKEXEC_UID", "not a number");
+  EXPECT_EQ(RunScript::loginName(), "nobody");
+}
+
+TEST(RunScript, RecordsTheUserInTheSettingsFile) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/TamblewickBase.plist";
+  QString why;
+  EXPECT_FALSE(RunScript::recordUser(file, "alice", &why));
+  EXPECT_EQ(why, "there is no settings file");
+  EXPECT_FALSE(QFile::exists(file));  // a missing file is not created
+  ASSERT_TRUE(writePlist(file, {{"VersionCheck", 100}}));
+  EXPECT_FALSE(RunScript::recordUser(file, "", &why));
+  EXPECT_TRUE(RunScript::recordUser(file, "alice", &why));
+  const auto map = Plist::readFile(file)->toMap();
+  EXPECT_EQ(map.value("USERNAME").toString(), "alice");
+  EXPECT_EQ(map.value("VersionCheck").toInt(), 100);
+}
+
+TEST(RunScript, RunToolStartsWithTheStartArgument) {
+  QString program;
+  QStringList args;
+  RunScript::setRunnerForTesting([&](const QString& p, const QStringList& a) {
+    program = p;
+    args = a;
+    return PrivilegeRunner::kRefused;
+  });
+  EXPECT_EQ(RunScript::RunTool("/opt/x/ZQ Orvelle"), PrivilegeRunner::kRefused);
+  RunScript::setRunnerForTesting({});
+  EXPECT_EQ(program, "/opt/x/ZQ Orvelle");
+  EXPECT_EQ(args, QStringList{"en*imwarxbvxq*"});
+}
+
+TEST(RunScript, RunProcessReportsOutputAndWhyItFailed) {
+  QString out, err;
+  EXPECT_TRUE(RunScript::runProcess("/usr/bin/id", {"-un"}, &out, &err, false));
+  EXPECT_EQ(out.trimmed(), "root");
+  EXPECT_TRUE(RunScript::runProcess("/usr/bin/id", {"-un"}, &out, &err, true));  // root: no password asked
+  EXPECT_EQ(out.trimmed(), "root");
+  EXPECT_FALSE(RunScript::runProcess("/nonexistent/tool", {}, &out, &err, false));
+  EXPECT_EQ(err, "/nonexistent/tool could not be started.");
+  EXPECT_FALSE(RunScript::runProcess("/usr/bin/id", {"-u", "no-such-user-here"}, &out, &err, false));
+  EXPECT_TRUE(err.contains("no-such-user-here")) << err.toStdString();
+
+  // The password dialog itself cannot run here: its answers are played back.
+  struct Case {
+    int status;
+    QString expectedError;
+  } cases[] = {
+      {PrivilegeRunner::kRefused, "The administrator password is required to do this."},
+      {PrivilegeRunner::kAuthenticationFailed, "pkexec said no"},
+      {PrivilegeRunner::kNotStarted, "/usr/bin/id could not be started."},
+  };
+  for (const auto& c : cases) {
+    RunScript::setWaitingRunnerForTesting([&](const QString&, const QStringList&, QString*, QString* e) {
+      *e = "pkexec said no";
+      return c.status;
+    });
+    err.clear();
+    EXPECT_FALSE(RunScript::runProcess("/usr/bin/id", {"-un"}, &out, &err, true));
+    EXPECT_EQ(err, c.expectedError);
+  }
+  RunScript::setWaitingRunnerForTesting([](const QString&, const QStringList&, QString*, QString*) {
+    return PrivilegeRunner::kRefused;
+  });
+  EXPECT_FALSE(RunScript::Test());
+  EXPECT_TRUE(RunScript::Test2());  // without rights: not asked
+  EXPECT_FALSE(RunScript::Test3());
+  RunScript::setWaitingRunnerForTesting({});
+  EXPECT_TRUE(RunScript::Test());
+  EXPECT_TRUE(RunScript::Test3());
+}
+
+TEST(RunScript, LanguageFromThePreferredOneAndTheTable) {
+  QTemporaryDir dir;
+  const QString outer = dir.path() + "/ZQ Orvelle.app";
+  struct Case {
+    const char* preferred;
+    const char* code;
+  } cases[] = {{"en-US", "en"},     {"ja-JP", "ja"},         {"pt-BR", "pt-BR"},
+               {"pt-PT", "pt"},     {"zh-Hans-CN", "zh-Hans-CN"}, {"zh-TW", "zh-Hant-TW"},
+               {"zh-Hant-HK", "zh-Hant-TW"}, {"de-DE", "de"}};
+  for (const auto& c : cases)  // no table: the preferred language as it is
+    EXPECT_EQ(RunScript::GetCurrentLanaguage(outer, {c.preferred}), c.code) << c.preferred;
+
+  const QString resources = outer + RunScript::kInnerBundle + QStringLiteral("/Contents/Resources");
+  ASSERT_TRUE(QDir().mkpath(resources));
+  const QString table = resources + "/StringMessage.plist";
+  ASSERT_TRUE(writePlist(table, {{"SupportLanguage", QVariantMap{{"en", "English"}, {"ja", "Japanese"}}}}));
+  EXPECT_EQ(RunScript::GetCurrentLanaguage(outer, {"ja-JP"}), "ja");
+  EXPECT_EQ(Plist::readFile(table)->toMap().value("CurLanguage").toString(), "Japanese");
+  EXPECT_EQ(RunScript::GetCurrentLanaguage(outer, {"de-DE"}), "en");  // not offered: English
+  EXPECT_EQ(Plist::readFile(table)->toMap().value("CurLanguage").toString(), "English");
+}
