@@ -62,9 +62,11 @@ UserAccount current() {
     if (g_test) return *g_test;
   }
   UserAccount acc;
-  if (lookup(SettingsPlist::value("USERNAME").toString(), &acc)) return acc;
+  // Who the privilege tool says started us wins over the stored name: an installed bundle's
+  // settings may be unwritable for the launcher and still hold the name of an earlier user.
   uid_t uid = 0;
   if ((uidFromEnv("PKEXEC_UID", &uid) || uidFromEnv("SUDO_UID", &uid)) && lookup(uid, &acc)) return acc;
+  if (lookup(SettingsPlist::value("USERNAME").toString(), &acc)) return acc;
   if (lookup(getuid(), &acc)) return acc;
   acc.name = QStringLiteral("root");
   acc.home = QStringLiteral("/root");

@@ -4,8 +4,8 @@
 
 // The person the program works for. The application runs as root, but "the user" — home folder,
 // Desktop, Library folders, browser profiles, owner of what we create in a home — is the one who
-// started it: the "USERNAME" setting written by the launcher when the password database knows it,
-// else PKEXEC_UID or SUDO_UID, else the real user.
+// started it: PKEXEC_UID or SUDO_UID when the privilege tool set one, else the "USERNAME" setting
+// written by the launcher when the password database knows it, else the real user.
 struct UserAccount {
   QString name;
   QString home;

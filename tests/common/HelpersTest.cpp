@@ -1,5 +1,7 @@
 #include "CommUti.h"
 #include "InvokingUser.h"
+#include "Plist.h"
+#include "ResourcePaths.h"
 #include "PublicUtilities.h"
 #include "TempDir.h"
 #include "TreeWalk.h"
@@ -118,4 +120,17 @@ TEST(InvokingUserHome, EnvironmentNamesTheUserWhenNoSettingDoes) {
   qunsetenv("SUDO_UID");
   EXPECT_EQ(acc.name, "nobody");
   EXPECT_EQ(acc.home, nobody.home);
+}
+
+TEST(InvokingUserHome, PrivilegeToolWinsOverAStaleStoredName) {
+  TestFolder folder;
+  folder.write("TamblewickBase.plist", Plist::toXml(QVariantMap{{"USERNAME", "root"}}));
+  ResourcePaths::setResourcesDirForTesting(folder.dir.path());
+  UserAccount nobody;
+  ASSERT_TRUE(InvokingUser::lookup(QStringLiteral("nobody"), &nobody));
+  EXPECT_EQ(InvokingUser::current().name, "root");
+  qputenv("PKEXEC_UID", QByteArray::number(nobody.uid));
+  EXPECT_EQ(InvokingUser::current().name, "nobody");
+  qunsetenv("PKEXEC_UID");
+  ResourcePaths::setResourcesDirForTesting({});
 }
