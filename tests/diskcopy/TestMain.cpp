@@ -1,0 +1,13 @@
+#include "ScreenTestSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QTemporaryDir config;
+  QApplication app(argc, argv);
+  ScreenTest::setUpWorld(config.path());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

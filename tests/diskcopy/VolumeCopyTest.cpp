@@ -1,0 +1,1 @@
+// Copies between real loop-device volumes.
