@@ -21,10 +21,11 @@ VZPopoverController::VZPopoverController(QWidget* contentView, QObject* parent) 
 VZPopoverController::~VZPopoverController() {
   for (const QMetaObject::Connection& c : observers_) disconnect(c);
   if (positionView_) positionView_->removeEventFilter(this);
+  if (!popoverWindow_) return;
   popoverWindow_->setPopoverController(nullptr);
   // The content belongs to whoever made it; the panel is ours.
   popoverWindow_->setPopoverContentView(nullptr);
-  delete popoverWindow_;
+  delete popoverWindow_.data();
 }
 
 void VZPopoverController::setContentViewController(QWidget* contentView) {
@@ -75,7 +76,7 @@ unsigned VZPopoverController::arrowDirectionWithPreferredArrowDirection(unsigned
   return preferred;
 }
 
-bool VZPopoverController::popoverIsVisible() const { return popoverWindow_->isVisible(); }
+bool VZPopoverController::popoverIsVisible() const { return popoverWindow_ && popoverWindow_->isVisible(); }
 
 void VZPopoverController::presentPopoverFromRect(const QRect& rect, QWidget* view, unsigned preferred, bool anchors) {
   if (popoverIsVisible() || !view) return;

@@ -89,7 +89,8 @@ class VZPopoverController : public QObject {
   void closePopoverAndResetVariables();
   void applicationStateChanged(Qt::ApplicationState state);
 
-  VZPopoverWindow* popoverWindow_ = nullptr;
+  // Parented to the anchor's window while shown, so it may go with that window.
+  QPointer<VZPopoverWindow> popoverWindow_;
   QRect screenRect_;
   QRect viewRect_;
   bool closesWhenEscapeKeyPressed_ = true;
