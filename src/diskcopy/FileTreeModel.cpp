@@ -4,6 +4,7 @@
 
 #include <QFileIconProvider>
 #include <QIcon>
+#include <QSize>
 
 FileTreeModel::FileTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -98,8 +99,10 @@ QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
       if (index.column() == kSize) return n->isDirectory ? QStringLiteral("-") : PublicUtilities::convertVolSpace(n->size);
       if (index.column() == kPath) return n->path;
       return {};
+    case Qt::SizeHintRole:
+      return QSize(-1, 40);
     case Qt::DecorationRole:
-      if (index.column() == kName || index.column() == kSize) {
+      if (index.column() == kName) {
         static QFileIconProvider provider;
         return provider.icon(n->isDirectory ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
       }
