@@ -4,17 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <cmath>
-
-DiskSizeProgress::DiskSizeProgress(QWidget* parent) : QWidget(parent) {}
-
-void DiskSizeProgress::changeProgressValue(float percent) {
-  if (!std::isfinite(percent) || percent < 0) percent = 0;
-  const float w = float(width());
-  used_ = w * percent / 100;
-  if (used_ > w - 1) used_ = w;
-  update();
-}
+#include <algorithm>
 
 void DiskSizeProgress::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -22,9 +12,9 @@ void DiskSizeProgress::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(getColor(255, 255, 255, 0.2));
   p.drawRoundedRect(QRectF(0, 0, width(), 4), 2, 2);
-  QLinearGradient g(0, 0, std::max<float>(used_, 1), 0);
+  QLinearGradient g(0, 0, std::max<float>(used(), 1), 0);
   g.setColorAt(0, getColor(79, 157, 254, 1));
   g.setColorAt(1, getColor(51, 98, 229, 1));
   p.setBrush(g);
-  p.drawRoundedRect(QRectF(0, 0, used_, height()), 2, 2);
+  p.drawRoundedRect(QRectF(0, 0, used(), height()), 2, 2);
 }

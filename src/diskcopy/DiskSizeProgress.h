@@ -1,18 +1,13 @@
 #pragma once
-#include <QWidget>
+#include "DiskProgressView.h"
 
-// The usage bar of a drive tile: a faint track 4 points high and a blue gradient bar.
-class DiskSizeProgress : public QWidget {
+// The usage bar of a drive tile: the copy dialog's bar with its own look, a faint track 4 points
+// high and a blue gradient bar.
+class DiskSizeProgress : public DiskProgressView {
   Q_OBJECT
  public:
-  explicit DiskSizeProgress(QWidget* parent = nullptr);
-  // The bar's length: the width × percent / 100, the full width once within a point of it.
-  void changeProgressValue(float percent);
-  float used() const { return used_; }
+  using DiskProgressView::DiskProgressView;
 
  protected:
   void paintEvent(QPaintEvent*) override;
-
- private:
-  float used_ = 0;
 };
