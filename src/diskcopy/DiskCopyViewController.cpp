@@ -1,3 +1,307 @@
 #include "DiskCopyViewController.h"
 
-DiskCopyViewController::DiskCopyViewController(QWidget* parent) : ScreenPlaceholder(QStringLiteral("Disk Copy"), parent) {}
+#include "Color.h"
+#include "CommUti.h"
+#include "JXLinkUrl.h"
+#include "PanelLook.h"
+#include "PublicUtilities.h"
+#include "RightBgView.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "Workspace.h"
+
+#include <QFile>
+#include <QLabel>
+#include <sys/statvfs.h>
+
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 600;
+const char* const kSameDrive = "You can\u2019t select the source drive as the destination drive, just select another drive.";
+const char* const kNoSpace = "Insufficient disk space on this destination drive, please select another drive.";
+const QString kEmptySource = QStringLiteral("Click to Select a Source\u2026");
+const QString kEmptyDestination = QStringLiteral("Click to Select a Destination\u2026");
+}  // namespace
+
+DiskCopyViewController::DiskCopyViewController(QWidget* parent) : QWidget(parent) {
+  resize(kWidth, kHeight);
+  services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
+  services_.openFolder = [](const QString& p) { Workspace::openFile(p); };
+  services_.now = [] { return QDateTime::currentDateTime(); };
+  services_.freeBytes = [](const QString& path) -> qint64 {
+    struct statvfs sv {};
+    if (::statvfs(QFile::encodeName(path).constData(), &sv) != 0) return -1;
+    return qint64(sv.f_bavail) * qint64(sv.f_frsize);
+  };
+
+  auto* bg = new RightBgView(this);
+  bg->setGeometry(rect());
+  PanelLook::label(bg, QStringLiteral("Disk Copy"), CommUti::regularFont(18), PanelLook::white(), QRect(24, 16, 300, 28));
+  PanelLook::label(bg, QStringLiteral("Copy a whole drive, or the files you choose, into a new folder on another drive."),
+                   CommUti::lightFont(13), PanelLook::grey(), QRect(24, 48, 640, 20));
+
+  controller_ = new Controller(this);
+  controller_->setADelegate(this);
+
+  cloneButton_ = PanelLook::mainButton(bg, QStringLiteral("Copy Now"), QRect(kWidth - 192, 518, 168, 46));
+  cloneButton_->setButtonEnabled(false);
+  connect(cloneButton_, &QAbstractButton::clicked, this, [this] { cloneButtonAction(); });
+
+  selectFromView_ = new QWidget(bg);
+  selectFromView_->setGeometry(64, 130, SelectValueView::kWidth, SelectValueView::kHeight);
+  selectToView_ = new QWidget(bg);
+  selectToView_->setGeometry(kWidth - 64 - SelectValueView::kWidth, 130, SelectValueView::kWidth,
+                             SelectValueView::kHeight);
+  auto* arrow = PanelLook::label(bg, QStringLiteral("\u2192"), CommUti::lightFont(28), PanelLook::grey(),
+                                 QRect(336, 200, 48, 40), Qt::AlignCenter);
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  PanelLook::label(bg, QStringLiteral("Source"), CommUti::regularFont(13), PanelLook::grey(),
+                   QRect(64, 104, 200, 20));
+  PanelLook::label(bg, QStringLiteral("Destination"), CommUti::regularFont(13), PanelLook::grey(),
+                   QRect(selectToView_->x(), 104, 200, 20));
+
+  comboBoxView_ = new QWidget(bg);
+  comboBoxView_->setGeometry(64, 344, 272, 28);
+  lComboBox_ = new LComboBox(comboBoxView_);
+  lComboBox_->setLconboBoxDelegate(this);
+  lComboBox_->setlComboBoxEnde(false);
+  lComboBox_->setStrLabelValue(QStringLiteral("Copy All Files"));
+  isDragValue_ = false;
+
+  errorView_ = new QWidget(bg);
+  errorView_->setGeometry(selectToView_->x(), 344, SelectValueView::kWidth, 40);
+  PanelLook::wrappingLabel(errorView_, QStringLiteral("Not enough free space on this drive for the copy."),
+                           CommUti::lightFont(12), getColor(255, 94, 94, 1), QRect(0, 0, SelectValueView::kWidth, 40));
+  errorView_->hide();
+
+  selectFromVC_ = new SelectValueView(1, selectFromView_);
+  selectFromVC_->setDelegate(this);
+  selectToVC_ = new SelectValueView(2, selectToView_);
+  selectToVC_->setDelegate(this);
+  resetSlot(selectFromVC_, kEmptySource);
+  resetSlot(selectToVC_, kEmptyDestination);
+
+  aboutButton_ = PanelLook::iconButton(bg, QStringLiteral("ic_help"), QRect(kWidth - 56, 20, 24, 24));
+  aboutButton_->setToolTip(QStringLiteral("Help"));
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+}
+
+DiskCopyViewController::~DiskCopyViewController() {
+  // The engine reports through queued calls to this screen: end it before the screen goes.
+  if (doCopy_) doCopy_->setDelegate(nullptr);
+  doCopy_.reset();
+  popoverController_.reset();
+  delete selectDiskVC_;
+}
+
+void DiskCopyViewController::aboutButtonAction() {
+  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  if (!link.isEmpty()) services_.openUrl(QUrl(link));
+}
+
+void DiskCopyViewController::showError(const QString& text) {
+  auto* vc = new ErrorViewController;
+  vc->changeErrorLabelStr(text);
+  errorVC_ = vc;
+  presentDialog(vc, mainWindow());
+}
+
+void DiskCopyViewController::resetSlot(SelectValueView* slot, const QString& emptyName) {
+  slot->setIsHaveD(false);
+  slot->setIcon(QStringLiteral("ic_disk_64"));
+  slot->setName(emptyName);
+  slot->setOpenIcon();
+  slot->changeBgImageViewWithError(false);
+  slot->setSizeText(QString());
+  slot->setSizeShown(false);
+  slot->setCloseShown(false);
+}
+
+void DiskCopyViewController::selectDiskButton(quint64 slot, QWidget* sender) {
+  if (popoverController_ && popoverController_->popoverIsVisible()) {
+    popoverController_->forceClosePopover(nullptr);
+    return;
+  }
+  openPopType_ = slot;
+  popoverController_.reset();
+  delete selectDiskVC_;
+  auto* picker = new SelectDiskViewController;
+  picker->setSelectDiskVCDelegate(this);
+  selectDiskVC_ = picker;
+  popoverController_ = std::make_unique<VZPopoverController>(picker);
+  popoverController_->setColor(getColor(39, 39, 55, 1));
+  popoverController_->setBorderColor(getColor(39, 39, 55, 0.3));
+  popoverController_->setBorderWidth(0);
+  popoverController_->setAnimates(false);
+  popoverController_->presentPopoverFromRect(sender->rect(), sender, slot == 1 ? kVZArrowLeft : kVZArrowRight, true);
+}
+
+void DiskCopyViewController::showSource(const VolumeObj& v) {
+  selectFromVC_->setName(v.volumeName);
+  usedSize_ = v.volumeTotalSizeNum - v.volumeFreeSizeNum;
+  selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(usedSize_)));
+  selectFromVC_->setIsHaveD(true);
+  selectFromVC_->setIcon(QStringLiteral("ic_disk_sel_100"));
+  selectFromVC_->changeBgImageViewWithError(false);
+  selectFromVC_->setSizeShown(true);
+  selectFromVC_->setCloseShown(true);
+}
+
+void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
+  if (popoverController_ && popoverController_->popoverIsVisible()) popoverController_->forceClosePopover(nullptr);
+  if (openPopType_ == 1) {
+    fromeVolume_ = v;
+    selectFilesSize_ = -1;
+    copyArr_.reset();
+    lComboBox_->changeSelectType(0);
+    isDragValue_ = false;
+    if (toVolume_ && toVolume_->volumePath == v.volumePath) return refuseSameVolume(1);
+    showSource(v);
+    lComboBox_->setlComboBoxEnde(true);
+    changeSelectCopyType();
+  } else if (openPopType_ == 2) {
+    toVolume_ = v;
+    if (fromeVolume_ && !isDragValue_ && fromeVolume_->volumePath == v.volumePath) return refuseSameVolume(2);
+    selectToVC_->setName(v.volumeName);
+    selectToVC_->setSizeText(QStringLiteral("%1 free").arg(v.volumeFreeSize));
+    selectToVC_->setSizeShown(true);
+    selectToVC_->setCloseShown(true);
+    selectToVC_->setIsHaveD(true);
+    selectToVC_->setIcon(QStringLiteral("ic_disk_sel_100"));
+    freeSize_ = v.volumeFreeSizeNum;
+    selectToVC_->changeBgImageViewWithError(false);
+    changeSelectCopyType();
+  }
+}
+
+void DiskCopyViewController::refuseSameVolume(quint64 slot) {
+  if (slot == 1) {
+    fromeVolume_.reset();
+    usedSize_ = -1;
+    copyArr_.reset();
+    resetSlot(selectFromVC_, kEmptySource);
+    lComboBox_->changeSelectType(0);
+    lComboBox_->setlComboBoxEnde(false);
+  } else {
+    toVolume_.reset();
+    freeSize_ = -1;
+    resetSlot(selectToVC_, kEmptyDestination);
+    if (fromeVolume_ || isDragValue_) lComboBox_->setlComboBoxEnde(true);
+  }
+  errorView_->hide();
+  cloneButton_->setButtonEnabled(false);
+  showError(QString::fromUtf8(kSameDrive));
+}
+
+void DiskCopyViewController::setDestinationError(bool error) {
+  errorView_->setVisible(error);
+  selectToVC_->setIcon(error ? QStringLiteral("ic_disk_disable_100") : QStringLiteral("ic_disk_sel_100"));
+  selectToVC_->changeBgImageViewWithError(error);
+}
+
+void DiskCopyViewController::changeSelectCopyType() {
+  if (usedSize_ == -1 || freeSize_ == -1) return changeCloneButtonActon();
+  if (freeSize_ < need()) {
+    setDestinationError(true);
+    lComboBox_->changeSelectType(1);
+    lComboBox_->setlComboBoxEnde(false);
+    cloneButton_->setButtonEnabled(false);
+    showError(QString::fromUtf8(kNoSpace));
+    return;
+  }
+  setDestinationError(false);
+  lComboBox_->setlComboBoxEnde(true);
+  cloneButton_->setButtonEnabled(true);
+}
+
+void DiskCopyViewController::changeCloneButtonActon() {
+  if (freeSize_ == -1 || (!isDragValue_ && usedSize_ == -1)) return;
+  if (freeSize_ < need()) {
+    setDestinationError(true);
+    lComboBox_->setlComboBoxEnde(false);
+    lComboBox_->changeSelectType(1);
+    cloneButton_->setButtonEnabled(false);
+    return;
+  }
+  setDestinationError(false);
+  cloneButton_->setButtonEnabled(true);
+}
+
+void DiskCopyViewController::closeDiskValue(quint64 slot) {
+  if (slot == 1) {
+    copyArr_.reset();
+    fromeVolume_.reset();
+    usedSize_ = -1;
+    selectFilesSize_ = -1;
+    resetSlot(selectFromVC_, kEmptySource);
+    errorView_->hide();
+    lComboBox_->changeSelectType(0);
+    lComboBox_->setlComboBoxEnde(false);
+    isDragValue_ = false;
+  } else {
+    toVolume_.reset();
+    freeSize_ = -1;
+    resetSlot(selectToVC_, kEmptyDestination);
+    errorView_->hide();
+    if (usedSize_ != -1 || isDragValue_) lComboBox_->setlComboBoxEnde(true);
+  }
+  cloneButton_->setButtonEnabled(false);
+}
+
+void DiskCopyViewController::viewDragAction(const FileNodeList& nodes) {
+  lComboBox_->changeSelectType(0);
+  isDragValue_ = true;
+  fromeVolume_.reset();
+  usedSize_ = -1;
+  copyArr_ = makeFileNodeArray(nodes);
+  selectFromVC_->setIsHaveD(true);
+  selectFromVC_->setName(QStringLiteral("add some files"));
+  selectFromVC_->setSizeText(QStringLiteral("%1 files selected").arg(nodes.size()));
+  selectFromVC_->setSizeShown(true);
+  selectFromVC_->setIcon(QStringLiteral("ic_folder"));
+  lComboBox_->setlComboBoxEnde(true);
+  selectFromVC_->changeBgImageViewWithError(false);
+  selectFromVC_->setCloseShown(true);
+  selectFilesSize_ = 0;
+  // What the dropped items hold is counted off the GUI thread; the space test follows it.
+  cloneButton_->setButtonEnabled(false);
+  delete dropSize_;
+  dropSize_ = new GetFilesSize(this);
+  dropSize_->setDelegate(this);
+  dropSize_->getAllFilesSizeWithArr(nodes);
+}
+
+void DiskCopyViewController::allCopyFilesSize(qint64 bytes) {
+  if (!isDragValue_) return;
+  selectFilesSize_ = bytes;
+  changeCloneButtonActon();
+}
+
+void DiskCopyViewController::doShowSearchView() {
+  auto* vc = new DiskListVC;
+  vc->setDelegate(this);
+  diskListVC_ = vc;
+  if (copyArr_)
+    vc->listFileVC()->setArrForListWithArr(copyArr_, fromeVolume_ ? fromeVolume_->volumePath : QString());
+  else if (fromeVolume_)
+    vc->showDetailWithPath(fromeVolume_->volumeMountPoint);
+  presentDialog(vc, mainWindow());
+}
+
+void DiskCopyViewController::closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes) {
+  copyArr_ = arr;
+  qsizetype chosen = 0;
+  if (arr)
+    for (const FileNodePtr& n : *arr) chosen += (n->state == 1 || n->state == 2) ? 1 : 0;
+  if (!arr || chosen != arr->size() || isDragValue_ || !fromeVolume_) {
+    selectFromVC_->setName(QStringLiteral("%1 files/folders").arg(chosen));
+    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongConvertVolSpace(bytes)));
+    selectFromVC_->setIcon(QStringLiteral("ic_folder"));
+  } else {
+    showSource(*fromeVolume_);
+  }
+  selectFromVC_->setIsHaveD(true);
+  selectFromVC_->changeBgImageViewWithError(false);
+  selectFilesSize_ = bytes;
+  changeCloneButtonActon();
+}

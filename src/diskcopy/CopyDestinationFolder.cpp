@@ -1,0 +1,73 @@
+#include "CopyDestinationFolder.h"
+
+#include "InvokingUser.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+int openFolder(const QString& path) {
+  return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+}  // namespace
+
+QString CopyDestinationFolder::dateText(const QDateTime& when) {
+  return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString CopyDestinationFolder::folderName(const QString& date) { return QStringLiteral("Yarrowby(%1)").arg(date); }
+
+QString CopyDestinationFolder::folderPath(const QString& volumePath, const QString& date) {
+  if (volumePath == QLatin1String("/")) return QLatin1Char('/') + folderName(date);
+  return volumePath + QLatin1Char('/') + folderName(date);
+}
+
+QString CopyDestinationFolder::makeFolderIn(int dirFd, const QString& name) {
+  for (int n = 0; n < 1000; ++n) {
+    const QString candidate = n == 0 ? name : DoCopyFiles::nameWithCounter(name, n);
+    if (::mkdirat(dirFd, QFile::encodeName(candidate).constData(), 0755) == 0) return candidate;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumePath, const QDateTime& when) {
+  Made made;
+  const QString date = dateText(when);
+  const int vfd = volumePath.isEmpty() ? -1 : openFolder(volumePath);
+  if (vfd >= 0) {
+    QString name = makeFolderIn(vfd, folderName(date));
+    if (name.isEmpty()) name = makeFolderIn(vfd, folderName(QString(date).replace(QLatin1Char(':'), QLatin1Char('.'))));
+    const bool searchable = !name.isEmpty() && ::faccessat(vfd, QFile::encodeName(name).constData(), X_OK, 0) == 0;
+    ::close(vfd);
+    if (searchable) {
+      made.path = (volumePath == QLatin1String("/") ? QString() : volumePath) + QLatin1Char('/') + name;
+      return made;
+    }
+  }
+  // The invoking user's Desktop, made if missing; neither it nor the home is entered through a link.
+  const UserAccount user = InvokingUser::current();
+  const int hfd = openFolder(user.home);
+  if (hfd < 0) return made;
+  if (::mkdirat(hfd, "Desktop", 0755) == 0 && user.uid != 0)
+    ::fchownat(hfd, "Desktop", user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
+  const int dfd = ::openat(hfd, "Desktop", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(hfd);
+  if (dfd < 0) return made;
+  const QString name = makeFolderIn(dfd, folderName(date));
+  if (!name.isEmpty()) {
+    if (user.uid != 0) {
+      ::fchownat(dfd, QFile::encodeName(name).constData(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
+      made.owner = DoCopyFiles::Owner{user.uid, user.gid};
+    }
+    made.path = user.home + QStringLiteral("/Desktop/") + name;
+    made.onDesktop = true;
+  }
+  ::close(dfd);
+  return made;
+}

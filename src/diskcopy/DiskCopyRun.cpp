@@ -1,0 +1,87 @@
+#include "DiskCopyViewController.h"
+
+#include "CopyDestinationFolder.h"
+#include "TextImageButton.h"
+
+#include <QMetaObject>
+
+void DiskCopyViewController::cloneButtonAction() {
+  if (copyArr_) {
+    QMetaObject::invokeMethod(this, [this] { doCopyAction(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!fromeVolume_) return;
+  copyArr_ = makeFileNodeArray();
+  cloneButton_->setButtonEnabled(false);
+  controller_->eumeAllRootFileNodeWithRootArr(copyArr_, fromeVolume_->volumePath, true, true);
+}
+
+void DiskCopyViewController::copyFileScanFiles() {
+  cloneButton_->setButtonEnabled(true);
+  QMetaObject::invokeMethod(this, [this] { doCopyAction(); }, Qt::QueuedConnection);
+}
+
+void DiskCopyViewController::doCopyAction() {
+  bool any = false;
+  if (copyArr_)
+    for (const FileNodePtr& n : *copyArr_) any = any || n->state != 0;
+  if (!any) {
+    showError(QStringLiteral("No file/disk has been selected\u2026"));
+    return;
+  }
+  auto* vc = new CopyMakeSureVC;
+  vc->setDelegate(this);
+  makeSureVC_ = vc;
+  presentDialog(vc, mainWindow());
+}
+
+void DiskCopyViewController::beginToCopyFiles() {
+  if (!toVolume_ || !copyArr_) return;
+  // The free space may have changed since the drive was chosen.
+  const qint64 freeNow = services_.freeBytes(toVolume_->volumePath);
+  if (freeNow >= 0 && freeNow < need()) {
+    freeSize_ = freeNow;
+    changeCloneButtonActon();
+    showError(QStringLiteral("Insufficient disk space on this destination drive, please select another drive."));
+    return;
+  }
+  if (doCopy_) doCopy_->setDelegate(nullptr);
+  doCopy_ = std::make_unique<DoCopyFiles>();
+  doCopy_->setDelegate(this);
+  const CopyDestinationFolder::Made made = CopyDestinationFolder::create(toVolume_->volumePath, services_.now());
+  copyPath_ = made.path;
+  doCopy_->setOwnerForCreated(made.owner);
+
+  auto* vc = new CopyProgreViewController;
+  vc->setDelegate(this);
+  vc->setOpenFolder(services_.openFolder);
+  vc->setOpenUrl(copyPath_);
+  copyProgressVC_ = vc;
+  doCopy_->doCopyFilesWithArr(*copyArr_, copyPath_);
+  presentDialog(vc, mainWindow());
+}
+
+void DiskCopyViewController::copyFileError() {
+  if (doCopy_) doCopy_->setIsCancel(true);
+  if (copyProgressVC_) copyProgressVC_->showFailView();
+}
+
+void DiskCopyViewController::cancelCopy() {
+  if (doCopy_) doCopy_->setIsCancel(true);
+}
+
+void DiskCopyViewController::topCopyFilePath(const QString& path) {
+  if (copyProgressVC_) copyProgressVC_->changePathValue(path);
+}
+
+void DiskCopyViewController::topCopyProgress(float percent) {
+  if (copyProgressVC_) copyProgressVC_->changeProValue(percent);
+}
+
+void DiskCopyViewController::copyFilesFinished(const CopyResult& result) {
+  if (!copyProgressVC_) return;
+  if (result.ok())
+    copyProgressVC_->showSuccessView();
+  else
+    copyProgressVC_->showFailViewWithCount(result.failed);
+}

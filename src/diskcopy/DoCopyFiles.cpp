@@ -1,0 +1,371 @@
+#include "DoCopyFiles.h"
+
+#include "TreeWalk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr int kMaxCounter = 100000;
+constexpr int kFailedPathsKept = 50;
+
+struct Plan {
+  QString path;
+  QString name;
+  bool isDirectory = false;
+  qint64 state = 0;
+  std::vector<Plan> children;
+};
+
+Plan planOf(const FileNode& n) {
+  Plan p{n.path, n.name, n.isDirectory, n.state, {}};
+  if (n.state == 2)
+    for (const FileNodePtr& c : n.children) p.children.push_back(planOf(*c));
+  return p;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+// One run on the pool thread. Reports go to the engine on the GUI thread through post().
+class CopyRun {
+ public:
+  CopyRun(std::atomic<bool>& cancel, std::optional<DoCopyFiles::Owner> owner,
+          std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook)
+      : cancel_(cancel), owner_(owner), post_(std::move(post)), chunkHook_(std::move(chunkHook)) {}
+
+  CopyResult run(const std::vector<Plan>& plans, const QString& copyPath) {
+    Fd root(::open(QFile::encodeName(copyPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat rst {};
+    if (!root.ok() || ::fstat(root.get(), &rst) != 0) {
+      qWarning("Disk copy: cannot open the destination folder %s: %s", qPrintable(copyPath), std::strerror(errno));
+      return lostDestination();
+    }
+    destDev_ = rst.st_dev;
+    destIno_ = rst.st_ino;
+    const qsizetype n = qsizetype(plans.size());
+    for (qsizetype i = 0; i < n; ++i) {
+      if (stopped()) break;
+      if (i == 0) post_([](DoCopyFilesDelegate* d) { d->topCopyProgress(5); });
+      struct stat now {};
+      if (::fstat(root.get(), &now) != 0 || now.st_nlink == 0) return lostDestination();
+      const Plan& p = plans[size_t(i)];
+      if (p.state == 1)
+        copyWhole(p, root.get());
+      else if (p.state == 2)
+        copyPartial(p, root.get());
+      if (stopped()) break;
+      const int percent = DoCopyFiles::progressAfter(i, n);
+      post_([percent](DoCopyFilesDelegate* d) { d->topCopyProgress(float(percent)); });
+    }
+    result_.cancelled = cancel_ && !result_.diskFull;
+    return result_;
+  }
+
+ private:
+  bool stopped() const { return cancel_ || result_.diskFull; }
+
+  CopyResult lostDestination() {
+    result_.destinationLost = true;
+    post_([](DoCopyFilesDelegate* d) { d->copyFileError(); });
+    return result_;
+  }
+
+  void fail(const std::string& path, const char* what, int err) {
+    ++result_.failed;
+    if (result_.failedPaths.size() < kFailedPathsKept) result_.failedPaths << QFile::decodeName(path.c_str());
+    qWarning("Disk copy: %s: %s: %s", path.c_str(), what, std::strerror(err));
+    if (err == ENOSPC || err == EDQUOT) result_.diskFull = true;
+  }
+
+  // Creates an entry under a free name: the wanted name, else "stem n.ext". Never replaces.
+  template <typename Create>
+  bool createFree(int dfd, const QString& wanted, Create create, std::string* made) {
+    for (int n = 0; n <= kMaxCounter; ++n) {
+      const std::string name = QFile::encodeName(n == 0 ? wanted : DoCopyFiles::nameWithCounter(wanted, n)).toStdString();
+      if (create(dfd, name.c_str())) {
+        *made = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+  }
+
+  // Owner, mode and times of a source on what was made from it.
+  void keepAttributes(int dfd, const char* name, int fd, const struct stat& st) {
+    const uid_t uid = owner_ ? owner_->uid : st.st_uid;
+    const gid_t gid = owner_ ? owner_->gid : st.st_gid;
+    const bool ownerKept = !owner_;
+    const bool chowned = fd >= 0 ? ::fchown(fd, uid, gid) == 0 : ::fchownat(dfd, name, uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (S_ISLNK(st.st_mode)) {
+      ::utimensat(dfd, name, times, AT_SYMLINK_NOFOLLOW);
+      return;
+    }
+    // Set-id bits stay only on a copy that kept its owner: a root copy of someone's set-id file
+    // must not become a set-id root program.
+    const mode_t mode = st.st_mode & (ownerKept && chowned ? 07777 : 01777);
+    if (fd >= 0) {
+      ::fchmod(fd, mode);
+      ::futimens(fd, times);
+    } else {
+      ::fchmodat(dfd, name, mode, AT_SYMLINK_NOFOLLOW);
+      ::utimensat(dfd, name, times, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+
+  void copyWhole(const Plan& p, int dfd) {
+    const QString path = p.path;
+    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    const std::string spath = QFile::encodeName(path).toStdString();
+    const std::string sname = QFile::encodeName(path.mid(slash + 1)).toStdString();
+    Fd sfd(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!sfd.ok()) return fail(spath, "cannot open its folder", errno);
+    struct stat st {};
+    if (::fstatat(sfd.get(), sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+    copyEntry(sfd.get(), sname.c_str(), spath, dfd, p.name, st.st_dev);
+  }
+
+  void copyPartial(const Plan& p, int dfd) {
+    const std::string spath = QFile::encodeName(p.path).toStdString();
+    struct stat st {};
+    if (::lstat(spath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(spath, "not a folder", errno ? errno : ENOTDIR);
+    std::string made;
+    if (!createFree(dfd, p.name, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
+      return fail(spath, "cannot create the folder", errno);
+    Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!nfd.ok()) return fail(spath, "cannot open the new folder", errno);
+    for (const Plan& c : p.children) {
+      if (stopped()) break;
+      if (c.state == 1)
+        copyWhole(c, nfd.get());
+      else if (c.state == 2)
+        copyPartial(c, nfd.get());
+    }
+    keepAttributes(dfd, made.c_str(), nfd.get(), st);
+  }
+
+  // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
+  void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QString& want, dev_t rootDev) {
+    if (stopped()) return;
+    struct stat st {};
+    if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+    if (S_ISDIR(st.st_mode) && st.st_dev == destDev_ && st.st_ino == destIno_) return;  // never into itself
+    std::string made;
+    if (S_ISREG(st.st_mode)) return copyFile(sfd, sname, spath, st, dfd, want);
+    if (S_ISLNK(st.st_mode)) {
+      std::string target(size_t(st.st_size) + 1, '\0');
+      for (;;) {
+        const ssize_t len = ::readlinkat(sfd, sname, target.data(), target.size());
+        if (len < 0) return fail(spath, "cannot read the link", errno);
+        if (size_t(len) < target.size()) {
+          target.resize(size_t(len));
+          break;
+        }
+        target.resize(target.size() * 2);
+      }
+      if (!createFree(dfd, want, [&](int d, const char* n) { return ::symlinkat(target.c_str(), d, n) == 0; }, &made))
+        return fail(spath, "cannot create the link", errno);
+      keepAttributes(dfd, made.c_str(), -1, st);
+      ++result_.copied;
+      return;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+      if (!createFree(dfd, want, [](int d, const char* n) { return ::mknodat(d, n, S_IFIFO | 0600, 0) == 0; }, &made))
+        return fail(spath, "cannot create the FIFO", errno);
+      keepAttributes(dfd, made.c_str(), -1, st);
+      ++result_.copied;
+      return;
+    }
+    if (!S_ISDIR(st.st_mode)) return fail(spath, "devices and sockets are not copied", EPERM);
+    copyFolder(sfd, sname, spath, st, dfd, want, rootDev);
+  }
+
+  void copyFolder(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
+                  const QString& want, dev_t rootDev) {
+    std::string made;
+    if (!createFree(dfd, want, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
+      return fail(spath, "cannot create the folder", errno);
+    Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!nfd.ok()) return fail(spath, "cannot open the new folder", errno);
+    // Another file system mounted inside stays out: the copy is of one volume.
+    if (st.st_dev == rootDev) {
+      Fd src(::openat(sfd, sname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat check {};
+      if (!src.ok() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
+      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
+      if (TreeWalk::isOnPseudoFileSystem(src.get())) return;
+      DIR* dir = ::fdopendir(src.get());
+      if (!dir) return fail(spath, "cannot list the folder", errno);
+      src.release();
+      std::vector<std::string> names;
+      errno = 0;
+      while (const dirent* de = ::readdir(dir)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        names.emplace_back(n);
+      }
+      if (errno != 0) fail(spath, "cannot list the folder", errno);
+      for (const std::string& n : names) {
+        if (stopped()) break;
+        copyEntry(::dirfd(dir), n.c_str(), spath + "/" + n, nfd.get(), QFile::decodeName(n.c_str()), rootDev);
+      }
+      ::closedir(dir);
+    }
+    keepAttributes(dfd, made.c_str(), nfd.get(), st);
+    if (!stopped()) ++result_.copied;
+  }
+
+  void copyFile(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
+                const QString& want) {
+    Fd in(::openat(sfd, sname, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat check {};
+    if (!in.ok() || ::fstat(in.get(), &check) != 0) return fail(spath, "cannot open", errno);
+    if (!S_ISREG(check.st_mode) || check.st_dev != st.st_dev || check.st_ino != st.st_ino)
+      return fail(spath, "changed while copied", EAGAIN);
+    std::string made;
+    int outFd = -1;
+    auto create = [&](int d, const char* n) {
+      outFd = ::openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      return outFd >= 0;
+    };
+    if (!createFree(dfd, want, create, &made)) return fail(spath, "cannot create the copy", errno);
+    Fd out(outFd);
+    std::vector<char>& buffer = buffer_;
+    int err = 0;
+    qint64 written = 0;
+    for (;;) {
+      if (cancel_) break;
+      const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        err = errno;
+        break;
+      }
+      if (got == 0) break;
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::write(out.get(), buffer.data() + done, size_t(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+          err = put < 0 ? errno : ENOSPC;
+          break;
+        }
+        done += put;
+      }
+      if (err) break;
+      written += got;
+      if (chunkHook_) chunkHook_(written);
+    }
+    if (!err && !cancel_) keepAttributes(dfd, made.c_str(), out.get(), st);
+    if (::close(out.release()) != 0 && !err) err = errno;
+    if (err || cancel_) {
+      // A half-written file is never left looking like a copy.
+      ::unlinkat(dfd, made.c_str(), 0);
+      if (err) fail(spath, "cannot copy", err);
+      return;
+    }
+    ++result_.copied;
+  }
+
+  std::atomic<bool>& cancel_;
+  std::optional<DoCopyFiles::Owner> owner_;
+  std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post_;
+  std::function<void(qint64)> chunkHook_;
+  CopyResult result_;
+  std::vector<char> buffer_ = std::vector<char>(kChunk);
+  dev_t destDev_ = 0;
+  ino_t destIno_ = 0;
+};
+
+}  // namespace
+
+DoCopyFiles::DoCopyFiles(QObject* parent) : QObject(parent) {}
+
+DoCopyFiles::~DoCopyFiles() {
+  cancel_ = true;
+  job_.waitForFinished();
+}
+
+int DoCopyFiles::progressAfter(qsizetype index, qsizetype count) {
+  if (count <= 0) return 100;
+  const unsigned p = unsigned(100 * quint64(index + 1) / quint64(count));
+  return p < 6 ? 5 : int(p);
+}
+
+QString DoCopyFiles::nameWithCounter(const QString& name, int n) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  // A leading dot starts a hidden name, not an extension.
+  const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
+  if (ext.isEmpty() || ext == QLatin1String(" ")) return QStringLiteral("%1 %2").arg(name).arg(n);
+  return QStringLiteral("%1 %2.%3").arg(name.left(dot)).arg(n).arg(ext);
+}
+
+QString DoCopyFiles::createFileWithPath(const QString& folder, const QString& normalName, const QString& fileName) {
+  QDir dir(folder);
+  if (!dir.exists()) return normalName;
+  const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QString candidate = normalName;
+  for (int n = 1; names.contains(candidate) && n <= kMaxCounter; ++n) candidate = nameWithCounter(fileName, n);
+  return candidate;
+}
+
+void DoCopyFiles::doCopyFilesWithArr(const FileNodeList& arr, const QString& copyPath) {
+  job_.waitForFinished();
+  cancel_ = false;
+  result_ = CopyResult();
+  std::vector<Plan> plans;
+  for (const FileNodePtr& n : arr) plans.push_back(planOf(*n));
+  auto post = [this](std::function<void(DoCopyFilesDelegate*)> call) {
+    QMetaObject::invokeMethod(this, [this, call = std::move(call)] {
+      if (delegate_) call(delegate_);
+    });
+  };
+  job_ = QtConcurrent::run([this, plans = std::move(plans), copyPath, post] {
+    CopyRun run(cancel_, owner_, post, chunkHook_);
+    const CopyResult r = run.run(plans, copyPath);
+    QMetaObject::invokeMethod(this, [this, r] {
+      result_ = r;
+      if (delegate_) delegate_->copyFilesFinished(r);
+    });
+  });
+}
+
+void DoCopyFiles::waitForDone() {
+  job_.waitForFinished();
+  QCoreApplication::sendPostedEvents(this);
+}

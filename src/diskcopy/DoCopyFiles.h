@@ -1,0 +1,81 @@
+#pragma once
+#include "FileNode.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+// How a copy run ended.
+struct CopyResult {
+  int copied = 0;            // files, links, FIFOs and folders written whole
+  int failed = 0;            // entries that could not be copied (each one logged)
+  QStringList failedPaths;   // the first of them, for the message
+  bool cancelled = false;
+  bool destinationLost = false;  // the destination folder went away (or never opened)
+  bool diskFull = false;
+  bool ok() const { return failed == 0 && !cancelled && !destinationLost && !diskFull; }
+};
+
+// Told on the GUI thread what a run does. Optional.
+class DoCopyFilesDelegate {
+ public:
+  virtual ~DoCopyFilesDelegate() = default;
+  virtual void copyFileError() {}
+  virtual void topCopyFilePath(const QString& /*path*/) {}
+  virtual void topCopyProgress(float /*percent*/) {}
+  virtual void copyFilesFinished(const CopyResult& /*result*/) {}
+};
+
+// Copies the ticked items of a tick tree into a destination folder on a pool thread: a ticked
+// item whole, a partly ticked folder as a new folder holding its ticked contents. It runs as
+// root, so it never follows a link (a link is copied as a link, a FIFO made anew, a device or
+// socket refused), opens every source relative to its folder with O_NOFOLLOW and checks it is
+// the entry it looked at, creates every entry with O_EXCL below the destination folder's own
+// descriptor (so nothing is ever written outside it or over anything), never copies the
+// destination folder into itself, stays on the file system of each item, keeps modes and times
+// (owners too, unless everything is to be given to one user; set-id bits only with the owner),
+// and removes a file it could not finish. Name clashes get a counter ("report 1.pdf").
+// Progress follows the top-level items: 5 before the first, then ⌊100·(i+1)/n⌋ raised to 5.
+class DoCopyFiles : public QObject {
+  Q_OBJECT
+ public:
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
+
+  explicit DoCopyFiles(QObject* parent = nullptr);
+  // Cancels and waits for the run.
+  ~DoCopyFiles() override;
+  void setDelegate(DoCopyFilesDelegate* d) { delegate_ = d; }
+  // Everything created is given to this owner (the invoking user's Desktop fallback).
+  void setOwnerForCreated(std::optional<Owner> owner) { owner_ = owner; }
+
+  // Reads the tree now and returns at once; the run reports through the delegate.
+  void doCopyFilesWithArr(const FileNodeList& arr, const QString& copyPath);
+  bool isCancel() const { return cancel_; }
+  void setIsCancel(bool cancel) { cancel_ = cancel; }
+  bool isRunning() const { return job_.isRunning(); }
+  const CopyResult& result() const { return result_; }
+  void waitForDone();
+  // Called on the copying thread after each chunk written (tests cancel mid-file with it).
+  void setChunkHookForTesting(std::function<void(qint64)> hook) { chunkHook_ = std::move(hook); }
+
+  // A free name in a folder as its listing shows it: the name itself, else "stem n.ext" (or
+  // "name n" without an extension) for n = 1, 2, …
+  static QString createFileWithPath(const QString& folder, const QString& normalName, const QString& fileName);
+  static QString nameWithCounter(const QString& name, int n);
+  static int progressAfter(qsizetype index, qsizetype count);
+
+ private:
+  DoCopyFilesDelegate* delegate_ = nullptr;
+  std::optional<Owner> owner_;
+  std::function<void(qint64)> chunkHook_;
+  std::atomic<bool> cancel_{false};
+  CopyResult result_;
+  QFuture<void> job_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <memory>
+
+class FileNode;
+using FileNodePtr = std::shared_ptr<FileNode>;
+using FileNodeList = QList<FileNodePtr>;
+// The top level of a tick tree. Shared, because the screen, the chooser's list and its controller
+// all hold the same array and the listing fills it after the holders have been handed it.
+using FileNodeArray = std::shared_ptr<FileNodeList>;
+
+// One entry of the disk-copy file tree. Nodes live on the GUI thread: listings and size counts
+// work off the thread on copies of what they need and hand their results back to it.
+class FileNode : public std::enable_shared_from_this<FileNode> {
+ public:
+  // Born ticked, with no children; the father is kept only when one is given.
+  static FileNodePtr create(const QString& path, const QString& name, bool isDirectory,
+                            const FileNodePtr& father = {});
+
+  QString name;
+  QString path;
+  bool isDirectory = false;
+  FileNodeList children;
+  // 0 unticked, 1 ticked, 2 partly ticked.
+  qint64 state = 1;
+  std::weak_ptr<FileNode> father;
+  quint64 size = 0;  // a file's length; 0 for folders
+  int isButtonState = 0;
+  bool isExpand = false;
+  // The children have been listed (an empty folder is listed once, not at every opening).
+  bool isListed = false;
+
+  FileNodePtr fatherNode() const { return father.lock(); }
+  // The last component of path.
+  QString displayName() const;
+  // Asks the system-path list every time, so a changed list shows at once.
+  bool isSystemFile() const;
+  // Larger size first.
+  static bool compareSize(const FileNodePtr& a, const FileNodePtr& b) { return a->size > b->size; }
+
+ private:
+  FileNode() = default;
+};
+
+FileNodeArray makeFileNodeArray(FileNodeList nodes = {});

@@ -1,0 +1,127 @@
+#include "FileTreeModel.h"
+
+#include "PublicUtilities.h"
+
+#include <QFileIconProvider>
+#include <QIcon>
+#include <QSize>
+
+FileTreeModel::FileTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void FileTreeModel::setRootArr(const FileNodeArray& arr) {
+  beginResetModel();
+  root_ = arr;
+  endResetModel();
+}
+
+void FileTreeModel::reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+const FileNodeList* FileTreeModel::listOf(const FileNode* father) const {
+  if (father) return &father->children;
+  return root_ ? root_.get() : nullptr;
+}
+
+FileNodePtr FileTreeModel::nodeAt(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  const FileNodeList* list = listOf(static_cast<const FileNode*>(index.internalPointer()));
+  if (!list || index.row() < 0 || index.row() >= list->size()) return {};
+  return list->at(index.row());
+}
+
+QModelIndex FileTreeModel::indexOf(const FileNodePtr& node, int column) const {
+  if (!node) return {};
+  const FileNodePtr father = node->fatherNode();
+  const FileNodeList* list = listOf(father.get());
+  const qsizetype row = list ? list->indexOf(node) : -1;
+  if (row < 0) return {};
+  return createIndex(int(row), column, father.get());
+}
+
+bool FileTreeModel::isExpandable(const FileNode& node) {
+  return node.isDirectory && !node.name.endsWith(QLatin1String(".app")) &&
+         !node.name.endsWith(QLatin1String(".framework"));
+}
+
+QString FileTreeModel::checkBoxImage(const FileNode& node) {
+  if (node.isSystemFile()) return {};
+  if (node.state == 1) return QStringLiteral("checkbox_yes");
+  if (node.state == 2) return QStringLiteral("checkbox_election");
+  return QStringLiteral("checkbox_no");
+}
+
+QModelIndex FileTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column < 0 || column >= kColumnCount) return {};
+  const FileNodePtr father = nodeAt(parent);
+  if (parent.isValid() && !father) return {};
+  const FileNodeList* list = listOf(father.get());
+  if (!list || row < 0 || row >= list->size()) return {};
+  // The index keeps its father, whose children list holds it.
+  return createIndex(row, column, father.get());
+}
+
+QModelIndex FileTreeModel::parent(const QModelIndex& child) const {
+  if (!child.isValid() || !child.internalPointer()) return {};
+  const auto* father = static_cast<const FileNode*>(child.internalPointer());
+  return indexOf(const_cast<FileNode*>(father)->shared_from_this());
+}
+
+int FileTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  const FileNodePtr father = nodeAt(parent);
+  if (parent.isValid() && (!father || !isExpandable(*father))) return 0;
+  const FileNodeList* list = listOf(father.get());
+  return list ? int(list->size()) : 0;
+}
+
+int FileTreeModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+
+bool FileTreeModel::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return root_ && !root_->isEmpty();
+  const FileNodePtr n = nodeAt(parent);
+  // Unlisted folders show their triangle; opening them lists them.
+  return n && parent.column() == 0 && isExpandable(*n) && (!n->isListed || !n->children.isEmpty());
+}
+
+QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
+  const FileNodePtr n = nodeAt(index);
+  if (!n) return {};
+  switch (role) {
+    case kImageRole:
+      if (index.column() == kCheckBox) return checkBoxImage(*n);
+      if (index.column() == kOpenFinder) return QStringLiteral("ic_search");
+      return {};
+    case kTitleRole:
+    case Qt::ToolTipRole:
+      if (index.column() == kName) return n->displayName();
+      if (index.column() == kSize) return n->isDirectory ? QStringLiteral("-") : PublicUtilities::convertVolSpace(n->size);
+      if (index.column() == kPath) return n->path;
+      return {};
+    case Qt::SizeHintRole:
+      return QSize(-1, 40);
+    case Qt::DecorationRole:
+      if (index.column() == kName) {
+        static QFileIconProvider provider;
+        return provider.icon(n->isDirectory ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant FileTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case kName: return QStringLiteral("Name");
+    case kSize: return QStringLiteral("Size");
+    case kPath: return QStringLiteral("Path");
+    default: return QString();
+  }
+}
+
+Qt::ItemFlags FileTreeModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "FileNode.h"
+
+#include <QAbstractItemModel>
+
+// The chooser's outline over a tick tree: the root array at the top, a node's children below it.
+// Reads the nodes live, so a tick shows at the next paint; reset() follows structural changes.
+class FileTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+ public:
+  enum Column { kCheckBox, kName, kSize, kPath, kOpenFinder, kColumnCount };
+  enum Role { kImageRole = Qt::UserRole + 1, kTitleRole };
+
+  explicit FileTreeModel(QObject* parent = nullptr);
+  void setRootArr(const FileNodeArray& arr);
+  const FileNodeArray& rootArr() const { return root_; }
+  void reset();
+
+  FileNodePtr nodeAt(const QModelIndex& index) const;
+  QModelIndex indexOf(const FileNodePtr& node, int column = 0) const;
+  // A folder whose name ends neither in ".app" nor in ".framework".
+  static bool isExpandable(const FileNode& node);
+  // "checkbox_yes", "checkbox_election", "checkbox_no"; none for a system item.
+  static QString checkBoxImage(const FileNode& node);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const FileNodeList* listOf(const FileNode* father) const;
+
+  FileNodeArray root_;
+};

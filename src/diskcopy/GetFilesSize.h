@@ -1,0 +1,38 @@
+#pragma once
+#include "FileNode.h"
+
+#include <QFuture>
+#include <QObject>
+#include <atomic>
+
+// Told once, on the GUI thread, the bytes the ticked items hold.
+class GetFilesSizeDelegate {
+ public:
+  virtual ~GetFilesSizeDelegate() = default;
+  virtual void allCopyFilesSize(qint64 /*bytes*/) {}
+};
+
+// Adds up what a tick tree would copy: a ticked file its length, a ticked folder everything below
+// it (listed or not, links not followed, one file system), a partly ticked folder its ticked
+// children. The tree is read on the GUI thread when the count starts; the folders are summed on
+// a pool thread. Ending the object stops and waits for the count.
+class GetFilesSize : public QObject {
+  Q_OBJECT
+ public:
+  explicit GetFilesSize(QObject* parent = nullptr);
+  ~GetFilesSize() override;
+  void setDelegate(GetFilesSizeDelegate* d) { delegate_ = d; }
+  void getAllFilesSizeWithArr(const FileNodeList& arr);
+  qint64 allFileSize() const { return allFileSize_; }
+  bool isCancel() const { return cancel_; }
+  void setIsCancel(bool c) { cancel_ = c; }
+  // The bytes of the regular files under a path (the path's own length for a file).
+  static qint64 getFileSizeWithPat(const QString& path, const std::atomic<bool>* cancel = nullptr);
+  void waitForDone();
+
+ private:
+  GetFilesSizeDelegate* delegate_ = nullptr;
+  std::atomic<bool> cancel_{false};
+  qint64 allFileSize_ = 0;
+  QFuture<void> job_;
+};

@@ -1,0 +1,78 @@
+#include "SelectDiskViewController.h"
+
+#include "MountedVolumes.h"
+#include "PublicUtilities.h"
+
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStorageInfo>
+#include <sys/statvfs.h>
+
+namespace {
+SelectDiskViewController::VolumeLister& lister() {
+  static SelectDiskViewController::VolumeLister l;
+  return l;
+}
+}  // namespace
+
+void SelectDiskViewController::setVolumeListerForTesting(VolumeLister l) { lister() = std::move(l); }
+
+SelectDiskViewController::SelectDiskViewController(QWidget* parent) : QWidget(parent) {
+  resize(400, 400);
+  listScrollView_ = new QScrollArea(this);
+  listScrollView_->setGeometry(rect());
+  listScrollView_->setFrameShape(QFrame::NoFrame);
+  listScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  listScrollView_->setStyleSheet(QStringLiteral("background: transparent;"));
+  diskListScrollView_ = new QWidget;
+  listScrollView_->setWidget(diskListScrollView_);
+  build();
+}
+
+QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
+  QList<VolumeObj> out;
+  for (const MountedVolume& m : MountedVolumes::list()) {
+    struct statvfs sv {};
+    if (::statvfs(QFile::encodeName(m.mountPoint).constData(), &sv) != 0) continue;
+    const qint64 total = qint64(sv.f_blocks) * qint64(sv.f_frsize);
+    const qint64 freeBytes = qint64(sv.f_bavail) * qint64(sv.f_frsize);
+    if (total == 0 || m.fsType == QLatin1String("ntfs") || m.fsType == QLatin1String("ntfs3")) continue;
+    // The volume's label where the system knows it, else the last part of its mount path.
+    QString name = QStorageInfo(m.mountPoint).name();
+    if (name.isEmpty()) name = m.mountPoint == QLatin1String("/") ? m.mountPoint : m.mountPoint.section('/', -1);
+    bool listed = false;
+    for (const VolumeObj& v : out) listed = listed || (v.volumeName == name && v.volumePath == m.mountPoint);
+    if (listed) continue;
+    VolumeObj v;
+    v.volumeName = name;
+    v.volumeType = m.fsType;
+    v.volumePath = m.mountPoint;
+    v.volumeMountPoint = m.mountPoint;
+    v.volumeTotalSizeNum = total;
+    v.volumeFreeSizeNum = freeBytes;
+    v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);
+    v.volumeFreeSize = PublicUtilities::longlongConvertVolSpace(freeBytes);
+    out << v;
+  }
+  return out;
+}
+
+void SelectDiskViewController::build() {
+  allVolumeArr_ = lister() ? lister()() : doGetAllVolume();
+  const int count = int(allVolumeArr_.size());
+  diskListScrollView_->resize(400, count < 4 ? 400 : 109 * count);
+  for (int i = 0; i < count; ++i) {
+    auto* tile = new DiskListViewController(diskListScrollView_);
+    tile->setDiskListVCDelegate(this);
+    tile->setVolumeObj(allVolumeArr_[i]);
+    tile->move(0, 100 * i);
+    tile->refreshaView();
+    tiles_ << tile;
+  }
+  listScrollView_->verticalScrollBar()->setValue(0);
+}
+
+void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {
+  if (delegate_) delegate_->doSelectDiskWithVolume(volume);
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "DiskListViewController.h"
+#include "VolumeObj.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+class QScrollArea;
+
+// Told the drive the user picked.
+class SelectDiskVCDelegate {
+ public:
+  virtual ~SelectDiskVCDelegate() = default;
+  virtual void doSelectDiskWithVolume(const VolumeObj& /*volume*/) {}
+};
+
+// The drive picker shown in the disk-copy popover: a scrolling column of one tile per mounted
+// volume, listed once when the picker is made.
+class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
+  Q_OBJECT
+ public:
+  using VolumeLister = std::function<QList<VolumeObj>()>;
+  explicit SelectDiskViewController(QWidget* parent = nullptr);
+  void setSelectDiskVCDelegate(SelectDiskVCDelegate* d) { delegate_ = d; }
+
+  // Mounted volumes, named by label (else by the last part of the mount path), with a mount path in volumePath and volumeMountPoint, sizes from the file
+  // system; no size-0 and no NTFS volume; a mount path listed twice appears once.
+  static QList<VolumeObj> doGetAllVolume();
+  // Tests list their own volumes.
+  static void setVolumeListerForTesting(VolumeLister lister);
+
+  void doSelectDiskWithVolume(const VolumeObj& volume) override;
+  const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
+  const QList<DiskListViewController*>& tiles() const { return tiles_; }
+  QWidget* documentView() const { return diskListScrollView_; }
+  QScrollArea* listScrollView() const { return listScrollView_; }
+
+ private:
+  void build();
+
+  QList<VolumeObj> allVolumeArr_;
+  QList<DiskListViewController*> tiles_;
+  QScrollArea* listScrollView_ = nullptr;
+  QWidget* diskListScrollView_ = nullptr;
+  SelectDiskVCDelegate* delegate_ = nullptr;
+};

@@ -1,0 +1,157 @@
+// The arrowed popover and the drive picker.
+#include "DiskListViewController.h"
+#include "DiskSizeProgress.h"
+#include "DiskProgressView.h"
+#include "SelectDiskViewController.h"
+#include "ScreenTestSupport.h"
+#include "VZPopoverController.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+struct Keeper : VZPopoverControllerDelegate {
+  bool allow = true;
+  QStringList calls;
+  bool popoverShouldClose(VZPopoverController*) override { return allow; }
+  void popoverWillShow(VZPopoverController*) override { calls << "willShow"; }
+  void popoverDidShow(VZPopoverController*) override { calls << "didShow"; }
+  void popoverWillClose(VZPopoverController*) override { calls << "willClose"; }
+  void popoverDidClose(VZPopoverController*) override { calls << "didClose"; }
+};
+
+VolumeObj vol(const QString& name, qint64 total, qint64 freeBytes) {
+  VolumeObj v;
+  v.volumeName = name;
+  v.volumeTotalSizeNum = total;
+  v.volumeFreeSizeNum = freeBytes;
+  return v;
+}
+}  // namespace
+
+TEST(Popover, DirectionFallsBackToTheOppositeThenBelowOrAbove) {
+  QWidget window;
+  window.setGeometry(0, 0, 1000, 800);
+  QWidget content;
+  content.resize(100, 60);  // panel 124 × 84 with the arrow room
+  VZPopoverController pc(&content);
+  pc.setAnimates(false);
+  pc.setScreenFrameForTesting(QRect(0, 0, 1000, 800));
+  struct Case {
+    QRect anchor;
+    unsigned preferred;
+    unsigned expected;
+  };
+  for (const Case& c : {Case{QRect(400, 300, 20, 20), kVZArrowLeft, kVZArrowLeft},
+                        Case{QRect(950, 300, 20, 20), kVZArrowLeft, kVZArrowRight},
+                        Case{QRect(20, 300, 20, 20), kVZArrowRight, kVZArrowLeft},
+                        Case{QRect(-10, 20, 1020, 20), kVZArrowLeft, kVZArrowUp},
+                        Case{QRect(-10, 760, 1020, 20), kVZArrowRight, kVZArrowDown},
+                        Case{QRect(-10, -10, 1020, 820), kVZArrowRight, kVZArrowRight}}) {
+    QWidget anchor(&window);
+    anchor.setGeometry(c.anchor);
+    pc.presentPopoverFromRect(anchor.rect(), &anchor, c.preferred, false);
+    EXPECT_EQ(pc.arrowDirection(), c.expected) << c.anchor.x() << "," << c.anchor.y();
+    pc.forceClosePopover(nullptr);
+  }
+  // Frames per direction around a rectangle, in screen coordinates.
+  QWidget anchor(&window);
+  anchor.setGeometry(400, 300, 20, 20);
+  pc.presentPopoverFromRect(anchor.rect(), &anchor, kVZArrowLeft, false);
+  EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowLeft), QRect(420, 268, 124, 84));
+  EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowRight), QRect(276, 268, 124, 84));
+  EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowUp), QRect(348, 320, 124, 84));
+  EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowDown), QRect(348, 216, 124, 84));
+  EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), 0), QRect());
+}
+
+TEST(Popover, ClosingRulesAndCallbacks) {
+  QWidget window;
+  window.setGeometry(0, 0, 600, 400);
+  QWidget content;
+  content.resize(100, 60);
+  VZPopoverController pc(&content);
+  pc.setAnimates(false);
+  Keeper keeper;
+  pc.setDelegate(&keeper);
+  QWidget anchor(&window);
+  anchor.setGeometry(100, 100, 20, 20);
+  window.show();  // a hidden view reports no moves
+  pc.presentPopoverFromRect(anchor.rect(), &anchor, kVZArrowLeft, true);
+  ASSERT_TRUE(pc.popoverIsVisible());
+  pc.presentPopoverFromRect(anchor.rect(), &anchor, kVZArrowRight, true);  // visible: nothing happens
+  EXPECT_EQ(pc.arrowDirection(), unsigned(kVZArrowLeft));
+  keeper.allow = false;
+  pc.closePopover(nullptr);  // the delegate keeps it
+  EXPECT_TRUE(pc.popoverIsVisible());
+  pc.setClosesWhenEscapeKeyPressed(false);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(pc.popoverWindow(), &esc);
+  EXPECT_TRUE(pc.popoverIsVisible());
+  // Anchored: moving the view out of its parent closes it whatever the delegate says.
+  anchor.move(700, 100);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !pc.popoverIsVisible(); }));
+  EXPECT_EQ(keeper.calls, QStringList({"willShow", "didShow", "willClose", "didClose"}));
+  EXPECT_EQ(pc.arrowDirection(), unsigned(kVZArrowUndefined));
+  EXPECT_EQ(pc.positionView(), nullptr);
+}
+
+TEST(Popover, FrameInsetAndArrowSide) {
+  VZPopoverWindowFrame f;
+  f.resize(124, 84);
+  f.setBorderWidth(1);
+  EXPECT_EQ(f.drawingRect(), QRectF(0.5, 0.5, 123, 83));
+  f.setBorderWidth(0);
+  EXPECT_EQ(f.drawingRect(), QRectF(0, 0, 124, 84));
+  // The arrow reaches the edge on its side only.
+  f.setArrowDirection(kVZArrowLeft);
+  const QRectF left = f.popoverPathWithRect(f.drawingRect()).boundingRect();
+  EXPECT_NEAR(left.left(), 0, 0.01);
+  EXPECT_NEAR(left.right(), 112, 0.01);
+  f.setArrowDirection(kVZArrowUp);
+  const QRectF up = f.popoverPathWithRect(f.drawingRect()).boundingRect();
+  EXPECT_NEAR(up.top(), 0, 0.01);
+  EXPECT_NEAR(up.bottom(), 72, 0.01);
+}
+
+TEST(DrivePicker, ColumnSizeTilesAndBars) {
+  for (auto [count, height] : {std::pair{3, 400}, {5, 545}, {0, 400}}) {
+    QList<VolumeObj> vols;
+    for (int i = 0; i < count; ++i) vols << vol(QStringLiteral("V%1").arg(i), 1000, 250);
+    SelectDiskViewController::setVolumeListerForTesting([vols] { return vols; });
+    SelectDiskViewController picker;
+    EXPECT_EQ(picker.documentView()->height(), height);
+    ASSERT_EQ(picker.tiles().size(), count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(picker.tiles()[i]->y(), 100 * i);
+  }
+  SelectDiskViewController::setVolumeListerForTesting({});
+  DiskListViewController tile;
+  tile.setVolumeObj(vol("Quarter free", 1000, 250));
+  tile.refreshaView();
+  EXPECT_EQ(tile.sizeProgress()->used(), 272 * 0.75f);
+  EXPECT_EQ(tile.sizeLabel()->text(), "750 byte/");
+  EXPECT_EQ(DiskListViewController::usedPercent(1, 1000), 100);
+  DiskSizeProgress bar;
+  bar.resize(272, 4);
+  bar.changeProgressValue(99.7f);
+  EXPECT_EQ(bar.used(), 272);
+  DiskProgressView dialogBar;
+  dialogBar.resize(400, 6);
+  dialogBar.changeProgressValue(50);
+  EXPECT_EQ(dialogBar.used(), 200);
+  tile.mouseInView();
+  EXPECT_EQ(tile.iconName(), "ic_disk_sel");
+  tile.mouseOutView();
+  EXPECT_EQ(tile.iconName(), "ico_disk");
+}
+
+TEST(DrivePicker, ListsMountedVolumesWithoutNtfs) {
+  for (const VolumeObj& v : SelectDiskViewController::doGetAllVolume()) {
+    EXPECT_GT(v.volumeTotalSizeNum, 0);
+    EXPECT_NE(v.volumeType, "ntfs");
+    EXPECT_EQ(v.volumePath, v.volumeMountPoint);
+  }
+}

@@ -1,0 +1,124 @@
+// Draws the Disk Copy screen on a real X display (its own Xvfb) and writes PNGs to look at into
+// <build>/gallery/diskcopy: the empty screen, both slots filled, too little space, the drive
+// picker, the file chooser, the progress dialog's faces.
+#include "CopyProgreViewController.h"
+#include "DiskCopyTestSupport.h"
+#include "DiskCopyViewController.h"
+#include "ListFileViewController.h"
+#include "PublicUtilities.h"
+#include "ScreenTestSupport.h"
+#include "XvfbDisplay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString galleryDir() {
+  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/diskcopy");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void save(QWidget& w, const QString& name) {
+  const QString path = galleryDir() + "/" + name;
+  const QPixmap pm = w.grab();
+  ASSERT_FALSE(pm.isNull());
+  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
+  std::printf("gallery: %s\n", qPrintable(path));
+}
+
+void settle(QWidget& w) {
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(80);
+}
+
+VolumeObj volume(const QString& name, const QString& path, qint64 total, qint64 freeBytes, const QString& type) {
+  VolumeObj v;
+  v.volumeName = name;
+  v.volumePath = v.volumeMountPoint = path;
+  v.volumeType = type;
+  v.volumeTotalSizeNum = total;
+  v.volumeFreeSizeNum = freeBytes;
+  v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);
+  v.volumeFreeSize = PublicUtilities::longlongConvertVolSpace(freeBytes);
+  return v;
+}
+
+}  // namespace
+
+TEST(DiskCopyGallery, States) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  const QList<VolumeObj> vols = {volume("System", "/", 256000000000, 81000000000, "ext4"),
+                                 volume("PHOTOS", "/media/alice/PHOTOS", 64000000000, 12500000000, "exfat"),
+                                 volume("Backup", "/media/alice/Backup", 2000000000000, 1500000000000, "ext4")};
+  SelectDiskViewController::setVolumeListerForTesting([vols] { return vols; });
+  QWidget window;
+  window.resize(720, 600);
+  DiskCopyViewController screen(&window);
+  settle(window);
+  save(window, "empty.png");
+
+  screen.selectDiskButton(1, screen.selectFromVC()->selectDiskBut());
+  QTest::qWait(120);
+  ASSERT_TRUE(screen.popoverController()->popoverIsVisible());
+  save(*screen.popoverController()->popoverWindow(), "drive-picker.png");
+  screen.doSelectDiskWithVolume(vols[1]);
+  screen.selectDiskButton(2, screen.selectToVC()->selectDiskBut());
+  screen.doSelectDiskWithVolume(vols[2]);
+  QTest::qWait(80);
+  save(window, "both-chosen.png");
+
+  screen.selectDiskButton(2, screen.selectToVC()->selectDiskBut());
+  screen.doSelectDiskWithVolume(volume("TINY", "/media/alice/TINY", 8000000000, 900000000, "vfat"));
+  QTest::qWait(80);
+  if (screen.errorVC()) screen.errorVC()->closeWindow();
+  save(window, "too-little-space.png");
+
+  QTemporaryDir dir;
+  for (const char* f : {"Holidays/beach.jpg", "Holidays/hills.jpg", "report.pdf", "notes.txt", "Projects/a/b.c"})
+    DiskCopyTest::file(dir.path() + "/" + f, QByteArray(4096 * (1 + int(qstrlen(f))), 'x'));
+  auto* chooser = new DiskListVC;
+  QPointer<StatusAttachedWindow> host = presentDialog(chooser, &window);
+  chooser->showDetailWithPath(dir.path());
+  ListFileViewController* list = chooser->listFileVC();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return list->controller()->getProgress() >= 100; }));
+  list->reloadTreeList();
+  list->changeNodeState(list->rootNodeArr()->at(0));
+  settle(*host);
+  save(*host, "file-chooser.png");
+  chooser->closeWindow();
+
+  auto* pro = new CopyProgreViewController;
+  QPointer<StatusAttachedWindow> proHost = presentDialog(pro, &window);
+  pro->changePathValue("/media/alice/PHOTOS/Holidays/beach.jpg");
+  pro->changeProValue(40);
+  settle(*proHost);
+  save(*proHost, "progress.png");
+  pro->showFailViewWithCount(3);
+  QTest::qWait(80);
+  save(*proHost, "progress-failed.png");
+  pro->closeWindow();
+  auto* ok = new CopyProgreViewController;
+  QPointer<StatusAttachedWindow> okHost = presentDialog(ok, &window);
+  ok->changeProValue(100);
+  ok->showSuccessView();
+  settle(*okHost);
+  save(*okHost, "progress-done.png");
+  ok->closeWindow();
+  SelectDiskViewController::setVolumeListerForTesting({});
+}
+
+int main(int argc, char** argv) {
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  QTemporaryDir config;
+  QApplication app(argc, argv);
+  ScreenTest::setUpWorld(config.path());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,264 @@
+// The Disk Copy screen through its public operations, offscreen, with real loop volumes.
+#include "CopyDestinationFolder.h"
+#include "DiskCopyTestSupport.h"
+#include "DiskCopyViewController.h"
+#include "PublicUtilities.h"
+#include "LoopVolume.h"
+#include "TextImageButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace DiskCopyTest;
+
+namespace {
+
+VolumeObj volume(const QString& name, const QString& path, qint64 total, qint64 freeBytes) {
+  VolumeObj v;
+  v.volumeName = name;
+  v.volumePath = v.volumeMountPoint = path;
+  v.volumeType = "ext4";
+  v.volumeTotalSizeNum = total;
+  v.volumeFreeSizeNum = freeBytes;
+  v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);
+  v.volumeFreeSize = PublicUtilities::longlongConvertVolSpace(freeBytes);
+  return v;
+}
+
+struct Screen {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  DiskCopyViewController screen;
+  QDateTime when{QDate(2026, 3, 14), QTime(9, 26, 53)};
+  qint64 freeNow = -1;
+  Screen() {
+    DiskCopyViewController::Services s;
+    s.openUrl = [](const QUrl&) { return true; };
+    s.openFolder = [](const QString&) {};
+    s.now = [this] { return when; };
+    s.freeBytes = [this](const QString&) { return freeNow; };
+    screen.setServicesForTesting(s);
+  }
+  void pick(quint64 slot, const VolumeObj& v) {
+    SelectValueView* view = slot == 1 ? screen.selectFromVC() : screen.selectToVC();
+    screen.selectDiskButton(slot, view->selectDiskBut());
+    screen.doSelectDiskWithVolume(v);
+  }
+  QString lastError() const { return screen.errorVC() ? screen.errorVC()->errorText() : QString(); }
+};
+
+struct Mounted {
+  std::unique_ptr<LoopVolume> loop = std::make_unique<LoopVolume>();
+  QString mountPoint;
+  explicit Mounted(bool exfat = false) {
+    if (!loop->ok()) return;
+    if (exfat ? loop->format("mkfs.exfat", {"-L", "EXDST"}) : loop->format("mkfs.ext4", {"-q", "-F", "-L", "SRC"}))
+      mountPoint = exfat ? loop->mountExfat("mnt") : loop->mountExt4("mnt");
+  }
+  // What the drive picker lists for it.
+  VolumeObj asListed() const {
+    for (const VolumeObj& v : SelectDiskViewController::doGetAllVolume())
+      if (v.volumePath == mountPoint) return v;
+    return {};
+  }
+};
+
+}  // namespace
+
+TEST(DiskCopyScreen, StartsEmptyAndTheClickOnAnOpenPickerOnlyClosesIt) {
+  SelectDiskViewController::setVolumeListerForTesting(
+      [] { return QList<VolumeObj>{volume("A", "/a", 1000, 400), volume("B", "/b", 1000, 900)}; });
+  Screen s;
+  EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
+  EXPECT_FALSE(s.screen.lComboBox()->isCanOpen());
+  EXPECT_EQ(s.screen.selectFromVC()->nameLabel()->text(), QStringLiteral("Click to Select a Source\u2026"));
+  EXPECT_EQ(s.screen.selectToVC()->nameLabel()->text(), QStringLiteral("Click to Select a Destination\u2026"));
+  s.screen.selectDiskButton(1, s.screen.selectFromVC()->selectDiskBut());
+  ASSERT_TRUE(s.screen.popoverController()->popoverIsVisible());
+  EXPECT_EQ(s.screen.popoverController()->arrowDirection(), unsigned(kVZArrowLeft));
+  EXPECT_EQ(s.screen.selectDiskVC()->tiles().size(), 2);
+  s.screen.selectDiskButton(2, s.screen.selectToVC()->selectDiskBut());
+  EXPECT_FALSE(s.screen.popoverController()->popoverIsVisible());
+  // A tile's click picks its volume and closes the popover.
+  s.screen.selectDiskButton(1, s.screen.selectFromVC()->selectDiskBut());
+  s.screen.selectDiskVC()->tiles().at(0)->doSelectDisk();
+  EXPECT_FALSE(s.screen.popoverController()->popoverIsVisible());
+  EXPECT_EQ(s.screen.usedSize(), 600);
+  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(), "600 byte selected");
+  EXPECT_TRUE(s.screen.lComboBox()->isCanOpen());
+  SelectDiskViewController::setVolumeListerForTesting({});
+}
+
+TEST(DiskCopyScreen, TheSourceVolumeIsRefusedAsDestination) {
+  Screen s;
+  s.pick(1, volume("SRC", "/src", 1000, 400));
+  s.pick(2, volume("SRC", "/src", 1000, 400));
+  EXPECT_EQ(s.lastError(), QStringLiteral("You can\u2019t select the source drive as the destination drive, just select another drive."));
+  EXPECT_FALSE(s.screen.toVolume());
+  EXPECT_EQ(s.screen.freeSize(), -1);
+  EXPECT_EQ(s.screen.selectToVC()->nameLabel()->text(), QStringLiteral("Click to Select a Destination\u2026"));
+  ASSERT_TRUE(s.screen.fromeVolume());
+  EXPECT_EQ(s.screen.selectFromVC()->nameLabel()->text(), "SRC");
+  EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
+}
+
+TEST(DiskCopyScreen, SpaceTestPassesAtExactlyTheNeedAndFailsOneByteBelow) {
+  Screen s;
+  s.pick(1, volume("SRC", "/src", 1000, 400));  // 600 in use
+  s.pick(2, volume("DST", "/dst", 5000, 600));
+  EXPECT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  EXPECT_FALSE(s.screen.errorView()->isVisibleTo(&s.screen));
+  EXPECT_EQ(s.lastError(), QString());
+  s.pick(2, volume("DST2", "/dst2", 5000, 599));
+  EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
+  EXPECT_TRUE(s.screen.errorView()->isVisibleTo(&s.screen));
+  EXPECT_EQ(s.screen.lComboBox()->selectType(), 1);
+  EXPECT_FALSE(s.screen.lComboBox()->isCanOpen());
+  EXPECT_EQ(s.screen.selectToVC()->bgImage(), "source_error");
+  EXPECT_EQ(s.screen.selectToVC()->iconImage(), "ic_disk_disable_100");
+  EXPECT_EQ(s.lastError(), "Insufficient disk space on this destination drive, please select another drive.");
+  // Clearing the destination re-opens the chooser and greys "Copy Now".
+  s.screen.closeDiskValue(2);
+  EXPECT_TRUE(s.screen.lComboBox()->isCanOpen());
+  EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
+  s.screen.closeDiskValue(1);
+  EXPECT_EQ(s.screen.usedSize(), -1);
+  EXPECT_FALSE(s.screen.lComboBox()->isCanOpen());
+}
+
+TEST(DiskCopyScreen, ADropOfClutterOnlyHasNothingToCopy) {
+  Screen s;
+  QTemporaryDir dir;
+  s.screen.selectFromVC()->viewDragAction({file(dir.path() + "/.DS_Store"), file(dir.path() + "/.Trashes/x")});
+  // ".Trashes/x" is a path whose name is "x": only the first is clutter by name.
+  EXPECT_EQ(s.screen.copyArr()->size(), 1);
+  Screen t;
+  t.screen.selectFromVC()->viewDragAction({file(dir.path() + "/.DS_Store"), dir.path() + "/.Trashes"});
+  EXPECT_TRUE(t.screen.copyArr()->isEmpty());
+  EXPECT_TRUE(t.screen.isDragValue());
+  EXPECT_EQ(t.screen.selectFromVC()->sizeLabel()->text(), "0 files selected");
+  t.screen.doCopyAction();
+  EXPECT_EQ(t.lastError(), QStringLiteral("No file/disk has been selected\u2026"));
+}
+
+TEST(DiskCopyScreen, ADropTooLargeForTheDestinationIsStopped) {
+  Screen s;
+  QTemporaryDir dir;
+  s.pick(2, volume("DST", "/dst", 100000, 1000));
+  s.screen.selectFromVC()->viewDragAction({file(dir.path() + "/big/inner.bin", QByteArray(5000, 'x'))
+                                               .section('/', 0, -2)});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 5000; }));
+  EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
+  EXPECT_TRUE(s.screen.errorView()->isVisibleTo(&s.screen));
+}
+
+TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
+  Mounted from, to;
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  file(from.mountPoint + "/Docs/a.txt", "alpha");
+  file(from.mountPoint + "/b.bin", QByteArray(100000, 'b'));
+  ::symlink("Docs/a.txt", QFile::encodeName(from.mountPoint + "/a-link").constData());
+  Screen s;
+  const VolumeObj src = from.asListed(), dst = to.asListed();
+  ASSERT_EQ(src.volumePath, from.mountPoint);
+  EXPECT_FALSE(src.volumeName.isEmpty());
+  s.pick(1, src);
+  s.pick(2, dst);
+  ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  s.screen.cloneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+  s.screen.makeSureVC()->doneButtonAction();
+  ASSERT_TRUE(s.screen.copyProgressVC());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+  EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
+  const QString dest = to.mountPoint + "/Yarrowby(2026-03-14 09:26:53)";
+  EXPECT_EQ(s.screen.copyPath(), dest);
+  EXPECT_EQ(tree(dest), tree(from.mountPoint));
+  EXPECT_TRUE(S_ISLNK(lstatOf(dest + "/a-link").st_mode));
+  EXPECT_EQ(s.screen.copyProgressVC()->openUrl(), dest);
+  // A second copy in the same second gets its own folder.
+  s.screen.cloneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+  s.screen.makeSureVC()->doneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+  EXPECT_EQ(s.screen.copyPath(), dest + " 1");
+}
+
+TEST(DiskCopyScreen, ChosenFilesThroughTheChooserToAnExfatVolume) {
+  Mounted from, to(true);
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  file(from.mountPoint + "/keep.txt", "keep");
+  file(from.mountPoint + "/skip.txt", "skip");
+  Screen s;
+  s.pick(1, from.asListed());
+  s.pick(2, to.asListed());
+  s.screen.lComboBox()->selectIndex(1);
+  EXPECT_TRUE(s.screen.lComboBox()->searchButton()->isVisibleTo(s.screen.lComboBox()));
+  s.screen.lComboBox()->searchButtonAction();
+  ListFileViewController* list = s.screen.diskListVC()->listFileVC();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return list->controller()->getProgress() >= 100; }));
+  list->reloadTreeList();
+  for (const FileNodePtr& n : *list->rootNodeArr())
+    if (n->name != "keep.txt") list->changeNodeState(n);
+  list->doneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 4; }));
+  EXPECT_TRUE(s.screen.diskListVC() == nullptr || s.screen.diskListVC()->isDialogClosed());
+  EXPECT_EQ(s.screen.selectFromVC()->nameLabel()->text(), "1 files/folders");
+  ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  s.screen.cloneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+  s.screen.makeSureVC()->doneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+  EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
+  // exFAT takes no colons in names: the time is written with dots there.
+  const QString dest = to.mountPoint + "/Yarrowby(2026-03-14 09.26.53)";
+  EXPECT_EQ(s.screen.copyPath(), dest);
+  EXPECT_EQ(tree(dest), QStringList({"keep.txt"}));
+}
+
+TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDesktop) {
+  QTemporaryDir src;
+  file(src.path() + "/doc.txt", "doc");
+  Screen s;
+  s.pick(2, volume("GONE", src.path() + "/no-such-volume", 100000, 100000));
+  s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
+  s.screen.cloneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+  s.screen.makeSureVC()->doneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+  const QString dest = ScreenTest::home() + "/Desktop/Yarrowby(2026-03-14 09:26:53)";
+  EXPECT_EQ(s.screen.copyPath(), dest);
+  EXPECT_EQ(read(dest + "/doc.txt"), "doc");
+  EXPECT_EQ(lstatOf(dest).st_uid, 1000u);
+  EXPECT_EQ(lstatOf(dest + "/doc.txt").st_uid, 1000u);
+  QDir(dest).removeRecursively();
+}
+
+TEST(DiskCopyScreen, CancelInTheProgressDialogStopsTheRun) {
+  QTemporaryDir src, dst;
+  file(src.path() + "/a.bin", QByteArray(4 * 1024 * 1024, 'a'));
+  Screen s;
+  s.pick(2, volume("DST", dst.path(), 1LL << 40, 1LL << 39));
+  s.screen.selectFromVC()->viewDragAction({src.path() + "/a.bin"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() > 0; }));
+  s.screen.beginToCopyFiles();
+  s.screen.doCopy()->setChunkHookForTesting({});
+  s.screen.copyProgressVC()->cancelButtonAction();
+  EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Fail);
+  EXPECT_EQ(s.screen.copyProgressVC()->errorLable()->text(), "You have stopped the copying process.");
+  s.screen.doCopy()->waitForDone();
+  EXPECT_EQ(s.screen.copyProgressVC()->errorLable()->text(), "You have stopped the copying process.");
+}
+
+TEST(DiskCopyScreen, DestinationFolderNames) {
+  const QString date = CopyDestinationFolder::dateText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+  EXPECT_EQ(date, "2026-01-02 03:04:05");
+  EXPECT_EQ(CopyDestinationFolder::folderPath("/", date), "/Yarrowby(2026-01-02 03:04:05)");
+  EXPECT_EQ(CopyDestinationFolder::folderPath("/media/usb", date), "/media/usb/Yarrowby(2026-01-02 03:04:05)");
+}
