@@ -78,8 +78,10 @@ struct Bundle {
               QString("#!/bin/sh\n"
                       "printf '%s\\n' \"$@\" > '%1/pkexec-args'\n"
                       "[ -e '%1/refuse' ] && exit 126\n"
-                      "exec 3>&-\n"
-                      "exec \"$@\"\n")
+                      // pkexec lets go of every descriptor it inherited when it becomes the program.
+                      // Marked close-on-exec, so they close as the program starts, not before.
+                      "exec perl -MFcntl -e 'for my $fd (3 .. 255) { open(my $h, \">&=\", $fd) or next; "
+                      "fcntl($h, F_SETFD, FD_CLOEXEC); push @keep, $h } exec @ARGV or exit 127' -- \"$@\"\n")
                   .arg(out)
                   .toUtf8(),
               kExec);
