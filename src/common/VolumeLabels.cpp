@@ -1,5 +1,7 @@
 #include "VolumeLabels.h"
 
+#include <QStringList>
+
 namespace VolumeLabels {
 
 QString problem(Kind kind, const QString& label) {
@@ -31,11 +33,11 @@ QString problem(Kind kind, const QString& label) {
 }
 
 std::optional<Kind> kindOfFileSystem(const QString& filesystemName) {
-  if (filesystemName == QLatin1String("ExFAT")) return Kind::ExFAT;
-  if (filesystemName.startsWith(QLatin1String("MS-DOS FAT"))) return Kind::FAT;
-  if (filesystemName == QLatin1String("ext2") || filesystemName == QLatin1String("ext3") ||
-      filesystemName == QLatin1String("ext4"))
-    return Kind::Ext;
+  const QString fs = filesystemName.toLower();
+  if (fs == QLatin1String("exfat")) return Kind::ExFAT;
+  static const QStringList fat = {"fat", "fat12", "fat16", "fat32", "vfat"};
+  if (fs.startsWith(QLatin1String("ms-dos fat")) || fat.contains(fs)) return Kind::FAT;
+  if (fs == QLatin1String("ext2") || fs == QLatin1String("ext3") || fs == QLatin1String("ext4")) return Kind::Ext;
   return std::nullopt;
 }
 

@@ -16,8 +16,8 @@ enum class Kind { ExFAT, FAT, Ext };
 // control characters.
 QString problem(Kind kind, const QString& label);
 
-// The kind behind a file-system name as diskutil reports it ("ExFAT", "MS-DOS FAT32", "ext4", …);
-// nothing for a file system whose labels diskutil does not handle.
+// The kind behind a file-system name as diskutil reports it ("ExFAT", "MS-DOS FAT32", "ext4", …,
+// in any case; "fat32" too); nothing for a file system whose labels diskutil does not handle.
 std::optional<Kind> kindOfFileSystem(const QString& filesystemName);
 
 }  // namespace VolumeLabels

@@ -198,11 +198,13 @@ QWidget* RepairDiskViewController::disktoolNodeView() const { return disktoolNod
 bool RepairDiskViewController::isScanV() const { return scanner_->isScanning() || job_ != nullptr; }
 
 void RepairDiskViewController::setButtonState() {
-  connect(renameButton_, &QAbstractButton::clicked, this, [this] { renameButtonAction(); }, Qt::UniqueConnection);
-  connect(ejectButton_, &QAbstractButton::clicked, this, [this] { ejectButtonAction(); }, Qt::UniqueConnection);
-  connect(formatButton_, &QAbstractButton::clicked, this, [this] { formatButtonAction(); }, Qt::UniqueConnection);
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveButtonAction(); }, Qt::UniqueConnection);
-  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); }, Qt::UniqueConnection);
+  if (buttonsWired_) return;
+  buttonsWired_ = true;
+  connect(renameButton_, &QAbstractButton::clicked, this, [this] { renameButtonAction(); });
+  connect(ejectButton_, &QAbstractButton::clicked, this, [this] { ejectButtonAction(); });
+  connect(formatButton_, &QAbstractButton::clicked, this, [this] { formatButtonAction(); });
+  connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveButtonAction(); });
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 }
 
 void RepairDiskViewController::aboutButtonAction() {

@@ -150,6 +150,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   WatchMountUnmount* watchMu_ = nullptr;
   VolumeScanner* scanner_ = nullptr;
   std::function<bool(const QUrl&)> openUrl_;
+  bool buttonsWired_ = false;
   bool isFormat_ = true;
   int selectIndex_ = 0;
   bool isRenameEdit_ = false;
