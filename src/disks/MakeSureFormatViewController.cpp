@@ -141,9 +141,13 @@ void MakeSureFormatViewController::mouseEixtView(bool exited) {
 void MakeSureFormatViewController::closeMattachedWindow() {
   if (!isPopSortWin_) return;
   isPopSortWin_ = false;
+  // Hiding the pop-up under the pointer makes it report the pointer leaving: it must find
+  // nothing to close again, and must not set the flag afresh.
+  if (formatTypeVC_) formatTypeVC_->setDelegate(nullptr);
   formatTypeVC_ = nullptr;
-  if (!sortAttachedWindow_) return;
-  sortAttachedWindow_->close();
-  sortAttachedWindow_->deleteLater();
+  QPointer<MAAttachedWindow> popup = sortAttachedWindow_;
   sortAttachedWindow_ = nullptr;
+  if (!popup) return;
+  popup->close();
+  if (popup) popup->deleteLater();
 }

@@ -139,6 +139,31 @@ TEST(FormatDialog, ThePopUpStaysWhileThePointerIsInItAndClosesOtherwise) {
   EXPECT_EQ(vc.sortAttachedWindow(), nullptr);
 }
 
+// What a real pointer does: a pop-up hidden under it reports the pointer leaving.
+struct LeaveOnHide : QObject {
+  MakeSureFormatViewController* vc;
+  explicit LeaveOnHide(MakeSureFormatViewController* d) : vc(d) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide) vc->mouseEixtView(true);
+    return false;
+  }
+};
+
+TEST(FormatDialog, ClosingWithThePointerOverThePopUpClosesItOnce) {
+  Shown d("Stick", "ExFAT");
+  MakeSureFormatViewController& vc = *d.vc;
+  vc.openMenuAction();
+  vc.mouseEixtView(false);
+  QPointer<MAAttachedWindow> popup = vc.sortAttachedWindow();
+  ASSERT_TRUE(popup);
+  LeaveOnHide leave(&vc);
+  popup->installEventFilter(&leave);
+  vc.closeWindow();
+  EXPECT_EQ(vc.sortAttachedWindow(), nullptr);
+  EXPECT_FALSE(vc.isPopSortWin());
+  EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+}
+
 TEST(FormatEnd, EachOutcomeHasItsTitleAndIcon) {
   struct Case {
     RepairJob::Outcome::Result result;

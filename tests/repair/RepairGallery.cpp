@@ -2,12 +2,12 @@
 // volumes listed, and writes PNGs to look at into <build>/gallery/repair: both modes, the rename
 // editor, the format confirmation with its pop-up, the progress and the end dialogs.
 #include "DialogViewController.h"
+#include "GalleryShots.h"
 #include "LoopVolume.h"
 #include "RepairTestSupport.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,25 +15,8 @@
 
 namespace {
 
-QString galleryDir() {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/repair");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString path = galleryDir() + "/" + name;
-  const QPixmap pm = w.grab();
-  ASSERT_FALSE(pm.isNull());
-  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
-}
-
-void settle(QWidget& w) {
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(80);
-}
+void save(QWidget& w, const QString& name) { GalleryShots::save(w, "repair", name); }
+using GalleryShots::settle;
 
 TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   LoopVolume ext(96LL * 1024 * 1024), ex(64LL * 1024 * 1024);

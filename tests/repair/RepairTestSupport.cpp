@@ -72,6 +72,8 @@ void Screen::rescan() {
 }
 
 bool Screen::select(const QString& node) {
+  // A scan set off by a mount event empties the list until it ends.
+  waitFor([this] { return !view->isScanV(); });
   const QList<VolumeObj>& list = view->allVolumeArr();
   for (qsizetype i = 0; i < list.size(); ++i)
     if (list[i].volumePath == node) return view->tableShouldSelectRow(int(i));

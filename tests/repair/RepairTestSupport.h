@@ -37,7 +37,7 @@ struct Screen {
   explicit Screen(const QList<VolumeObj>& records);
   // Scans again and waits for the end.
   void rescan();
-  // Selects the row of that device; false when it is not listed.
+  // Selects the row of that device once no scan runs; false when it is not listed.
   bool select(const QString& node);
   // Waits for the current job and the scan after it; answers the last outcome (see outcomes for
   // how many jobs ended).

@@ -3,6 +3,7 @@
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
 #include "FileEraserViewController.h"
+#include "GalleryShots.h"
 #include "HistoryViewController.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
@@ -17,25 +18,8 @@
 
 namespace {
 
-QString galleryDir() {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/shredder");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString path = galleryDir() + "/" + name;
-  const QPixmap pm = w.grab();
-  ASSERT_FALSE(pm.isNull());
-  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
-}
-
-void settle(QWidget& w) {
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(80);
-}
+void save(QWidget& w, const QString& name) { GalleryShots::save(w, "shredder", name); }
+using GalleryShots::settle;
 
 }  // namespace
 
