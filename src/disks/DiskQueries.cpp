@@ -17,14 +17,14 @@ std::optional<QVariantMap> dictionaryOf(const CommandResult& r) {
 }
 }  // namespace
 
-CommandResult runDiskutil(const QStringList& args, int timeoutMs) {
+CommandResult runDiskutil(const QStringList& args, int timeoutMs, const CommandRunner::OutputLineHandler& onOutputLine) {
   const QString tool = ResourcePaths::trustedTool(QStringLiteral("diskutil"));
   if (tool.isEmpty()) {
     CommandResult r;
     r.command = ResourcePaths::resource(QStringLiteral("diskutil")) + QStringLiteral(" (missing or not trusted)");
     return r;
   }
-  return CommandRunner::run(tool, args, {}, timeoutMs);
+  return CommandRunner::run(tool, args, {}, timeoutMs, onOutputLine);
 }
 
 std::optional<QVariantMap> getDisjInfo(const QString& identifier) {

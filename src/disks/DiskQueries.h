@@ -13,7 +13,9 @@ namespace DiskQueries {
 
 // Runs diskutil with these arguments and waits; a tool that is missing or that someone other
 // than root could change does not run (the result says it did not start).
-CommandResult runDiskutil(const QStringList& args, int timeoutMs = 10 * 60 * 1000);
+// With onOutputLine, its output lines also arrive one by one while it runs.
+CommandResult runDiskutil(const QStringList& args, int timeoutMs = 10 * 60 * 1000,
+                          const CommandRunner::OutputLineHandler& onOutputLine = {});
 // "info -plist <identifier>" as a dictionary; nothing when the tool fails or answers no dictionary.
 std::optional<QVariantMap> getDisjInfo(const QString& identifier);
 // "list -plist" as a dictionary.

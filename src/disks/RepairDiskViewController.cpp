@@ -1,4 +1,314 @@
 #include "RepairDiskViewController.h"
 
-RepairDiskViewController::RepairDiskViewController(QWidget* parent)
-    : ScreenPlaceholder(QStringLiteral("Disk Format"), parent) {}
+#include "Color.h"
+#include "CommUti.h"
+#include "CustomTableView.h"
+#include "ImageAndTextCell.h"
+#include "Images.h"
+#include "JXLinkUrl.h"
+#include "NotificationCenter.h"
+#include "PanelLook.h"
+#include "RightBgView.h"
+#include "SidebarLock.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "VolumeScanner.h"
+#include "WatchMountUnmount.h"
+#include "Workspace.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 600;
+// The action buttons' row at the bottom: the right slot and the one left of it.
+const QRect kRightSlot(536, 526, 160, 44);
+const QRect kLeftSlot(364, 526, 160, 44);
+
+RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
+  auto* v = new RightBgView(parent);
+  v->setGeometry(0, 0, kWidth, 104);
+  PanelLook::label(v, title, CommUti::regularFont(20), PanelLook::white(), QRect(24, 22, 500, 28));
+  PanelLook::wrappingLabel(v, text, CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 600, 40));
+  return v;
+}
+
+TextImageButton* actionButton(QWidget* parent, const QString& title, float size) {
+  auto* b = new TextImageButton(parent);
+  b->setGeometry(kRightSlot);
+  b->setButtonEnabled(true);
+  b->setImageFromFileNormalName("btn_pril_normal", "btn_pril_press", "btn_pril_hover", "btn_pril_disable");
+  b->setTextWithName(title, size);
+  return b;
+}
+}  // namespace
+
+QString RepairDiskViewController::columnIdentifier(int column) {
+  switch (column) {
+    case kCheckBox: return QStringLiteral("CheckBox");
+    case kName: return QStringLiteral("Name");
+    case kType: return QStringLiteral("Type");
+    case kTotalSize: return QStringLiteral("TotalSize");
+    case kFreeSize: return QStringLiteral("FreeSize");
+    default: return {};
+  }
+}
+
+RepairDiskViewController::RepairDiskViewController(QWidget* parent) : QWidget(parent) {
+  resize(kWidth, kHeight);
+  openUrl_ = [](const QUrl& u) { return Workspace::openUrl(u); };
+  buildView();
+  scanner_ = new VolumeScanner(VolumeScreen::Repair, this);
+  connect(scanner_, &VolumeScanner::scanStarted, this, &RepairDiskViewController::scanStarted);
+  connect(scanner_, &VolumeScanner::scanFinished, this, &RepairDiskViewController::scanFinished);
+  getallVolumes();
+  watchMu_ = new WatchMountUnmount(this);
+  // Mounts and unmounts from any watcher rescan; a job has its own fixed target and is not moved.
+  for (const char* name : {MCVolumeMountNotification, MCVolumeUnmountNotification})
+    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this,
+                                                 [this](QObject*, const QVariantMap&) { getallVolumes(); });
+  setButtonState();
+  setIsFormatOrRename(true);
+}
+
+RepairDiskViewController::~RepairDiskViewController() {
+  // A job still running is waited for (RepairJob's destructor); the sidebar lock goes with it.
+  job_.reset();
+  sidebarLock_.reset();
+}
+
+void RepairDiskViewController::buildView() {
+  mainView_ = new RightBgView(this);
+  mainView_->setGeometry(0, 0, kWidth, kHeight);
+  formatNodeView_ = modeView(mainView_, QStringLiteral("Disk Format"),
+                             QStringLiteral("Erases the selected volume and gives it a new name and file system. "
+                                            "Everything on it is lost."));
+  disktoolNodeView_ = modeView(mainView_, QStringLiteral("Disk Tool"),
+                               QStringLiteral("Renames the selected volume, or ejects it when it is removable."));
+  aboutButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_help"), QRect(672, 22, 24, 24));
+  aboutButton_->setToolTip(QStringLiteral("Help"));
+
+  buildTable();
+
+  loadPro_ = new QLabel(mainView_);
+  loadPro_->setPixmap(Images::pixmap(QStringLiteral("step_loading"), QSize(24, 24)));
+  loadPro_->setGeometry(kWidth / 2 - 12, 270, 24, 24);
+  loadPro_->hide();
+
+  selectDiskInfoLabel_ =
+      PanelLook::label(mainView_, QString(), CommUti::lightFont(13), PanelLook::white(), QRect(24, 482, 672, 22));
+  noteLabel_ = PanelLook::label(mainView_, QString(), CommUti::lightFont(12), getColor(255, 196, 0, 1),
+                                QRect(24, 504, 672, 20));
+  noteLabel_->hide();
+
+  renameButton_ = actionButton(mainView_, QStringLiteral("Rename"), 16);
+  formatButton_ = actionButton(mainView_, QStringLiteral("Format"), 16);
+  ejectButton_ = actionButton(mainView_, QStringLiteral("Eject"), 16);
+  buildNameEditor();
+}
+
+void RepairDiskViewController::buildNameEditor() {
+  EidtNameView_ = new QWidget(mainView_);
+  EidtNameView_->setGeometry(24, 526, 672, 44);
+  textBgView_ = new QWidget(EidtNameView_);
+  textBgView_->setGeometry(0, 4, 380, 36);
+  textBgView_->setObjectName(QStringLiteral("textBgView"));
+  textBgView_->setStyleSheet(QStringLiteral("#textBgView { background: rgb(40,40,57); border: 1px solid rgb(64,64,84);"
+                                            " border-radius: 6px; }"));
+  eidtNameTextFiled_ = new QLineEdit(textBgView_);
+  eidtNameTextFiled_->setGeometry(10, 4, 360, 28);
+  eidtNameTextFiled_->setFont(CommUti::lightFont(14));
+  eidtNameTextFiled_->setFrame(false);
+  eidtNameTextFiled_->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
+  connect(eidtNameTextFiled_, &QLineEdit::textEdited, this, &RepairDiskViewController::controlTextDidChange);
+  connect(eidtNameTextFiled_, &QLineEdit::returnPressed, this, [this] { saveButtonAction(); });
+  saveButton_ = new TextImageButton(EidtNameView_);
+  saveButton_->setGeometry(396, 6, 110, 32);
+  saveButton_->setButtonEnabled(true);
+  saveButton_->setImageFromFileNormalName("btn_pril_normal", "btn_pril_press", "btn_pril_hover", "btn_pril_disable");
+  saveButton_->setTextWithName(QStringLiteral("Save"), 12);
+  EidtNameView_->hide();
+}
+
+void RepairDiskViewController::buildTable() {
+  parTableView_ = new CustomTableView(mainView_);
+  parTableView_->setGeometry(12, 116, 696, 350);
+  model_ = new QStandardItemModel(0, kColumnCount, parTableView_);
+  model_->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type"),
+                                     QStringLiteral("Total Size"), QStringLiteral("Free Size")});
+  parTableView_->setModel(model_);
+  parTableView_->setupHeaderCell();
+  parTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  parTableView_->setSelectionMode(QAbstractItemView::NoSelection);
+  parTableView_->verticalHeader()->setDefaultSectionSize(40);
+  parTableView_->horizontalHeader()->setSectionsClickable(false);
+  parTableView_->setRowNum(-1);
+  const int widths[kColumnCount] = {40, 250, 150, 120, 120};
+  for (int c = 0; c < kColumnCount; ++c) {
+    parTableView_->setColumnWidth(c, widths[c]);
+    auto* cell = new ImageAndTextCell(parTableView_);
+    cell->setWillDisplayCell([this, c](ImageAndTextCell& cl, const QModelIndex& i) {
+      cl.setImage(QPixmap());
+      cl.setTitle(QString(), 13, 0);
+      if (i.row() < 0 || i.row() >= allVolumeArr_.size()) return;
+      const VolumeObj& v = allVolumeArr_[i.row()];
+      switch (c) {
+        case kCheckBox:
+          cl.setImage(Images::pixmap(!v.volumePath.isEmpty() && v.volumePath == selectVolume_.volumePath
+                                         ? QStringLiteral("radiobutton_sel")
+                                         : QStringLiteral("radiobutton_no")));
+          break;
+        case kName:
+          cl.setImage(Images::pixmap(v.bCanEject                                  ? QStringLiteral("ic_usb")
+                                     : v.volumeMountPoint == QLatin1String("/") ? QStringLiteral("ic_os")
+                                                                                : QStringLiteral("ic_disk"),
+                                     QSize(24, 24)));
+          cl.setTitle(v.volumeName, 13, 220);
+          cl.setColor(PanelLook::white());
+          break;
+        case kType:
+          cl.setTitle(v.diskType, 13, 140);
+          cl.setColor(PanelLook::grey());
+          break;
+        case kTotalSize:
+          cl.setTitle(v.volumeTotalSize, 13, 100);
+          cl.setColor(PanelLook::grey());
+          break;
+        case kFreeSize:
+          cl.setTitle(v.volumeFreeSize, 13, 100);
+          cl.setColor(PanelLook::grey());
+          break;
+      }
+    });
+    parTableView_->setItemDelegateForColumn(c, cell);
+  }
+  connect(parTableView_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+    if (i.column() == kCheckBox)
+      selectVolumeButton(i.row());
+    else
+      tableShouldSelectRow(i.row());
+  });
+}
+
+QWidget* RepairDiskViewController::formatNodeView() const { return formatNodeView_; }
+QWidget* RepairDiskViewController::disktoolNodeView() const { return disktoolNodeView_; }
+bool RepairDiskViewController::isScanV() const { return scanner_->isScanning() || job_ != nullptr; }
+
+void RepairDiskViewController::setButtonState() {
+  if (buttonsWired_) return;
+  buttonsWired_ = true;
+  connect(renameButton_, &QAbstractButton::clicked, this, [this] { renameButtonAction(); });
+  connect(ejectButton_, &QAbstractButton::clicked, this, [this] { ejectButtonAction(); });
+  connect(formatButton_, &QAbstractButton::clicked, this, [this] { formatButtonAction(); });
+  connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveButtonAction(); });
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+}
+
+void RepairDiskViewController::aboutButtonAction() {
+  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  if (!link.isEmpty() && openUrl_) openUrl_(QUrl(link));
+}
+
+void RepairDiskViewController::setIsFormatOrRename(bool format) {
+  isFormat_ = format;
+  formatNodeView_->setVisible(format);
+  disktoolNodeView_->setVisible(!format);
+  hideActionButtons();
+  closeNameEditor();
+  // Without a scan to end (one is running or a job holds them back), the buttons come back now.
+  if (!isScanV()) changeButtonPoint();
+}
+
+void RepairDiskViewController::hideActionButtons() {
+  renameButton_->hide();
+  ejectButton_->hide();
+  formatButton_->hide();
+  EidtNameView_->hide();
+}
+
+void RepairDiskViewController::closeNameEditor() {
+  EidtNameView_->hide();
+  isRenameEdit_ = false;
+  editStr_.clear();
+}
+
+void RepairDiskViewController::changeButtonPoint() {
+  hideActionButtons();
+  noteLabel_->hide();
+  const bool chosen = !selectVolume_.volumePath.isEmpty();
+  selectDiskInfoLabel_->setText(chosen ? QStringLiteral("You have selected: %1").arg(selectVolume_.volumeName)
+                                       : QString());
+  if (!chosen || isScanV()) return;
+  const bool system = selectVolume_.volumeMountPoint == QLatin1String("/");
+  if (isFormat_) {
+    formatButton_->setGeometry(kRightSlot);
+    formatButton_->setVisible(!system);
+  } else {
+    // The running system's volume cannot go away under it.
+    const bool eject = selectVolume_.bCanEject && !system;
+    ejectButton_->setGeometry(kRightSlot);
+    ejectButton_->setVisible(eject);
+    renameButton_->setGeometry(eject ? kLeftSlot : kRightSlot);
+    renameButton_->show();
+  }
+  if (system) {
+    noteLabel_->setText(isFormat_ ? QStringLiteral("The volume the system runs from cannot be formatted.")
+                                  : QStringLiteral("The volume the system runs from cannot be ejected."));
+    noteLabel_->show();
+  }
+}
+
+void RepairDiskViewController::getallVolumes() {
+  if (job_) {
+    // The job ends with a scan of its own, after its volume has come back.
+    scanAfterJob_ = true;
+    return;
+  }
+  scanner_->getallVolumes();
+}
+
+void RepairDiskViewController::scanStarted() {
+  selectDiskInfoLabel_->setText(QString());
+  hideActionButtons();
+  noteLabel_->hide();
+  loadPro_->show();
+  allVolumeArr_.clear();
+  reloadTable();
+}
+
+void RepairDiskViewController::scanFinished() {
+  allVolumeArr_ = scanner_->volumes();
+  // The selected volume stays selected, wherever its row is now, so that a mount elsewhere never
+  // moves the selection onto another volume; without it, the first volume is selected.
+  int row = allVolumeArr_.isEmpty() ? -1 : 0;
+  for (qsizetype i = 0; i < allVolumeArr_.size(); ++i)
+    if (!selectVolume_.volumePath.isEmpty() && allVolumeArr_[i].volumePath == selectVolume_.volumePath) row = int(i);
+  selectVolume_ = row >= 0 ? allVolumeArr_[row] : VolumeObj{};
+  selectIndex_ = qMax(row, 0);
+  parTableView_->setSelectNum(row);
+  closeNameEditor();
+  loadPro_->hide();
+  reloadTable();
+  changeButtonPoint();
+}
+
+void RepairDiskViewController::reloadTable() {
+  model_->setRowCount(int(allVolumeArr_.size()));
+  parTableView_->viewport()->update();
+}
+
+bool RepairDiskViewController::tableShouldSelectRow(int row) {
+  if (row < 0 || row >= allVolumeArr_.size()) return false;
+  parTableView_->setSelectNum(row);
+  selectIndex_ = row;
+  reloadTable();
+  closeNameEditor();
+  selectVolume_ = allVolumeArr_[row];
+  changeButtonPoint();
+  return true;
+}
+
+void RepairDiskViewController::selectVolumeButton(int clickedRow) { tableShouldSelectRow(clickedRow); }

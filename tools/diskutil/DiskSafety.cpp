@@ -40,32 +40,4 @@ QList<dev_t> activeSwap() {
   return out;
 }
 
-QString labelProblem(LabelKind kind, const QString& label) {
-  if (label.isEmpty()) return QStringLiteral("The volume name must not be empty");
-  for (const QChar c : label)
-    if (c.category() == QChar::Other_Control)
-      return QStringLiteral("The volume name must not contain control characters");
-  switch (kind) {
-    case LabelKind::ExFAT:
-      if (label.size() > 11) return QStringLiteral("ExFAT volume names are at most 11 characters long");
-      return {};
-    case LabelKind::FAT: {
-      static const QString forbidden = QStringLiteral("*?.,;:/\\|+=<>[]\"");
-      if (label.size() > 11) return QStringLiteral("MS-DOS volume names are at most 11 characters long");
-      for (const QChar c : label) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-          return QStringLiteral("MS-DOS volume names may hold only ASCII characters");
-        if (forbidden.contains(c))
-          return QStringLiteral("MS-DOS volume names may not contain any of *?.,;:/\\|+=<>[]\"");
-      }
-      if (label.startsWith(QLatin1Char(' '))) return QStringLiteral("MS-DOS volume names may not begin with a blank");
-      return {};
-    }
-    case LabelKind::Ext:
-      if (label.toUtf8().size() > 16) return QStringLiteral("Linux volume names are at most 16 bytes long");
-      return {};
-  }
-  return {};
-}
-
 }  // namespace DiskSafety

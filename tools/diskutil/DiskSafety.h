@@ -1,5 +1,6 @@
 #pragma once
 #include "MountTable.h"
+#include "VolumeLabels.h"
 
 #include <QList>
 #include <QString>
@@ -23,11 +24,9 @@ QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts
 // The devices /proc/swaps lists as active swap.
 QList<dev_t> activeSwap();
 
-enum class LabelKind { ExFAT, FAT, Ext };
-// What is wrong with a label for that kind of file system, or empty when it is fine.
-// ExFAT: 1 to 11 UTF-16 units, no control characters. FAT: 1 to 11 printable ASCII characters
-// other than *?.,;:/\|+=<>[]" and not beginning with a blank. Ext: 1 to 16 UTF-8 bytes, no
-// control characters.
-QString labelProblem(LabelKind kind, const QString& label);
+using LabelKind = VolumeLabels::Kind;
+// What is wrong with a label for that kind of file system, or empty when it is fine (the rules
+// the disk screens check too: see VolumeLabels).
+inline QString labelProblem(LabelKind kind, const QString& label) { return VolumeLabels::problem(kind, label); }
 
 }  // namespace DiskSafety

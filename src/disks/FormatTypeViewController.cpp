@@ -1,0 +1,41 @@
+#include "FormatTypeViewController.h"
+
+#include "Color.h"
+#include "CommUti.h"
+#include "PanelLook.h"
+#include "RepairNames.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kRowHeight = 28;
+constexpr int kWidth = 180;
+}  // namespace
+
+FormatTypeViewController::FormatTypeViewController(QWidget* parent) : QWidget(parent) {
+  const QStringList types = RepairNames::formatTypes();
+  resize(kWidth, 6 + int(types.size()) * kRowHeight + 6);
+  setMouseTracking(true);
+  for (int i = 0; i < 3; ++i) {
+    auto* row = new SortSelectBgView(this);
+    row->setObjectName(QString::number(i));
+    row->setGeometry(0, 6 + i * kRowHeight, kWidth, kRowHeight);
+    row->setDelegate(this);
+    QLabel* l = PanelLook::label(row, types.value(i), CommUti::lightFont(13), getColor(255, 255, 255, 0.85f),
+                                 QRect(16, 0, kWidth - 24, kRowHeight));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rows_[i] = row;
+  }
+}
+
+void FormatTypeViewController::selectSortType(SortSelectBgView* row) {
+  if (row && delegate_) delegate_->selectFormatbyType(row->objectName().toInt());
+}
+
+void FormatTypeViewController::enterEvent(QEnterEvent*) {
+  if (delegate_) delegate_->mouseEixtView(false);
+}
+
+void FormatTypeViewController::leaveEvent(QEvent*) {
+  if (delegate_) delegate_->mouseEixtView(true);
+}

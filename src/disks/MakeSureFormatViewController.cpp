@@ -1,0 +1,153 @@
+#include "MakeSureFormatViewController.h"
+
+#include "Color.h"
+#include "CommUti.h"
+#include "MAAttachedWindow.h"
+#include "PanelLook.h"
+#include "RepairNames.h"
+#include "TextImageButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+constexpr int kWidth = 460;
+constexpr int kHeight = 260;
+
+void styleField(QWidget* w) {
+  w->setStyleSheet(QStringLiteral("background: rgb(40,40,57); color: white; border: 1px solid rgb(64,64,84);"
+                                  " border-radius: 4px; padding: 0 6px;"));
+}
+}  // namespace
+
+MakeSureFormatViewController::MakeSureFormatViewController(QWidget* parent) : DialogViewController(parent) {
+  resize(kWidth, kHeight);
+  PanelLook::dialogHeader(this, QStringLiteral("ic_result_warn"), QStringLiteral("Erase this volume?"),
+                          QStringLiteral("Everything on it will be lost and cannot be recovered. Choose the name "
+                                         "and the file system it gets."),
+                          340, 36);
+  PanelLook::label(this, QStringLiteral("Name:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 104, 70, 28));
+  nameTextFiled_ = new QLineEdit(this);
+  nameTextFiled_->setGeometry(160, 104, 260, 28);
+  nameTextFiled_->setFont(CommUti::lightFont(13));
+  nameTextFiled_->setReadOnly(true);
+  styleField(nameTextFiled_);
+
+  PanelLook::label(this, QStringLiteral("Format:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 142, 70, 28));
+  typeSelectBut_ = new QPushButton(this);
+  typeSelectBut_->setGeometry(160, 142, 260, 28);
+  typeSelectBut_->setCursor(Qt::PointingHandCursor);
+  styleField(typeSelectBut_);
+  typeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(13), PanelLook::white(), QRect(168, 142, 220, 28));
+  typeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  openImageV_ = PanelLook::label(this, QStringLiteral("\u25BE"), CommUti::lightFont(14), PanelLook::grey(),
+                                 QRect(396, 142, 16, 28), Qt::AlignCenter);
+  openImageV_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(typeSelectBut_, &QPushButton::clicked, this, [this] { openMenuAction(); });
+
+  problemLabel_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), getColor(255, 120, 110, 1),
+                                           QRect(88, 176, 340, 32));
+  problemLabel_->hide();
+
+  noButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(196, 214, 110, 32));
+  okButton_ = PanelLook::primaryButton(this, QStringLiteral("Continue"), QRect(320, 214, 110, 32));
+  connect(okButton_, &QAbstractButton::clicked, this, [this] { okButtonAction(); });
+  connect(noButton_, &QAbstractButton::clicked, this, [this] { noButtonAction(); });
+}
+
+MakeSureFormatViewController::~MakeSureFormatViewController() {
+  isPopSortWin_ = true;
+  closeMattachedWindow();
+}
+
+void MakeSureFormatViewController::setName(const QString& name, const QString& type) {
+  nameTextFiled_->setReadOnly(true);
+  nameTextFiled_->setText(name);
+  typeLabel_->setText(type);
+  const bool fixedType = RepairNames::usesReformat(type);
+  PanelLook::setTextColor(typeLabel_, fixedType ? QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1) : QColor::fromRgbF(1, 1, 1, 1));
+  openImageV_->setVisible(!fixedType);
+  typeSelectBut_->setEnabled(!fixedType);
+  // The field opens for typing only once the dialog is up, so that the key that opened the
+  // dialog does not land in it.
+  QMetaObject::invokeMethod(this, [this] { chengTextStart(); }, Qt::QueuedConnection);
+}
+
+void MakeSureFormatViewController::chengTextStart() { nameTextFiled_->setReadOnly(false); }
+
+void MakeSureFormatViewController::okButtonAction() {
+  if (isDialogClosed()) return;
+  const QString name = nameTextFiled_->text();
+  const QString type = typeLabel_->text();
+  if (nameCheck_) {
+    const QString problem = nameCheck_(name, type);
+    if (!problem.isEmpty()) {
+      problemLabel_->setText(problem + QLatin1Char('.'));
+      problemLabel_->show();
+      return;
+    }
+  }
+  closeWindow();
+  if (delegate_) delegate_->makeSureToFormatSelectVolumeWithName(name, type);
+}
+
+void MakeSureFormatViewController::closeWindow() {
+  isPopSortWin_ = true;
+  closeMattachedWindow();
+  closeDialog();
+}
+
+void MakeSureFormatViewController::openMenuAction() {
+  if (isPopSortWin_ || !typeSelectBut_->isEnabled()) return;
+  QWidget* host = superDelegate();
+  if (!host) return;
+  isPopSortWin_ = true;
+  if (sortAttachedWindow_) {
+    sortAttachedWindow_->close();
+    sortAttachedWindow_->deleteLater();
+  }
+  auto* vc = new FormatTypeViewController;
+  vc->setDelegate(this);
+  // (280, 70) from the host's bottom-left corner; side 3: above the point.
+  MAAttachedWindow* popup = MAAttachedWindow::create(vc, QPointF(280, host->height() - 70), host, 3, 0, 0.8f);
+  if (!popup) {
+    delete vc;
+    isPopSortWin_ = false;
+    return;
+  }
+  popup->show();
+  popup->raise();
+  formatTypeVC_ = vc;
+  sortAttachedWindow_ = popup;
+  QPointer<MAAttachedWindow> guard(popup);
+  QTimer::singleShot(popUpDelayMs_, this, [this, guard] {
+    if (guard && guard == sortAttachedWindow_) closeMattachedWindow();
+  });
+}
+
+void MakeSureFormatViewController::selectFormatbyType(int type) {
+  const QStringList types = RepairNames::formatTypes();
+  if (type >= 0 && type < types.size()) typeLabel_->setText(types[type]);
+  mouseEixtView(true);
+}
+
+void MakeSureFormatViewController::mouseEixtView(bool exited) {
+  isPopSortWin_ = exited;
+  if (exited) closeMattachedWindow();
+}
+
+void MakeSureFormatViewController::closeMattachedWindow() {
+  if (!isPopSortWin_) return;
+  isPopSortWin_ = false;
+  // Hiding the pop-up under the pointer makes it report the pointer leaving: it must find
+  // nothing to close again, and must not set the flag afresh.
+  if (formatTypeVC_) formatTypeVC_->setDelegate(nullptr);
+  formatTypeVC_ = nullptr;
+  QPointer<MAAttachedWindow> popup = sortAttachedWindow_;
+  sortAttachedWindow_ = nullptr;
+  if (!popup) return;
+  popup->close();
+  if (popup) popup->deleteLater();
+}

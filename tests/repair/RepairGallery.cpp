@@ -1,0 +1,94 @@
+// Draws the Disk Format and Disk Tool screen on a real X display (its own Xvfb) with two loop
+// volumes listed, and writes PNGs to look at into <build>/gallery/repair: both modes, the rename
+// editor, the format confirmation with its pop-up, the progress and the end dialogs.
+#include "DialogViewController.h"
+#include "GalleryShot.h"
+#include "LoopVolume.h"
+#include "RepairTestSupport.h"
+#include "XvfbDisplay.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void save(QWidget& w, const QString& name) { GalleryShot::save(w, "repair", name); }
+using GalleryShot::settle;
+
+TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
+  LoopVolume ext(96LL * 1024 * 1024), ex(64LL * 1024 * 1024);
+  ASSERT_TRUE(ext.ok() && ex.ok());
+  RepairTest::useVolumesRootOf(ex);
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "Projects"}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "USB STICK"}));
+  ASSERT_FALSE(ext.mountExt4("mnt").isEmpty());
+  ASSERT_FALSE(ex.mountExfat("mnt").isEmpty());
+
+  RepairTest::Screen s({ext.node(), ex.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_EQ(v.allVolumeArr().size(), 2);
+  v.resize(720, 600);
+  settle(v);
+  save(v, "format-mode.png");
+
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(ex.node()));
+  QTest::qWait(80);
+  save(v, "disk-tool-mode.png");
+
+  v.renameButtonAction();
+  v.eidtNameTextFiled()->setText("BACKUP");
+  QTest::qWait(80);
+  save(v, "rename-editor.png");
+  v.saveButtonAction();
+
+  v.setIsFormatOrRename(true);
+  ASSERT_TRUE(s.select(ex.node()));
+  v.formatButtonAction();
+  MakeSureFormatViewController* dlg = v.makeSureFormatVC();
+  ASSERT_NE(dlg, nullptr);
+  settle(*dlg->superDelegate());
+  save(*dlg->superDelegate(), "format-confirmation.png");
+  dlg->setPopUpDelayForTesting(60000);
+  dlg->openMenuAction();
+  QTest::qWait(80);
+  save(*dlg->superDelegate(), "format-type-popup.png");
+  dlg->closeWindow();
+
+  auto* pro = new FormatProViewController;
+  pro->setVolumeName("USB STICK");
+  pro->setProgress(35, "Creating the file system");
+  QPointer<StatusAttachedWindow> host = presentDialog(pro, &v);
+  ASSERT_TRUE(host);
+  settle(*host);
+  save(*host, "format-progress.png");
+  pro->closeWindow();
+
+  auto* end = new FormatEndViewController;
+  RepairJob::Outcome o;
+  o.result = RepairJob::Outcome::Partial;
+  o.message = "\"Projects\" was erased and is now \"BACKUP\" (MS-DOS FAT32). But: Erased loop7 as MS-DOS FAT32, "
+              "but it could not be mounted: unknown file system type 'vfat'.";
+  end->setOutcome(o);
+  host = presentDialog(end, &v);
+  ASSERT_TRUE(host);
+  settle(*host);
+  save(*host, "format-end.png");
+  end->closeWindow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  QTemporaryDir config;
+  QApplication app(argc, argv);
+  RepairTest::setUpWorld(config.path());
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,321 @@
+// Format, rename and eject through the screen's public operations on real loop devices: ext4
+// mounted natively, exFAT through FUSE, FAT32 created and not mounted. Every device and folder
+// belongs to the test; the screen lists nothing else.
+#include "CommandRunner.h"
+#include "DiskQueries.h"
+#include "LoopVolume.h"
+#include "RepairTestSupport.h"
+#include "TextImageButton.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using RepairTest::Screen;
+
+namespace {
+
+#define REQUIRE_LOOP(v) ASSERT_TRUE((v).ok()) << (v).error().toStdString()
+
+// A name no parallel run uses.
+QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 10000); }
+
+// Confirms a format of the selected volume through its dialog.
+void confirmFormat(RepairDiskViewController& v, const QString& name, int typeRow) {
+  v.formatButtonAction();
+  MakeSureFormatViewController* dlg = v.makeSureFormatVC();
+  ASSERT_NE(dlg, nullptr);
+  QCoreApplication::processEvents();
+  dlg->nameTextFiled()->setText(name);
+  dlg->selectFormatbyType(typeRow);
+  QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+}
+
+// Types a new name into the rename editor and saves.
+void rename(RepairDiskViewController& v, const QString& name) {
+  v.renameButtonAction();
+  ASSERT_TRUE(v.isRenameEdit());
+  v.eidtNameTextFiled()->clear();
+  QTest::keyClicks(v.eidtNameTextFiled(), name);
+  v.saveButtonAction();
+}
+
+TEST(RepairFormat, AnExfatVolumeComesBackWithItsNewNameAndTheSidebarUnlocks) {
+  LoopVolume ex, other;
+  REQUIRE_LOOP(ex);
+  REQUIRE_LOOP(other);
+  RepairTest::useVolumesRootOf(ex);
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "before"}));
+  ASSERT_TRUE(other.format("mkfs.ext4", {"-q", "-L", "bystander"}));
+  ASSERT_FALSE(ex.mountExfat("mnt").isEmpty()) << ex.error().toStdString();
+  ASSERT_FALSE(other.mountExt4("mnt").isEmpty()) << other.error().toStdString();
+  const QString otherUuid = blkidValue(other.node(), "UUID");
+
+  Screen s({ex.node(), other.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_EQ(v.allVolumeArr().size(), 2);
+  ASSERT_TRUE(s.select(ex.node()));
+  EXPECT_TRUE(v.formatButton()->isVisibleTo(&v));
+  const QString name = unique("Fresh");
+  confirmFormat(v, name, 0);
+  ASSERT_TRUE(v.isJobRunning());
+  EXPECT_EQ(s.sidebar.calls, QList<bool>{false});
+  ASSERT_NE(v.formatProVC(), nullptr);
+  EXPECT_TRUE(v.formatProVC()->titleLabel()->text().contains("before"));
+
+  const RepairJob::Outcome o = s.waitForJob();
+  ASSERT_EQ(s.outcomes.size(), 1);
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString() << " / " << o.report.toStdString();
+  EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
+  EXPECT_EQ(v.formatProVC(), nullptr);
+  EXPECT_EQ(blkidValue(ex.node(), "TYPE"), "exfat");
+  EXPECT_EQ(blkidValue(ex.node(), "LABEL"), name);
+  EXPECT_EQ(ex.mountPoints(), QStringList{ex.volumesRoot() + "/" + name});
+  // The list shows the volume as it is now, still selected; the other one was never touched.
+  const VolumeObj* r = s.record(ex.node());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->volumeName, name);
+  EXPECT_EQ(r->diskType, "ExFAT");
+  EXPECT_EQ(v.selectVolume().volumePath, ex.node());
+  EXPECT_EQ(blkidValue(other.node(), "UUID"), otherUuid);
+  ASSERT_TRUE(RepairTest::waitFor([&] { return v.formatEndVC() != nullptr; }));
+  EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format complete");
+  v.formatEndVC()->closeWindow();
+}
+
+TEST(RepairFormat, Fat32NamesAreCutAndTheEndSaysWhatReallyHappened) {
+  LoopVolume ext;
+  REQUIRE_LOOP(ext);
+  RepairTest::useVolumesRootOf(ext);
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "linux"}));
+  ASSERT_FALSE(ext.mountExt4("mnt").isEmpty()) << ext.error().toStdString();
+
+  Screen s({ext.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_TRUE(s.select(ext.node()));
+  confirmFormat(v, "Backup Disk 2019", 1);
+  const RepairJob::Outcome o = s.waitForJob();
+  ASSERT_EQ(s.outcomes.size(), 1);
+  EXPECT_EQ(blkidValue(ext.node(), "TYPE"), "vfat");
+  EXPECT_EQ(blkidValue(ext.node(), "VERSION"), "FAT32");
+  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), "BACKUP DISK");
+  ASSERT_TRUE(RepairTest::waitFor([&] { return v.formatEndVC() != nullptr; }));
+  if (ext.mountPoints().isEmpty()) {
+    // A kernel without vfat: the volume was erased but could not be mounted, and the end says so
+    // rather than "complete".
+    EXPECT_EQ(o.result, RepairJob::Outcome::Partial) << o.message.toStdString();
+    EXPECT_TRUE(o.message.contains("could not be mounted")) << o.message.toStdString();
+    EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format incomplete");
+  } else {
+    EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+    EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format complete");
+  }
+  EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
+}
+
+TEST(RepairFormat, ARefusalIsShownAsAFailureAndTheSidebarUnlocks) {
+  LoopVolume swap;
+  REQUIRE_LOOP(swap);
+  RepairTest::useVolumesRootOf(swap);
+  ASSERT_TRUE(swap.swapOn()) << swap.error().toStdString();
+  // The device is listed by its node (not mounted); diskutil must refuse to erase it.
+  Screen s({swap.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_TRUE(s.select(swap.node()));
+  v.makeSureToFormatSelectVolumeWithName("X", "ExFAT");
+  const RepairJob::Outcome o = s.waitForJob();
+  ASSERT_EQ(s.outcomes.size(), 1);
+  EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
+  EXPECT_TRUE(o.message.contains("swap")) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(swap.node(), "TYPE"), "swap");
+  EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
+  ASSERT_TRUE(RepairTest::waitFor([&] { return v.formatEndVC() != nullptr; }));
+  EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format failed");
+  EXPECT_EQ(v.formatEndVC()->textLabel()->text(), o.message);
+}
+
+TEST(RepairFormat, TheConfirmedVolumeIsFormattedWhateverIsSelectedByThen) {
+  LoopVolume a, b;
+  REQUIRE_LOOP(a);
+  REQUIRE_LOOP(b);
+  RepairTest::useVolumesRootOf(a);
+  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", "chosen"}));
+  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", "other"}));
+  ASSERT_FALSE(a.mountExt4("mnt").isEmpty());
+  ASSERT_FALSE(b.mountExt4("mnt").isEmpty());
+  const QString bUuid = blkidValue(b.node(), "UUID");
+  Screen s({a.node(), b.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_TRUE(s.select(a.node()));
+  v.formatButtonAction();
+  MakeSureFormatViewController* dlg = v.makeSureFormatVC();
+  ASSERT_NE(dlg, nullptr);
+  // While the dialog is open the list is rebuilt in another order and another row is selected.
+  v.scanner()->setScanFunction(RepairTest::scanOf({b.node(), a.node()}));
+  s.rescan();
+  ASSERT_TRUE(s.select(b.node()));
+  dlg->nameTextFiled()->setText("NEWA");
+  dlg->selectFormatbyType(0);
+  dlg->okButtonAction();
+  const RepairJob::Outcome o = s.waitForJob();
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(a.node(), "LABEL"), "NEWA");
+  EXPECT_EQ(blkidValue(b.node(), "UUID"), bUuid);
+  EXPECT_EQ(blkidValue(b.node(), "LABEL"), "other");
+}
+
+TEST(RepairJobTarget, ADeviceThatNowHoldsAnotherVolumeIsLeftAlone) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  RepairTest::useVolumesRootOf(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "first"}));
+  ASSERT_FALSE(v.mountExt4("mnt").isEmpty());
+  const std::optional<QVariantMap> info = DiskQueries::getDisjInfo(v.node());
+  ASSERT_TRUE(info);
+  const std::optional<VolumeObj> chosen = VolumeRecords::fromInfo(*info, VolumeScreen::Repair);
+  ASSERT_TRUE(chosen);
+  const RepairTarget target = RepairTarget::snapshot(*chosen);
+  ASSERT_FALSE(target.isEmpty());
+  EXPECT_EQ(target.mountPoint, v.dir() + "/mnt");
+  // Between the choice and the run, someone puts another file system there.
+  ASSERT_TRUE(v.unmount(v.dir() + "/mnt"));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-L", "second"}));
+  QStringList steps;
+  const RepairJob::Outcome o = RepairJob::perform({RepairJob::Verb::EraseVolume, target, "X", "ExFAT"},
+                                                  [&](int, const QString& step) { steps << step; });
+  EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
+  EXPECT_TRUE(o.message.contains("nothing was changed")) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "second");
+  EXPECT_EQ(blkidValue(v.node(), "TYPE"), "ext4");
+  // A record whose node is no block device never becomes a target.
+  VolumeObj fake = *chosen;
+  fake.volumePath = v.dir() + "/image";
+  EXPECT_TRUE(RepairTarget::snapshot(fake).isEmpty());
+}
+
+TEST(RepairRename, Ext4AndExfatTakeTheirNewNamesShellCharactersIncluded) {
+  LoopVolume ext, ex;
+  REQUIRE_LOOP(ext);
+  REQUIRE_LOOP(ex);
+  RepairTest::useVolumesRootOf(ex);
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "old ext"}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "old exfat"}));
+  const QString extMp = ext.mountExt4("mnt");
+  ASSERT_FALSE(extMp.isEmpty());
+  // In the volumes root, where a relabelled exFAT volume is mounted again under its new name.
+  QDir().mkpath(ex.volumesRoot() + "/old exfat");
+  const CommandResult m =
+      CommandRunner::run("/usr/sbin/mount.exfat-fuse", {ex.node(), ex.volumesRoot() + "/old exfat"}, {}, 60000);
+  ASSERT_TRUE(m.ok) << m.report().toStdString();
+
+  Screen s({ext.node(), ex.node()});
+  RepairDiskViewController& v = *s.view;
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(ext.node()));
+  rename(v, "Renamed ext");
+  ASSERT_TRUE(v.isJobRunning());
+  EXPECT_FALSE(v.renameButton()->isVisibleTo(&v));
+  RepairJob::Outcome o = s.waitForJob();
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), "Renamed ext");
+  EXPECT_EQ(ext.mountPoints(), QStringList{extMp});
+  ASSERT_NE(s.record(ext.node()), nullptr);
+  EXPECT_EQ(s.record(ext.node())->volumeName, "Renamed ext");
+
+  const QString cwd = ex.dir() + "/cwd";
+  QDir().mkpath(cwd);
+  ASSERT_TRUE(QDir::setCurrent(cwd));
+  const QString shelly = "\";`touch Q`";  // eleven characters, as exFAT allows
+  ASSERT_TRUE(s.select(ex.node()));
+  rename(v, shelly);
+  o = s.waitForJob();
+  QDir::setCurrent("/");
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(ex.node(), "LABEL"), shelly);
+  EXPECT_FALSE(QFileInfo::exists(cwd + "/Q"));
+  EXPECT_EQ(ex.mountPoints(), QStringList{ex.volumesRoot() + "/" + shelly});
+  EXPECT_EQ(s.outcomes.size(), 2);
+  // Renames never lock the sidebar.
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+}
+
+TEST(RepairRename, AnUnmountedFat32VolumeIsRenamedAndAFailureIsShown) {
+  LoopVolume fat;
+  REQUIRE_LOOP(fat);
+  RepairTest::useVolumesRootOf(fat);
+  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", "OLDFAT"}));
+  Screen s({fat.node()});
+  RepairDiskViewController& v = *s.view;
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(fat.node()));
+  EXPECT_EQ(v.selectVolume().diskType, "MS-DOS FAT32");
+  rename(v, "NEWFAT");
+  RepairJob::Outcome o = s.waitForJob();
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), "NEWFAT");
+
+  // The device goes away under the screen: the failure is shown, not a success.
+  const VolumeObj before = v.selectVolume();
+  v.scanner()->setScanFunction(RepairTest::fixedScan({before}));
+  s.rescan();
+  ASSERT_TRUE(s.select(fat.node()));
+  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", "SOMEONE"}));
+  rename(v, "MINE");
+  o = s.waitForJob();
+  EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
+  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), "SOMEONE");
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->titleLabel()->text(), "Rename failed");
+  EXPECT_EQ(v.resultVC()->kind(), RepairResultViewController::Kind::Failure);
+}
+
+TEST(RepairEject, ARemovableVolumeGoesAndLeavesTheList) {
+  LoopVolume ex;
+  REQUIRE_LOOP(ex);
+  RepairTest::useVolumesRootOf(ex);
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "ejectme"}));
+  ASSERT_FALSE(ex.mountExfat("mnt").isEmpty());
+  Screen s({ex.node()});
+  RepairDiskViewController& v = *s.view;
+  // Listed as the screen lists volumes: mounted ones only.
+  v.scanner()->setScanFunction(RepairTest::mountedScanOf({ex.node()}));
+  s.rescan();
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(ex.node()));
+  ASSERT_TRUE(v.selectVolume().bCanEject);
+  v.show();
+  EXPECT_TRUE(v.ejectButton()->isVisible());
+  QTest::mouseClick(v.ejectButton(), Qt::LeftButton);
+  const RepairJob::Outcome o = s.waitForJob();
+  ASSERT_EQ(s.outcomes.size(), 1);
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString() << " / " << o.report.toStdString();
+  EXPECT_TRUE(ex.mountPoints().isEmpty());
+  EXPECT_FALSE(ex.isAttached());
+  EXPECT_EQ(s.record(ex.node()), nullptr);
+  EXPECT_EQ(v.resultVC(), nullptr);
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+}
+
+TEST(RepairFormat, AScreenClosedDuringAFormatWaitsForItAndUnlocksTheSidebar) {
+  LoopVolume ex;
+  REQUIRE_LOOP(ex);
+  RepairTest::useVolumesRootOf(ex);
+  ASSERT_TRUE(ex.format("mkfs.ext4", {"-q", "-L", "going"}));
+  ASSERT_FALSE(ex.mountExt4("mnt").isEmpty());
+  Screen s({ex.node()});
+  ASSERT_TRUE(s.select(ex.node()));
+  s.view->makeSureToFormatSelectVolumeWithName("GONE", "ExFAT");
+  ASSERT_TRUE(s.view->isJobRunning());
+  s.view.reset();
+  EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
+  // The format ran to its end rather than being cut off half-way.
+  EXPECT_EQ(blkidValue(ex.node(), "TYPE"), "exfat");
+  EXPECT_EQ(blkidValue(ex.node(), "LABEL"), "GONE");
+}
+
+}  // namespace

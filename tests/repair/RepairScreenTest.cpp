@@ -1,0 +1,206 @@
+// The repair screen without devices: modes, which buttons a volume gets, the system volume, the
+// selection across scans, the help link and the rename editor's rules before anything runs.
+#include "CustomTableView.h"
+#include "RepairTestSupport.h"
+#include "TextImageButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using RepairTest::Screen;
+
+namespace {
+
+VolumeObj record(const QString& name, const QString& node, const QString& mountPoint, bool ejectable,
+                 const QString& type = "ExFAT") {
+  VolumeObj v;
+  v.volumeName = name;
+  v.volumePath = node;
+  v.volumeMountPoint = mountPoint;
+  v.bCanEject = ejectable;
+  v.diskType = type;
+  return v;
+}
+
+// Device nodes that are never acted on here: every test in this file stops before a job.
+const QList<VolumeObj> kVolumes = {
+    record("System", "/dev/fake-sys", "/", false, "ext4"),
+    record("USB STICK", "/dev/fake-usb", "/media/USB STICK", true),
+    record("Data", "/dev/fake-data", "/mnt/data", false, "ext4"),
+};
+
+TEST(RepairScreen, ModesShowTheirViewAndTheButtonsThatFitTheVolume) {
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  ASSERT_EQ(v.allVolumeArr().size(), 3);
+  struct Case {
+    bool format;
+    QString node;
+    bool formatShown, renameShown, ejectShown, noteShown;
+  } cases[] = {
+      {true, "/dev/fake-sys", false, false, false, true},  // the running system cannot be formatted
+      {true, "/dev/fake-usb", true, false, false, false},
+      {true, "/dev/fake-data", true, false, false, false},
+      {false, "/dev/fake-sys", false, true, false, true},  // it can be renamed, never ejected
+      {false, "/dev/fake-usb", false, true, true, false},  // removable: Eject
+      {false, "/dev/fake-data", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    v.setIsFormatOrRename(c.format);
+    EXPECT_EQ(v.isFormat(), c.format);
+    EXPECT_EQ(v.formatNodeView()->isVisibleTo(&v), c.format);
+    EXPECT_EQ(v.disktoolNodeView()->isVisibleTo(&v), !c.format);
+    ASSERT_TRUE(s.select(c.node));
+    const std::string at = c.node.toStdString() + (c.format ? " format" : " tool");
+    EXPECT_EQ(v.formatButton()->isVisibleTo(&v), c.formatShown) << at;
+    EXPECT_EQ(v.renameButton()->isVisibleTo(&v), c.renameShown) << at;
+    EXPECT_EQ(v.ejectButton()->isVisibleTo(&v), c.ejectShown) << at;
+    EXPECT_EQ(v.noteLabel()->isVisibleTo(&v), c.noteShown) << at;
+    EXPECT_EQ(v.selectDiskInfoLabel()->text(), "You have selected: " + v.selectVolume().volumeName);
+    EXPECT_EQ(v.selectDiskInfoLabel()->textFormat(), Qt::PlainText);
+  }
+  // Rename sits beside Eject, and takes Eject's place where there is none.
+  ASSERT_TRUE(s.select("/dev/fake-usb"));
+  EXPECT_LT(v.renameButton()->x(), v.ejectButton()->x());
+  ASSERT_TRUE(s.select("/dev/fake-data"));
+  EXPECT_EQ(v.renameButton()->geometry(), v.ejectButton()->geometry());
+}
+
+TEST(RepairScreen, TheSystemVolumeGetsNoFormatDialogNorEject) {
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  ASSERT_TRUE(s.select("/dev/fake-sys"));
+  v.formatButtonAction();
+  EXPECT_EQ(v.makeSureFormatVC(), nullptr);
+  v.makeSureToFormatSelectVolumeWithName("X", "ExFAT");
+  EXPECT_FALSE(v.isJobRunning());
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->kind(), RepairResultViewController::Kind::Failure);
+  EXPECT_TRUE(v.resultVC()->textLabel()->text().contains("cannot be formatted"));
+  v.resultVC()->closeWindow();
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select("/dev/fake-sys"));
+  v.ejectButtonAction();
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+}
+
+TEST(RepairScreen, ASelectionStaysOnItsVolumeAcrossScans) {
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  // A fresh screen selects the first volume.
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-sys");
+  EXPECT_EQ(v.parTableView()->rowNum(), 0);
+  ASSERT_TRUE(s.select("/dev/fake-data"));
+  // A volume mounted elsewhere moves the rows; the selection follows its volume.
+  v.scanner()->setScanFunction(RepairTest::fixedScan({record("New", "/dev/fake-new", "/media/New", true), kVolumes[0],
+                                                      kVolumes[1], kVolumes[2]}));
+  s.rescan();
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
+  EXPECT_EQ(v.selectIndex(), 3);
+  EXPECT_EQ(v.parTableView()->rowNum(), 3);
+  // Once it has gone, the first volume is selected.
+  v.scanner()->setScanFunction(RepairTest::fixedScan({kVolumes[1]}));
+  s.rescan();
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
+  EXPECT_EQ(v.selectIndex(), 0);
+  // An empty list selects nothing and offers nothing.
+  v.scanner()->setScanFunction(RepairTest::fixedScan({}));
+  s.rescan();
+  EXPECT_TRUE(v.selectVolume().volumePath.isEmpty());
+  EXPECT_FALSE(v.formatButton()->isVisibleTo(&v));
+  EXPECT_TRUE(v.selectDiskInfoLabel()->text().isEmpty());
+  EXPECT_FALSE(v.tableShouldSelectRow(0));
+}
+
+TEST(RepairScreen, AClickOnARowOrItsRadioButtonSelectsIt) {
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  v.resize(720, 600);
+  v.show();
+  CustomTableView* table = v.parTableView();
+  const QRect nameCell = table->visualRect(table->model()->index(2, RepairDiskViewController::kName));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, nameCell.center());
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
+  const QRect radio = table->visualRect(table->model()->index(1, RepairDiskViewController::kCheckBox));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, radio.center());
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
+  EXPECT_EQ(table->rowNum(), 1);
+  EXPECT_EQ(RepairDiskViewController::columnIdentifier(RepairDiskViewController::kCheckBox), "CheckBox");
+  EXPECT_EQ(RepairDiskViewController::columnIdentifier(RepairDiskViewController::kFreeSize), "FreeSize");
+}
+
+TEST(RepairScreen, TheRenameEditorChecksTheNameBeforeAnythingRuns) {
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select("/dev/fake-usb"));
+  v.renameButtonAction();
+  EXPECT_TRUE(v.isRenameEdit());
+  EXPECT_TRUE(v.EidtNameView()->isVisibleTo(&v));
+  EXPECT_FALSE(v.renameButton()->isVisibleTo(&v));
+  EXPECT_EQ(v.eidtNameTextFiled()->text(), "USB STICK");
+  EXPECT_TRUE(v.editStr().isNull());
+
+  // Save with nothing typed closes the editor and changes nothing.
+  v.saveButtonAction();
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_TRUE(v.renameButton()->isVisibleTo(&v));
+
+  // Typing only one blank is nothing too.
+  v.renameButtonAction();
+  v.eidtNameTextFiled()->clear();
+  QTest::keyClicks(v.eidtNameTextFiled(), " ");
+  EXPECT_EQ(v.editStr(), " ");
+  v.saveButtonAction();
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_FALSE(v.isJobRunning());
+
+  // A name exFAT cannot take keeps the editor open with the reason.
+  v.renameButtonAction();
+  v.eidtNameTextFiled()->clear();
+  QTest::keyClicks(v.eidtNameTextFiled(), "Twelve chars");
+  v.saveButtonAction();
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_TRUE(v.isRenameEdit());
+  EXPECT_TRUE(v.noteLabel()->isVisibleTo(&v));
+  EXPECT_TRUE(v.noteLabel()->text().contains("at most 11")) << v.noteLabel()->text().toStdString();
+  EXPECT_EQ(v.eidtNameTextFiled()->text(), "Twelve chars");
+
+  // Selecting a row leaves the editor.
+  ASSERT_TRUE(s.select("/dev/fake-data"));
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_FALSE(v.EidtNameView()->isVisibleTo(&v));
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+}
+
+TEST(RepairScreen, AVolumeWithoutADeviceNodeIsNeverActedOn) {
+  Screen s({record("Ghost", "", "/media/Ghost", true), record("Odd", "/tmp/not-a-device", "/media/Odd", true)});
+  RepairDiskViewController& v = *s.view;
+  // No device node: nothing is selected and nothing offered.
+  ASSERT_TRUE(v.tableShouldSelectRow(0));
+  v.ejectButtonAction();
+  EXPECT_FALSE(v.isJobRunning());
+  // A node that is not a block device is refused before any tool runs.
+  ASSERT_TRUE(s.select("/tmp/not-a-device"));
+  v.ejectButtonAction();
+  EXPECT_FALSE(v.isJobRunning());
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->titleLabel()->text(), "Eject failed");
+  v.makeSureToFormatSelectVolumeWithName("X", "ExFAT");
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+  EXPECT_TRUE(v.resultVC()->textLabel()->text().contains("nothing was changed"));
+}
+
+TEST(RepairScreen, HelpOpensTheSupportLink) {
+  Screen s(kVolumes);
+  s.view->aboutButtonAction();
+  ASSERT_EQ(s.openedUrls.size(), 1);
+  EXPECT_TRUE(s.openedUrls[0].scheme().startsWith("http"));
+}
+
+}  // namespace
