@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "DiskQueries.h"
 #include "LoopVolume.h"
+#include "MountTable.h"
 #include "RepairTestSupport.h"
 #include "TextImageButton.h"
 
@@ -279,7 +280,8 @@ TEST(RepairEject, ARemovableVolumeGoesAndLeavesTheList) {
   REQUIRE_LOOP(ex);
   RepairTest::useVolumesRootOf(ex);
   ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "ejectme"}));
-  ASSERT_FALSE(ex.mountExfat("mnt").isEmpty());
+  const QString mp = ex.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty());
   Screen s({ex.node()});
   RepairDiskViewController& v = *s.view;
   // Listed as the screen lists volumes: mounted ones only.
@@ -294,9 +296,14 @@ TEST(RepairEject, ARemovableVolumeGoesAndLeavesTheList) {
   const RepairJob::Outcome o = s.waitForJob();
   ASSERT_EQ(s.outcomes.size(), 1);
   EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString() << " / " << o.report.toStdString();
-  EXPECT_TRUE(ex.mountPoints().isEmpty());
+  // Once detached, the device number may already serve another test's image: judge by our image
+  // and our mount point only.
+  bool stillMounted = false;
+  for (const MountEntry& m : MountTable::current()) stillMounted = stillMounted || m.mountPoint == mp;
+  EXPECT_FALSE(stillMounted);
   EXPECT_FALSE(ex.isAttached());
-  EXPECT_EQ(s.record(ex.node()), nullptr);
+  const VolumeObj* left = s.record(ex.node());
+  EXPECT_TRUE(left == nullptr || left->volumeMountPoint != mp);
   EXPECT_EQ(v.resultVC(), nullptr);
   EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
