@@ -107,22 +107,28 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
   }
   ::close(fds[0]);
 
-  if (!commandLineOf(pid).isEmpty()) {
-    // The program runs; reap it whenever it ends so that a long-lived caller keeps no zombie.
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-    return 0;
-  }
+  // The descriptor closes both when pkexec becomes the program and when it exits. An exiting
+  // process is reaped within moments; a new program shows its arguments once its loader has set
+  // them up (reading too early gives nothing), so wait briefly for either.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return kNotStarted;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (!WIFEXITED(status)) return kNotStarted;
+      // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
+      return WEXITSTATUS(status);
+    }
+    if (r < 0 && errno != EINTR) return kNotStarted;
+    if (!commandLineOf(pid).isEmpty()) break;
+    ::usleep(10000);
   }
-  if (!WIFEXITED(status)) return kNotStarted;
-  // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
-  return WEXITSTATUS(status);
+  // The program runs; reap it whenever it ends so that a long-lived caller keeps no zombie.
+  std::thread([pid] {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 0;
 }
 
 CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) {
