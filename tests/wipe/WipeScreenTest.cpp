@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -230,20 +232,32 @@ TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
   const QString ma = formatAndMount(a, Fs::Ext4, label("RA"));
   const QString mb = formatAndMount(b, Fs::Ext4, label("RB"));
   ASSERT_FALSE(ma.isEmpty() || mb.isEmpty()) << a.error().toStdString() << b.error().toStdString();
-  const int rowA = rowOf(a.node());
-  const int rowB = rowOf(b.node());
+  // Which of the two comes first depends on every volume mounted now (other tests run alongside):
+  // choose the later one from one listing and take the earlier one away.
+  ASSERT_GE(rowOf(a.node()), 0);
+  auto indexOf = [&](const QString& node) {
+    for (qsizetype i = 0; i < screen->allVolumeArr().size(); ++i)
+      if (screen->allVolumeArr()[i].volumePath == node) return int(i);
+    return -1;
+  };
+  const int rowA = indexOf(a.node());
+  const int rowB = indexOf(b.node());
   ASSERT_GE(rowA, 0);
-  ASSERT_GT(rowB, rowA);
-  screen->tableShouldSelectRow(rowB);
-  ASSERT_TRUE(a.unmount(ma));
-  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(a.node()); }, 60000));
-  EXPECT_EQ(screen->selectIndex(), rowB - 1);
-  EXPECT_EQ(screen->selectVolumeObj().volumePath, b.node());
+  ASSERT_GE(rowB, 0);
+  LoopVolume& first = rowA < rowB ? a : b;
+  LoopVolume& second = rowA < rowB ? b : a;
+  const QString firstMount = rowA < rowB ? ma : mb;
+  const QString secondMount = rowA < rowB ? mb : ma;
+  screen->tableShouldSelectRow(std::max(rowA, rowB));
+  ASSERT_TRUE(first.unmount(firstMount));
+  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(first.node()); }, 60000));
+  EXPECT_EQ(screen->selectVolumeObj().volumePath, second.node());
+  EXPECT_EQ(screen->selectIndex(), indexOf(second.node()));
   EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
 
   // The chosen volume goes: nothing is chosen and "Erase Now" is off.
-  ASSERT_TRUE(b.unmount(mb));
-  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(b.node()); }, 60000));
+  ASSERT_TRUE(second.unmount(secondMount));
+  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(second.node()); }, 60000));
   EXPECT_EQ(screen->selectIndex(), -1);
   EXPECT_TRUE(screen->selectVolumeObj().volumePath.isEmpty());
   EXPECT_FALSE(screen->wipeButton()->buttonEnabled());
