@@ -90,7 +90,15 @@ bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QStringList* unmount
   const QList<MountEntry> mounts = DiskInfo::mountsOf(d, MountTable::current());
   for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
     const QString mp = mounts[i].mountPoint;
-    if (::umount2(QFile::encodeName(mp).constData(), UMOUNT_NOFOLLOW) != 0) {
+    // A volume is often busy for a moment only (a desktop service or a scan looking at it), so a
+    // busy volume is asked again for a few seconds before the verb gives up.
+    int rc = -1;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      rc = ::umount2(QFile::encodeName(mp).constData(), UMOUNT_NOFOLLOW);
+      if (rc == 0 || errno != EBUSY) break;
+      ::usleep(100000);
+    }
+    if (rc != 0) {
       *error = QStringLiteral("Could not unmount %1: %2").arg(mp, errnoText(errno));
       return false;
     }
