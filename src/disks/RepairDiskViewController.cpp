@@ -1,5 +1,7 @@
 #include "RepairDiskViewController.h"
 
+#include "VolumeTable.h"
+
 #include "Color.h"
 #include "CommUti.h"
 #include "CustomTableView.h"
@@ -134,57 +136,7 @@ void RepairDiskViewController::buildNameEditor() {
 }
 
 void RepairDiskViewController::buildTable() {
-  parTableView_ = new CustomTableView(mainView_);
-  parTableView_->setGeometry(12, 116, 696, 350);
-  model_ = new QStandardItemModel(0, kColumnCount, parTableView_);
-  model_->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type"),
-                                     QStringLiteral("Total Size"), QStringLiteral("Free Size")});
-  parTableView_->setModel(model_);
-  parTableView_->setupHeaderCell();
-  parTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  parTableView_->setSelectionMode(QAbstractItemView::NoSelection);
-  parTableView_->verticalHeader()->setDefaultSectionSize(40);
-  parTableView_->horizontalHeader()->setSectionsClickable(false);
-  parTableView_->setRowNum(-1);
-  const int widths[kColumnCount] = {40, 250, 150, 120, 120};
-  for (int c = 0; c < kColumnCount; ++c) {
-    parTableView_->setColumnWidth(c, widths[c]);
-    auto* cell = new ImageAndTextCell(parTableView_);
-    cell->setWillDisplayCell([this, c](ImageAndTextCell& cl, const QModelIndex& i) {
-      cl.setImage(QPixmap());
-      cl.setTitle(QString(), 13, 0);
-      if (i.row() < 0 || i.row() >= allVolumeArr_.size()) return;
-      const VolumeObj& v = allVolumeArr_[i.row()];
-      switch (c) {
-        case kCheckBox:
-          cl.setImage(Images::pixmap(!v.volumePath.isEmpty() && v.volumePath == selectVolume_.volumePath
-                                         ? QStringLiteral("radiobutton_sel")
-                                         : QStringLiteral("radiobutton_no")));
-          break;
-        case kName:
-          cl.setImage(Images::pixmap(v.bCanEject                                  ? QStringLiteral("ic_usb")
-                                     : v.volumeMountPoint == QLatin1String("/") ? QStringLiteral("ic_os")
-                                                                                : QStringLiteral("ic_disk"),
-                                     QSize(24, 24)));
-          cl.setTitle(v.volumeName, 13, 220);
-          cl.setColor(PanelLook::white());
-          break;
-        case kType:
-          cl.setTitle(v.diskType, 13, 140);
-          cl.setColor(PanelLook::grey());
-          break;
-        case kTotalSize:
-          cl.setTitle(v.volumeTotalSize, 13, 100);
-          cl.setColor(PanelLook::grey());
-          break;
-        case kFreeSize:
-          cl.setTitle(v.volumeFreeSize, 13, 100);
-          cl.setColor(PanelLook::grey());
-          break;
-      }
-    });
-    parTableView_->setItemDelegateForColumn(c, cell);
-  }
+  parTableView_ = VolumeTable::build(mainView_, &model_, &allVolumeArr_, &selectVolume_, &VolumeObj::diskType);
   connect(parTableView_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
     if (i.column() == kCheckBox)
       selectVolumeButton(i.row());

@@ -5,6 +5,7 @@
 #include "RepairJob.h"
 #include "RepairResultViewController.h"
 #include "ScreenContracts.h"
+#include "VolumeTable.h"
 #include "VolumeObj.h"
 
 #include <QPointer>
@@ -40,7 +41,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   Q_OBJECT
  public:
   // The table's columns by identifier.
-  enum Column { kCheckBox = 0, kName, kType, kTotalSize, kFreeSize, kColumnCount };
+  enum Column { kCheckBox = VolumeTable::kCheckBox, kName, kType, kTotalSize, kFreeSize, kColumnCount };
   static QString columnIdentifier(int column);
 
   explicit RepairDiskViewController(QWidget* parent = nullptr);

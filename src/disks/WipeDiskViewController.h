@@ -3,6 +3,7 @@
 #include "MakeSureWipeDiskViewController.h"
 #include "MakeSureWipeFreeSpaceViewController.h"
 #include "ScreenContracts.h"
+#include "VolumeTable.h"
 #include "SetEraserLevelVC.h"
 #include "VolumeObj.h"
 #include "WipeDiskProViewController.h"
@@ -45,7 +46,7 @@ class WipeDiskViewController : public QWidget,
   Q_OBJECT
  public:
   // The table's columns by identifier.
-  enum Column { kCheckBox = 0, kName, kType, kTotalSize, kFreeSize, kColumnCount };
+  enum Column { kCheckBox = VolumeTable::kCheckBox, kName, kType, kTotalSize, kFreeSize, kColumnCount };
   static QString columnIdentifier(int column);
 
   explicit WipeDiskViewController(QWidget* parent = nullptr);
