@@ -116,6 +116,7 @@ class Install : public ::testing::Test {
     deb_ = scratch_ + "/pkg/" + debs.first();
   }
   static void TearDownTestSuite() { QDir(scratch_).removeRecursively(); }
+  void SetUp() override { ASSERT_FALSE(deb_.isEmpty()) << "the package was not built"; }
 
   // An empty root with a dpkg database of its own.
   static QString newRoot(const QString& name) {
