@@ -1,11 +1,15 @@
 #include "AppDelegate.h"
 #include "EntryDecision.h"
+#include "InvokingUser.h"
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace {
 // The application's bundle, from the executable's own path: Contents/MacOS/<exe>.
@@ -13,10 +17,24 @@ QString ownBundle() {
   const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   return QDir::cleanPath(QFileInfo(exe).absolutePath() + "/../..");
 }
+
+// pkexec hands XAUTHORITY on only when the user's session set it; otherwise the X server's cookie
+// lies in the invoking user's home, where root would not look for it.
+void findDisplayCookie() {
+  if (::geteuid() != 0 || qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("XAUTHORITY"))
+    return;
+  bool ok = false;
+  const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
+  UserAccount user;
+  if (ok && InvokingUser::lookup(uid_t(uid), &user) && QFileInfo(user.home + "/.Xauthority").isFile())
+    qputenv("XAUTHORITY", QFile::encodeName(user.home + "/.Xauthority"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
+  findDisplayCookie();
   QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
   QCoreApplication::setApplicationName(QStringLiteral("ZQ Orvelle"));
   MyNSApplication app(argc, argv);

@@ -27,6 +27,11 @@ RunScript::WaitingRunner& waitingSlot() {
 
 int startAsRoot(const QString& program, const QStringList& arguments) {
   if (runnerSlot()) return runnerSlot()(program, arguments);
+  // The installed program has a polkit action of its own, which hands the display over and names
+  // the program in the password prompt; any other copy (a build folder) carries the display in
+  // pkexec's arguments.
+  if (PrivilegeRunner::policyStartsWithDisplay(QStringLiteral(ORVELLE_POLKIT_POLICY), program))
+    return PrivilegeRunner::startDetached(program, arguments);
   return PrivilegeRunner::startDetached(program, arguments, PrivilegeRunner::guiEnvironment());
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -46,6 +47,31 @@ QStringList guiEnvironment() {
       out << QStringLiteral("XAUTHORITY=") + me.home + "/.Xauthority";
   }
   return out;
+}
+
+bool policyStartsWithDisplay(const QString& policyFile, const QString& program) {
+  QFile f(policyFile);
+  if (program.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
+  QXmlStreamReader xml(&f);
+  bool inAction = false, pathMatches = false, gui = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QLatin1String("action")) {
+      inAction = true;
+      pathMatches = gui = false;
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("action")) {
+      if (pathMatches && gui) return true;
+      inAction = false;
+    } else if (inAction && xml.isStartElement() && xml.name() == QLatin1String("annotate")) {
+      const QString key = xml.attributes().value(QLatin1String("key")).toString();
+      const QString value = xml.readElementText().trimmed();
+      if (key == QLatin1String("org.freedesktop.policykit.exec.path"))
+        pathMatches = value == program;
+      else if (key == QLatin1String("org.freedesktop.policykit.exec.allow_gui"))
+        gui = value == QLatin1String("true");
+    }
+  }
+  return false;
 }
 
 Command command(const QString& program, const QStringList& arguments, const QStringList& environment,

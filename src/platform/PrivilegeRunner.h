@@ -26,6 +26,11 @@ struct Command {
 // cookie file in the user's home is named, since root would look in its own home.
 QStringList guiEnvironment();
 
+// Whether the polkit policy file declares an action for exactly this program that lets it reach
+// the display (exec.path and exec.allow_gui): pkexec then keeps DISPLAY and XAUTHORITY itself and
+// its password prompt names that action, so the program is started by its own path.
+bool policyStartsWithDisplay(const QString& policyFile, const QString& program);
+
 // What runs `program arguments` as root: the program itself when isRoot; else pkexec, through
 // env when environment entries are given. A program path that env would read as an assignment
 // (it holds "=") is started from its folder instead.

@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include "InvokingUser.h"
+#include "ResourcePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,10 +61,25 @@ bool runAsUser(const QString& program, const QStringList& args) {
 
 namespace Workspace {
 
+QUrl shippedLink(const QUrl& url) {
+  if (!url.isValid()) return {};
+  if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) return url;
+  if (!url.scheme().isEmpty() || !url.host().isEmpty() || url.path().isEmpty() ||
+      url.path().startsWith(QLatin1Char('/')))
+    return {};
+  // The settings can be edited; whatever they say, only a file inside Resources is opened.
+  const QString base = QFileInfo(ResourcePaths::resourcesDir()).canonicalFilePath();
+  const QFileInfo page(QFileInfo(base + QLatin1Char('/') + url.path()).canonicalFilePath());
+  if (base.isEmpty() || !page.isFile() || !page.filePath().startsWith(base + QLatin1Char('/'))) return {};
+  QUrl out = QUrl::fromLocalFile(page.filePath());
+  out.setFragment(url.fragment());
+  return out;
+}
+
 bool openUrl(const QUrl& url) {
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-    return false;
-  return runAsUser(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+  const QUrl target = shippedLink(url);
+  if (!target.isValid()) return false;
+  return runAsUser(QStringLiteral("xdg-open"), {target.toString(QUrl::FullyEncoded)});
 }
 
 bool openFile(const QString& path) {

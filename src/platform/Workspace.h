@@ -4,9 +4,14 @@
 
 // Opening documents and links, and starting applications, the way the desktop does it.
 namespace Workspace {
-// Opens an http or https link in the invoking user's browser, run as that user, never as root.
-// Other schemes and empty links are refused.
+// Opens a link in the invoking user's browser, run as that user, never as root: an http or
+// https link, or a page shipped in the application's Resources (see shippedLink). Other schemes
+// and empty links are refused.
 bool openUrl(const QUrl& url);
+// What openUrl hands to the browser: http and https links as they are; a link without a scheme
+// ("UserGuide/index.html#level") as the file URL of that page in Resources, when it is a file
+// that lies inside Resources; otherwise an invalid URL.
+QUrl shippedLink(const QUrl& url);
 // Opens a file or folder with the user's default application, as that user.
 bool openFile(const QString& path);
 // Shows a file in the user's file manager, as that user.

@@ -72,6 +72,44 @@ TEST(PrivilegeRunner, CommandGoesThroughPkexecUnlessRoot) {
   }
 }
 
+TEST(PrivilegeRunner, PolicyWithTheProgramsOwnGuiActionIsRecognised) {
+  const QString app = "/opt/zq-orvelle/ZQ Orvelle.app/Contents/MacOS/ZQ Orvelle";
+  const auto action = [](const QString& id, const QString& path, const QString& gui) {
+    QString a = "<action id=\"" + id + "\"><description>d</description><message>m</message>"
+                "<defaults><allow_active>auth_admin_keep</allow_active></defaults>";
+    if (!path.isNull()) a += "<annotate key=\"org.freedesktop.policykit.exec.path\">" + path + "</annotate>";
+    if (!gui.isNull()) a += "<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">" + gui + "</annotate>";
+    return a + "</action>";
+  };
+  const QString head = "<?xml version=\"1.0\"?>\n<!DOCTYPE policyconfig PUBLIC "
+                       "\"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n<policyconfig>";
+  struct Case {
+    const char* name;
+    QString body;
+    bool expected;
+  } cases[] = {
+      {"own path with the display", action("a.run", app, "true"), true},
+      {"path among whitespace", action("a.run", "\n  " + app + "\n", "true"), true},
+      {"no allow_gui", action("a.run", app, QString()), false},
+      {"allow_gui false", action("a.run", app, "false"), false},
+      {"another program", action("a.run", app + "x", "true"), false},
+      {"path and display in different actions",
+       action("a.one", app, QString()) + action("a.two", "/usr/bin/other", "true"), false},
+      {"second action is ours", action("a.one", "/usr/bin/other", "true") + action("a.two", app, "true"), true},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    const QString file = dir.path() + "/x.policy";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((head + c.body + "</policyconfig>\n").toUtf8());
+    f.close();
+    EXPECT_EQ(PrivilegeRunner::policyStartsWithDisplay(file, app), c.expected) << c.name;
+  }
+  EXPECT_FALSE(PrivilegeRunner::policyStartsWithDisplay(dir.path() + "/missing.policy", app));
+}
+
 TEST(PrivilegeRunner, GuiEnvironmentCarriesTheDisplay) {
   ScopedEnv env;
   env.set("DISPLAY", ":5");

@@ -1,6 +1,7 @@
 // The repair screen without devices: modes, which buttons a volume gets, the system volume, the
 // selection across scans, the help link and the rename editor's rules before anything runs.
 #include "CustomTableView.h"
+#include "JXLinkUrl.h"
 #include "RepairTestSupport.h"
 #include "TextImageButton.h"
 
@@ -200,7 +201,8 @@ TEST(RepairScreen, HelpOpensTheSupportLink) {
   Screen s(kVolumes);
   s.view->aboutButtonAction();
   ASSERT_EQ(s.openedUrls.size(), 1);
-  EXPECT_TRUE(s.openedUrls[0].scheme().startsWith("http"));
+  EXPECT_FALSE(JXLinkUrl::GetUrl("SupportTeam").isEmpty());
+  EXPECT_EQ(s.openedUrls[0], QUrl(JXLinkUrl::GetUrl("SupportTeam")));
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_F(ScreenList, ContextMenuActsOnTheRowClicked) {
   screen.openFinderWhenClickItems(std::make_shared<FileObj>());
   EXPECT_EQ(alerts, QStringList{"Cannot open file"});
   QTest::mouseClick(screen.helpButton(), Qt::LeftButton);
-  EXPECT_EQ(links, QList<QUrl>{QUrl("https://zq-orvelle.example.org/support/")});
+  EXPECT_EQ(links, QList<QUrl>{QUrl("UserGuide/support.html#help")});
 }
 
 TEST_F(ScreenList, ChooserTakesFilesAndFoldersFromTheDesktop) {
