@@ -26,6 +26,13 @@ struct Frame {
 };
 }  // namespace
 
+namespace {
+
+bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
+              const std::function<Action(const Entry&, bool post)>& visit);
+
+}  // namespace
+
 bool walk(const std::string& root, const Options& options,
           const std::function<Action(const Entry&, bool post)>& visit) {
   // The root is reached without following a link in any folder above it: only the root itself
@@ -45,15 +52,32 @@ bool walk(const std::string& root, const Options& options,
       if (::fstatat(parent.dir.get(), parent.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) rst = target;
     }
   }
+  if (!rootFd.valid() && S_ISDIR(rst.st_mode))
+    rootFd.reset(::openat(parent.dir.get(), parent.name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW)));
+  return walkFrom(std::move(rootFd), rst, root, options, visit);
+}
+
+bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, const Options& options,
+            const std::function<Action(const Entry&, bool post)>& visit) {
+  struct stat rst {};
+  if (name.empty() || name.find('/') != std::string::npos || name == "..") return false;
+  if (::fstatat(dirFd, name.c_str(), &rst, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  SafeFs::Fd rootFd;
+  if (S_ISDIR(rst.st_mode)) rootFd.reset(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return walkFrom(std::move(rootFd), rst, displayPath, options, visit);
+}
+
+namespace {
+
+bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
+              const std::function<Action(const Entry&, bool post)>& visit) {
   const std::string rootName = root.substr(root.find_last_of('/') == std::string::npos ? 0 : root.find_last_of('/') + 1);
   Entry re{root, rootName.c_str(), rst, 0, -1};
   const Action first = visit(re, false);
   if (first == Action::Stop) return false;
   if (!S_ISDIR(rst.st_mode) || first == Action::SkipChildren) return true;
 
-  if (!rootFd.valid())
-    rootFd.reset(::openat(parent.dir.get(), parent.name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW)));
   if (!rootFd.valid()) return false;
   struct stat check {};
   if (::fstat(rootFd.get(), &check) != 0 || check.st_ino != rst.st_ino || check.st_dev != rst.st_dev ||
@@ -118,5 +142,7 @@ bool walk(const std::string& root, const Options& options,
   for (Frame& f : stack) ::closedir(f.dir);
   return !stopped;
 }
+
+}  // namespace
 
 }  // namespace TreeWalk

@@ -31,6 +31,11 @@ struct Options {
 bool walk(const std::string& root, const Options& options,
           const std::function<Action(const Entry&, bool post)>& visit);
 
+// The same for the entry name inside the folder dirFd (reached by the caller through SafeFs);
+// displayPath names it in the entries' paths. followRootLink does not apply.
+bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, const Options& options,
+            const std::function<Action(const Entry&, bool post)>& visit);
+
 // Whether a file-system type (statfs f_type) is a pseudo file system that holds no user data.
 bool isPseudoFileSystem(long fsType);
 bool isOnPseudoFileSystem(int fd);
