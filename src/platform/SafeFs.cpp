@@ -635,6 +635,38 @@ UserRights UserRights::of(uid_t uid, bool* valid) {
   return u;
 }
 
+namespace {
+
+// Raw system calls: glibc's setgroups (and setuid and friends) apply to every thread of the
+// process, while these change only the calling thread's credentials. Changing the file-system
+// user from 0 also drops the capabilities that would let root pass the kernel's checks, and
+// changing it back to 0 restores them.
+bool setThreadRights(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+  const gid_t* list = groups.empty() ? nullptr : groups.data();
+  if (::syscall(SYS_setgroups, groups.size(), list) != 0) return false;
+  ::syscall(SYS_setfsgid, gid);
+  if (static_cast<gid_t>(::syscall(SYS_setfsgid, static_cast<gid_t>(-1))) != gid) return false;
+  ::syscall(SYS_setfsuid, uid);
+  return static_cast<uid_t>(::syscall(SYS_setfsuid, static_cast<uid_t>(-1))) == uid;
+}
+
+}  // namespace
+
+ThreadRights::ThreadRights(const UserRights& who) {
+  oldUid_ = static_cast<uid_t>(::syscall(SYS_setfsuid, static_cast<uid_t>(-1)));
+  oldGid_ = static_cast<gid_t>(::syscall(SYS_setfsgid, static_cast<gid_t>(-1)));
+  const int n = ::getgroups(0, nullptr);
+  if (n < 0) return;
+  oldGroups_.resize(static_cast<size_t>(n));
+  if (n > 0 && ::getgroups(n, oldGroups_.data()) != n) return;
+  changed_ = true;
+  valid_ = setThreadRights(who.uid, who.gid, who.groups);
+}
+
+ThreadRights::~ThreadRights() {
+  if (changed_) setThreadRights(oldUid_, oldGid_, oldGroups_);
+}
+
 bool runAs(const UserRights& who, const std::function<void()>& fn) {
   if (who.uid == 0 && who.gid == 0) {
     fn();
@@ -642,16 +674,8 @@ bool runAs(const UserRights& who, const std::function<void()>& fn) {
   }
   bool took = false;
   std::exception_ptr thrown;
-  // Raw system calls: glibc's setgroups (and setuid and friends) apply to every thread of the
-  // process, while these change only the calling thread's credentials. Changing the file-system
-  // user from 0 also drops the capabilities that would let root pass the kernel's checks.
   std::thread t([&] {
-    const gid_t* list = who.groups.empty() ? nullptr : who.groups.data();
-    if (::syscall(SYS_setgroups, who.groups.size(), list) != 0) return;
-    ::syscall(SYS_setfsgid, who.gid);
-    if (static_cast<gid_t>(::syscall(SYS_setfsgid, static_cast<gid_t>(-1))) != who.gid) return;
-    ::syscall(SYS_setfsuid, who.uid);
-    if (static_cast<uid_t>(::syscall(SYS_setfsuid, static_cast<uid_t>(-1))) != who.uid) return;
+    if (!setThreadRights(who.uid, who.gid, who.groups)) return;
     took = true;
     try {
       fn();

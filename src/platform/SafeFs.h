@@ -170,6 +170,26 @@ struct UserRights {
 // thread. fn must not hand work to other threads that is meant to run with these rights.
 bool runAs(const UserRights& who, const std::function<void()>& fn);
 
+// Takes who's file-system rights on the calling thread for as long as it lives, then gives back
+// what the thread had (scopes nest). For a thread that must look up some files as root and create
+// others as a user; runAs is simpler otherwise. valid() is false, and nothing changed, when the
+// rights could not be taken.
+class ThreadRights {
+ public:
+  explicit ThreadRights(const UserRights& who);
+  ~ThreadRights();
+  ThreadRights(const ThreadRights&) = delete;
+  ThreadRights& operator=(const ThreadRights&) = delete;
+  bool valid() const { return valid_; }
+
+ private:
+  bool valid_ = false;
+  bool changed_ = false;
+  uid_t oldUid_ = 0;
+  gid_t oldGid_ = 0;
+  std::vector<gid_t> oldGroups_;
+};
+
 // Whether openat2 is used (true where the kernel has it). Tests turn it off to exercise the
 // openat walk.
 bool usesOpenat2();

@@ -307,3 +307,33 @@ TEST(SafeFsRunAs, TheKernelJudgesAsTheUser) {
   EXPECT_TRUE(SafeFs::runAs(SafeFs::UserRights{}, [&] { where = std::this_thread::get_id(); }));
   EXPECT_EQ(where, std::this_thread::get_id());
 }
+
+// Scopes of rights on one thread nest and give back what the thread had.
+TEST(SafeFsRunAs, ThreadRightsNestAndRestore) {
+  Scratch s("safefs-scope");
+  ::chmod(s.root().c_str(), 0755);
+  s.write("rootonly", "secret", 0600);
+  const SafeFs::UserRights nobody = SafeFs::UserRights::of(kNobody);
+  auto canRead = [&] {
+    const int fd = ::open(s.path("rootonly").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  std::vector<bool> seen;
+  std::thread t([&] {
+    seen.push_back(canRead());
+    {
+      SafeFs::ThreadRights user(nobody);
+      EXPECT_TRUE(user.valid());
+      seen.push_back(canRead());
+      {
+        SafeFs::ThreadRights root(SafeFs::UserRights{});
+        seen.push_back(canRead());
+      }
+      seen.push_back(canRead());
+    }
+    seen.push_back(canRead());
+  });
+  t.join();
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true}));
+}
