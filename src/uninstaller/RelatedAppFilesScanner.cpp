@@ -32,6 +32,17 @@ void setSize(AMAppItem& item, uint64_t bytes) {
   item.size = CommUti::convertVolSpace(bytes);
 }
 
+// A related file or folder as it stands: never resolved as an application.
+AMAppItemPtr plainItem(const QString& path) {
+  auto item = std::make_shared<AMAppItem>();
+  item->path = path;
+  item->name = QFileInfo(path).fileName();
+  item->date = UninstallFs::creationDate(path);
+  item->isSystemAppStr = QStringLiteral("NO");
+  setSize(*item, CommUti::sizeOfFileRef(path));
+  return item;
+}
+
 // Collects a group's items: each path once, never a path a package owns, never a searched folder.
 class GroupBuilder {
  public:
@@ -45,8 +56,7 @@ class GroupBuilder {
   void addPath(const QString& path) {
     if (m_paths.contains(path) || m_protected.contains(path) || m_db.owns(path)) return;
     m_paths.insert(path);
-    auto item = RelatedAppFilesScanner::aConstructItem(path);
-    m_group << item;
+    m_group << plainItem(path);
   }
 
   void addItem(const AMAppItemPtr& item) { m_group << item; }
