@@ -8,7 +8,7 @@ QColor CustemTextFieldCell::insertionPointColor() { return getColor(255, 255, 25
 
 void CustemTextFieldCell::apply(QLineEdit* field) {
   QPalette pal = field->palette();
-  pal.setColor(QPalette::Text, insertionPointColor());
+  pal.setColor(QPalette::Text, Qt::white);
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::PlaceholderText, getColor(255, 255, 255, 0.5));
   pal.setColor(QPalette::Highlight, getColor(77, 124, 255, 0.6));

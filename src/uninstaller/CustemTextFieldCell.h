@@ -3,9 +3,9 @@
 
 class QLineEdit;
 
-// The look of the search field's editor: borderless over the search background, with a white
-// insertion point at alpha 0.6. Qt draws the insertion point in the text colour, so the typed
-// text shares it.
+// The look of the search field's editor: borderless over the search background, white text and
+// a translucent selection. Qt draws the insertion point in the text colour, so it is white too;
+// insertionPointColor() is the colour the design asks for, kept for a style that can draw it.
 class CustemTextFieldCell {
  public:
   static QColor insertionPointColor();

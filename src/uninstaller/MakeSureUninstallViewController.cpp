@@ -57,14 +57,14 @@ void MakeSureUninstallViewController::buildView() {
   nameCell->setWillDisplayCell([this](ImageAndTextCell& c, const QModelIndex& i) {
     const AMAppItemPtr item = model_->itemAt(i);
     c.setImage(item ? UninstallItemIcon::pixmap(*item, 24) : QPixmap());
-    c.setTitle(i.data(Qt::DisplayRole).toString(), 12, 330);
+    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 330);
     c.setColor(PanelLook::white());
   });
   outline->setItemDelegateForColumn(UninstallGroupsModel::kName, nameCell);
   auto* sizeCell = new ImageAndTextCell(outline);
   sizeCell->setWillDisplayCell([](ImageAndTextCell& c, const QModelIndex& i) {
     c.setImage(QPixmap());
-    c.setTitle(i.data(Qt::DisplayRole).toString(), 12, 120);
+    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 120);
     c.setColor(PanelLook::grey());
   });
   outline->setItemDelegateForColumn(UninstallGroupsModel::kSize, sizeCell);

@@ -2,6 +2,8 @@
 
 #include "CommUti.h"
 
+#include <QSize>
+
 UninstallGroupsModel::UninstallGroupsModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void UninstallGroupsModel::setGroups(const QList<QList<AMAppItemPtr>>& groups) {
@@ -120,13 +122,13 @@ bool UninstallGroupsModel::hasChildren(const QModelIndex& parent) const {
 QVariant UninstallGroupsModel::data(const QModelIndex& index, int role) const {
   const AMAppItemPtr item = itemAt(index);
   const bool group = isGroup(index);
-  if (role == kIsGroupRole) return group ? int(groups_.value(index.row()).size()) : -1;
+  if (role == Qt::SizeHintRole) return QSize(0, kRowHeight);
   if (role == kTickImageRole && index.column() == kCheckBox) {
     static const char* const images[3] = {"checkbox_no", "checkbox_election", "checkbox_yes"};
     const int state = group ? groupState(index.row()) : (isTicked(item) ? 2 : 0);
     return QString::fromLatin1(images[state]);
   }
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+  if (role == kTitleRole || role == Qt::ToolTipRole) {
     if (index.column() == kName) return item ? (role == Qt::ToolTipRole ? item->path : item->name) : QString();
     if (index.column() == kSize) return group ? groupSizeText(index.row()) : (item ? item->size : QString());
   }

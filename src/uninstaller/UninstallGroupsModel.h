@@ -14,8 +14,9 @@ class UninstallGroupsModel : public QAbstractItemModel {
   enum Column { kCheckBox, kName, kSize, kColumnCount };
   // The name of the tick image a row shows.
   static constexpr int kTickImageRole = Qt::UserRole + 1;
-  // A group's element count, or -1 for an element.
-  static constexpr int kIsGroupRole = Qt::UserRole + 2;
+  // The text a Name or Size cell draws as its title (the cells draw no display text of their own).
+  static constexpr int kTitleRole = Qt::UserRole + 2;
+  static constexpr int kRowHeight = 40;
 
   explicit UninstallGroupsModel(QObject* parent = nullptr);
 

@@ -157,9 +157,9 @@ TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {
   UninstallGroupsModel* m = vc.model();
   const QModelIndex ga = m->index(0, 0), gb = m->index(1, 0);
   EXPECT_EQ(vc.selectDeletePath().size(), 4);
-  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kSize), Qt::DisplayRole).toString(), "4.00 MB");
-  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kName), Qt::DisplayRole).toString(), "App");
-  EXPECT_EQ(m->data(m->index(1, UninstallGroupsModel::kSize, ga), Qt::DisplayRole).toString(), "500.00 KB");
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kSize), UninstallGroupsModel::kTitleRole).toString(), "4.00 MB");
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kName), UninstallGroupsModel::kTitleRole).toString(), "App");
+  EXPECT_EQ(m->data(m->index(1, UninstallGroupsModel::kSize, ga), UninstallGroupsModel::kTitleRole).toString(), "500.00 KB");
   EXPECT_TRUE(vc.outlineView()->isExpanded(ga));
   auto tickImage = [&](const QModelIndex& i) { return m->data(i, UninstallGroupsModel::kTickImageRole).toString(); };
   EXPECT_EQ(tickImage(ga), "checkbox_yes");
