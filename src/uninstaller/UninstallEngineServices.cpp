@@ -1,5 +1,6 @@
 #include "UninstallEngineServices.h"
 
+#include "CommUti.h"
 #include "RelatedAppFilesScanner.h"
 #include "UninstallCatalog.h"
 
@@ -7,10 +8,8 @@ namespace UninstallEngineServices {
 
 QString sizeTextOf(const AMAppItemPtr& item) {
   if (!item) return RelatedAppFilesScanner::getFileSizeItem(QString());
-  if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak) {
-    const AMAppItemPtr sized = RelatedAppFilesScanner::aConstructItem(item->path);
-    if (sized) return sized->size;
-  }
+  // The catalog reads a package's installed size with the package; its entry's path is no measure.
+  if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak) return CommUti::convertVolSpace(item->sizeBytes);
   return RelatedAppFilesScanner::getFileSizeItem(item->path);
 }
 

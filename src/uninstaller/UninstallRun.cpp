@@ -70,18 +70,26 @@ void UninstallViewController::prepareGroups(const QList<AMAppItemPtr>& items) {
   changeSelectAllButtonState();
   // The search sizes every match and asks the package manager: never on the GUI thread.
   const auto related = services_.relatedFiles;
-  groupsWatcher_.setFuture(QtConcurrent::run([related, items] {
-    QList<QList<AMAppItemPtr>> groups;
+  const auto sizeText = services_.sizeText;
+  groupsWatcher_.setFuture(QtConcurrent::run([related, sizeText, items] {
+    GroupsResult r;
     for (const AMAppItemPtr& item : items) {
       QList<AMAppItemPtr> g = related(item);
-      if (!g.isEmpty()) groups.append(g);
+      if (g.isEmpty()) continue;
+      r.appSizes.append(sizeText ? sizeText(g.first()) : g.first()->size);
+      r.groups.append(g);
     }
-    return groups;
+    return r;
   }));
 }
 
 void UninstallViewController::groupsFinished() {
-  const QList<QList<AMAppItemPtr>> groups = groupsWatcher_.result();
+  const GroupsResult r = groupsWatcher_.result();
+  const QList<QList<AMAppItemPtr>>& groups = r.groups;
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    groups[i].first()->size = r.appSizes[i];
+    groups[i].first()->bIsGetSize = true;
+  }
   preparing_ = false;
   setInert(isScan_ || removing_);
   changeSelectAllButtonState();
@@ -115,7 +123,7 @@ void UninstallViewController::completeCleanRelatedFiles() {
   const QList<AMAppItemPtr> gone = makeSureUninstallVC_ ? makeSureUninstallVC_->deletedItems() : QList<AMAppItemPtr>();
   auto isGone = [&gone](const AMAppItemPtr& item) {
     for (const AMAppItemPtr& g : gone)
-      if (g == item || (g && g->path == item->path)) return true;
+      if (g == item || (g && !item->path.isEmpty() && g->path == item->path)) return true;
     return false;
   };
   QList<AMAppItemPtr>& full = fullLists_[uninstallTab_];

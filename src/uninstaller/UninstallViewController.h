@@ -126,6 +126,11 @@ class UninstallViewController : public QWidget,
   struct ScanResult {
     QList<AMAppItemPtr> lists[3];
   };
+  struct GroupsResult {
+    QList<QList<AMAppItemPtr>> groups;
+    // The size text of each group's application, stored on the GUI thread.
+    QList<QString> appSizes;
+  };
 
   void buildList();
   void buildTopBar();
@@ -184,5 +189,5 @@ class UninstallViewController : public QWidget,
   QPointer<FileEraserSortVC> fileEraserSortVC_;
   std::unique_ptr<MakeSureUninstallViewController> makeSureUninstallVC_;
   QFutureWatcher<ScanResult> scanWatcher_;
-  QFutureWatcher<QList<QList<AMAppItemPtr>>> groupsWatcher_;
+  QFutureWatcher<GroupsResult> groupsWatcher_;
 };
