@@ -29,14 +29,16 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QRect r = primaryRect(f, hasSecondary);
     painter->setFont(font);
     painter->setPen(getColor(249, 249, 250, 1));
-    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(primaryText_, Qt::ElideRight, r.width()));
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(primaryText_, Qt::ElideRight, r.width()));
   }
   if (hasSecondary) {
     const QFont font = CommUti::lightFont(12);
     const QRect r = secondaryRect(f);
     painter->setFont(font);
     painter->setPen(getColor(114, 118, 135, 1));
-    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(secondaryText_, Qt::ElideRight, r.width()));
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(secondaryText_, Qt::ElideRight, r.width()));
   }
   if (!iconImage_.isNull()) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

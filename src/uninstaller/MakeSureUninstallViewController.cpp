@@ -36,7 +36,8 @@ void MakeSureUninstallViewController::buildView() {
   auto* v = new DialogViewController;
   v->resize(kWidth, kHeight);
   view_ = v;
-  PanelLook::label(v, QStringLiteral("Uninstall"), CommUti::regularFont(16), PanelLook::white(), QRect(24, 20, 400, 24));
+  PanelLook::label(v, QStringLiteral("Uninstall"), CommUti::regularFont(16), PanelLook::white(),
+                   QRect(24, 20, 400, 24));
 
   auto* outline = new CustemOutlineView(v);
   outlineView_ = outline;
@@ -76,7 +77,8 @@ void MakeSureUninstallViewController::buildView() {
 
   cancelButton_ = PanelLook::secondaryButton(v, QStringLiteral("Cancel"), QRect(kWidth - 260, kHeight - 56, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { clickedCancelBtn(); });
-  uninstallButton_ = PanelLook::primaryButton(v, QStringLiteral("Uninstall"), QRect(kWidth - 130, kHeight - 56, 110, 32));
+  uninstallButton_ =
+      PanelLook::primaryButton(v, QStringLiteral("Uninstall"), QRect(kWidth - 130, kHeight - 56, 110, 32));
   connect(uninstallButton_, &QAbstractButton::clicked, this, [this] { clickedDeleteBtn(); });
 
   if (model_->rowCount() > 0) outline->expand(model_->index(0, 0));

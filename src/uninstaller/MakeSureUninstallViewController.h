@@ -12,7 +12,6 @@
 #include <QSet>
 #include <memory>
 
-
 // Told about the uninstall the confirmation sheet runs. Optional.
 class MakeSureUninstallVCDelegate {
  public:

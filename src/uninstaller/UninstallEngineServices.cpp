@@ -9,7 +9,8 @@ namespace UninstallEngineServices {
 QString sizeTextOf(const AMAppItemPtr& item) {
   if (!item) return RelatedAppFilesScanner::getFileSizeItem(QString());
   // The catalog reads a package's installed size with the package; its entry's path is no measure.
-  if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak) return CommUti::convertVolSpace(item->sizeBytes);
+  if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak)
+    return CommUti::convertVolSpace(item->sizeBytes);
   return RelatedAppFilesScanner::getFileSizeItem(item->path);
 }
 

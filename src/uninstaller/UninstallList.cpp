@@ -154,15 +154,17 @@ void UninstallViewController::didClickTableColumn(int column) {
   if (column != UninstallListModel::kSize && column != UninstallListModel::kAppName) return;
   const bool ascending = isSort_;
   if (column == UninstallListModel::kSize) {
-    std::stable_sort(showListArr_.begin(), showListArr_.end(), [ascending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
-      const uint64_t x = CommUti::volSpaceFromString(a->size), y = CommUti::volSpaceFromString(b->size);
-      return ascending ? x < y : x > y;
-    });
+    std::stable_sort(
+        showListArr_.begin(), showListArr_.end(), [ascending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
+          const uint64_t x = CommUti::volSpaceFromString(a->size), y = CommUti::volSpaceFromString(b->size);
+          return ascending ? x < y : x > y;
+        });
   } else {
-    std::stable_sort(showListArr_.begin(), showListArr_.end(), [ascending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
-      const int c = a->name.compare(b->name);
-      return ascending ? c < 0 : c > 0;
-    });
+    std::stable_sort(showListArr_.begin(), showListArr_.end(),
+                     [ascending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
+                       const int c = a->name.compare(b->name);
+                       return ascending ? c < 0 : c > 0;
+                     });
   }
   reloadList();
   sortColumn_ = column;
@@ -214,15 +216,18 @@ void UninstallViewController::selectSortbyType(int sortType, int sortAD) {
   // A list of a few hundred items sorts in a blink: no need to leave the GUI thread.
   const bool descending = sortAD == 1;
   if (sortType == 0) {
-    std::stable_sort(showListArr_.begin(), showListArr_.end(), [descending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
-      const int c = a->name.compare(b->name);
-      return descending ? c > 0 : c < 0;
-    });
+    std::stable_sort(showListArr_.begin(), showListArr_.end(),
+                     [descending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
+                       const int c = a->name.compare(b->name);
+                       return descending ? c > 0 : c < 0;
+                     });
   } else {
-    std::stable_sort(showListArr_.begin(), showListArr_.end(), [descending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
-      const uint64_t x = PublicUtilities::volSpaceFromString(a->size), y = PublicUtilities::volSpaceFromString(b->size);
-      return descending ? x > y : x < y;
-    });
+    std::stable_sort(showListArr_.begin(), showListArr_.end(),
+                     [descending](const AMAppItemPtr& a, const AMAppItemPtr& b) {
+                       const uint64_t x = PublicUtilities::volSpaceFromString(a->size),
+                                      y = PublicUtilities::volSpaceFromString(b->size);
+                       return descending ? x > y : x < y;
+                     });
   }
   reloadList();
 }
@@ -231,9 +236,8 @@ void UninstallViewController::requestSize(const AMAppItemPtr& item) {
   if (item->bIsGetSize || !services_.sizeText) return;
   item->bIsGetSize = true;
   const auto sizeText = services_.sizeText;
-  QtConcurrent::run([sizeText, item] { return sizeText(item); })
-      .then(this, [this, item](const QString& text) {
-        item->size = text;
-        model_->refreshRow(model_->rowOf(item));
-      });
+  QtConcurrent::run([sizeText, item] { return sizeText(item); }).then(this, [this, item](const QString& text) {
+    item->size = text;
+    model_->refreshRow(model_->rowOf(item));
+  });
 }

@@ -26,9 +26,7 @@ QString UninstallListModel::columnIdentifier(int column) {
   return column >= 0 && column < kColumnCount ? QString::fromLatin1(ids[column]) : QString();
 }
 
-int UninstallListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(items_.size());
-}
+int UninstallListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
 
 int UninstallListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
@@ -46,10 +44,14 @@ QVariant UninstallListModel::headerData(int section, Qt::Orientation orientation
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
     switch (section) {
-      case kAppName: return appNameTitle_;
-      case kVersion: return QStringLiteral("Version");
-      case kSize: return QStringLiteral("Size");
-      default: return QString();
+      case kAppName:
+        return appNameTitle_;
+      case kVersion:
+        return QStringLiteral("Version");
+      case kSize:
+        return QStringLiteral("Size");
+      default:
+        return QString();
     }
   }
   return {};

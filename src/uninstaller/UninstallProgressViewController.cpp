@@ -20,12 +20,12 @@ UninstallProgressViewController::UninstallProgressViewController(QWidget* parent
   titleLabel_ = PanelLook::label(progressView_, QStringLiteral("Uninstalling…"), CommUti::regularFont(16),
                                  PanelLook::white(), QRect(32, 30, 400, 24));
   // (32, 173) from the bottom of the sheet, 496 × 6.
-  progressBar_ = new ProgressView(QRect(32, kHeight - 173 - ProgressView::kHeight, 496, ProgressView::kHeight),
-                                  progressView_);
+  progressBar_ =
+      new ProgressView(QRect(32, kHeight - 173 - ProgressView::kHeight, 496, ProgressView::kHeight), progressView_);
   progressBar_->changeProgressValue(0);
   progressBar_->setFocusPolicy(Qt::NoFocus);
-  pathLabel_ = PanelLook::label(progressView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
-                                QRect(32, 82, 496, 18));
+  pathLabel_ =
+      PanelLook::label(progressView_, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(32, 82, 496, 18));
 
   endView_ = new QWidget(this);
   endView_->setGeometry(0, 0, kWidth, kHeight);

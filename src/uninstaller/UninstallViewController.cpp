@@ -149,7 +149,8 @@ void UninstallViewController::buildList() {
   auto* trash = new ListImageCell(UninstallListModel::kImageRole, listViewTabel_);
   listViewTabel_->setItemDelegateForColumn(UninstallListModel::kUninstall, trash);
 
-  connect(listViewTabel_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) { shouldSelectRow(i.row()); });
+  connect(listViewTabel_, &QAbstractItemView::pressed, this,
+          [this](const QModelIndex& i) { shouldSelectRow(i.row()); });
   connect(listViewTabel_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
     if (i.column() == UninstallListModel::kUninstall) oneAppRemove(i.row());
   });

@@ -29,8 +29,9 @@ QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) 
                        "Installed-Size: 20\nPriority: optional\nSection: misc\nDescription: uninstaller screen test\n";
   if (!depends.isEmpty()) control += "Depends: " + depends.toUtf8() + "\n";
   fx.write(tree + "/DEBIAN/control", control);
-  fx.write(tree + "/usr/share/applications/" + name + ".desktop",
-           "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/usr/share/" + name.toUtf8() + "/run\n");
+  fx.write(
+      tree + "/usr/share/applications/" + name + ".desktop",
+      "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/usr/share/" + name.toUtf8() + "/run\n");
   fx.write(tree + "/usr/share/" + name + "/run", "#!/bin/sh\n");
   const QString deb = fx.root + "/" + name + ".deb";
   QByteArray out;
@@ -43,7 +44,8 @@ QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) 
 
 bool install(const QStringList& debs) {
   QByteArray out;
-  const bool ok = runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  const bool ok =
+      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
   if (!ok) ADD_FAILURE() << out.constData();
   return ok;
 }
@@ -51,7 +53,9 @@ bool install(const QStringList& debs) {
 // Purges the test's packages on every path out of it.
 struct PurgeGuard {
   QStringList packages;
-  ~PurgeGuard() { runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages); }
+  ~PurgeGuard() {
+    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
+  }
 };
 
 struct Sidebar : MainWindowSuperDelegate {
@@ -195,7 +199,8 @@ TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
   const AMAppItemPtr left = run.row(base);
   ASSERT_TRUE(left);
   EXPECT_TRUE(run.screen->selection(0).contains(left));
-  EXPECT_EQ(run.screen->selectCountText(), QStringLiteral("Selected: 1/%1 Items").arg(run.screen->showListArr().size()));
+  EXPECT_EQ(run.screen->selectCountText(),
+            QStringLiteral("Selected: 1/%1 Items").arg(run.screen->showListArr().size()));
   EXPECT_EQ(PackageRemoval::status(base), "installed");
   EXPECT_EQ(PackageRemoval::status(user), "installed");
 }

@@ -40,11 +40,12 @@ QList<AMAppItemPtr> tab(int t) {
   if (t == 2)
     return {item("Nautilus Terminal", "nautilus-terminal", "", "64.00 KB"),
             item("hunspell-en_GB", "en_GB.dic", "", "820.00 KB")};
-  return {item("GIMP", "gimp", "2.10.34-1", "0KB", AppKind::DebianPackage),
-          item("Inkscape", "inkscape", "1.2.2-2", "0KB", AppKind::DebianPackage),
-          item("Krita", "krita.desktop", "5.1.5", "0KB", AppKind::Standalone, "/home/alice/Applications/krita.AppImage"),
-          item("GNOME Maps", "org.gnome.Maps", "43.5", "0KB", AppKind::Flatpak),
-          item("VLC media player", "vlc", "3.0.20-0+deb12u1", "0KB", AppKind::DebianPackage)};
+  return {
+      item("GIMP", "gimp", "2.10.34-1", "0KB", AppKind::DebianPackage),
+      item("Inkscape", "inkscape", "1.2.2-2", "0KB", AppKind::DebianPackage),
+      item("Krita", "krita.desktop", "5.1.5", "0KB", AppKind::Standalone, "/home/alice/Applications/krita.AppImage"),
+      item("GNOME Maps", "org.gnome.Maps", "43.5", "0KB", AppKind::Flatpak),
+      item("VLC media player", "vlc", "3.0.20-0+deb12u1", "0KB", AppKind::DebianPackage)};
 }
 }  // namespace
 
@@ -53,8 +54,9 @@ TEST(UninstallerGallery, Pages) {
   UninstallViewController::Services s;
   s.listTab = tab;
   s.sizeText = [](const AMAppItemPtr& i) {
-    return i->name == "GIMP" ? QStringLiteral("98.30 MB") : i->name == "Krita" ? QStringLiteral("212.40 MB")
-                                                                               : QStringLiteral("31.05 MB");
+    return i->name == "GIMP"    ? QStringLiteral("98.30 MB")
+           : i->name == "Krita" ? QStringLiteral("212.40 MB")
+                                : QStringLiteral("31.05 MB");
   };
   s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
   s.openUrl = [](const QUrl&) { return true; };
@@ -82,14 +84,14 @@ TEST(UninstallerGallery, Pages) {
   MakeSureUninstallViewController sure;
   sure.setMainWindow(&screen);
   const QString home = QStringLiteral("/home/alice");
-  sure.setAllRelaltedFiles(
-      {{item("GIMP", "gimp", "2.10.34-1", "98.30 MB", AppKind::DebianPackage),
-        item("gimp-data", "gimp-data", "2.10.34-1", "52.10 MB", AppKind::DebianPackage),
-        item("libgimp2.0", "libgimp2.0", "2.10.34-1", "14.70 MB", AppKind::DebianPackage),
-        item("GIMP", "", "", "3.20 MB", AppKind::File, home + "/.config/GIMP"),
-        item("gimp", "", "", "41.00 MB", AppKind::File, home + "/.cache/gimp")},
-       {item("Krita", "krita.desktop", "5.1.5", "212.40 MB", AppKind::Standalone, home + "/Applications/krita.AppImage"),
-        item("kritarc", "", "", "12.00 KB", AppKind::File, home + "/.config/kritarc")}});
+  sure.setAllRelaltedFiles({{item("GIMP", "gimp", "2.10.34-1", "98.30 MB", AppKind::DebianPackage),
+                             item("gimp-data", "gimp-data", "2.10.34-1", "52.10 MB", AppKind::DebianPackage),
+                             item("libgimp2.0", "libgimp2.0", "2.10.34-1", "14.70 MB", AppKind::DebianPackage),
+                             item("GIMP", "", "", "3.20 MB", AppKind::File, home + "/.config/GIMP"),
+                             item("gimp", "", "", "41.00 MB", AppKind::File, home + "/.cache/gimp")},
+                            {item("Krita", "krita.desktop", "5.1.5", "212.40 MB", AppKind::Standalone,
+                                  home + "/Applications/krita.AppImage"),
+                             item("kritarc", "", "", "12.00 KB", AppKind::File, home + "/.config/kritarc")}});
   QPointer<StatusAttachedWindow> host = presentDialog(sure.view(), &screen);
   ASSERT_TRUE(host);
   sure.selectRemoveLanguage(sure.model()->index(1, 0, sure.model()->index(0, 0)));

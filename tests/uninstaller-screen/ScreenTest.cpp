@@ -31,17 +31,24 @@ struct Sidebar : MainWindowSuperDelegate {
 
 // A screen over fixed lists; sizes answer from a table.
 struct Screen {
-  QList<AMAppItemPtr> apps = {item("Gimp", "0KB"),   item("blender", "0KB"), item("Inkscape", "0KB"),
+  QList<AMAppItemPtr> apps = {item("Gimp", "0KB"), item("blender", "0KB"), item("Inkscape", "0KB"),
                               item("gnome-maps", "0KB"), item("Krita", "0KB")};
-  std::map<QString, QString> sizes = {{"Gimp", "120.00 MB"}, {"blender", "1.20 GB"}, {"Inkscape", "90.00 MB"},
-                                      {"gnome-maps", "3.00 MB"}, {"Krita", "200.00 KB"}};
+  std::map<QString, QString> sizes = {{"Gimp", "120.00 MB"},
+                                      {"blender", "1.20 GB"},
+                                      {"Inkscape", "90.00 MB"},
+                                      {"gnome-maps", "3.00 MB"},
+                                      {"Krita", "200.00 KB"}};
   Sidebar sidebar;
   std::unique_ptr<UninstallViewController> vc;
 
   Screen() {
     UninstallViewController::Services s;
-    s.listTab = [this](int tab) { return tab == 0 ? apps : QList<AMAppItemPtr>{item("ext-" + QString::number(tab), "0KB")}; };
-    s.sizeText = [this](const AMAppItemPtr& i) { return sizes.count(i->name) ? sizes.at(i->name) : QStringLiteral("0 byte"); };
+    s.listTab = [this](int tab) {
+      return tab == 0 ? apps : QList<AMAppItemPtr>{item("ext-" + QString::number(tab), "0KB")};
+    };
+    s.sizeText = [this](const AMAppItemPtr& i) {
+      return sizes.count(i->name) ? sizes.at(i->name) : QStringLiteral("0 byte");
+    };
     s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
     s.openUrl = [](const QUrl&) { return true; };
     vc = std::make_unique<UninstallViewController>(ScreenTest::mainWindow(), s);
@@ -157,9 +164,12 @@ TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {
   UninstallGroupsModel* m = vc.model();
   const QModelIndex ga = m->index(0, 0), gb = m->index(1, 0);
   EXPECT_EQ(vc.selectDeletePath().size(), 4);
-  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kSize), UninstallGroupsModel::kTitleRole).toString(), "4.00 MB");
-  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kName), UninstallGroupsModel::kTitleRole).toString(), "App");
-  EXPECT_EQ(m->data(m->index(1, UninstallGroupsModel::kSize, ga), UninstallGroupsModel::kTitleRole).toString(), "500.00 KB");
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kSize), UninstallGroupsModel::kTitleRole).toString(),
+            "4.00 MB");
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kName), UninstallGroupsModel::kTitleRole).toString(),
+            "App");
+  EXPECT_EQ(m->data(m->index(1, UninstallGroupsModel::kSize, ga), UninstallGroupsModel::kTitleRole).toString(),
+            "500.00 KB");
   EXPECT_TRUE(vc.outlineView()->isExpanded(ga));
   auto tickImage = [&](const QModelIndex& i) { return m->data(i, UninstallGroupsModel::kTickImageRole).toString(); };
   EXPECT_EQ(tickImage(ga), "checkbox_yes");
