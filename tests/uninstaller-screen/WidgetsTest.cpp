@@ -86,3 +86,17 @@ TEST(UninstallProgressViewController, StaysOpenUntilTheEndThenClosesOnceByOkOrTi
 }
 
 }  // namespace
+
+#include "ImageScale.h"
+
+namespace {
+
+TEST(ImageScale, ScalesToTheSizeOrByTheSmallerRatio) {
+  EXPECT_TRUE(ImageScale::scaleImage(QImage(), QSize(10, 10), true).isNull());
+  const QImage wide(200, 100, QImage::Format_ARGB32);
+  EXPECT_EQ(ImageScale::scaleImage(wide, QSize(50, 50), false).size(), QSize(50, 50));
+  EXPECT_EQ(ImageScale::scaleImage(wide, QSize(50, 50), true).size(), QSize(50, 25));
+  EXPECT_EQ(ImageScale::scaleImage(wide, QSize(400, 400), true).size(), QSize(400, 200));
+}
+
+}  // namespace
