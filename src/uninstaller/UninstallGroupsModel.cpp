@@ -129,7 +129,12 @@ QVariant UninstallGroupsModel::data(const QModelIndex& index, int role) const {
     return QString::fromLatin1(images[state]);
   }
   if (role == kTitleRole || role == Qt::ToolTipRole) {
-    if (index.column() == kName) return item ? (role == Qt::ToolTipRole ? item->path : item->name) : QString();
+    if (index.column() == kName) {
+      if (!item) return QString();
+      if (role == kTitleRole) return item->name;
+      // Why the package manager would refuse this removal, else where the item lies.
+      return item->refusal.isEmpty() ? (item->path.isEmpty() ? item->packageName : item->path) : item->refusal;
+    }
     if (index.column() == kSize) return group ? groupSizeText(index.row()) : (item ? item->size : QString());
   }
   return {};

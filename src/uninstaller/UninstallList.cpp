@@ -237,6 +237,11 @@ void UninstallViewController::requestSize(const AMAppItemPtr& item) {
   item->bIsGetSize = true;
   const auto sizeText = services_.sizeText;
   QtConcurrent::run([sizeText, item] { return sizeText(item); }).then(this, [this, item](const QString& text) {
+    // While a removal runs its worker reads the items: the text waits for the next draw.
+    if (removing_) {
+      item->bIsGetSize = false;
+      return;
+    }
     item->size = text;
     model_->refreshRow(model_->rowOf(item));
   });

@@ -38,7 +38,10 @@ void UninstallViewController::startScan(QList<int> tabs) {
 void UninstallViewController::scanFinished() {
   const ScanResult r = scanWatcher_.result();
   for (int t : scanTabs_) {
-    fullLists_[t] = r.lists[t];
+    fullLists_[t].clear();
+    // Applications the system needs are never offered; widgets and add-ons are all listed.
+    for (const AMAppItemPtr& item : r.lists[t])
+      if (item && !(t == 0 && item->isSystemApp)) fullLists_[t].append(item);
     selections_[t].clear();
   }
   isScan_ = false;

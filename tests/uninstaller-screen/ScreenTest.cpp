@@ -143,6 +143,27 @@ TEST(UninstallScreen, HeaderSortsStartDescendingAndTheSortMenuSortsBothWays) {
   EXPECT_EQ(s.vc->sortAD(), 1);
 }
 
+TEST(UninstallScreen, TheTrashIconTakesTheClickedRowAndASystemAppIsNeverListed) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.sizeAll();
+  s.vc->didClickTableColumn(UninstallListModel::kSize);
+  const AMAppItemPtr clicked = s.vc->showListArr()[1];
+  s.vc->oneAppRemove(1);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isPreparing(); }));
+  ASSERT_TRUE(s.vc->makeSureUninstallVC());
+  ASSERT_EQ(s.vc->makeSureUninstallVC()->model()->groups().size(), 1);
+  EXPECT_EQ(s.vc->makeSureUninstallVC()->model()->groups()[0][0], clicked);
+  s.vc->makeSureUninstallVC()->clickedCancelBtn();
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+
+  s.apps[0]->isSystemApp = true;
+  s.vc->refButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isScan(); }));
+  EXPECT_FALSE(s.names().contains("Gimp"));
+  EXPECT_EQ(s.names().size(), 4);
+}
+
 TEST(UninstallScreen, SizesAreFilledOffTheGuiThreadWhenRowsAreDrawn) {
   Screen s;
   s.vc->listViewTabel()->resize(696, 428);
