@@ -148,7 +148,8 @@ void MakeSureUninstallViewController::showProgress() {
   uninstallPVC_ = pvc;
   // The run starts once the sheet's run has begun, so that no report comes before the sheet.
   QTimer::singleShot(0, this, [this] {
-    if (deleteExecutor_) deleteExecutor_->executeDelete(selectedRelatedFiles_);
+    // A run that cannot start ends at once as a failure, so that the screen is never left locked.
+    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedRelatedFiles_)) deleteFinished();
   });
   presentDialog(pvc, mainWindow_);
 }

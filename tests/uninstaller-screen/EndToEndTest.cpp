@@ -159,6 +159,14 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 20 * 1024 + entry));
   EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed))) << message.toStdString();
 
+  // Until the sheet is closed the removal counts as running: no second one starts.
+  ASSERT_TRUE(run.screen->isRemoving());
+  MakeSureUninstallViewController* sure = run.screen->makeSureUninstallVC();
+  run.screen->uninstallAppButtonAction();
+  run.screen->oneAppRemove(0);
+  EXPECT_FALSE(run.screen->isPreparing());
+  EXPECT_EQ(run.screen->makeSureUninstallVC(), sure);
+
   pvc->okButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));

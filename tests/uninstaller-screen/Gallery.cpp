@@ -120,6 +120,20 @@ TEST(UninstallerGallery, Pages) {
   }
 }
 
+// The engine's own lists of this machine, to see real entries and icons.
+TEST(UninstallerGallery, ThisMachine) {
+  UninstallViewController screen;
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isScan(); }));
+  settle(screen);
+  ScreenTest::waitFor([&] {
+    for (const AMAppItemPtr& i : screen.showListArr())
+      if (!i->bIsGetSize || i->size == "0KB") return false;
+    return true;
+  });
+  QTest::qWait(80);
+  save(screen, "this-machine.png");
+}
+
 int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;
