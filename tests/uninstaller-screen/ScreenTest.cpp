@@ -39,6 +39,7 @@ struct Screen {
                                       {"gnome-maps", "3.00 MB"},
                                       {"Krita", "200.00 KB"}};
   Sidebar sidebar;
+  QList<QUrl> opened;
   std::unique_ptr<UninstallViewController> vc;
 
   Screen() {
@@ -50,7 +51,10 @@ struct Screen {
       return sizes.count(i->name) ? sizes.at(i->name) : QStringLiteral("0 byte");
     };
     s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
-    s.openUrl = [](const QUrl&) { return true; };
+    s.openUrl = [this](const QUrl& u) {
+      opened << u;
+      return true;
+    };
     vc = std::make_unique<UninstallViewController>(ScreenTest::mainWindow(), s);
     vc->setSuperDelegate(&sidebar);
     EXPECT_TRUE(ScreenTest::waitFor([&] { return !vc->isScan(); }));
@@ -92,6 +96,10 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Item");
   s.vc->closeSearchButton();
   EXPECT_EQ(s.names().size(), 5);
+
+  s.vc->aboutButton()->click();
+  ASSERT_EQ(s.opened.size(), 1);
+  EXPECT_EQ(s.opened[0].scheme(), "https");
 
   // Tabs 1 and 2 have their own lists, selections and title.
   s.vc->typeSegment()->tab(2)->click();
@@ -135,8 +143,15 @@ TEST(UninstallScreen, HeaderSortsStartDescendingAndTheSortMenuSortsBothWays) {
   s.vc->didClickTableColumn(UninstallListModel::kAppName);  // descending again, by compare
   EXPECT_EQ(s.names(), (QStringList{"gnome-maps", "blender", "Krita", "Inkscape", "Gimp"}));
 
-  s.vc->selectSortbyType(0, 0);
+  // The sort menu: its rows 0–2 choose the key, 3 and 4 the direction; each choice closes it.
+  s.vc->sortButtonAction();
+  ASSERT_TRUE(s.vc->fileEraserSortVC());
+  s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(0));
   EXPECT_EQ(s.names(), (QStringList{"Gimp", "Inkscape", "Krita", "blender", "gnome-maps"}));
+  EXPECT_FALSE(s.vc->sortAttachedWindow());
+  s.vc->sortButtonAction();
+  s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(4));
+  EXPECT_EQ(s.names(), (QStringList{"gnome-maps", "blender", "Krita", "Inkscape", "Gimp"}));
   s.vc->selectSortbyType(1, 1);
   EXPECT_EQ(s.names(), (QStringList{"blender", "Gimp", "Inkscape", "gnome-maps", "Krita"}));
   EXPECT_EQ(s.vc->sortType(), 1);
