@@ -108,6 +108,22 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 items)");
 }
 
+TEST(UninstallScreen, AClickInTheTickBoxTogglesItsRowOnce) {
+  Screen s;
+  QWidget* main = ScreenTest::mainWindow();
+  main->show();
+  CustomTableView* table = s.vc->listViewTabel();
+  const QRect row1 = table->visualRect(s.vc->listModel()->index(1, UninstallListModel::kCheckBox));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(31 - row1.center().x(), 0));
+  EXPECT_EQ(s.vc->selection(0), QList<AMAppItemPtr>{s.vc->showListArr()[1]});
+  // Outside the box nothing changes.
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(50 - row1.center().x(), 0));
+  EXPECT_EQ(s.vc->selection(0).size(), 1);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(31 - row1.center().x(), 0));
+  EXPECT_TRUE(s.vc->selection(0).isEmpty());
+  main->hide();
+}
+
 TEST(UninstallScreen, SearchIsCaseInsensitiveSubstringAndSelectAllActsOnTheShownRows) {
   Screen s;
   s.vc->searchTextFiled()->setText("IN");
