@@ -59,7 +59,9 @@ ScreenFactory defaultScreenFactory() {
     s.wipeOps = wipe;
     s.repairDisk = repair;
     s.repairOps = repair;
-    s.uninstall = fill<UninstallViewController>(c[3]);
+    auto* uninstall = fill<UninstallViewController>(c[3]);
+    uninstall->setSuperDelegate(super);
+    s.uninstall = uninstall;
     s.internet = fill<InternetViewController>(c[4]);
     s.diskCopy = fill<DiskCopyViewController>(c[5]);
     s.duplicate = fill<DuplicateViewController>(c[6]);

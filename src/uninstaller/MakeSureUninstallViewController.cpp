@@ -1,0 +1,201 @@
+#include "MakeSureUninstallViewController.h"
+
+#include "CommUti.h"
+#include "CustemOutlineView.h"
+#include "ImageAndTextCell.h"
+#include "ListImageCell.h"
+#include "PanelLook.h"
+#include "TextImageButton.h"
+#include "UninstallItemIcon.h"
+
+#include <QHeaderView>
+#include <QTimer>
+
+MakeSureUninstallViewController::MakeSureUninstallViewController(QObject* parent)
+    : QObject(parent), model_(new UninstallGroupsModel(this)) {}
+
+MakeSureUninstallViewController::~MakeSureUninstallViewController() {
+  // The executor reports to this object: it goes first.
+  if (deleteExecutor_) deleteExecutor_->setDelegate(nullptr);
+  deleteExecutor_.reset();
+  if (view_ && !view_->superDelegate()) delete view_;
+}
+
+void MakeSureUninstallViewController::setAllRelaltedFiles(const QList<QList<AMAppItemPtr>>& groups) {
+  model_->setGroups(groups);
+  if (outlineView_ && !groups.isEmpty()) outlineView_->expand(model_->index(0, 0));
+  changeUninstallButton();
+}
+
+DialogViewController* MakeSureUninstallViewController::view() {
+  if (!view_) buildView();
+  return view_;
+}
+
+void MakeSureUninstallViewController::buildView() {
+  auto* v = new DialogViewController;
+  v->resize(kWidth, kHeight);
+  view_ = v;
+  PanelLook::label(v, QStringLiteral("Uninstall"), CommUti::regularFont(16), PanelLook::white(),
+                   QRect(24, 20, 400, 24));
+
+  auto* outline = new CustemOutlineView(v);
+  outlineView_ = outline;
+  outline->setGeometry(20, 56, kWidth - 40, 300);
+  outline->setModel(model_);
+  outline->setRootIsDecorated(true);
+  outline->setIndentation(16);
+  outline->setItemsExpandable(true);
+  outline->setExpandsOnDoubleClick(false);
+  outline->setUniformRowHeights(true);
+  outline->header()->setSectionsClickable(false);
+  outline->header()->setStretchLastSection(true);
+  outline->setColumnWidth(UninstallGroupsModel::kCheckBox, 60);
+  outline->setColumnWidth(UninstallGroupsModel::kName, 370);
+  outline->setItemDelegateForColumn(UninstallGroupsModel::kCheckBox,
+                                    new ListImageCell(UninstallGroupsModel::kTickImageRole, outline));
+  auto* nameCell = new ImageAndTextCell(outline);
+  nameCell->setWillDisplayCell([this](ImageAndTextCell& c, const QModelIndex& i) {
+    const AMAppItemPtr item = model_->itemAt(i);
+    c.setImage(item ? UninstallItemIcon::pixmap(*item, 24) : QPixmap());
+    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 330);
+    c.setColor(PanelLook::white());
+  });
+  outline->setItemDelegateForColumn(UninstallGroupsModel::kName, nameCell);
+  auto* sizeCell = new ImageAndTextCell(outline);
+  sizeCell->setWillDisplayCell([](ImageAndTextCell& c, const QModelIndex& i) {
+    c.setImage(QPixmap());
+    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 120);
+    c.setColor(PanelLook::grey());
+  });
+  outline->setItemDelegateForColumn(UninstallGroupsModel::kSize, sizeCell);
+  connect(outline, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (outlineView_) outlineView_->setRowNum(index.row());
+    if (index.column() == UninstallGroupsModel::kCheckBox) selectRemoveLanguage(index);
+  });
+  connect(outline, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { openOrClose(index); });
+
+  cancelButton_ = PanelLook::secondaryButton(v, QStringLiteral("Cancel"), QRect(kWidth - 260, kHeight - 56, 110, 32));
+  connect(cancelButton_, &QAbstractButton::clicked, this, [this] { clickedCancelBtn(); });
+  uninstallButton_ =
+      PanelLook::primaryButton(v, QStringLiteral("Uninstall"), QRect(kWidth - 130, kHeight - 56, 110, 32));
+  connect(uninstallButton_, &QAbstractButton::clicked, this, [this] { clickedDeleteBtn(); });
+
+  if (model_->rowCount() > 0) outline->expand(model_->index(0, 0));
+  changeUninstallButton();
+}
+
+void MakeSureUninstallViewController::openOrClose(const QModelIndex& index) {
+  if (!outlineView_ || !index.isValid()) return;
+  const QModelIndex first = index.siblingAtColumn(0);
+  if (!model_->isGroup(first)) return;
+  outlineView_->setExpanded(first, !outlineView_->isExpanded(first));
+}
+
+void MakeSureUninstallViewController::selectRemoveLanguage(const QModelIndex& index) {
+  if (running_) return;
+  model_->toggle(index.siblingAtColumn(0));
+  changeUninstallButton();
+  if (outlineView_) outlineView_->viewport()->update();
+}
+
+void MakeSureUninstallViewController::changeUninstallButton() {
+  if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->ticked().isEmpty());
+}
+
+void MakeSureUninstallViewController::sohwSystemNode() {
+  if (uninstallButton_) uninstallButton_->setButtonEnabled(false);
+}
+
+void MakeSureUninstallViewController::closeWindow() {
+  if (view_) view_->closeDialog();
+}
+
+void MakeSureUninstallViewController::clickedCancelBtn() { closeWindow(); }
+
+void MakeSureUninstallViewController::clickedDeleteBtn() {
+  if (running_ || model_->ticked().isEmpty()) return;
+  // Taken now: what the user saw ticked is what goes.
+  selectedRelatedFiles_ = model_->ticked();
+  running_ = true;
+  closeWindow();
+  QTimer::singleShot(removeDelayMs_, this, [this] { doRemove(); });
+}
+
+void MakeSureUninstallViewController::doRemove() {
+  isFail_ = false;
+  finished_ = false;
+  ended_ = false;
+  deleted_.clear();
+  if (selectedRelatedFiles_.isEmpty()) {
+    running_ = false;
+    return;
+  }
+  if (delegate_) delegate_->uninstallWillStart();
+  if (!deleteExecutor_) {
+    deleteExecutor_ = std::make_unique<AsMDeleteExecutor>();
+    deleteExecutor_->setDelegate(this);
+  }
+  showProgress();
+}
+
+void MakeSureUninstallViewController::showProgress() {
+  deleteCount_ = 0;
+  totalSize_ = 0;
+  allSelectCount_ = int(selectedRelatedFiles_.size());
+  auto* pvc = new UninstallProgressViewController;
+  pvc->setDelegate(this);
+  uninstallPVC_ = pvc;
+  // The run starts once the sheet's run has begun, so that no report comes before the sheet.
+  QTimer::singleShot(0, this, [this] {
+    // A run that cannot start ends at once as a failure, so that the screen is never left locked.
+    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedRelatedFiles_)) deleteFinished();
+  });
+  presentDialog(pvc, mainWindow_);
+}
+
+void MakeSureUninstallViewController::report(const AMAppItemPtr& item, bool ok) {
+  if (!running_ || finished_ || !item) return;
+  ++deleteCount_;
+  if (ok) {
+    deleted_.append(item);
+    totalSize_ += CommUti::volSpaceFromString(item->size);
+  } else {
+    isFail_ = true;
+  }
+  lastPath_ = item->path;
+  // The end shows only with the executor's own end report.
+  const int percent = allSelectCount_ > 0 ? qMin(99, deleteCount_ * 100 / allSelectCount_) : 99;
+  if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, item->path);
+}
+
+void MakeSureUninstallViewController::deleteRelatedFile(const AMAppItemPtr& item) { report(item, true); }
+
+void MakeSureUninstallViewController::deleteRelatedFileFail(const AMAppItemPtr& item) { report(item, false); }
+
+void MakeSureUninstallViewController::deleteFinished() {
+  if (!running_ || finished_) return;
+  finished_ = true;
+  // An item the executor never reported did not go either.
+  if (deleteCount_ < allSelectCount_) isFail_ = true;
+  if (!uninstallPVC_) {
+    uninstallEnd();
+    return;
+  }
+  const QString freed = CommUti::convertVolSpace(totalSize_);
+  if (isFail_)
+    uninstallPVC_->changeFailLabel(freed);
+  else
+    uninstallPVC_->changeLabel(freed);
+  uninstallPVC_->changeProgressValue(100, lastPath_);
+}
+
+void MakeSureUninstallViewController::uninstallEnd() {
+  if (!finished_ || ended_) return;
+  ended_ = true;
+  running_ = false;
+  selectedRelatedFiles_.clear();
+  model_->clear();
+  if (delegate_) delegate_->completeCleanRelatedFiles();
+  clickedCancelBtn();
+}

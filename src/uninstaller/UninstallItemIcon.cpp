@@ -1,0 +1,44 @@
+#include "UninstallItemIcon.h"
+
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace UninstallItemIcon {
+
+namespace {
+
+// Only a regular file of a sane size is read: a name from a desktop entry must not make the
+// GUI thread open a pipe or a device.
+bool readableImageFile(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 8 * 1024 * 1024;
+}
+
+QIcon lookUp(const AMAppItem& item) {
+  const QString name = item.iconName.trimmed();
+  if (!name.isEmpty()) {
+    if (name.startsWith(QLatin1Char('/'))) {
+      if (readableImageFile(name)) {
+        QIcon icon(name);
+        if (!icon.isNull()) return icon;
+      }
+    } else if (QIcon::hasThemeIcon(name)) {
+      return QIcon::fromTheme(name);
+    }
+  }
+  static QFileIconProvider provider;
+  struct stat st {};
+  const bool isDir = ::lstat(QFile::encodeName(item.path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return provider.icon(isDir ? QFileIconProvider::Folder : QFileIconProvider::File);
+}
+
+}  // namespace
+
+QPixmap pixmap(AMAppItem& item, int side) {
+  if (item.image.isNull()) item.image = lookUp(item);
+  return item.image.pixmap(side, side);
+}
+
+}  // namespace UninstallItemIcon

@@ -1,0 +1,11 @@
+#pragma once
+#include "AMAppItem.h"
+
+#include <QPixmap>
+
+// The icon of a listed item, looked up on the GUI thread the first time it is drawn and kept in
+// the item: its desktop entry's icon (a theme name, or an image file that is a regular file),
+// else the file manager's icon for its path.
+namespace UninstallItemIcon {
+QPixmap pixmap(AMAppItem& item, int side);
+}

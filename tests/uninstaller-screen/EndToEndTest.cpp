@@ -1,0 +1,216 @@
+// The uninstaller through its screen on real parts: a fixture home with an AppImage-style
+// application and its related files, and tiny Debian packages built and installed by the test.
+#include "CommUti.h"
+#include "CustomTableView.h"
+#include "Fixture.h"
+#include "MakeSureUninstallViewController.h"
+#include "PackageRemoval.h"
+#include "ScreenTestSupport.h"
+#include "TextImageButton.h"
+#include "UninstallCatalog.h"
+#include "UninstallViewController.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString packageName(const char* role) {
+  return QStringLiteral("orvelle-uscreen-%1-%2").arg(QLatin1String(role)).arg(::getpid());
+}
+
+// A package with a desktop entry (its Name is the package name) and a data file.
+QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) {
+  const QString tree = fx.root + "/deb-" + name;
+  QByteArray control = "Package: " + name.toUtf8() +
+                       "\nVersion: 2.0-1\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
+                       "Installed-Size: 20\nPriority: optional\nSection: misc\nDescription: uninstaller screen test\n";
+  if (!depends.isEmpty()) control += "Depends: " + depends.toUtf8() + "\n";
+  fx.write(tree + "/DEBIAN/control", control);
+  fx.write(
+      tree + "/usr/share/applications/" + name + ".desktop",
+      "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/usr/share/" + name.toUtf8() + "/run\n");
+  fx.write(tree + "/usr/share/" + name + "/run", "#!/bin/sh\n");
+  const QString deb = fx.root + "/" + name + ".deb";
+  QByteArray out;
+  if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {
+    ADD_FAILURE() << out.constData();
+    return {};
+  }
+  return deb;
+}
+
+bool install(const QStringList& debs) {
+  QByteArray out;
+  const bool ok =
+      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  if (!ok) ADD_FAILURE() << out.constData();
+  return ok;
+}
+
+// Purges the test's packages on every path out of it.
+struct PurgeGuard {
+  QStringList packages;
+  ~PurgeGuard() {
+    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
+  }
+};
+
+struct Sidebar : MainWindowSuperDelegate {
+  QList<bool> calls;
+  void canChangeType(bool enabled) override { calls.append(enabled); }
+};
+
+// An AppImage-style application "Tool" with a desktop entry and related files in the fixture home.
+void writeAppImage(Fixture& fx) {
+  const QString h = fx.home;
+  const QString image = h + "/Applications/Tool-3.AppImage";
+  fx.write(image, QByteArray(8000, 'a'));
+  fx.write(h + "/.local/share/applications/appimagekit-tool.desktop",
+           "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + image.toUtf8() + "\" %U\nX-AppImage-Version=3\n");
+  fx.write(h + "/.config/Tool/settings.json", QByteArray(3000, 's'));
+  fx.write(h + "/.config/tool.conf", QByteArray(500, 'c'));
+  fx.write(h + "/.cache/Tool/blob", QByteArray(20000, 'b'));
+  fx.write(h + "/.config/Toolbox/keep", "unrelated");
+}
+
+struct Uninstall {
+  Sidebar sidebar;
+  std::unique_ptr<UninstallViewController> screen;
+
+  explicit Uninstall(const QStringList& packageEntries) {
+    UninstallViewController::Services s;
+    s.listTab = [packageEntries](int tab) {
+      if (tab != 0) return QList<AMAppItemPtr>();
+      QList<AMAppItemPtr> apps = UninstallCatalog::applications();
+      for (const QString& e : packageEntries)
+        if (AMAppItemPtr a = UninstallCatalog::applicationForDesktopEntry(e)) apps << a;
+      return apps;
+    };
+    screen = std::make_unique<UninstallViewController>(ScreenTest::mainWindow(), s);
+    screen->setSuperDelegate(&sidebar);
+    EXPECT_TRUE(ScreenTest::waitFor([&] { return !screen->isScan(); }));
+  }
+  AMAppItemPtr row(const QString& name) const {
+    for (const AMAppItemPtr& i : screen->showListArr())
+      if (i->name == name) return i;
+    return nullptr;
+  }
+  void tick(const QString& name) {
+    const int r = int(screen->showListArr().indexOf(row(name)));
+    ASSERT_GE(r, 0) << name.toStdString();
+    screen->clickButtonAction(screen->listViewTabel()->model()->index(r, 0));
+  }
+  // Uninstall → confirmation (with the unticks asked for) → progress until its end view.
+  UninstallProgressViewController* uninstall(const QStringList& untickPaths, const QStringList& untickPackages) {
+    screen->uninstallAppButtonAction();
+    EXPECT_TRUE(ScreenTest::waitFor([&] { return !screen->isPreparing(); }));
+    MakeSureUninstallViewController* sure = screen->makeSureUninstallVC();
+    if (!sure) return nullptr;
+    sure->setRemoveDelayForTesting(0);
+    UninstallGroupsModel* m = sure->model();
+    for (int g = 0; g < m->rowCount(); ++g) {
+      const QModelIndex group = m->index(g, 0);
+      for (int e = 0; e < m->rowCount(group); ++e) {
+        const AMAppItemPtr item = m->itemAt(m->index(e, 0, group));
+        if (untickPaths.contains(item->path) || (e > 0 && untickPackages.contains(item->packageName)))
+          sure->selectRemoveLanguage(m->index(e, 0, group));
+      }
+    }
+    sure->uninstallButton()->click();
+    EXPECT_TRUE(ScreenTest::waitFor([&] { return sure->uninstallPVC() && sure->uninstallPVC()->isEnded(); }));
+    EXPECT_EQ(sidebar.calls, QList<bool>{false});
+    return sure->uninstallPVC();
+  }
+};
+
+class UninstallEndToEnd : public ::testing::Test {
+ protected:
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+};
+
+TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
+  Fixture fx("screen-e2e");
+  const QString pkg = packageName("app");
+  PurgeGuard guard{{pkg}};
+  const QString deb = buildDeb(fx, pkg);
+  ASSERT_FALSE(deb.isEmpty());
+  ASSERT_TRUE(install({deb}));
+  writeAppImage(fx);
+  const QString h = fx.home;
+  const qint64 entry = QFileInfo(h + "/.local/share/applications/appimagekit-tool.desktop").size();
+
+  Uninstall run({"/usr/share/applications/" + pkg + ".desktop"});
+  ASSERT_TRUE(run.row("Tool"));
+  ASSERT_TRUE(run.row(pkg));
+  run.tick("Tool");
+  run.tick(pkg);
+  UninstallProgressViewController* pvc = run.uninstall({h + "/.config/tool.conf"}, {});
+  ASSERT_TRUE(pvc);
+  EXPECT_FALSE(pvc->isFailed());
+  const QString message = pvc->messageLabel()->text();
+  EXPECT_TRUE(message.startsWith("ZQ Orvelle has successfully removed")) << message.toStdString();
+  EXPECT_FALSE(message.contains("MB MB"));
+  // Freed: the AppImage with its desktop entry, its two ticked related files and the package's
+  // installed size.
+  EXPECT_GT(entry, 0);
+  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 20 * 1024 + entry));
+  EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed))) << message.toStdString();
+
+  // Until the sheet is closed the removal counts as running: no second one starts.
+  ASSERT_TRUE(run.screen->isRemoving());
+  MakeSureUninstallViewController* sure = run.screen->makeSureUninstallVC();
+  run.screen->uninstallAppButtonAction();
+  run.screen->oneAppRemove(0);
+  EXPECT_FALSE(run.screen->isPreparing());
+  EXPECT_EQ(run.screen->makeSureUninstallVC(), sure);
+
+  pvc->okButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
+  EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
+  EXPECT_FALSE(run.row("Tool"));
+  EXPECT_FALSE(run.row(pkg));
+  EXPECT_FALSE(fx.exists(h + "/Applications/Tool-3.AppImage"));
+  EXPECT_FALSE(fx.exists(h + "/.config/Tool"));
+  EXPECT_FALSE(fx.exists(h + "/.cache/Tool"));
+  EXPECT_TRUE(fx.exists(h + "/.config/tool.conf"));
+  EXPECT_TRUE(fx.exists(h + "/.config/Toolbox/keep"));
+  EXPECT_TRUE(PackageRemoval::isRemoved(pkg));
+}
+
+TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
+  Fixture fx("screen-partial");
+  const QString base = packageName("base");
+  const QString user = packageName("user");
+  PurgeGuard guard{{user, base}};
+  const QString baseDeb = buildDeb(fx, base);
+  const QString userDeb = buildDeb(fx, user, base);
+  ASSERT_FALSE(baseDeb.isEmpty());
+  ASSERT_FALSE(userDeb.isEmpty());
+  ASSERT_TRUE(install({baseDeb, userDeb}));
+  writeAppImage(fx);
+
+  Uninstall run({"/usr/share/applications/" + base + ".desktop"});
+  run.tick("Tool");
+  run.tick(base);
+  // The package that goes with the base is unticked: its removal is refused as a whole.
+  UninstallProgressViewController* pvc = run.uninstall({}, {user});
+  ASSERT_TRUE(pvc);
+  EXPECT_TRUE(pvc->isFailed());
+  EXPECT_TRUE(pvc->messageLabel()->text().startsWith("Some files that require admin access can't be removed!"));
+  pvc->okButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
+  EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
+  EXPECT_FALSE(run.row("Tool"));
+  const AMAppItemPtr left = run.row(base);
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(run.screen->selection(0).contains(left));
+  EXPECT_EQ(run.screen->selectCountText(),
+            QStringLiteral("Selected: 1/%1 Items").arg(run.screen->showListArr().size()));
+  EXPECT_EQ(PackageRemoval::status(base), "installed");
+  EXPECT_EQ(PackageRemoval::status(user), "installed");
+}
+
+}  // namespace

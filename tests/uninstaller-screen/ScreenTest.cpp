@@ -1,0 +1,246 @@
+#include "CustomTableView.h"
+#include "MakeSureUninstallViewController.h"
+#include "ScreenTestSupport.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "UninstallHeaderCell.h"
+#include "UninstallListModel.h"
+#include "UninstallViewController.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+AMAppItemPtr item(const QString& name, const QString& size, const QString& path = {}) {
+  auto i = std::make_shared<AMAppItem>();
+  i->name = name;
+  i->path = path.isEmpty() ? "/nonexistent/" + name : path;
+  i->bundleID = "org.example." + name;
+  i->bundleVersion = "1.0";
+  i->size = size;
+  return i;
+}
+
+struct Sidebar : MainWindowSuperDelegate {
+  QList<bool> calls;
+  void canChangeType(bool enabled) override { calls.append(enabled); }
+};
+
+// A screen over fixed lists; sizes answer from a table.
+struct Screen {
+  QList<AMAppItemPtr> apps = {item("Gimp", "0KB"), item("blender", "0KB"), item("Inkscape", "0KB"),
+                              item("gnome-maps", "0KB"), item("Krita", "0KB")};
+  std::map<QString, QString> sizes = {{"Gimp", "120.00 MB"},
+                                      {"blender", "1.20 GB"},
+                                      {"Inkscape", "90.00 MB"},
+                                      {"gnome-maps", "3.00 MB"},
+                                      {"Krita", "200.00 KB"}};
+  Sidebar sidebar;
+  QList<QUrl> opened;
+  std::unique_ptr<UninstallViewController> vc;
+
+  Screen() {
+    UninstallViewController::Services s;
+    s.listTab = [this](int tab) {
+      return tab == 0 ? apps : QList<AMAppItemPtr>{item("ext-" + QString::number(tab), "0KB")};
+    };
+    s.sizeText = [this](const AMAppItemPtr& i) {
+      return sizes.count(i->name) ? sizes.at(i->name) : QStringLiteral("0 byte");
+    };
+    s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
+    s.openUrl = [this](const QUrl& u) {
+      opened << u;
+      return true;
+    };
+    vc = std::make_unique<UninstallViewController>(ScreenTest::mainWindow(), s);
+    vc->setSuperDelegate(&sidebar);
+    EXPECT_TRUE(ScreenTest::waitFor([&] { return !vc->isScan(); }));
+  }
+  QStringList names() const {
+    QStringList out;
+    for (const AMAppItemPtr& i : vc->showListArr()) out << i->name;
+    return out;
+  }
+  void tick(int row) { vc->clickButtonAction(vc->listModel()->index(row, UninstallListModel::kCheckBox)); }
+  void sizeAll() {
+    for (const AMAppItemPtr& i : vc->showListArr()) i->size = sizes.at(i->name);
+  }
+};
+
+TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
+  Screen s;
+  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 5 items)");
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 5 Items");
+  EXPECT_FALSE(s.vc->uninstallButton()->buttonEnabled());
+  s.tick(0);
+  s.tick(2);
+  EXPECT_EQ(s.vc->selectCountText(), "Selected: 2/5 Items");
+  EXPECT_TRUE(s.vc->selectCountLabel()->text().contains("font-weight:700\">2</span>"));
+  EXPECT_TRUE(s.vc->uninstallButton()->buttonEnabled());
+  EXPECT_EQ(s.vc->selectAllBut()->titleLabel()->text(), "Select all");
+  s.vc->selectAllButtonAction();
+  EXPECT_EQ(s.vc->selectCountText(), "Selected: 5/5 Items");
+  EXPECT_EQ(s.vc->selectAllBut()->titleLabel()->text(), "Unselect all");
+  s.vc->selectAllButtonAction();
+  EXPECT_EQ(s.vc->selection(0).size(), 0);
+
+  // One row, then none: the singular.
+  s.vc->searchTextFiled()->setText("KRI");
+  EXPECT_EQ(s.names(), QStringList{"Krita"});
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 1 Item");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 1 items)");
+  s.vc->searchTextFiled()->setText("zzz");
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Item");
+  s.vc->closeSearchButton();
+  EXPECT_EQ(s.names().size(), 5);
+
+  s.vc->aboutButton()->click();
+  ASSERT_EQ(s.opened.size(), 1);
+  EXPECT_EQ(s.opened[0].scheme(), "https");
+
+  // Tabs 1 and 2 have their own lists, selections and title.
+  s.vc->typeSegment()->tab(2)->click();
+  EXPECT_EQ(s.vc->appsType(), 2);
+  EXPECT_EQ(s.names(), QStringList{"ext-2"});
+  EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 items)");
+}
+
+TEST(UninstallScreen, AClickInTheTickBoxTogglesItsRowOnce) {
+  Screen s;
+  QWidget* main = ScreenTest::mainWindow();
+  main->show();
+  CustomTableView* table = s.vc->listViewTabel();
+  const QRect row1 = table->visualRect(s.vc->listModel()->index(1, UninstallListModel::kCheckBox));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(31 - row1.center().x(), 0));
+  EXPECT_EQ(s.vc->selection(0), QList<AMAppItemPtr>{s.vc->showListArr()[1]});
+  // Outside the box nothing changes.
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(50 - row1.center().x(), 0));
+  EXPECT_EQ(s.vc->selection(0).size(), 1);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center() + QPoint(31 - row1.center().x(), 0));
+  EXPECT_TRUE(s.vc->selection(0).isEmpty());
+  main->hide();
+}
+
+TEST(UninstallScreen, SearchIsCaseInsensitiveSubstringAndSelectAllActsOnTheShownRows) {
+  Screen s;
+  s.vc->searchTextFiled()->setText("IN");
+  EXPECT_EQ(s.names(), (QStringList{"Inkscape"}));
+  s.vc->searchTextFiled()->setText("m");
+  EXPECT_EQ(s.names(), (QStringList{"Gimp", "gnome-maps"}));
+  s.tick(0);
+  s.vc->selectAllButtonAction();  // 1 of 2 ticked: ticks exactly the two shown rows
+  EXPECT_EQ(s.vc->selection(0), s.vc->showListArr());
+  s.vc->selectAllButtonAction();  // all shown ticked: clears
+  EXPECT_TRUE(s.vc->selection(0).isEmpty());
+  // A tick hidden by a narrower search is dropped, so the count never exceeds the rows.
+  s.tick(1);
+  s.vc->searchTextFiled()->setText("gi");
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 1 Item");
+  s.vc->searchTextFiled()->setText("");
+  EXPECT_EQ(s.names().size(), 5);
+}
+
+TEST(UninstallScreen, HeaderSortsStartDescendingAndTheSortMenuSortsBothWays) {
+  Screen s;
+  s.sizeAll();
+  s.apps[4]->size = "0KB";  // an unsized row counts as 0
+  s.vc->didClickTableColumn(UninstallListModel::kSize);
+  EXPECT_EQ(s.names(), (QStringList{"blender", "Gimp", "Inkscape", "gnome-maps", "Krita"}));
+  EXPECT_EQ(s.vc->headerCell()->indicatorColumn(), UninstallListModel::kSize);
+  EXPECT_FALSE(s.vc->headerCell()->indicatorAscending());
+  s.vc->didClickTableColumn(UninstallListModel::kSize);
+  EXPECT_EQ(s.names(), (QStringList{"Krita", "gnome-maps", "Inkscape", "Gimp", "blender"}));
+  EXPECT_TRUE(s.vc->headerCell()->indicatorAscending());
+  s.vc->didClickTableColumn(UninstallListModel::kVersion);  // does not sort
+  EXPECT_EQ(s.names().first(), "Krita");
+  s.vc->didClickTableColumn(UninstallListModel::kAppName);  // descending again, by compare
+  EXPECT_EQ(s.names(), (QStringList{"gnome-maps", "blender", "Krita", "Inkscape", "Gimp"}));
+
+  // The sort menu: its rows 0–2 choose the key, 3 and 4 the direction; each choice closes it.
+  s.vc->sortButtonAction();
+  ASSERT_TRUE(s.vc->fileEraserSortVC());
+  s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(0));
+  EXPECT_EQ(s.names(), (QStringList{"Gimp", "Inkscape", "Krita", "blender", "gnome-maps"}));
+  EXPECT_FALSE(s.vc->sortAttachedWindow());
+  s.vc->sortButtonAction();
+  s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(4));
+  EXPECT_EQ(s.names(), (QStringList{"gnome-maps", "blender", "Krita", "Inkscape", "Gimp"}));
+  s.vc->selectSortbyType(1, 1);
+  EXPECT_EQ(s.names(), (QStringList{"blender", "Gimp", "Inkscape", "gnome-maps", "Krita"}));
+  EXPECT_EQ(s.vc->sortType(), 1);
+  EXPECT_EQ(s.vc->sortAD(), 1);
+}
+
+TEST(UninstallScreen, TheTrashIconTakesTheClickedRowAndASystemAppIsNeverListed) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.sizeAll();
+  s.vc->didClickTableColumn(UninstallListModel::kSize);
+  const AMAppItemPtr clicked = s.vc->showListArr()[1];
+  s.vc->oneAppRemove(1);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isPreparing(); }));
+  ASSERT_TRUE(s.vc->makeSureUninstallVC());
+  ASSERT_EQ(s.vc->makeSureUninstallVC()->model()->groups().size(), 1);
+  EXPECT_EQ(s.vc->makeSureUninstallVC()->model()->groups()[0][0], clicked);
+  s.vc->makeSureUninstallVC()->clickedCancelBtn();
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+
+  s.apps[0]->isSystemApp = true;
+  s.vc->refButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isScan(); }));
+  EXPECT_FALSE(s.names().contains("Gimp"));
+  EXPECT_EQ(s.names().size(), 4);
+}
+
+TEST(UninstallScreen, SizesAreFilledOffTheGuiThreadWhenRowsAreDrawn) {
+  Screen s;
+  s.vc->listViewTabel()->resize(696, 428);
+  s.vc->listViewTabel()->grab();
+  ASSERT_TRUE(ScreenTest::waitFor([&] {
+    for (const AMAppItemPtr& i : s.vc->showListArr())
+      if (i->size == "0KB") return false;
+    return true;
+  }));
+  EXPECT_EQ(s.vc->showListArr()[1]->size, "1.20 GB");
+}
+
+TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {
+  MakeSureUninstallViewController vc;
+  const AMAppGroup a{item("App", "1.00 MB"), item("app.conf", "500.00 KB"), item("app-cache", "2.50 MB")};
+  const AMAppGroup b{item("Other", "10.00 KB")};
+  vc.setAllRelaltedFiles({a, b});
+  std::unique_ptr<DialogViewController> view(vc.view());
+  UninstallGroupsModel* m = vc.model();
+  const QModelIndex ga = m->index(0, 0), gb = m->index(1, 0);
+  EXPECT_EQ(vc.selectDeletePath().size(), 4);
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kSize), UninstallGroupsModel::kTitleRole).toString(),
+            "4.00 MB");
+  EXPECT_EQ(m->data(ga.siblingAtColumn(UninstallGroupsModel::kName), UninstallGroupsModel::kTitleRole).toString(),
+            "App");
+  EXPECT_EQ(m->data(m->index(1, UninstallGroupsModel::kSize, ga), UninstallGroupsModel::kTitleRole).toString(),
+            "500.00 KB");
+  EXPECT_TRUE(vc.outlineView()->isExpanded(ga));
+  auto tickImage = [&](const QModelIndex& i) { return m->data(i, UninstallGroupsModel::kTickImageRole).toString(); };
+  EXPECT_EQ(tickImage(ga), "checkbox_yes");
+
+  vc.selectRemoveLanguage(ga);  // all ticked: unticks the group
+  EXPECT_EQ(tickImage(ga), "checkbox_no");
+  vc.selectRemoveLanguage(m->index(1, 0, ga));
+  EXPECT_EQ(tickImage(ga), "checkbox_election");
+  EXPECT_EQ(tickImage(m->index(1, 0, ga)), "checkbox_yes");
+  vc.selectRemoveLanguage(ga);  // some ticked: ticks the rest
+  EXPECT_EQ(tickImage(ga), "checkbox_yes");
+  vc.selectRemoveLanguage(ga);
+  vc.selectRemoveLanguage(gb);
+  EXPECT_EQ(tickImage(gb), "checkbox_no");
+  EXPECT_FALSE(vc.uninstallButton()->buttonEnabled());
+  vc.selectRemoveLanguage(m->index(0, 0, gb));
+  EXPECT_TRUE(vc.uninstallButton()->buttonEnabled());
+  vc.openOrClose(ga);
+  EXPECT_FALSE(vc.outlineView()->isExpanded(ga));
+}
+
+}  // namespace
