@@ -1,0 +1,10 @@
+#include "DuplicateRemover.h"
+
+namespace DuplicateRemover {
+
+bool removePath(const QString& path) {
+  (void)path;
+  return false;
+}
+
+}  // namespace DuplicateRemover
