@@ -3,9 +3,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// An iterative walk of a file tree that never follows a symbolic link, opens every folder relative
-// to its parent's descriptor (checked to be the folder that was seen), stays on the file system it
-// started on and never enters pseudo file systems (proc, sysfs, cgroup, …). Deep trees cost one
+// An iterative walk of a file tree that never follows a symbolic link (the root is reached through
+// SafeFs, without a link in any folder above it), opens every folder relative to its parent's
+// descriptor (checked to be the folder that was seen), stays on the mount it started on and never
+// enters pseudo file systems (proc, sysfs, cgroup, …). Deep trees cost one
 // open descriptor per level and no stack frames.
 namespace TreeWalk {
 

@@ -1,0 +1,66 @@
+#pragma once
+#include "AMAppItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// Reports of a removal run. They arrive on the thread the executor lives in (its event loop),
+// one per item, then deleteFinished once.
+class AsMDeleteExecutorDelegate {
+ public:
+  virtual ~AsMDeleteExecutorDelegate() = default;
+  virtual void deleteRelatedFile(const AMAppItemPtr& item) { (void)item; }
+  virtual void deleteRelatedFileFail(const AMAppItemPtr& item) { (void)item; }
+  virtual void deleteFinished() {}
+};
+
+// Removes a list of items off the calling thread: packages through the package manager (one
+// run for all package items of the list, after a dry run that refuses taking anything not in the
+// list or anything Essential or required), Flatpak apps through flatpak, files and folders
+// through the safe remover (a user's files with the user's rights). Each item is judged by its
+// effect and reported once; a path listed twice is removed once.
+class AsMDeleteExecutor : public QObject {
+  Q_OBJECT
+ public:
+  explicit AsMDeleteExecutor(QObject* parent = nullptr);
+  // Waits for a running removal to end.
+  ~AsMDeleteExecutor() override;
+
+  void setDelegate(AsMDeleteExecutorDelegate* delegate);
+  AsMDeleteExecutorDelegate* delegate() const;
+
+  // Starts one removal run and returns at once; false (nothing started) while one runs.
+  bool executeDelete(const QList<AMAppItemPtr>& items);
+  bool isRunning() const;
+  // Blocks until the current run has ended (reports still arrive through the event loop).
+  void waitForDone();
+
+  // Removes one file or folder item on the calling thread; true when it is gone.
+  bool removeTrahFile(const AMAppItemPtr& item);
+
+  // Whether removals that need administrator rights can run: always when this process is root,
+  // else when the privilege runner is available.
+  bool allocAuthorization();
+  // The privileged removal of one path (as root: the safe remover; else through the privilege
+  // runner); true when the path is gone.
+  bool authDeleteAtPath(const QString& path);
+  void freeAuthorization();
+
+ Q_SIGNALS:
+  void finished();
+
+ private:
+  void run(QList<AMAppItemPtr> items);
+  void report(const AMAppItemPtr& item, bool ok);
+  void reportFinished();
+
+  QList<AMAppItemPtr> trashFiles;
+  bool isValidAuth = false;
+  AsMDeleteExecutorDelegate* m_delegate = nullptr;
+  std::atomic<bool> m_running{false};
+  std::thread m_thread;
+};

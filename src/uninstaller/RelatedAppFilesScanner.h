@@ -1,0 +1,30 @@
+#pragma once
+#include "AMAppItem.h"
+
+#include <QString>
+
+// Turns a path into an item and collects an application's related files: the entries of the
+// invoking user's XDG folders (and the machine's unowned /var/cache and /var/log entries) whose
+// names begin with the application's name, identifier or program name. Stateless; runs on the
+// calling thread, so callers keep it off the GUI thread.
+class RelatedAppFilesScanner {
+ public:
+  // A desktop entry resolves to its application (package, Flatpak, AppImage or folder); a ".app"
+  // folder reads its Info.plist; anything else is a plain item named after its last component.
+  // No size. appFlag is accepted and not used.
+  static AMAppItemPtr getAppItemWithFilePath(const QString& path, int appFlag = 0);
+  // The same with size "0KB" (rows are sized lazily).
+  static AMAppItemPtr constructItem(const QString& path, int appFlag = 0);
+  // The same with the size computed.
+  static AMAppItemPtr aConstructItem(const QString& path, int appFlag = 0);
+  // The size text of a path (a package's installed size for a package item's entry is not
+  // meant here: this is the file tree's size). An empty path counts as 0.
+  static QString getFileSizeItem(const QString& path);
+
+  // The application first (sized), then, for a package, the other packages its removal would
+  // take, then what else leaves with it (an AppImage's desktop entry and icons), then the related
+  // files in the order: preferences, caches, logs, saved state, application support, downloads,
+  // the machine's caches and logs. Each path once.
+  static AMAppGroup relatedFilesToApplicationAtPath(const QString& path);
+  static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& app);
+};
