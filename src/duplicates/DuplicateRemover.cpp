@@ -1,10 +1,9 @@
 #include "DuplicateRemover.h"
 
+#include "JxAuthorization.h"
+
 namespace DuplicateRemover {
 
-bool removePath(const QString& path) {
-  (void)path;
-  return false;
-}
+bool removePath(const QString& path) { return JxAuthorization::shareJxAuthorization()->synFastRemovePath(path); }
 
 }  // namespace DuplicateRemover

@@ -3,6 +3,7 @@
 #include "DuplicateViewController.h"
 #include "GalleryShot.h"
 #include "ScreenTestSupport.h"
+#include "TextImageButton.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
