@@ -91,7 +91,8 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
   s->getAllDuplicateFile(files);
   s->getAllAppDuplicateDir(apps);
   if (files.empty() && apps.empty()) return false;
-  m_findArray.insert(m_findArray.end(), files.begin(), files.end());
+  const size_t firstNew = m_findArray.size();
+  m_findArray.insert(m_findArray.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
   m_findAppArray.insert(m_findAppArray.end(), apps.begin(), apps.end());
 
   auto top = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
@@ -122,21 +123,22 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
   // names the group after its first entry and shows that entry last. A path found below a linked
   // folder names a file that lives elsewhere: it is no member, and a group left with one file is
   // no group.
-  for (const auto& all : files) {
-    std::vector<fileAttrbItem> group;
-    for (const fileAttrbItem& f : all)
-      if (!f.reachedThroughLink) group.push_back(f);
+  std::vector<const fileAttrbItem*> group;
+  std::vector<const fileAttrbItem*> order;
+  for (size_t g = firstNew; g < m_findArray.size(); ++g) {
+    group.clear();
+    for (const fileAttrbItem& f : m_findArray[g])
+      if (!f.reachedThroughLink) group.push_back(&f);
     if (group.size() < 2) continue;
-    const QString name = fromLocal(std::string(group.front().fileName()));
+    const QString name = fromLocal(std::string(group.front()->fileName()));
     const QString ext = QFileInfo(name).suffix();
     auto data = SimpleNodeData::groupDataWithName(name);
     data->setExtendName(ext);
     data->setIconRep(icon(QString(), ext));
     uint64_t total = 0;
     auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
-    std::vector<const fileAttrbItem*> order;
-    for (size_t k = 1; k < group.size(); ++k) order.push_back(&group[k]);
-    order.push_back(&group.front());
+    order.assign(group.begin() + 1, group.end());
+    order.push_back(group.front());
     for (const fileAttrbItem* f : order) {
       const QString path = fromLocal(f->filePathName);
       auto leaf = SimpleNodeData::leafDataWithName(path);

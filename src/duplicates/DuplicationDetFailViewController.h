@@ -10,11 +10,13 @@ class DuplicationDetFailViewController : public DialogViewController {
  public:
   explicit DuplicationDetFailViewController(QWidget* parent = nullptr);
   void setFailNode(const QString& text);
+  void setTitle(const QString& text);
   QString failNodeText() const;
   void closeWindow() { closeDialog(); }
   TextImageButton* failViewOkBut() const { return failViewOkBut_; }
 
  private:
+  QLabel* title_ = nullptr;
   QLabel* failNode_ = nullptr;
   TextImageButton* failViewOkBut_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "TextImageButton.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 
 void SameFileDeleteViewController::removeBtnClicked() {
@@ -29,6 +30,8 @@ void SameFileDeleteViewController::delDuplicateItems() {
   removeFailed_ = 0;
   removeSkipped_ = 0;
   freedBytes_ = 0;
+  removeJobDone_ = false;
+  removeDrain_.start();
   auto* progress = new DuplicationDetProgressViewController;
   progress->setDelegate(this);
   dupliDetProVC_ = progress;
@@ -47,22 +50,56 @@ void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*
     const DuplicateRemoval::Check check = DuplicateRemoval::recheck(item, &freed);
     const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path);
     const float percent = float(double(i + 1) * 100.0 / double(count));
-    QMetaObject::invokeMethod(this, [this, i, removed, check, freed, percent, path = item.path] {
-      if (dupliDetProVC_ && percent < 100) dupliDetProVC_->setRemoveProgress(percent, path);
-      if (removed) {
-        freedBytes_ += freed;
-        if (i < removeLeaves_.size()) model_->refreshOutlineView(removeLeaves_[i]);
-      } else if (check != DuplicateRemoval::Check::Ok) {
-        ++removeSkipped_;
-      } else {
-        ++removeFailed_;
-      }
-    }, Qt::QueuedConnection);
+    std::lock_guard lock(removeResultsMutex_);
+    removeResults_.push_back({i, removed, check == DuplicateRemoval::Check::Ok, freed, percent});
+  }
+}
+
+void SameFileDeleteViewController::drainRemoveResults() {
+  // A few milliseconds of results per turn of the event loop, so that a long removal never holds
+  // the interface; the end is handled once every result is in.
+  QElapsedTimer budget;
+  budget.start();
+  QString lastPath;
+  float lastPercent = -1;
+  for (;;) {
+    RemoveResult r;
+    {
+      std::lock_guard lock(removeResultsMutex_);
+      if (removeResults_.empty()) break;
+      r = removeResults_.front();
+      removeResults_.pop_front();
+    }
+    if (r.removed) {
+      freedBytes_ += r.freed;
+      if (r.index < removeLeaves_.size()) model_->refreshOutlineView(removeLeaves_[r.index]);
+    } else if (!r.checked) {
+      ++removeSkipped_;
+    } else {
+      ++removeFailed_;
+    }
+    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].path;
+    lastPercent = r.percent;
+    if (budget.elapsed() >= 5) break;
+  }
+  if (dupliDetProVC_ && lastPercent >= 0 && lastPercent < 100) dupliDetProVC_->setRemoveProgress(lastPercent, lastPath);
+  bool empty;
+  {
+    std::lock_guard lock(removeResultsMutex_);
+    empty = removeResults_.empty();
+  }
+  if (empty && removeJobDone_) {
+    removeDrain_.stop();
+    deleteFinishedAfterResults();
   }
 }
 
 void SameFileDeleteViewController::deleteFinished() {
   twRemoveDupFiles_.reset();
+  removeJobDone_ = true;
+}
+
+void SameFileDeleteViewController::deleteFinishedAfterResults() {
   // The progress dialog closes whatever the outcome; a dialog still open would hold the screen.
   if (dupliDetProVC_) dupliDetProVC_->closeWindow();
   dupliDetProVC_ = nullptr;
@@ -87,6 +124,7 @@ void SameFileDeleteViewController::alertCanNotRemoveSome() {
     if (removeSkipped_ > 0)
       text << QStringLiteral("Some files were left in place: they changed since the search, or no other copy of them "
                              "is left.");
+    fail->setTitle(QStringLiteral("Some files were not removed"));
     fail->setFailNode(text.join(QLatin1Char('\n')));
     dupliDetFailVC_ = fail;
     model_->updateCheckBox();

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStyle>
 #include <QtDebug>
 
 void SameFileDeleteViewController::clickScanBtn() {
@@ -82,7 +83,7 @@ void SameFileDeleteViewController::getPathForSreachDuplicate() {
   nameTextStr_->setText(nameTextStr_->fontMetrics().elidedText(current, Qt::ElideMiddle, nameTextStr_->width()));
   nameTextStr_->setToolTip(current);
   const QFileInfo info(current);
-  const QIcon icon = info.isDir() ? Images::icon(QStringLiteral("ic_folder")) : iconForPath(current, QString());
+  const QIcon icon = info.isDir() ? style()->standardIcon(QStyle::SP_DirIcon) : iconForPath(current, QString());
   imageView_->setPixmap(icon.pixmap(QSize(120, 120)));
 }
 
@@ -94,6 +95,7 @@ void SameFileDeleteViewController::searchFinished() {
     if (!duplicateOpt_->getDuplicateFiles(root)) root.reset();
   }
   model_->setResult(root, searchPath_);
+
   segment_->button(0)->setChecked(true);
   segment_->button(0)->setText(model_->categoryTitle(0));
   segmentSelect(0);

@@ -21,6 +21,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -96,6 +97,8 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   aboutButton_->setToolTip(QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 
+  removeDrain_.setInterval(5);
+  connect(&removeDrain_, &QTimer::timeout, this, [this] { drainRemoveResults(); });
   newTimer_.setInterval(100);
   connect(&newTimer_, &QTimer::timeout, this, [this] { getPathForSreachDuplicate(); });
   connect(model_, &DuplicateOutlineModel::ticksChanged, this, [this] {
@@ -146,7 +149,7 @@ void SameFileDeleteViewController::buildProgressageView() {
   imageView_->setGeometry((kWidth - 120) / 2, 270, 120, 120);
   imageView_->setAlignment(Qt::AlignCenter);
   animation_ = new Animation(progressageView_);
-  animation_->setGeometry(120, 410, 480, 4);
+  animation_->setGeometry(0, 0, kWidth, 3);
   progressBar_ = new ProgressView(QRect(120, 420, 480, ProgressView::kHeight), progressageView_);
   progressBar_->changeProgressValue(5);
   nameTextStr_ = PanelLook::label(progressageView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
@@ -175,6 +178,7 @@ void SameFileDeleteViewController::buildDetailView() {
     b->setStyleSheet(QStringLiteral(
         "QPushButton { color: #b4b8c8; background: #1d1d2a; border: 1px solid #2c2c3e; }"
         "QPushButton:checked { color: white; background: #28283a; border-color: #3a6fd8; }"));
+    b->setText(i == 0 ? QString() : model_->categoryTitle(i));
     segment_->addButton(b, i);
     x += b->width() - 1;
   }
@@ -197,9 +201,10 @@ void SameFileDeleteViewController::buildDetailView() {
   outline_->header()->setStretchLastSection(false);
   outline_->header()->setSectionResizeMode(DuplicateOutlineModel::NameColumn, QHeaderView::Stretch);
   outline_->setColumnWidth(DuplicateOutlineModel::Checkbox, 56);
-  outline_->setColumnWidth(DuplicateOutlineModel::AllSelectNum, 70);
-  outline_->setColumnWidth(DuplicateOutlineModel::FileSize, 90);
-  outline_->setColumnWidth(DuplicateOutlineModel::ModifyDate, 130);
+  outline_->setColumnWidth(DuplicateOutlineModel::AllSelectNum, 76);
+  outline_->setColumnWidth(DuplicateOutlineModel::FileSize, 84);
+  outline_->setColumnWidth(DuplicateOutlineModel::ModifyDate, 150);
+  outline_->setTextElideMode(Qt::ElideMiddle);
   outline_->setADelegate(this);
   connect(outline_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     model_->sortByColumnClick(column);
@@ -250,7 +255,15 @@ void SameFileDeleteViewController::backButtonActionClicked() {
 
 QIcon SameFileDeleteViewController::iconForPath(const QString& path, const QString& extension) {
   // One icon per kind: a bundle or folder, or a file by its lower-case extension.
-  QString key = path.isEmpty() ? extension.toLower() : QFileInfo(path).suffix().toLower();
+  QString key;
+  if (path.isEmpty()) {
+    key = extension.toLower();
+  } else {
+    // The extension of the last component, found without asking the file system.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash + 1) key = path.mid(dot + 1).toLower();
+  }
   if (key == QLatin1String("app")) key = QStringLiteral("/app");
   auto it = iconCache_.constFind(key);
   if (it != iconCache_.constEnd()) return it.value();
@@ -260,7 +273,7 @@ QIcon SameFileDeleteViewController::iconForPath(const QString& path, const QStri
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
     icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
   }
-  if (icon.isNull()) icon = Images::icon(QStringLiteral("ic_some"));
+  if (icon.isNull()) icon = style()->standardIcon(key == QLatin1String("/app") ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
   iconCache_.insert(key, icon);
   return icon;
 }

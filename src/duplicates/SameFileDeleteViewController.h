@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -151,6 +153,8 @@ class SameFileDeleteViewController : public QWidget,
   void showSummary();
   void updateSummaryVisibility();
   void finishRemoval();
+  void drainRemoveResults();
+  void deleteFinishedAfterResults();
   QWidget* mainWindow() const { return window(); }
 
   SameFileDeleteViewControllerDelegate* delegate_ = nullptr;
@@ -165,6 +169,18 @@ class SameFileDeleteViewController : public QWidget,
   QList<DuplicateRemoval::Item> removeSnapshot_;
   QList<TreeNodePtr> removeLeaves_;
   std::atomic<bool> bStopDelTask_{false};
+  // What the worker found, file by file, taken in on this thread a slice at a time.
+  struct RemoveResult {
+    qsizetype index = 0;
+    bool removed = false;
+    bool checked = false;
+    uint64_t freed = 0;
+    float percent = 0;
+  };
+  std::mutex removeResultsMutex_;
+  std::deque<RemoveResult> removeResults_;
+  QTimer removeDrain_;
+  bool removeJobDone_ = false;
   bool isClickStopRemove_ = false;
   int removeFailed_ = 0;
   int removeSkipped_ = 0;
