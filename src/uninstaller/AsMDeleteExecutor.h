@@ -45,8 +45,8 @@ class AsMDeleteExecutor : public QObject {
   // Whether removals that need administrator rights can run: always when this process is root,
   // else when the privilege runner is available.
   bool allocAuthorization();
-  // The privileged removal of one path (as root: the safe remover; else through the privilege
-  // runner); true when the path is gone.
+  // The removal of one path with root's rights under the same refusals (only when this process
+  // is root: a user's files are otherwise removed with the user's rights); true when it is gone.
   bool authDeleteAtPath(const QString& path);
   void freeAuthorization();
 
@@ -55,7 +55,7 @@ class AsMDeleteExecutor : public QObject {
 
  private:
   void run(QList<AMAppItemPtr> items);
-  void report(const AMAppItemPtr& item, bool ok);
+  void report(const AMAppItemPtr& item, bool ok, bool freedNothing);
   void reportFinished();
 
   QList<AMAppItemPtr> trashFiles;

@@ -1,15 +1,137 @@
 #include "RelatedAppFilesScanner.h"
 
 #include "CommUti.h"
+#include "DpkgDatabase.h"
+#include "PackageRemoval.h"
+#include "Plist.h"
+#include "RelatedNameMatcher.h"
+#include "UninstallCatalog.h"
+#include "UninstallFs.h"
+#include "UninstallLocations.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
-AMAppItemPtr RelatedAppFilesScanner::getAppItemWithFilePath(const QString& path, int appFlag) {
-  (void)appFlag;
+namespace {
+
+const QString kOwnBundle = QStringLiteral("ZQ Orvelle.app");
+
+bool isBundle(const QString& path) {
+  return path.endsWith(QLatin1String(".app")) && UninstallFs::isFolder(path) &&
+         UninstallFs::isRegularFile(path + QStringLiteral("/Contents/Info.plist"));
+}
+
+QVariantMap infoDictionary(const QString& bundlePath) {
+  const auto plist = Plist::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+  return plist ? plist->toMap() : QVariantMap();
+}
+
+void setSize(AMAppItem& item, uint64_t bytes) {
+  item.sizeBytes = bytes;
+  item.size = CommUti::convertVolSpace(bytes);
+}
+
+// A related file or folder as it stands: never resolved as an application.
+AMAppItemPtr plainItem(const QString& path) {
   auto item = std::make_shared<AMAppItem>();
   item->path = path;
   item->name = QFileInfo(path).fileName();
+  item->date = UninstallFs::creationDate(path);
   item->isSystemAppStr = QStringLiteral("NO");
+  setSize(*item, CommUti::sizeOfFileRef(path));
+  return item;
+}
+
+// Collects a group's items: each path once, never a path a package owns, never a searched folder.
+class GroupBuilder {
+ public:
+  GroupBuilder(AMAppGroup& group, const DpkgDatabase& db, const QStringList& protectedFolders)
+      : m_group(group), m_db(db) {
+    for (const QString& f : protectedFolders) m_protected.insert(QDir::cleanPath(f));
+    for (const auto& item : group)
+      if (!item->path.isEmpty()) m_paths.insert(item->path);
+  }
+
+  void addPath(const QString& path) {
+    if (m_paths.contains(path) || m_protected.contains(path) || m_db.owns(path)) return;
+    m_paths.insert(path);
+    m_group << plainItem(path);
+  }
+
+  void addItem(const AMAppItemPtr& item) { m_group << item; }
+
+  // The direct entries of a folder that match one of the keys: all of the first key's matches,
+  // then the next key's. A folder reached through a link is not searched.
+  void search(const QString& folder, const QList<const RelatedNameMatcher*>& keys) {
+    if (folder.isEmpty() || m_searched.contains(folder) || !UninstallFs::isPlainFolder(folder)) return;
+    m_searched.insert(folder);
+    const QStringList names = UninstallFs::listNames(folder);
+    QStringList folded;
+    folded.reserve(names.size());
+    for (const QString& n : names) folded << RelatedNameMatcher::fold(n);
+    for (const RelatedNameMatcher* key : keys) {
+      if (!key->isUsable()) continue;
+      for (qsizetype i = 0; i < names.size(); ++i)
+        if (key->matchesFoldedName(folded.at(i))) addPath(folder + QLatin1Char('/') + names.at(i));
+    }
+  }
+
+ private:
+  AMAppGroup& m_group;
+  const DpkgDatabase& m_db;
+  QSet<QString> m_protected;
+  QSet<QString> m_paths;
+  QSet<QString> m_searched;
+};
+
+// An AppImage's or program folder's icons in the user's icon folders: files named after the
+// entry's Icon value, at any size of any theme.
+QStringList userIcons(const QString& iconName, const QStringList& iconDirs) {
+  QStringList out;
+  if (iconName.isEmpty() || iconName.contains(QLatin1Char('/'))) return out;
+  std::function<void(const QString&, int)> walk = [&](const QString& dir, int depth) {
+    if (!UninstallFs::isPlainFolder(dir)) return;
+    for (const QString& name : UninstallFs::listNames(dir)) {
+      const QString path = dir + QLatin1Char('/') + name;
+      if (UninstallFs::isFolder(path)) {
+        if (depth < 4) walk(path, depth + 1);
+      } else if (QFileInfo(name).completeBaseName() == iconName) {
+        out << path;
+      }
+    }
+  };
+  for (const QString& dir : iconDirs) walk(dir, 0);
+  return out;
+}
+
+}  // namespace
+
+AMAppItemPtr RelatedAppFilesScanner::getAppItemWithFilePath(const QString& pathIn, int appFlag) {
+  (void)appFlag;
+  const QString path = QDir::cleanPath(pathIn);
+  if (path.endsWith(QLatin1String(".desktop")) && UninstallFs::isRegularFile(path)) {
+    if (AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry(path)) {
+      app->size.clear();
+      return app;
+    }
+  }
+  auto item = std::make_shared<AMAppItem>();
+  item->path = path;
+  item->name = QFileInfo(path).fileName();
+  item->date = UninstallFs::creationDate(path);
+  item->isSystemAppStr = QStringLiteral("NO");
+  if (isBundle(path)) {
+    const QVariantMap info = infoDictionary(path);
+    item->kind = AppKind::Bundle;
+    if (item->name.endsWith(QLatin1String(".app"))) item->name.chop(4);
+    item->bundleID = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    item->bundleVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+    item->executableName = info.value(QStringLiteral("CFBundleExecutable")).toString();
+    item->isSystemApp = item->bundleID.startsWith(QLatin1String("com.apple.")) ||
+                        QFileInfo(path).fileName() == kOwnBundle;
+    item->isSystemAppStr = item->isSystemApp ? QStringLiteral("YES") : QStringLiteral("NO");
+  }
   return item;
 }
 
@@ -21,7 +143,11 @@ AMAppItemPtr RelatedAppFilesScanner::constructItem(const QString& path, int appF
 
 AMAppItemPtr RelatedAppFilesScanner::aConstructItem(const QString& path, int appFlag) {
   auto item = getAppItemWithFilePath(path, appFlag);
-  item->size = getFileSizeItem(path);
+  if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak) {
+    item->size = CommUti::convertVolSpace(item->sizeBytes);
+  } else {
+    setSize(*item, item->path.isEmpty() ? 0 : CommUti::sizeOfFileRef(item->path));
+  }
   return item;
 }
 
@@ -33,4 +159,73 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplicationAtPath(const QString
   return relatedFilesToApplication(aConstructItem(path));
 }
 
-AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr& app) { return {app}; }
+AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr& app) {
+  AMAppGroup group;
+  if (!app) return group;
+  group << app;
+  const UninstallLocations locations = UninstallLocations::current();
+  const auto db = DpkgDatabase::shared();
+
+  QString nameKey = app->name;
+  if (app->kind == AppKind::Bundle) {
+    const QVariantMap info = infoDictionary(app->path);
+    nameKey = info.value(QStringLiteral("CFBundleName")).toString();
+    if (nameKey.isEmpty()) nameKey = info.value(QStringLiteral("CFBundleExecutable")).toString();
+  }
+  if (nameKey.trimmed().isEmpty()) return group;
+  const QString idKey = app->bundleID;
+  if (idKey.trimmed().isEmpty()) return group;
+
+  GroupBuilder builder(group, *db, locations.searchedFolders());
+
+  if (app->kind == AppKind::DebianPackage && !app->packageName.isEmpty()) {
+    const PackageRemoval::DryRun dry = PackageRemoval::dryRun({app->packageName});
+    if (!dry.ok) {
+      app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
+    } else if (!dry.essential.isEmpty()) {
+      app->refusal = QStringLiteral("Removing %1 would also remove %2, which the system needs.")
+                         .arg(app->packageName, dry.essential.join(QStringLiteral(", ")));
+    }
+    for (const QString& other : dry.packages) {
+      if (other == app->packageName) continue;
+      auto item = std::make_shared<AMAppItem>();
+      item->kind = AppKind::DebianPackage;
+      item->name = other;
+      item->bundleID = other;
+      item->packageName = other;
+      item->isSystemAppStr = QStringLiteral("NO");
+      if (const DpkgPackage* p = db->package(other)) {
+        item->bundleVersion = p->version;
+        setSize(*item, p->installedSize);
+      } else {
+        setSize(*item, 0);
+      }
+      builder.addItem(item);
+    }
+  }
+  // What leaves with a program the safe remover takes: its own menu entry and icons.
+  if (!app->desktopEntry.isEmpty() && app->desktopEntry != app->path &&
+      UninstallFs::isBelow(app->desktopEntry, locations.home))
+    builder.addPath(app->desktopEntry);
+  if (app->kind == AppKind::Standalone || app->kind == AppKind::Bundle)
+    for (const QString& icon : userIcons(app->iconName, locations.userIconDirs)) builder.addPath(icon);
+
+  const RelatedNameMatcher name(nameKey, RelatedNameMatcher::KeyKind::Name);
+  const RelatedNameMatcher id(idKey, RelatedNameMatcher::KeyKind::Identifier);
+  const QString exec = app->executableName;
+  const bool execDiffers = !exec.isEmpty() && RelatedNameMatcher::fold(exec) != RelatedNameMatcher::fold(nameKey) &&
+                           RelatedNameMatcher::fold(exec) != RelatedNameMatcher::fold(idKey);
+  const RelatedNameMatcher program(execDiffers ? exec : QString(), RelatedNameMatcher::KeyKind::Identifier);
+  const QList<const RelatedNameMatcher*> keys{&name, &id, &program};
+
+  builder.search(locations.configDir, keys);                             // preferences
+  builder.search(locations.cacheDir, keys);                              // caches
+  for (const QString& dir : locations.localCacheDirs) builder.search(dir, keys);
+  builder.search(locations.stateDir, keys);                              // logs
+  for (const QString& dir : locations.localLogDirs) builder.search(dir, keys);
+  builder.search(locations.stateDir, keys);                              // saved state
+  builder.search(locations.dataDir, keys);                               // application support
+  if (app->kind == AppKind::Flatpak) builder.search(locations.flatpakDataDir, {&id});
+  builder.search(locations.downloadDir, keys);                           // downloads
+  return group;
+}

@@ -1,0 +1,84 @@
+// uninstall_scan [--home DIR] [--related NAME]
+// Without --related: one line per application (kind, id, version, size in bytes, name, path,
+// tab-separated). With --related: the related files of the application with that name or id, one
+// path per line, in search order. Then a line with the times of the list and of the search.
+#include "AMAppItem.h"
+#include "RelatedAppFilesScanner.h"
+#include "UninstallCatalog.h"
+#include "UninstallLocations.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const char* kindName(AppKind kind) {
+  switch (kind) {
+    case AppKind::DebianPackage: return "package";
+    case AppKind::Flatpak: return "flatpak";
+    case AppKind::Standalone: return "standalone";
+    case AppKind::Bundle: return "bundle";
+    case AppKind::File: return "file";
+  }
+  return "file";
+}
+
+QByteArray clean(const QString& s) {
+  QString t = s;
+  t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return t.toUtf8();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString home;
+  QString related;
+  const QStringList args = app.arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
+      home = args[++i];
+    } else if (args[i] == QLatin1String("--related") && i + 1 < args.size()) {
+      related = args[++i];
+    } else {
+      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME]\n");
+      return 2;
+    }
+  }
+  if (!home.isEmpty()) UninstallLocations::setForTesting(UninstallLocations::forHome(home));
+
+  QElapsedTimer timer;
+  timer.start();
+  const QList<AMAppItemPtr> apps = UninstallCatalog::applications();
+  const double listMs = double(timer.nsecsElapsed()) / 1e6;
+
+  if (related.isEmpty()) {
+    for (const auto& a : apps)
+      std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), clean(a->bundleID).constData(),
+                  clean(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
+                  clean(a->name).constData(), clean(a->path).constData());
+    std::printf("list %.1f ms (%lld applications)\n", listMs, static_cast<long long>(apps.size()));
+    return 0;
+  }
+
+  AMAppItemPtr chosen;
+  for (const auto& a : apps)
+    if (a->name.compare(related, Qt::CaseInsensitive) == 0 || a->bundleID == related) chosen = a;
+  if (!chosen) {
+    // An application no menu shows can still be searched for by its name.
+    chosen = std::make_shared<AMAppItem>();
+    chosen->name = related;
+    chosen->bundleID = related;
+  }
+  timer.restart();
+  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(chosen);
+  const double relatedMs = double(timer.nsecsElapsed()) / 1e6;
+  for (qsizetype i = 1; i < group.size(); ++i) std::printf("%s\n", clean(group[i]->path).constData());
+  std::printf("list %.1f ms, related %.1f ms (%lld items)\n", listMs, relatedMs,
+              static_cast<long long>(group.size() - 1));
+  return 0;
+}

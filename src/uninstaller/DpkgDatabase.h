@@ -1,0 +1,47 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// One package as dpkg's status file records it.
+struct DpkgPackage {
+  QString name;
+  QString architecture;
+  QString version;
+  QString priority;
+  QString status;           // the third word of Status: "installed", "config-files", …
+  uint64_t installedSize = 0;  // bytes (the file gives KiB)
+  bool essential = false;
+  bool installed() const { return status == QLatin1String("installed"); }
+};
+
+// A read-only snapshot of dpkg's database: installed packages and which package owns a path.
+// Snapshots are immutable and shared between threads.
+class DpkgDatabase {
+ public:
+  // The snapshot of the system database, read again when dpkg changed it since the last read.
+  static std::shared_ptr<const DpkgDatabase> shared();
+  // Reads a database folder ("/var/lib/dpkg" layout: status and info/*.list).
+  static std::shared_ptr<const DpkgDatabase> load(const QString& adminDir);
+
+  const DpkgPackage* package(const QString& name) const;
+  // The package that lists path among its files (the first one when several share a folder);
+  // empty when none does.
+  QString owner(const QString& path) const;
+  bool owns(const QString& path) const { return !owner(path).isEmpty(); }
+  // Essential, or of Priority required or important: never offered for removal.
+  bool isSystemPackage(const QString& name) const;
+  // Essential or Priority required: a removal that takes one is refused.
+  bool isEssentialOrRequired(const QString& name) const;
+  int packageCount() const { return int(m_packages.size()); }
+
+  // Parses the text of a status file into the snapshot's package table.
+  void parseStatus(const QByteArray& text);
+
+ private:
+  QHash<QString, DpkgPackage> m_packages;
+  QHash<QByteArray, QString> m_owners;
+};

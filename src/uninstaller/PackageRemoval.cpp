@@ -1,0 +1,96 @@
+#include "PackageRemoval.h"
+
+#include "DpkgDatabase.h"
+#include "PrivilegeRunner.h"
+
+#include <QRegularExpression>
+
+namespace {
+constexpr int kDryRunTimeoutMs = 120 * 1000;
+constexpr int kRemoveTimeoutMs = 15 * 60 * 1000;
+
+QString baseName(const QString& package) { return package.section(QLatin1Char(':'), 0, 0); }
+}  // namespace
+
+bool PackageRemoval::isValidPackageName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[a-z0-9][a-z0-9+.-]+(:[a-z0-9-]+)?$"));
+  return re.match(name).hasMatch();
+}
+
+QStringList PackageRemoval::parseDryRun(const QByteArray& output) {
+  QStringList out;
+  for (const QByteArray& raw : output.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (!line.startsWith("Remv ") && !line.startsWith("Purg ")) continue;
+    const QString name = baseName(QString::fromUtf8(line.mid(5)).section(QLatin1Char(' '), 0, 0));
+    if (!name.isEmpty() && !out.contains(name)) out << name;
+  }
+  return out;
+}
+
+PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
+  DryRun result;
+  for (const QString& p : packages) {
+    if (!isValidPackageName(p)) {
+      result.error = QStringLiteral("not a package name: %1").arg(p);
+      return result;
+    }
+  }
+  if (packages.isEmpty()) {
+    result.ok = true;
+    return result;
+  }
+  QStringList args{QStringLiteral("-s"), QStringLiteral("-q"), QStringLiteral("remove")};
+  args << packages;
+  const CommandResult r = CommandRunner::run(QStringLiteral("/usr/bin/apt-get"), args, {}, kDryRunTimeoutMs);
+  if (!r.ok) {
+    result.error = r.report();
+    return result;
+  }
+  result.packages = parseDryRun(r.out);
+  const auto db = DpkgDatabase::shared();
+  for (const QString& p : result.packages)
+    if (db->isEssentialOrRequired(p)) result.essential << p;
+  result.ok = true;
+  return result;
+}
+
+CommandResult PackageRemoval::remove(const QStringList& packages) {
+  for (const QString& p : packages) {
+    if (!isValidPackageName(p)) {
+      CommandResult refused;
+      refused.command = QStringLiteral("apt-get remove");
+      refused.err = "not a package name: " + p.toUtf8();
+      return refused;
+    }
+  }
+  QStringList args{QStringLiteral("DEBIAN_FRONTEND=noninteractive"),
+                   QStringLiteral("/usr/bin/apt-get"),
+                   QStringLiteral("remove"),
+                   QStringLiteral("-y"),
+                   QStringLiteral("-q"),
+                   QStringLiteral("-o"),
+                   QStringLiteral("DPkg::Lock::Timeout=120"),
+                   QStringLiteral("-o"),
+                   QStringLiteral("Dpkg::Options::=--force-confold")};
+  args << packages;
+  return PrivilegeRunner::run(QStringLiteral("/usr/bin/env"), args, kRemoveTimeoutMs);
+}
+
+QString PackageRemoval::status(const QString& package) {
+  if (!isValidPackageName(package)) return {};
+  const CommandResult r = CommandRunner::run(QStringLiteral("/usr/bin/dpkg-query"),
+                                             {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Status}"), package},
+                                             {}, kDryRunTimeoutMs);
+  if (r.ok) return QString::fromUtf8(r.out).trimmed();
+  if (r.started && !r.timedOut && r.exitCode == 1 && r.err.contains("no packages found"))
+    return QStringLiteral("not-installed");
+  return {};
+}
+
+bool PackageRemoval::isRemoved(const QString& package) {
+  const QString s = status(package);
+  return !s.isEmpty() && s != QLatin1String("installed") && s != QLatin1String("half-installed") &&
+         s != QLatin1String("unpacked") && s != QLatin1String("half-configured") &&
+         s != QLatin1String("triggers-awaited") && s != QLatin1String("triggers-pending");
+}

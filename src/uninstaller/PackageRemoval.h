@@ -1,0 +1,30 @@
+#pragma once
+#include "CommandRunner.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Removing Debian packages through the package manager: a dry run that says what else would go,
+// the removal itself (non-interactive, waiting for a busy dpkg lock), and dpkg's verdict after.
+class PackageRemoval {
+ public:
+  struct DryRun {
+    bool ok = false;
+    QStringList packages;   // every package the removal would take, in the package manager's order
+    QStringList essential;  // those of them that are Essential or of Priority required
+    QString error;
+  };
+
+  // A Debian package name (with an optional ":arch"): nothing else reaches the package manager.
+  static bool isValidPackageName(const QString& name);
+  static DryRun dryRun(const QStringList& packages);
+  // Reads "Remv <name> [<version>]" lines of a simulated removal.
+  static QStringList parseDryRun(const QByteArray& output);
+  static CommandResult remove(const QStringList& packages);
+  // dpkg's state word for a package ("installed", "config-files", "not-installed", …; unknown
+  // packages are "not-installed"); empty when dpkg could not be asked.
+  static QString status(const QString& package);
+  // Gone as far as a removal goes: dpkg no longer lists it as installed.
+  static bool isRemoved(const QString& package);
+};

@@ -1,0 +1,112 @@
+#include "Fixture.h"
+#include "JxAuthorization.h"
+#include "SafeRemover.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+TEST(SafeRemover, RefusesProtectedAndOutsidePaths) {
+  Fixture fx("refuse");
+  const SafeRemover remover(fx.locations, SafeFs::UserRights{});
+  fx.write(fx.root + "/elsewhere/file");
+  for (const QString& p : {QStringLiteral("/"), fx.home, fx.locations.configDir, fx.locations.cacheDir,
+                           fx.root + "/opt", fx.root + "/home", fx.root + "/elsewhere/file",
+                           fx.home + "/.config/../.config", QStringLiteral("relative/path"), QString()}) {
+    EXPECT_FALSE(remover.refusal(p).isEmpty()) << p.toStdString();
+    EXPECT_FALSE(remover.remove(p).ok) << p.toStdString();
+  }
+  EXPECT_TRUE(fx.exists(fx.root + "/elsewhere/file"));
+  EXPECT_TRUE(fx.exists(fx.locations.configDir));
+}
+
+TEST(SafeRemover, LinksNamesMountsAndMissingPaths) {
+  Fixture fx("remove");
+  const SafeRemover remover(fx.locations, SafeFs::UserRights{});
+  const QString outside = fx.root + "/outside/keep";
+  fx.write(outside, "keep");
+
+  // A link inside a removed folder goes; what it points at stays.
+  const QString withLink = fx.home + "/.config/WithLink";
+  fx.write(withLink + "/own");
+  fx.link(fx.root + "/outside", withLink + "/to-outside");
+  // The item itself is a link: the link goes, never its target.
+  const QString asLink = fx.home + "/.cache/AsLink";
+  fx.link(fx.root + "/outside", asLink);
+  // Names that would mean something to a shell or an option parser.
+  const QStringList hostile{fx.home + "/.config/it's \"q\"", fx.home + "/.config/$(touch " + fx.root + "/pwned)",
+                            fx.home + "/.config/new\nline", fx.home + "/.config/-rf"};
+  for (const QString& p : hostile) fx.write(p + "/inner");
+  // A path of more than 300 bytes of multibyte names.
+  QString deep = fx.home + "/.local/share/Deep";
+  for (int i = 0; i < 12; ++i) deep += QStringLiteral("/ÄÖÜäöüßéèêñ");
+  fx.write(deep + "/file");
+  ASSERT_GT(QFile::encodeName(deep).size(), 300);
+  const QString deepTop = fx.home + "/.local/share/Deep";
+
+  for (const QString& p : QStringList{withLink, asLink, deepTop} + hostile) {
+    const SafeRemover::Outcome o = remover.remove(p);
+    EXPECT_TRUE(o.ok) << p.toStdString() << ": " << o.message.toStdString();
+    EXPECT_FALSE(fx.exists(p)) << p.toStdString();
+  }
+  EXPECT_TRUE(fx.exists(outside));
+  EXPECT_FALSE(fx.exists(fx.root + "/pwned"));
+
+  const SafeRemover::Outcome missing = remover.remove(fx.home + "/.config/NotThere");
+  EXPECT_TRUE(missing.ok);
+  EXPECT_TRUE(missing.wasMissing);
+
+  // A bind mount inside: never entered, so the removal fails and the mounted content stays.
+  const QString withMount = fx.home + "/.local/share/WithMount";
+  fx.write(fx.root + "/bound/precious", "p");
+  ASSERT_TRUE(fx.bindMount(fx.root + "/bound", withMount + "/mnt"));
+  EXPECT_FALSE(remover.remove(withMount).ok);
+  EXPECT_TRUE(fx.exists(fx.root + "/bound/precious"));
+}
+
+TEST(SafeRemover, UsersFilesGoWithTheUsersRights) {
+  Fixture fx("rights");
+  const QString mine = fx.home + "/.config/Mine";
+  const QString rootsOwn = fx.home + "/.config/RootsOwn";
+  fx.write(mine + "/a");
+  fx.write(rootsOwn + "/locked/b");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home"}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "65534:65534", "--", fx.home}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "0:0", "--", rootsOwn + "/locked"}));
+  bool valid = false;
+  const SafeFs::UserRights nobody = SafeFs::UserRights::of(65534, &valid);
+  ASSERT_TRUE(valid);
+  const SafeRemover remover(fx.locations, nobody);
+  EXPECT_TRUE(remover.remove(mine).ok);
+  EXPECT_FALSE(remover.remove(rootsOwn).ok);
+  EXPECT_TRUE(fx.exists(rootsOwn + "/locked/b"));
+}
+
+TEST(JxAuthorization, RemovesChosenPathsAndRefusesTheHome) {
+  Fixture fx("jx");
+  JxAuthorization* auth = JxAuthorization::shareJxAuthorization();
+  ASSERT_EQ(auth, JxAuthorization::shareJxAuthorization());
+  const QString inHome = fx.home + "/dup.txt";
+  const QString outside = fx.root + "/data/-dup copy.txt";
+  fx.write(inHome);
+  fx.write(outside);
+  fx.link(fx.root + "/data", fx.home + "/link-to-data");
+  EXPECT_TRUE(auth->synFastRemovePath(inHome));
+  EXPECT_TRUE(auth->synFastRemovePath(outside));
+  EXPECT_FALSE(fx.exists(inHome));
+  EXPECT_FALSE(fx.exists(outside));
+  EXPECT_TRUE(auth->synFastRemovePath(fx.root + "/data/never-there"));
+  fx.write(fx.root + "/data/kept");
+  EXPECT_FALSE(auth->synFastRemovePath(fx.home + "/link-to-data/kept"));
+  EXPECT_TRUE(fx.exists(fx.root + "/data/kept"));
+  EXPECT_FALSE(auth->synFastRemovePath(fx.home));
+  EXPECT_FALSE(auth->synFastRemovePath("/"));
+  EXPECT_FALSE(JxAuthorization::removeItemAtPath(fx.home));
+  EXPECT_TRUE(fx.exists(fx.home));
+}
+
+}  // namespace
