@@ -2,12 +2,14 @@
 #include "CommUti.h"
 #include "DialogViewController.h"
 #include "DuplicateViewController.h"
+#include "InvokingUser.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +37,17 @@ struct DupFolder {
     ScreenTest::writeFile(path("b/photo.jpg"), pic);
     ScreenTest::writeFile(path("alone.txt"), QByteArray(700, 'x'));
     EXPECT_EQ(::symlink(QFile::encodeName(path("a/report.pdf")).constData(), QFile::encodeName(path("link.pdf")).constData()), 0);
+    // The files are the user's own, as in a real home: the remover works there with the user's rights.
+    const UserAccount user = InvokingUser::current();
+    const QString home = ScreenTest::home();
+    for (const QString& up : {QFileInfo(QFileInfo(home).path()).path(), QFileInfo(home).path()})
+      EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    EXPECT_EQ(::chown(QFile::encodeName(home).constData(), user.uid, user.gid), 0);
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    QStringList all{dir.path()};
+    while (it.hasNext()) all << it.next();
+    for (const QString& p : all) EXPECT_EQ(::lchown(QFile::encodeName(p).constData(), user.uid, user.gid), 0);
   }
   QString path(const QString& rel) const { return dir.path() + "/" + rel; }
   QStringList existing(const QStringList& rels) const {
