@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QtDebug>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +22,19 @@ QIcon desktopIcon(const QString& path, const QString& extension) {
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
   const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
   return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+}
+
+// A bundle is compared by its content; its folder is taken as it stands when the result is built.
+SimpleNodeData::Identity bundleIdentity(const std::string& path) {
+  SimpleNodeData::Identity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.isFolder = true;
+    id.known = true;
+  }
+  return id;
 }
 
 QString fromLocal(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
@@ -77,7 +91,8 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
   s->getAllDuplicateFile(files);
   s->getAllAppDuplicateDir(apps);
   if (files.empty() && apps.empty()) return false;
-  m_findArray.insert(m_findArray.end(), files.begin(), files.end());
+  const size_t firstNew = m_findArray.size();
+  m_findArray.insert(m_findArray.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
   m_findAppArray.insert(m_findAppArray.end(), apps.begin(), apps.end());
 
   auto top = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
@@ -96,6 +111,7 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
       auto leaf = SimpleNodeData::leafDataWithName(fromLocal(app.DirectoryPathName));
       leaf->setIconRep(icon(fromLocal(app.DirectoryPathName), QString()));
       leaf->setFileSize(app.DirectorySize);
+      leaf->setIdentity(bundleIdentity(app.DirectoryPathName));
       total += app.DirectorySize;
       append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
     }
@@ -104,18 +120,25 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
   }
 
   // A group arrives as the copies in walk order, then the file they were compared with; the tree
-  // names the group after its first entry and shows that entry last.
-  for (const auto& group : files) {
-    const QString name = fromLocal(std::string(group.front().fileName()));
+  // names the group after its first entry and shows that entry last. A path found below a linked
+  // folder names a file that lives elsewhere: it is no member, and a group left with one file is
+  // no group.
+  std::vector<const fileAttrbItem*> group;
+  std::vector<const fileAttrbItem*> order;
+  for (size_t g = firstNew; g < m_findArray.size(); ++g) {
+    group.clear();
+    for (const fileAttrbItem& f : m_findArray[g])
+      if (!f.reachedThroughLink) group.push_back(&f);
+    if (group.size() < 2) continue;
+    const QString name = fromLocal(std::string(group.front()->fileName()));
     const QString ext = QFileInfo(name).suffix();
     auto data = SimpleNodeData::groupDataWithName(name);
     data->setExtendName(ext);
     data->setIconRep(icon(QString(), ext));
     uint64_t total = 0;
     auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
-    std::vector<const fileAttrbItem*> order;
-    for (size_t k = 1; k < group.size(); ++k) order.push_back(&group[k]);
-    order.push_back(&group.front());
+    order.assign(group.begin() + 1, group.end());
+    order.push_back(group.front());
     for (const fileAttrbItem* f : order) {
       const QString path = fromLocal(f->filePathName);
       auto leaf = SimpleNodeData::leafDataWithName(path);
@@ -123,6 +146,13 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
       leaf->setFileSize(f->fileSize);
       leaf->setModificationDate(QDateTime::fromMSecsSinceEpoch(
           qint64(f->ModificationDate.tv_sec) * 1000 + f->ModificationDate.tv_nsec / 1000000, Qt::UTC));
+      SimpleNodeData::Identity id;
+      id.device = f->device;
+      id.inode = f->inode;
+      id.mtimeSec = f->ModificationDate.tv_sec;
+      id.mtimeNsec = f->ModificationDate.tv_nsec;
+      id.known = true;
+      leaf->setIdentity(id);
       total += f->fileSize;
       append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
     }

@@ -62,5 +62,6 @@ fileAttrbItem FileTable::item(size_t i) const {
   it.ModificationDate = timespec{e.mtimeSec, long(e.mtimeNsec)};
   it.device = device(i);
   it.inode = e.inode;
+  it.reachedThroughLink = e.flags & ReachedThroughLink;
   return it;
 }

@@ -39,6 +39,19 @@ class SimpleNodeData : public TreeNodeData {
   const QString& showSelectNumStr() const { return showSelectNumStr_; }
   void setShowSelectNumStr(const QString& text);
 
+  // What a leaf was when the search saw it, so that a removal can tell that the path still names
+  // the same object: device and inode, size, modification time; a bundle leaf is a folder.
+  struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+    bool isFolder = false;
+    bool known = false;
+  };
+  const Identity& identity() const { return identity_; }
+  void setIdentity(const Identity& identity) { identity_ = identity; }
+
   int compareName(const TreeNodeData& other) const override;
   int compareSize(const TreeNodeData& other) const override;
   int compareDate(const TreeNodeData& other) const override;
@@ -59,4 +72,5 @@ class SimpleNodeData : public TreeNodeData {
   int fileType_ = 0;
   QDateTime modificationDate_;
   QString showSelectNumStr_ = QStringLiteral("");
+  Identity identity_;
 };

@@ -333,6 +333,10 @@ bool algorithm::findDuplicateGroups(FileTable& table, std::vector<std::vector<ui
         const auto& ey = table[y];
         if (ex.device != ey.device) return ex.device < ey.device;
         if (ex.inode != ey.inode) return ex.inode < ey.inode;
+        // Of several paths to one file, the one not reached through a link stands for it.
+        const bool lx = ex.flags & FileTable::ReachedThroughLink;
+        const bool ly = ey.flags & FileTable::ReachedThroughLink;
+        if (lx != ly) return ly;
         return x < y;
       });
       std::vector<char> drop(b.end - b.begin, 0);

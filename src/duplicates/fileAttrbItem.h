@@ -14,6 +14,7 @@ struct fileAttrbItem {
   bool hasMd5 = false;
   bool hasMd5_1k = false;
   bool isSymbolicLink = false;  // a link inside a bundle: its content is the link text
+  bool reachedThroughLink = false;  // found below a linked folder of the search folder
   struct timespec ModificationDate {};
   uint64_t device = 0;
   uint64_t inode = 0;

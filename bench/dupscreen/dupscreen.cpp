@@ -1,0 +1,107 @@
+// dupscreen scan FOLDER: runs the Duplicate Finder screen's scan of FOLDER (the worker thread,
+// the 0.1 s poll, the result tree and its categories) and prints the seconds until the result is
+// loaded.
+// dupscreen engine FOLDER: the engine alone on a thread of this process, for comparison.
+// dupscreen remove FOLDER COUNT: makes COUNT pairs of copies in FOLDER, scans it through the
+// screen, ticks one copy of every pair and removes them, while a 5 ms timer on the interface
+// thread measures the longest gap between its ticks (the longest stall of the interface).
+#include "DialogViewController.h"
+#include "DuplicateFilesOpt.h"
+#include "SameFileDeleteViewController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& pred) {
+  // Sleeps between events: a busy loop here would take a core from the search it waits for.
+  while (!pred()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return true;
+}
+
+double scan(SameFileDeleteViewController& vc, const QString& folder) {
+  QElapsedTimer t;
+  t.start();
+  vc.viewDragAction(folder);
+  waitFor([&] { return vc.model()->allTreeNode() != nullptr || vc.bSearchFinished(); });
+  const double seconds = t.nsecsElapsed() / 1e9;
+  waitFor([&] { return vc.bSearchFinished(); });
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 3 || (args[1] != "scan" && args[1] != "remove" && args[1] != "engine")) {
+    std::fprintf(stderr, "usage: dupscreen scan|engine FOLDER | dupscreen remove FOLDER COUNT\n");
+    return 2;
+  }
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  SameFileDeleteViewController vc;
+  vc.services().confirmDeleteAll = [](QWidget*) { return false; };
+  const QString folder = args[2];
+
+  if (args[1] == "engine") {
+    QElapsedTimer t;
+    t.start();
+    DuplicateFilesOpt opt;
+    std::thread th([&] { opt.beginSearchAtPath(folder, 0); });
+    th.join();
+    std::printf("%.3f\n", t.nsecsElapsed() / 1e9);
+    return 0;
+  }
+  if (args[1] == "scan") {
+    std::printf("%.3f\n", scan(vc, folder));
+    return 0;
+  }
+
+  const int count = args.size() > 3 ? args[3].toInt() : 10000;
+  QDir().mkpath(folder);
+  for (int i = 0; i < count; ++i) {
+    const QByteArray content = QByteArray::number(i).repeated(40);
+    for (const char* side : {"/a", "/b"}) {
+      QDir().mkpath(folder + side);
+      QFile f(folder + side + QStringLiteral("/file%1.dat").arg(i));
+      if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 1;
+    }
+  }
+  const double scanSeconds = scan(vc, folder);
+  vc.setAllSelectOrNoSelect();
+  const int ticked = vc.model()->tickedCount();
+  // A plain unlink stands in for the safe remover: what is measured is the interface.
+  vc.services().removePath = [](const QString& p) { return QFile::remove(p); };
+
+  QElapsedTimer gap;
+  qint64 longest = 0;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longest = std::max(longest, gap.restart());
+  });
+  QElapsedTimer total;
+  total.start();
+  gap.start();
+  probe.start();
+  vc.deleteFileButtonAction();
+  waitFor([&] { return !vc.isRemoving(); });
+  probe.stop();
+  const double removeSeconds = total.nsecsElapsed() / 1e9;
+  int left = 0;
+  for (int i = 0; i < count; ++i)
+    if (QFile::exists(folder + QStringLiteral("/a/file%1.dat").arg(i)) &&
+        QFile::exists(folder + QStringLiteral("/b/file%1.dat").arg(i)))
+      ++left;
+  std::printf("scan of %d pairs: %.3f s\n", count, scanSeconds);
+  std::printf("removed %d ticked files in %.3f s; pairs still doubled: %d\n", ticked, removeSeconds, left);
+  std::printf("longest interface stall during the removal: %lld ms\n", static_cast<long long>(longest));
+  return longest <= 50 ? 0 : 1;
+}

@@ -1,0 +1,516 @@
+#include "DuplicateOutlineModel.h"
+
+#include "CommUti.h"
+#include "Images.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QSize>
+
+namespace {
+
+const QStringList kDocuments = {"doc", "docx", "xls", "xlsx", "mpp", "ppt", "pptx", "txt", "rtf", "pdf", "odt",
+                                "ott", "ods", "odg", "odf", "odb", "odp", "htm", "html", "xml", "pages", "key"};
+const QStringList kMusic = {"wav", "aiff", "au", "mp3", "midi", "wma", "acc", "ape", "ra", "aac"};
+const QStringList kVideo = {"avi", "rmvb", "rm", "3gp", "3g2", "flv", "mpeg", "mpg", "qt",
+                            "qtm", "qtx", "mov", "mpe", "mp4", "m4v", "mkv", "wmv", "ogg"};
+const QStringList kArchives = {"zip", "rar", "tar", "tar.gz", "tar.bz2"};
+const QStringList kPictures = {"bmp", "jpg", "png", "ico", "gif", "tiff", "jpeg", "tga", "exif",
+                               "fpx", "svg", "psd", "cdr", "pcd", "dxf", "ufo", "eps"};
+
+// Segment by fileType and the reverse.
+constexpr int kSegmentOfType[7] = {0, 1, 3, 2, 4, 5, 6};
+constexpr int kTypeOfSegment[7] = {0, 1, 3, 2, 4, 5, 6};
+
+QString countText(int ticked, int total) { return QStringLiteral("%1/%2").arg(ticked).arg(total); }
+
+}  // namespace
+
+DuplicateOutlineModel::DuplicateOutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+QString DuplicateOutlineModel::columnIdentifier(int column) {
+  static const char* const ids[kColumnCount] = {"Checkbox", "NameColumn", "allSelectNum", "FileSize", "ModifyDate"};
+  return column >= 0 && column < kColumnCount ? QString::fromLatin1(ids[column]) : QString();
+}
+
+int DuplicateOutlineModel::fileTypeForExtension(const QString& extension) {
+  const QString e = extension.toLower();
+  const QStringList* lists[5] = {&kDocuments, &kMusic, &kVideo, &kArchives, &kPictures};
+  for (int i = 0; i < 5; ++i)
+    if (lists[i]->contains(e)) return i + 1;
+  return 6;
+}
+
+int DuplicateOutlineModel::segmentForFileType(int fileType) {
+  return fileType >= 1 && fileType <= 6 ? kSegmentOfType[fileType] : 0;
+}
+
+QString DuplicateOutlineModel::categoryTitle(int segment) const {
+  switch (segment) {
+    case 1: return QStringLiteral("Documents");
+    case 2: return QStringLiteral("Videos");
+    case 3: return QStringLiteral("Music");
+    case 4: return QStringLiteral("Archives");
+    case 5: return QStringLiteral("Pictures");
+    case 6: return QStringLiteral("Others");
+    default: return QFileInfo(searchPath_).fileName().isEmpty() ? searchPath_ : QFileInfo(searchPath_).fileName();
+  }
+}
+
+std::shared_ptr<SimpleTreeNode> DuplicateOutlineModel::categoryRoot(int segment) const {
+  return segment >= 0 && segment < kSegmentCount ? roots_[size_t(segment)] : nullptr;
+}
+
+uint64_t DuplicateOutlineModel::categorySize(int segment) const {
+  if (segment == 0) {
+    uint64_t sum = 0;
+    for (int s = 1; s < kSegmentCount; ++s) sum += sizes_[size_t(s)];
+    return sum;
+  }
+  return segment > 0 && segment < kSegmentCount ? sizes_[size_t(segment)] : 0;
+}
+
+void DuplicateOutlineModel::setResult(const std::shared_ptr<SimpleTreeNode>& root, const QString& searchPath) {
+  resetOulineView();
+  beginResetModel();
+  searchPath_ = searchPath;
+  roots_[0] = root;
+  if (root) constructSubtrees();
+  treeData_ = roots_[size_t(remberWitchSelect_)];
+  rowHint_.clear();
+  endResetModel();
+}
+
+void DuplicateOutlineModel::constructSubtrees() {
+  for (int s = 1; s < kSegmentCount; ++s) {
+    roots_[size_t(s)] = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
+    sizes_[size_t(s)] = 0;
+    leafCounts_[size_t(s)] = 0;
+  }
+  leafCounts_[0] = 0;
+  for (const TreeNodePtr& group : roots_[0]->children()) {
+    SimpleNodeData* d = dataOf(group.get());
+    if (!d) continue;
+    // A bundle group ("APP") and anything without a listed extension go to Others.
+    const int type = d->extendName().compare(QLatin1String("APP"), Qt::CaseSensitive) == 0
+                         ? 6
+                         : fileTypeForExtension(d->extendName());
+    d->setMark(true);
+    d->setFileType(type);
+    const int seg = segmentForFileType(type);
+    sizes_[size_t(seg)] += d->fileSize();
+    leafCounts_[size_t(seg)] += group->numberOfChildren();
+    leafCounts_[0] += group->numberOfChildren();
+    auto& cat = roots_[size_t(seg)];
+    cat->insertChild(group, cat->numberOfChildren());
+    // The group stays a child of the result root too; its parent link names that root.
+    group->setNodeParent(roots_[0]);
+  }
+}
+
+void DuplicateOutlineModel::resetOulineView() {
+  beginResetModel();
+  for (auto& r : roots_) {
+    if (r) r->_removeChildrenIdenticalTo(r->children());
+    r.reset();
+  }
+  sizes_.fill(0);
+  leafCounts_.fill(0);
+  ticked_.clear();
+  tickOrder_.clear();
+  treeData_.reset();
+  rowHint_.clear();
+  endResetModel();
+}
+
+void DuplicateOutlineModel::loadValueForSegment(int index) {
+  if (index < 0 || index >= kSegmentCount) return;
+  beginResetModel();
+  remberWitchSelect_ = index;
+  if (roots_[0]) treeData_ = roots_[size_t(index)];
+  rowHint_.clear();
+  endResetModel();
+}
+
+int DuplicateOutlineModel::tickedLeaves(const TreeNode* group) const {
+  int n = 0;
+  for (const TreeNodePtr& leaf : group->children())
+    if (tickOrder_.contains(leaf.get())) ++n;
+  return n;
+}
+
+void DuplicateOutlineModel::tick(const TreeNodePtr& leaf) {
+  dataOf(leaf.get())->setSelectNum(1);
+  if (tickOrder_.contains(leaf.get())) return;
+  const uint64_t order = nextTick_++;
+  ticked_.emplace(order, leaf);
+  tickOrder_.insert(leaf.get(), order);
+}
+
+void DuplicateOutlineModel::untick(const TreeNodePtr& leaf) {
+  dataOf(leaf.get())->setSelectNum(0);
+  auto it = tickOrder_.find(leaf.get());
+  if (it == tickOrder_.end()) return;
+  ticked_.erase(it.value());
+  tickOrder_.erase(it);
+}
+
+void DuplicateOutlineModel::setGroupState(const TreeNodePtr& group, int state) {
+  dataOf(group.get())->setSelectNum(state);
+  refreshGroupText(group);
+}
+
+void DuplicateOutlineModel::refreshGroupText(const TreeNodePtr& group) {
+  dataOf(group.get())->setShowSelectNumStr(countText(tickedLeaves(group.get()), group->numberOfChildren()));
+}
+
+QList<TreeNodePtr> DuplicateOutlineModel::allSelectNumArr() const {
+  QList<TreeNodePtr> out;
+  out.reserve(qsizetype(ticked_.size()));
+  for (const auto& [order, leaf] : ticked_) out.append(leaf);
+  return out;
+}
+
+DuplicateOutlineModel::Tick DuplicateOutlineModel::clickCheckbox(const TreeNodePtr& node) {
+  SimpleNodeData* d = dataOf(node.get());
+  if (!d || !isCanClick_) return Tick::Refused;
+  if (d->isLeaf()) {
+    const TreeNodePtr group = node->nodeParent();
+    if (!group) return Tick::Refused;
+    if (d->selectNum() == 1) {
+      untick(node);
+      setGroupState(group, tickedLeaves(group.get()) == 0 ? 0 : 2);
+    } else {
+      const int total = group->numberOfChildren();
+      if (tickedLeaves(group.get()) >= total - 1) return Tick::NeedsConfirmation;
+      tick(node);
+      setGroupState(group, 2);
+    }
+    emitGroupChanged(group);
+  } else {
+    const QList<TreeNodePtr> leaves = node->children();
+    if (d->selectNum() == 1 || d->selectNum() == 2) {
+      for (const TreeNodePtr& leaf : leaves) untick(leaf);
+      setGroupState(node, 0);
+    } else {
+      for (int i = 0; i < leaves.size(); ++i) {
+        if (i + 1 < leaves.size()) tick(leaves[i]);
+        else untick(leaves[i]);
+      }
+      setGroupState(node, leaves.size() > 1 ? 2 : 0);
+    }
+    emitGroupChanged(node);
+  }
+  Q_EMIT ticksChanged();
+  return Tick::Done;
+}
+
+void DuplicateOutlineModel::confirmDeleteAll(const TreeNodePtr& leaf) {
+  SimpleNodeData* d = dataOf(leaf.get());
+  const TreeNodePtr group = leaf ? leaf->nodeParent() : nullptr;
+  if (!d || !d->isLeaf() || !group || !isCanClick_) return;
+  tick(leaf);
+  setGroupState(group, 1);
+  emitGroupChanged(group);
+  Q_EMIT ticksChanged();
+}
+
+void DuplicateOutlineModel::setAllSelectOrNoSelect(bool on) {
+  if (!isCanClick_ || !hasGroups()) return;
+  for (const TreeNodePtr& group : treeData_->children()) {
+    const QList<TreeNodePtr> leaves = group->children();
+    if (on) {
+      for (int i = 0; i + 1 < leaves.size(); ++i) tick(leaves[i]);
+      setGroupState(group, 2);
+    } else {
+      for (const TreeNodePtr& leaf : leaves) untick(leaf);
+      setGroupState(group, 0);
+    }
+  }
+  emitAllChanged();
+  Q_EMIT ticksChanged();
+}
+
+int DuplicateOutlineModel::headerState() const {
+  if (!treeData_) return 0;
+  bool anyTick = false;
+  bool allFull = true;
+  for (const TreeNodePtr& group : treeData_->children()) {
+    const int s = dataOf(group.get())->selectNum();
+    if (s != 0) anyTick = true;
+    if (s != 1) allFull = false;
+  }
+  if (!anyTick) return 0;
+  return allFull ? 1 : 2;
+}
+
+QString DuplicateOutlineModel::checkImageForState(int state) {
+  switch (state) {
+    case 1: return QStringLiteral("checkbox_yes");
+    case 2: return QStringLiteral("checkbox_election");
+    default: return QStringLiteral("checkbox_no");
+  }
+}
+
+void DuplicateOutlineModel::updateCheckBox() {
+  if (!treeData_) return;
+  for (const TreeNodePtr& group : treeData_->children()) {
+    for (const TreeNodePtr& leaf : group->children()) untick(leaf);
+    setGroupState(group, 0);
+  }
+  emitAllChanged();
+  Q_EMIT ticksChanged();
+}
+
+void DuplicateOutlineModel::sortByColumnClick(int column) {
+  if (column == lastColumn_) {
+    sortDescending_ = !sortDescending_;
+  } else {
+    sortDescending_ = false;
+    lastColumn_ = column;
+  }
+  if (!treeData_) return;
+  void (TreeNode::*op)() = nullptr;
+  switch (column) {
+    case NameColumn: op = sortDescending_ ? &TreeNode::decendingSortName : &TreeNode::acendingSortName; break;
+    case ModifyDate: op = sortDescending_ ? &TreeNode::decendingSortDate : &TreeNode::acendingSortDate; break;
+    case FileSize: op = sortDescending_ ? &TreeNode::decendingSortSize : &TreeNode::acendingSortSize; break;
+    default: break;
+  }
+  Q_EMIT headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+  if (!op) return;
+  Q_EMIT layoutAboutToBeChanged();
+  (treeData_.get()->*op)();
+  rowHint_.clear();
+  const QModelIndexList old = persistentIndexList();
+  QModelIndexList now;
+  for (const QModelIndex& i : old) {
+    TreeNode* n = static_cast<TreeNode*>(i.internalPointer());
+    now.append(n ? indexFor(n->shared_from_this(), i.column()) : QModelIndex());
+  }
+  changePersistentIndexList(old, now);
+  Q_EMIT layoutChanged();
+}
+
+QString DuplicateOutlineModel::indicatorFor(int column) const {
+  if (column != lastColumn_ || (column != NameColumn && column != ModifyDate)) return {};
+  return sortDescending_ ? QStringLiteral("ic_ascend") : QStringLiteral("ic_deascend");
+}
+
+QString DuplicateOutlineModel::showSelectCountWithFileCount(unsigned long count, const QString& title) {
+  summaryFirst_ = QStringLiteral("%1 files in %2").arg(count).arg(title);
+  const QString second = QStringLiteral("selected %1 %2 in All")
+                             .arg(tickedCount())
+                             .arg(count != 0 ? QStringLiteral("files") : QStringLiteral("file"));
+  summary_ = QStringLiteral("%1, %2.").arg(summaryFirst_, second);
+  return summary_;
+}
+
+QString DuplicateOutlineModel::setSelectCount() {
+  // Rebuilt from its first part rather than cut at the first comma, which a folder name may hold.
+  const QString second = QStringLiteral("selected %1 %2 in All")
+                             .arg(tickedCount())
+                             .arg(tickedCount() != 0 ? QStringLiteral("files") : QStringLiteral("file"));
+  summary_ = QStringLiteral("%1, %2.").arg(summaryFirst_, second);
+  return summary_;
+}
+
+QString DuplicateOutlineModel::showSummaryForShownRoot() {
+  return showSelectCountWithFileCount(static_cast<unsigned long>(leafCount(remberWitchSelect_)),
+                                      categoryTitle(remberWitchSelect_));
+}
+
+void DuplicateOutlineModel::refreshOutlineView(const TreeNodePtr& leaf) {
+  SimpleNodeData* ld = dataOf(leaf.get());
+  const TreeNodePtr group = leaf ? leaf->nodeParent() : nullptr;
+  SimpleNodeData* gd = dataOf(group.get());
+  // A group that already left the list (its last copy went with it) has nothing more to update.
+  if (!ld || !gd || !gd->Mark()) return;
+  const int seg = segmentForFileType(gd->fileType());
+  const uint64_t size = ld->fileSize();
+  gd->setFileSize(gd->fileSize() >= size ? gd->fileSize() - size : 0);
+  if (seg > 0) sizes_[size_t(seg)] = sizes_[size_t(seg)] >= size ? sizes_[size_t(seg)] - size : 0;
+  leafCounts_[0] = std::max(0, leafCounts_[0] - 1);
+  if (seg > 0) leafCounts_[size_t(seg)] = std::max(0, leafCounts_[size_t(seg)] - 1);
+  untick(leaf);
+
+  const int groupShownRow = groupRow(group.get());
+  const int leafRow = group->indexOfChildIdenticalTo(leaf);
+  if (leafRow >= 0) {
+    if (groupShownRow >= 0) beginRemoveRows(createIndex(groupShownRow, 0, group.get()), leafRow, leafRow);
+    group->_removeChildrenIdenticalTo({leaf});
+    if (groupShownRow >= 0) endRemoveRows();
+  }
+
+  const int remaining = group->numberOfChildren();
+  if (remaining == 0 || (gd->selectNum() == 2 && remaining == 1)) {
+    deleteParentNode(group);
+  } else {
+    if (gd->selectNum() == 2) gd->setSelectNum(tickedLeaves(group.get()) > 0 ? 2 : 0);
+    refreshGroupText(group);
+    if (groupShownRow >= 0) emitGroupChanged(group);
+  }
+}
+
+void DuplicateOutlineModel::deleteParentNode(const TreeNodePtr& group) {
+  SimpleNodeData* gd = dataOf(group.get());
+  gd->setMark(false);
+  const int seg = segmentForFileType(gd->fileType());
+  for (const TreeNodePtr& leaf : group->children()) {
+    untick(leaf);
+    leafCounts_[0] = std::max(0, leafCounts_[0] - 1);
+    if (seg > 0) leafCounts_[size_t(seg)] = std::max(0, leafCounts_[size_t(seg)] - 1);
+  }
+  if (seg > 0) sizes_[size_t(seg)] = sizes_[size_t(seg)] >= gd->fileSize() ? sizes_[size_t(seg)] - gd->fileSize() : 0;
+  const int row = groupRow(group.get());
+  if (row >= 0) beginRemoveRows(QModelIndex(), row, row);
+  for (auto& r : roots_)
+    if (r && r != treeData_) r->_removeChildrenIdenticalTo({group});
+  if (treeData_) treeData_->_removeChildrenIdenticalTo({group});
+  rowHint_.remove(group.get());
+  if (row >= 0) {
+    // Rows below the removed one moved up by one; their hints are found again from there.
+    endRemoveRows();
+  }
+}
+
+int DuplicateOutlineModel::groupRow(const TreeNode* group) const {
+  if (!treeData_ || !group) return -1;
+  const QList<TreeNodePtr>& kids = treeData_->children();
+  auto it = rowHint_.constFind(group);
+  const int n = int(kids.size());
+  if (it != rowHint_.constEnd()) {
+    // Removals move rows up only: look from the hint downwards first.
+    const int hint = std::min(it.value(), n - 1);
+    for (int r = hint; r >= 0 && r > hint - 64; --r)
+      if (kids[r].get() == group) {
+        rowHint_[group] = r;
+        return r;
+      }
+  }
+  for (int r = 0; r < n; ++r)
+    if (kids[r].get() == group) {
+      rowHint_[group] = r;
+      return r;
+    }
+  return -1;
+}
+
+void DuplicateOutlineModel::emitGroupChanged(const TreeNodePtr& group) {
+  const int row = groupRow(group.get());
+  if (row < 0) return;
+  Q_EMIT dataChanged(createIndex(row, 0, group.get()), createIndex(row, kColumnCount - 1, group.get()));
+  const int n = group->numberOfChildren();
+  if (n > 0) Q_EMIT dataChanged(index(0, 0, createIndex(row, 0, group.get())),
+                                index(n - 1, kColumnCount - 1, createIndex(row, 0, group.get())));
+}
+
+void DuplicateOutlineModel::emitAllChanged() {
+  // One change over the top rows repaints the whole outline, the copies below them included.
+  if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+TreeNodePtr DuplicateOutlineModel::nodeFor(const QModelIndex& i) const {
+  if (!i.isValid()) return nullptr;
+  return static_cast<TreeNode*>(i.internalPointer())->shared_from_this();
+}
+
+QModelIndex DuplicateOutlineModel::indexFor(const TreeNodePtr& node, int column) const {
+  SimpleNodeData* d = dataOf(node.get());
+  if (!d || !treeData_) return {};
+  if (d->isGroup()) {
+    const int row = groupRow(node.get());
+    return row < 0 ? QModelIndex() : createIndex(row, column, node.get());
+  }
+  const TreeNodePtr group = node->nodeParent();
+  if (!group || groupRow(group.get()) < 0) return {};
+  const int row = group->indexOfChildIdenticalTo(node);
+  return row < 0 ? QModelIndex() : createIndex(row, column, node.get());
+}
+
+QModelIndex DuplicateOutlineModel::index(int row, int column, const QModelIndex& parent) const {
+  if (!treeData_ || column < 0 || column >= kColumnCount || row < 0) return {};
+  const TreeNode* p = parent.isValid() ? static_cast<TreeNode*>(parent.internalPointer()) : treeData_.get();
+  if (!p || row >= p->numberOfChildren()) return {};
+  const TreeNodePtr child = p->childAtIndex(row);
+  if (!parent.isValid()) rowHint_[child.get()] = row;
+  return createIndex(row, column, child.get());
+}
+
+QModelIndex DuplicateOutlineModel::parent(const QModelIndex& child) const {
+  if (!child.isValid() || !treeData_) return {};
+  const TreeNode* n = static_cast<TreeNode*>(child.internalPointer());
+  const SimpleNodeData* d = dataOf(n);
+  if (!d || d->isGroup()) return {};
+  const TreeNodePtr group = n->nodeParent();
+  const int row = groupRow(group.get());
+  return row < 0 ? QModelIndex() : createIndex(row, 0, group.get());
+}
+
+int DuplicateOutlineModel::rowCount(const QModelIndex& parent) const {
+  if (!treeData_) return 0;
+  if (!parent.isValid()) return treeData_->numberOfChildren();
+  if (parent.column() != 0) return 0;
+  const TreeNode* n = static_cast<TreeNode*>(parent.internalPointer());
+  const SimpleNodeData* d = dataOf(n);
+  return d && d->isGroup() ? n->numberOfChildren() : 0;
+}
+
+bool DuplicateOutlineModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+int DuplicateOutlineModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+
+QVariant DuplicateOutlineModel::data(const QModelIndex& i, int role) const {
+  if (!i.isValid()) return {};
+  const TreeNode* n = static_cast<TreeNode*>(i.internalPointer());
+  const SimpleNodeData* d = dataOf(n);
+  if (!d) return {};
+  if (role == Qt::ToolTipRole) return d->name();
+  switch (i.column()) {
+    case Checkbox:
+      if (role == kCheckImageRole) {
+        if (d->isLeaf()) return checkImageForState(d->selectNum() == 1 ? 1 : 0);
+        return checkImageForState(d->selectNum());
+      }
+      break;
+    case NameColumn:
+      if (role == Qt::DisplayRole || role == Qt::EditRole) return d->name();
+      if (role == Qt::DecorationRole) return d->iconRep();
+      break;
+    case AllSelectNum:
+      if (role == Qt::DisplayRole && d->isGroup()) return d->showSelectNumStr();
+      break;
+    case FileSize:
+      if (role == Qt::DisplayRole) return CommUti::convertVolSpace(d->fileSize());
+      break;
+    case ModifyDate:
+      if (role == Qt::DisplayRole && d->isLeaf() && d->ModificationDate().isValid())
+        return QLocale().toString(d->ModificationDate().toLocalTime(), QLocale::ShortFormat);
+      break;
+    default: break;
+  }
+  return {};
+}
+
+QVariant DuplicateOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) {
+    switch (section) {
+      case NameColumn: return QStringLiteral("Name");
+      case AllSelectNum: return QStringLiteral("Selected");
+      case FileSize: return QStringLiteral("Size");
+      case ModifyDate: return QStringLiteral("Modified");
+      default: return QString();
+    }
+  }
+  if (role == Qt::DecorationRole) {
+    const QString image = indicatorFor(section);
+    if (!image.isEmpty()) return Images::icon(image);
+  }
+  return {};
+}
+
+Qt::ItemFlags DuplicateOutlineModel::flags(const QModelIndex& i) const {
+  if (!i.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}

@@ -1,0 +1,156 @@
+#include "SameFileDeleteViewController.h"
+
+#include "TextImageButton.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+
+void SameFileDeleteViewController::removeBtnClicked() {
+  if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
+  auto* vc = new MarkSureDeleteVC;
+  vc->setDelegate(this);
+  presentDialog(vc, mainWindow());
+}
+
+void SameFileDeleteViewController::deleteFileButtonAction() {
+  if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
+  model_->setCanClick(false);
+  removing_ = true;
+  deleteButton_->setEnabled(false);
+  mainAddButton_->setEnabled(false);
+  delDuplicateItems();
+}
+
+void SameFileDeleteViewController::delDuplicateItems() {
+  // The worker reads this snapshot only; the live tree changes on this thread as files go.
+  removeSnapshot_ = DuplicateRemoval::snapshot(*model_);
+  removeLeaves_ = model_->allSelectNumArr();
+  bStopDelTask_ = false;
+  isClickStopRemove_ = false;
+  removeFailed_ = 0;
+  removeSkipped_ = 0;
+  freedBytes_ = 0;
+  removeJobDone_ = false;
+  removeDrain_.start();
+  auto* progress = new DuplicationDetProgressViewController;
+  progress->setDelegate(this);
+  dupliDetProVC_ = progress;
+  twRemoveDupFiles_ = ThreadWorker::workOn(this, "deleteDupFiles", QVariant(), "deleteFinished");
+  presentDialog(progress, mainWindow());
+}
+
+void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*) {
+  const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
+  const qsizetype count = items.size();
+  const std::function<bool(const QString&)> remove = services_.removePath;
+  for (qsizetype i = 0; i < count; ++i) {
+    if (bStopDelTask_.load()) break;
+    const DuplicateRemoval::Item& item = items[i];
+    uint64_t freed = 0;
+    const DuplicateRemoval::Check check = DuplicateRemoval::recheck(item, &freed);
+    const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path);
+    const float percent = float(double(i + 1) * 100.0 / double(count));
+    std::lock_guard lock(removeResultsMutex_);
+    removeResults_.push_back({i, removed, check == DuplicateRemoval::Check::Ok, freed, percent});
+  }
+}
+
+void SameFileDeleteViewController::drainRemoveResults() {
+  // A few milliseconds of results per turn of the event loop, so that a long removal never holds
+  // the interface; the end is handled once every result is in.
+  QElapsedTimer budget;
+  budget.start();
+  QString lastPath;
+  float lastPercent = -1;
+  for (;;) {
+    RemoveResult r;
+    {
+      std::lock_guard lock(removeResultsMutex_);
+      if (removeResults_.empty()) break;
+      r = removeResults_.front();
+      removeResults_.pop_front();
+    }
+    if (r.removed) {
+      freedBytes_ += r.freed;
+      if (r.index < removeLeaves_.size()) model_->refreshOutlineView(removeLeaves_[r.index]);
+    } else if (!r.checked) {
+      ++removeSkipped_;
+    } else {
+      ++removeFailed_;
+    }
+    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].path;
+    lastPercent = r.percent;
+    if (budget.elapsed() >= 5) break;
+  }
+  if (dupliDetProVC_ && lastPercent >= 0 && lastPercent < 100) dupliDetProVC_->setRemoveProgress(lastPercent, lastPath);
+  bool empty;
+  {
+    std::lock_guard lock(removeResultsMutex_);
+    empty = removeResults_.empty();
+  }
+  if (empty && removeJobDone_) {
+    removeDrain_.stop();
+    deleteFinishedAfterResults();
+  }
+}
+
+void SameFileDeleteViewController::deleteFinished() {
+  twRemoveDupFiles_.reset();
+  removeJobDone_ = true;
+}
+
+void SameFileDeleteViewController::deleteFinishedAfterResults() {
+  // The progress dialog closes whatever the outcome; a dialog still open would hold the screen.
+  if (dupliDetProVC_) dupliDetProVC_->closeWindow();
+  dupliDetProVC_ = nullptr;
+  removeSnapshot_.clear();
+  removeLeaves_.clear();
+  if (isClickStopRemove_) {
+    model_->updateCheckBox();
+    auto* fail = new DuplicationDetFailViewController;
+    dupliDetFailVC_ = fail;
+    finishRemoval();
+    presentDialog(fail, mainWindow());
+    return;
+  }
+  alertCanNotRemoveSome();
+}
+
+void SameFileDeleteViewController::alertCanNotRemoveSome() {
+  if (model_->tickedCount() > 0) {
+    auto* fail = new DuplicationDetFailViewController;
+    QStringList text;
+    if (removeFailed_ > 0) text << QStringLiteral("Some files that require admin access can't be removed!");
+    if (removeSkipped_ > 0)
+      text << QStringLiteral("Some files were left in place: they changed since the search, or no other copy of them "
+                             "is left.");
+    fail->setTitle(QStringLiteral("Some files were not removed"));
+    fail->setFailNode(text.join(QLatin1Char('\n')));
+    dupliDetFailVC_ = fail;
+    model_->updateCheckBox();
+    finishRemoval();
+    presentDialog(fail, mainWindow());
+  } else {
+    auto* success = new DuplicationDetSuccessViewController(freedBytes_);
+    dupliDetSucVC_ = success;
+    model_->updateCheckBox();
+    finishRemoval();
+    presentDialog(success, mainWindow());
+  }
+}
+
+void SameFileDeleteViewController::finishRemoval() {
+  removing_ = false;
+  model_->setCanClick(true);
+  mainAddButton_->setEnabled(true);
+  isClickStopRemove_ = false;
+  changeAllSelectCheckBoxState();
+  showSummary();
+  setRemoveButtonState();
+  if (!model_->hasGroups() && delegate_) delegate_->backButtonAction();
+}
+
+void SameFileDeleteViewController::cancelDetDuplicationButtonAction() {
+  bStopDelTask_ = true;
+  isClickStopRemove_ = true;
+}

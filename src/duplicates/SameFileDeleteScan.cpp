@@ -1,0 +1,136 @@
+#include "SameFileDeleteViewController.h"
+
+#include "CommUti.h"
+#include "Images.h"
+#include "ProgressView.h"
+#include "TextImageButton.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStyle>
+#include <QtDebug>
+
+void SameFileDeleteViewController::clickScanBtn() {
+  if (!bSearchFinished_ || removing_ || !services_.chooseFolder) return;
+  const QString path = services_.chooseFolder(mainWindow(), searchPath_);
+  if (path.isEmpty()) return;
+  updatePathString(path);
+  searchBtnClicked();
+  if (delegate_) delegate_->changeToProgressView();
+}
+
+void SameFileDeleteViewController::viewDragAction(const QString& folder) {
+  if (!bSearchFinished_ || removing_) return;
+  const QFileInfo info(folder);
+  if (!info.exists() || !info.isDir()) return;
+  updatePathString(folder);
+  searchBtnClicked();
+  if (delegate_) delegate_->changeToProgressView();
+}
+
+void SameFileDeleteViewController::updatePathString(const QString& path) {
+  isStopScan_ = false;
+  progressBar_->changeProgressValue(0);
+  scanProgress_.reset();
+  titleLabel_->setText(path.size() > 25 ? path.left(25) + QStringLiteral("...") : path);
+  titleLabel_->setToolTip(path);
+  searchPath_ = path;
+}
+
+void SameFileDeleteViewController::searchBtnClicked() {
+  if (!bSearchFinished_ || removing_) return;
+  bSearchFinished_ = false;
+  deleteButton_->setEnabled(false);
+  setHeaderBoxImage(QStringLiteral("checkbox_no"));
+  model_->resetOulineView();
+  progressBar_->changeProgressValue(5);
+  scanProgress_.reset();
+  shownProgress_ = 0;
+  animation_->show();
+  animation_->start();
+
+  // The engine is made here, before its thread starts, so that the poll never meets it half made.
+  twDuplicateSearch_.reset();
+  duplicateOpt_ = std::make_unique<DuplicateFilesOpt>();
+  duplicateOpt_->setSearchOption({});
+  duplicateOpt_->setIconProvider(nullptr);
+  if (isStopScan_) duplicateOpt_->stopSearch();
+  twDuplicateSearch_ = ThreadWorker::workOn(this, "searchDuplicateFiles", searchPath_, "searchFinished");
+  newTimer_.start();
+}
+
+void SameFileDeleteViewController::searchDuplicateFiles(const QVariant& path, ThreadWorker*) {
+  duplicateOpt_->beginSearchAtPath(path.toString(), 0);
+}
+
+void SameFileDeleteViewController::getPrograss() {
+  if (!duplicateOpt_) return;
+  const unsigned engine = progressSource_ ? progressSource_() : duplicateOpt_->getProgress();
+  shownProgress_ = scanProgress_.next(engine);
+  if (engine > 5 && shownProgress_ == float(engine)) {
+    animation_->stopTimer();
+    animation_->baseNumberSetPrograss(int(engine));
+  }
+  progressBar_->changeProgressValue(shownProgress_);
+}
+
+void SameFileDeleteViewController::getPathForSreachDuplicate() {
+  getPrograss();
+  if (!duplicateOpt_) return;
+  const QString current = duplicateOpt_->getCurrentSearchFile();
+  nameTextStr_->setText(nameTextStr_->fontMetrics().elidedText(current, Qt::ElideMiddle, nameTextStr_->width()));
+  nameTextStr_->setToolTip(current);
+  const QFileInfo info(current);
+  const QIcon icon = info.isDir() ? style()->standardIcon(QStyle::SP_DirIcon) : iconForPath(current, QString());
+  imageView_->setPixmap(icon.pixmap(QSize(120, 120)));
+}
+
+void SameFileDeleteViewController::searchFinished() {
+  twDuplicateSearch_.reset();
+  std::shared_ptr<SimpleTreeNode> root;
+  if (duplicateOpt_) {
+    duplicateOpt_->setIconProvider([this](const QString& p, const QString& e) { return iconForPath(p, e); });
+    if (!duplicateOpt_->getDuplicateFiles(root)) root.reset();
+  }
+  model_->setResult(root, searchPath_);
+
+  segment_->button(0)->setChecked(true);
+  segment_->button(0)->setText(model_->categoryTitle(0));
+  segmentSelect(0);
+  if (model_->rowCount() > 0) outline_->expand(model_->index(0, 0));
+  animation_->stop();
+  QTimer::singleShot(1000, this, [this] { delayBtnChangeStateTime(); });
+}
+
+void SameFileDeleteViewController::delayBtnChangeStateTime() {
+  bSearchFinished_ = true;
+  newTimer_.stop();
+  animation_->hide();
+  nameTextStr_->setText(QStringLiteral(" "));
+  imageView_->clear();
+  duplicateScaned_ = true;
+  if (!isStopScan_ && delegate_) delegate_->changeToDetailView();
+}
+
+void SameFileDeleteViewController::stopScanBtnClicked() {
+  if (bSearchFinished_) return;
+  isStopScan_ = true;
+  stopScanButton_->setEnabled(false);
+  newTimer_.stop();
+  if (duplicateOpt_) duplicateOpt_->stopSearch();
+  QTimer::singleShot(1500, this, [this] { backViewForAnimation(); });
+}
+
+void SameFileDeleteViewController::backViewForAnimation() {
+  stopScanButton_->setEnabled(true);
+  if (delegate_) delegate_->backButtonAction();
+}
+
+void SameFileDeleteViewController::segmentSelect(int index) {
+  model_->loadValueForSegment(index);
+  if (QAbstractButton* b = segment_->button(index)) b->setChecked(true);
+  changeAllSelectCheckBoxState();
+  showSummary();
+}

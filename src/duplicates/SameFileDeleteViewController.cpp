@@ -1,0 +1,279 @@
+#include "SameFileDeleteViewController.h"
+
+#include "CommUti.h"
+#include "DeleteAllCopiesAlert.h"
+#include "DuplicateRemover.h"
+#include "Images.h"
+#include "InvokingUser.h"
+#include "JXLinkUrl.h"
+#include "PanelLook.h"
+#include "ProgressView.h"
+#include "RightBgView.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "Workspace.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 600;
+
+// The check-box column: the tick image of the row, centred.
+class CheckboxCell : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString image = index.data(DuplicateOutlineModel::kCheckImageRole).toString();
+    if (image.isEmpty()) return;
+    const QRect r(option.rect.x() + (option.rect.width() - 14) / 2, option.rect.y() + (option.rect.height() - 14) / 2,
+                  14, 14);
+    p->drawPixmap(r, Images::pixmap(image, QSize(14, 14)));
+  }
+};
+
+// The outline's header with the sort indicator image of the column sorted last.
+class IndicatorHeader : public QHeaderView {
+ public:
+  IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+    p->fillRect(rect, QColor(29, 29, 42));
+    const QString title = model() ? model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    p->setPen(QColor(255, 255, 255, 128));
+    p->setFont(CommUti::lightFont(12));
+    p->drawText(rect.adjusted(8, 0, -20, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const auto* m = qobject_cast<const DuplicateOutlineModel*>(model());
+    const QString image = m ? m->indicatorFor(logical) : QString();
+    if (!image.isEmpty())
+      p->drawPixmap(QRect(rect.right() - 16, rect.center().y() - 4, 9, 9), Images::pixmap(image, QSize(9, 9)));
+  }
+};
+
+QString chooseFolderWithDialog(QWidget* window, const QString& start) {
+  QFileDialog dialog(window, QStringLiteral("Choose a path to search"), start);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+bool confirmWithAlert(QWidget* window) {
+  auto* alert = new DeleteAllCopiesAlert;
+  QPointer<DeleteAllCopiesAlert> guard(alert);
+  presentDialog(alert, window);
+  return guard && guard->accepted();
+}
+
+}  // namespace
+
+SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QWidget(parent) {
+  resize(kWidth, kHeight);
+  services_.chooseFolder = chooseFolderWithDialog;
+  services_.confirmDeleteAll = confirmWithAlert;
+  services_.removePath = DuplicateRemover::removePath;
+  services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
+  services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
+  services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
+  model_ = new DuplicateOutlineModel(this);
+  searchPath_ = InvokingUser::home();
+
+  buildFristView();
+  buildProgressageView();
+  buildDetailView();
+  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(672, 20, 24, 24));
+  aboutButton_->setToolTip(QStringLiteral("Help"));
+  connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+
+  removeDrain_.setInterval(5);
+  connect(&removeDrain_, &QTimer::timeout, this, [this] { drainRemoveResults(); });
+  newTimer_.setInterval(100);
+  connect(&newTimer_, &QTimer::timeout, this, [this] { getPathForSreachDuplicate(); });
+  connect(model_, &DuplicateOutlineModel::ticksChanged, this, [this] {
+    setRemoveButtonState();
+    changeAllSelectCheckBoxState();
+  });
+  updatePathString(searchPath_);
+  showPage(0);
+}
+
+SameFileDeleteViewController::~SameFileDeleteViewController() {
+  // A search or removal still running reports to this screen: stop it and wait for it.
+  newTimer_.stop();
+  bStopDelTask_ = true;
+  if (duplicateOpt_) duplicateOpt_->stopSearch();
+  twDuplicateSearch_.reset();
+  twRemoveDupFiles_.reset();
+}
+
+void SameFileDeleteViewController::buildFristView() {
+  fristView_ = new RightBgView(this);
+  fristView_->setGeometry(0, 0, kWidth, kHeight);
+  dragView_ = new DragOneFileView(fristView_);
+  dragView_->setGeometry(0, 0, kWidth, kHeight);
+  dragView_->setDelegate(this);
+  PanelLook::label(fristView_, QStringLiteral("Duplicate Finder"), CommUti::regularFont(20), PanelLook::white(),
+                   QRect(0, 100, kWidth, 30), Qt::AlignCenter);
+  PanelLook::label(fristView_, QStringLiteral("Find copies of the same file in a folder and remove the ones you tick."),
+                   CommUti::lightFont(13), PanelLook::grey(), QRect(0, 136, kWidth, 20), Qt::AlignCenter);
+  auto* art = new QLabel(fristView_);
+  art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_files"), QSize(64, 64)));
+  art->setGeometry((kWidth - 64) / 2, 340, 64, 64);
+  art->setAttribute(Qt::WA_TransparentForMouseEvents);
+  PanelLook::label(fristView_, QStringLiteral("Drop a folder here, or choose one."), CommUti::lightFont(12),
+                   PanelLook::grey(), QRect(0, 410, kWidth, 18), Qt::AlignCenter);
+  titleLabel_ = PanelLook::label(fristView_, QString(), CommUti::lightFont(13), PanelLook::white(),
+                                 QRect(0, 440, kWidth, 20), Qt::AlignCenter);
+  mainAddButton_ = PanelLook::mainButton(fristView_, QStringLiteral("Add"), QRect((kWidth - 180) / 2, 480, 180, 46));
+  connect(mainAddButton_, &QAbstractButton::clicked, this, [this] { clickScanBtn(); });
+}
+
+void SameFileDeleteViewController::buildProgressageView() {
+  progressageView_ = new RightBgView(this);
+  progressageView_->setGeometry(0, 0, kWidth, kHeight);
+  PanelLook::label(progressageView_, QStringLiteral("Searching for duplicate files…"), CommUti::regularFont(18),
+                   PanelLook::white(), QRect(0, 60, kWidth, 28), Qt::AlignCenter);
+  imageView_ = new QLabel(progressageView_);
+  imageView_->setGeometry((kWidth - 120) / 2, 270, 120, 120);
+  imageView_->setAlignment(Qt::AlignCenter);
+  animation_ = new Animation(progressageView_);
+  animation_->setGeometry(0, 0, kWidth, 3);
+  progressBar_ = new ProgressView(QRect(120, 420, 480, ProgressView::kHeight), progressageView_);
+  progressBar_->changeProgressValue(5);
+  nameTextStr_ = PanelLook::label(progressageView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
+                                  QRect(120, 436, 480, 18), Qt::AlignCenter);
+  stopScanButton_ = PanelLook::primaryButton(progressageView_, QStringLiteral("Stop"), QRect((kWidth - 110) / 2, 500, 110, 32));
+  connect(stopScanButton_, &QAbstractButton::clicked, this, [this] { stopScanBtnClicked(); });
+}
+
+void SameFileDeleteViewController::buildDetailView() {
+  detailView_ = new RightBgView(this);
+  detailView_->setGeometry(0, 0, kWidth, kHeight);
+  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), QRect(24, 20, 24, 24));
+  backHomeButton_->setToolTip(QStringLiteral("Back"));
+  connect(backHomeButton_, &QAbstractButton::clicked, this, [this] { backButtonActionClicked(); });
+  PanelLook::label(detailView_, QStringLiteral("Duplicate Finder"), CommUti::regularFont(18), PanelLook::white(),
+                   QRect(60, 16, 300, 28));
+
+  segment_ = new QButtonGroup(this);
+  segment_->setExclusive(true);
+  int x = 24;
+  for (int i = 0; i < DuplicateOutlineModel::kSegmentCount; ++i) {
+    auto* b = new QPushButton(detailView_);
+    b->setCheckable(true);
+    b->setGeometry(x, 60, i == 0 ? 132 : 88, 26);
+    b->setFont(CommUti::lightFont(12));
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #b4b8c8; background: #1d1d2a; border: 1px solid #2c2c3e; }"
+        "QPushButton:checked { color: white; background: #28283a; border-color: #3a6fd8; }"));
+    b->setText(i == 0 ? QString() : model_->categoryTitle(i));
+    segment_->addButton(b, i);
+    x += b->width() - 1;
+  }
+  segment_->button(0)->setChecked(true);
+  connect(segment_, &QButtonGroup::idClicked, this, [this](int id) { segmentSelect(id); });
+
+  summaryLabel_ = PanelLook::label(detailView_, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(24, 96, 672, 18));
+
+  outline_ = new NewOutlineView(detailView_);
+  outline_->setGeometry(12, 122, 696, 380);
+  outline_->setHeader(new IndicatorHeader(outline_));
+  outline_->header()->setFixedHeight(NewOutlineView::kHeaderHeight);
+  outline_->header()->setSectionsClickable(true);
+  outline_->setModel(model_);
+  outline_->setUniformRowHeights(true);
+  outline_->setIconSize(QSize(30, 30));
+  outline_->setSelectionMode(QAbstractItemView::SingleSelection);
+  outline_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  outline_->setItemDelegateForColumn(DuplicateOutlineModel::Checkbox, new CheckboxCell(outline_));
+  outline_->header()->setStretchLastSection(false);
+  outline_->header()->setSectionResizeMode(DuplicateOutlineModel::NameColumn, QHeaderView::Stretch);
+  outline_->setColumnWidth(DuplicateOutlineModel::Checkbox, 56);
+  outline_->setColumnWidth(DuplicateOutlineModel::AllSelectNum, 76);
+  outline_->setColumnWidth(DuplicateOutlineModel::FileSize, 84);
+  outline_->setColumnWidth(DuplicateOutlineModel::ModifyDate, 150);
+  outline_->setTextElideMode(Qt::ElideMiddle);
+  outline_->setADelegate(this);
+  connect(outline_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    model_->sortByColumnClick(column);
+    outline_->header()->viewport()->update();
+  });
+  connect(outline_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    const TreeNodePtr node = model_->nodeFor(i);
+    if (!node) return;
+    outline_->setRowNum(outline_->visualRect(i).top() / std::max(1, outline_->sizeHintForRow(0)));
+    if (const auto* d = dynamic_cast<const SimpleNodeData*>(node->nodeData())) openItemPath_ = d->name();
+    if (i.column() == DuplicateOutlineModel::Checkbox) checkboxClicked(node);
+  });
+
+  auto* box = new QPushButton(outline_->header());
+  box->setGeometry(16 + 13, 8, 14, 14);
+  box->setFlat(true);
+  box->setIconSize(QSize(14, 14));
+  box->setIcon(Images::icon(headerBoxImage_));
+  box->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+  connect(box, &QPushButton::clicked, this, [this] { setAllSelectOrNoSelect(); });
+  button_ = box;
+
+  noValuewView_ = PanelLook::label(detailView_, QStringLiteral("No duplicate files were found."), CommUti::lightFont(14),
+                                   PanelLook::grey(), QRect(0, 280, kWidth, 22), Qt::AlignCenter);
+  noValuewView_->hide();
+
+  deleteButton_ = PanelLook::mainButton(detailView_, QStringLiteral("Remove"), QRect(528, 520, 168, 46));
+  deleteButton_->setEnabled(false);
+  connect(deleteButton_, &QAbstractButton::clicked, this, [this] { removeBtnClicked(); });
+}
+
+void SameFileDeleteViewController::showPage(int index) {
+  fristView_->setVisible(index == 0);
+  progressageView_->setVisible(index == 1);
+  detailView_->setVisible(index == 2);
+  aboutButton_->raise();
+}
+
+void SameFileDeleteViewController::aboutButtonAction() {
+  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
+}
+
+void SameFileDeleteViewController::backButtonActionClicked() {
+  if (!bSearchFinished_ || removing_) return;
+  if (delegate_) delegate_->backButtonAction();
+}
+
+QIcon SameFileDeleteViewController::iconForPath(const QString& path, const QString& extension) {
+  // One icon per kind: a bundle or folder, or a file by its lower-case extension.
+  QString key;
+  if (path.isEmpty()) {
+    key = extension.toLower();
+  } else {
+    // The extension of the last component, found without asking the file system.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash + 1) key = path.mid(dot + 1).toLower();
+  }
+  if (key == QLatin1String("app")) key = QStringLiteral("/app");
+  auto it = iconCache_.constFind(key);
+  if (it != iconCache_.constEnd()) return it.value();
+  QIcon icon;
+  if (key == QLatin1String("/app")) icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+  else {
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
+    icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+  }
+  if (icon.isNull()) icon = style()->standardIcon(key == QLatin1String("/app") ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+  iconCache_.insert(key, icon);
+  return icon;
+}

@@ -1,0 +1,84 @@
+// Draws the Duplicate Finder on a real X display (its own Xvfb) and writes PNGs to look at into
+// <build>/gallery/duplicates.
+#include "DuplicateViewController.h"
+#include "GalleryShot.h"
+#include "ScreenTestSupport.h"
+#include "TextImageButton.h"
+#include "XvfbDisplay.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+void save(QWidget& w, const QString& name) { GalleryShot::save(w, QStringLiteral("duplicates"), name); }
+using GalleryShot::settle;
+
+template <typename T>
+T* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      if (T* d = w->findChild<T*>()) return d;
+  return nullptr;
+}
+}  // namespace
+
+TEST(DuplicatesGallery, Pages) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  QTemporaryDir dir(ScreenTest::home() + QStringLiteral("/Gallery Photos-%1-XXXXXX").arg(::getpid()));
+  ASSERT_TRUE(dir.isValid());
+  for (const char* d : {"2023", "2024", "backup"}) {
+    ScreenTest::writeFile(dir.path() + "/" + d + "/holiday.jpg", QByteArray(240000, 'h'));
+    ScreenTest::writeFile(dir.path() + "/" + d + "/notes.pdf", QByteArray(52000, 'n'));
+  }
+  ScreenTest::writeFile(dir.path() + "/2023/beach.png", QByteArray(81000, 'b'));
+  ScreenTest::writeFile(dir.path() + "/backup/beach.png", QByteArray(81000, 'b'));
+
+  DuplicateViewController view;
+  SameFileDeleteViewController* vc = view.sameFileDeleteVC();
+  vc->services().chooseFolder = [&](QWidget*, const QString&) { return dir.path(); };
+  vc->services().removePath = [](const QString&) { return false; };
+  view.resize(720, 600);
+  settle(view);
+  save(view, "start.png");
+
+  // The scan page, held at a known value.
+  vc->setProgressSourceForTesting([] { return 42u; });
+  view.buttonAction(true);
+  QTest::qWait(350);
+  save(view, "scanning.png");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return vc->bSearchFinished(); }));
+  QTest::qWait(80);
+  vc->outline()->expandAll();
+  vc->checkboxClicked(vc->model()->treeData()->childAtIndex(0));
+  QTest::qWait(80);
+  save(view, "results-all.png");
+  vc->segmentSelect(5);
+  vc->outline()->expandAll();
+  QTest::qWait(80);
+  save(view, "results-pictures.png");
+
+  vc->removeBtnClicked();
+  MarkSureDeleteVC* sure = openDialog<MarkSureDeleteVC>();
+  ASSERT_NE(sure, nullptr);
+  settle(*sure->superDelegate());
+  save(*sure->superDelegate(), "confirm.png");
+  sure->continueButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !vc->isRemoving() && vc->failDialog(); }));
+  settle(*vc->failDialog()->superDelegate());
+  save(*vc->failDialog()->superDelegate(), "failure.png");
+  vc->failDialog()->closeWindow();
+}
+
+int main(int argc, char** argv) {
+  XvfbDisplay xvfb;
+  if (!xvfb.ok()) return 2;
+  QTemporaryDir config;
+  QApplication app(argc, argv);
+  ScreenTest::setUpWorld(config.path());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,347 @@
+// The Duplicate Finder's selection model on hand-built trees: ticks, the header box, categories,
+// sorting, the summary line, the removal refresh, the scan progress and the check made again
+// before a removal.
+#include "DuplicateOutlineModel.h"
+#include "DuplicateRemoval.h"
+#include "ScanProgress.h"
+#include "ScreenTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct GroupSpec {
+  QString name;
+  QList<QPair<QString, uint64_t>> leaves;  // path, size
+};
+
+std::shared_ptr<SimpleTreeNode> buildTree(const QList<GroupSpec>& groups) {
+  auto root = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
+  for (const GroupSpec& g : groups) {
+    auto data = SimpleNodeData::groupDataWithName(g.name);
+    data->setExtendName(QFileInfo(g.name).suffix());
+    uint64_t total = 0;
+    auto group = SimpleTreeNode::treeNodeWithData(std::move(data));
+    for (const auto& [path, size] : g.leaves) {
+      auto leaf = SimpleNodeData::leafDataWithName(path);
+      leaf->setFileSize(size);
+      struct stat st {};
+      if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        SimpleNodeData::Identity id;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        id.mtimeSec = st.st_mtim.tv_sec;
+        id.mtimeNsec = st.st_mtim.tv_nsec;
+        id.known = true;
+        leaf->setIdentity(id);
+      }
+      total += size;
+      group->insertChild(SimpleTreeNode::treeNodeWithData(std::move(leaf)), group->numberOfChildren());
+    }
+    group->data()->setFileSize(total);
+    root->insertChild(group, root->numberOfChildren());
+  }
+  return root;
+}
+
+GroupSpec group(const QString& name, int copies, uint64_t size = 10) {
+  GroupSpec g{name, {}};
+  for (int i = 0; i < copies; ++i) g.leaves.append({QStringLiteral("/d%1/%2").arg(i).arg(name), size});
+  return g;
+}
+
+SimpleNodeData* dataOf(const TreeNodePtr& n) { return dynamic_cast<SimpleNodeData*>(n->nodeData()); }
+
+struct Loaded {
+  DuplicateOutlineModel model;
+  explicit Loaded(const QList<GroupSpec>& groups, const QString& path = QStringLiteral("/home/alice/Stuff")) {
+    model.setResult(buildTree(groups), path);
+    model.loadValueForSegment(0);
+  }
+  TreeNodePtr group(int i) const { return model.treeData()->childAtIndex(i); }
+  TreeNodePtr leaf(int g, int i) const { return group(g)->childAtIndex(i); }
+  QString text(int g) const { return dataOf(group(g))->showSelectNumStr(); }
+  int state(int g) const { return dataOf(group(g))->selectNum(); }
+};
+
+}  // namespace
+
+TEST(DuplicateModel, TicksFollowTheGroupRules) {
+  using Tick = DuplicateOutlineModel::Tick;
+  Loaded l({group("a.txt", 3)});
+  // A group click ticks all but the last copy.
+  EXPECT_EQ(l.model.clickCheckbox(l.group(0)), Tick::Done);
+  EXPECT_EQ(l.text(0), "2/3");
+  EXPECT_EQ(l.state(0), 2);
+  EXPECT_TRUE(l.model.isTicked(l.leaf(0, 0).get()));
+  EXPECT_FALSE(l.model.isTicked(l.leaf(0, 2).get()));
+  // Ticking the last copy asks first; without an answer nothing changes ("Cancel").
+  EXPECT_EQ(l.model.clickCheckbox(l.leaf(0, 2)), Tick::NeedsConfirmation);
+  EXPECT_EQ(l.text(0), "2/3");
+  EXPECT_EQ(l.model.tickedCount(), 2);
+  // "OK": every copy ticked, the group is full.
+  l.model.confirmDeleteAll(l.leaf(0, 2));
+  EXPECT_EQ(l.text(0), "3/3");
+  EXPECT_EQ(l.state(0), 1);
+  EXPECT_EQ(l.model.headerState(), 1);
+  // Unticking a leaf leaves the group partly ticked, then empty.
+  l.model.clickCheckbox(l.leaf(0, 0));
+  EXPECT_EQ(l.text(0), "2/3");
+  EXPECT_EQ(l.state(0), 2);
+  // A partly ticked group click unticks everything.
+  l.model.clickCheckbox(l.group(0));
+  EXPECT_EQ(l.text(0), "0/3");
+  EXPECT_EQ(l.state(0), 0);
+  EXPECT_EQ(l.model.tickedCount(), 0);
+  // A leaf at a time: the first two tick, the third asks.
+  EXPECT_EQ(l.model.clickCheckbox(l.leaf(0, 1)), Tick::Done);
+  EXPECT_EQ(l.model.clickCheckbox(l.leaf(0, 2)), Tick::Done);
+  EXPECT_EQ(l.model.clickCheckbox(l.leaf(0, 0)), Tick::NeedsConfirmation);
+  // The ticked list keeps the order of ticking.
+  const QList<TreeNodePtr> ticked = l.model.allSelectNumArr();
+  ASSERT_EQ(ticked.size(), 2);
+  EXPECT_EQ(ticked[0], l.leaf(0, 1));
+  EXPECT_EQ(ticked[1], l.leaf(0, 2));
+  // No ticks while a removal runs.
+  l.model.setCanClick(false);
+  EXPECT_EQ(l.model.clickCheckbox(l.group(0)), Tick::Refused);
+  EXPECT_EQ(l.model.tickedCount(), 2);
+}
+
+TEST(DuplicateModel, HeaderBoxTicksAllButTheLastOfEveryGroup) {
+  Loaded l({group("a.txt", 2), group("b.txt", 2)});
+  EXPECT_EQ(l.model.headerState(), 0);
+  l.model.setAllSelectOrNoSelect(true);
+  EXPECT_EQ(l.text(0), "1/2");
+  EXPECT_EQ(l.text(1), "1/2");
+  EXPECT_EQ(l.model.headerState(), 2);
+  EXPECT_EQ(DuplicateOutlineModel::checkImageForState(l.model.headerState()), "checkbox_election");
+  l.model.showSummaryForShownRoot();
+  EXPECT_EQ(l.model.setSelectCount(), "4 files in Stuff, selected 2 files in All.");
+  // A second "on" adds nothing twice.
+  l.model.setAllSelectOrNoSelect(true);
+  EXPECT_EQ(l.model.tickedCount(), 2);
+  l.model.setAllSelectOrNoSelect(false);
+  EXPECT_EQ(l.model.tickedCount(), 0);
+  EXPECT_EQ(l.text(0), "0/2");
+  EXPECT_EQ(l.model.headerState(), 0);
+}
+
+TEST(DuplicateModel, GroupsFallIntoTheirCategories) {
+  struct Case {
+    const char* name;
+    int segment;
+  };
+  const Case cases[] = {
+      {"a.PDF", 1},    {"b.docx", 1},  {"c.html", 1},   {"d.mkv", 2},  {"e.ogg", 2},  {"f.mp3", 3},
+      {"g.zip", 4},    {"h.tar", 4},   {"x.tar.gz", 6}, {"i.JPG", 5},  {"j.svg", 5},  {"README", 6},
+      {"k.bin", 6},
+  };
+  QList<GroupSpec> groups;
+  for (const Case& c : cases) groups.append(group(c.name, 2, 100));
+  // A bundle group is named after the bundle and has the extension "APP".
+  groups.append(group("Tool.app", 2, 1000));
+  auto tree = buildTree(groups);
+  dataOf(tree->lastChild())->setExtendName(QStringLiteral("APP"));
+  struct {
+    DuplicateOutlineModel model;
+  } l;
+  l.model.setResult(tree, QStringLiteral("/home/alice/Stuff"));
+
+  for (const Case& c : cases) {
+    bool found = false;
+    for (const TreeNodePtr& g : l.model.categoryRoot(c.segment)->children())
+      found = found || dataOf(g)->name() == QLatin1String(c.name);
+    EXPECT_TRUE(found) << c.name << " not in segment " << c.segment;
+  }
+  EXPECT_EQ(dataOf(l.model.categoryRoot(6)->lastChild())->name(), "Tool.app");
+  EXPECT_EQ(l.model.categorySize(6), 3 * 200u + 2000u);
+  EXPECT_EQ(l.model.categorySize(0), 13 * 200u + 2000u);
+  EXPECT_EQ(l.model.leafCount(1), 6);
+  EXPECT_EQ(l.model.categoryTitle(0), "Stuff");
+  const char* titles[] = {"Documents", "Videos", "Music", "Archives", "Pictures", "Others"};
+  for (int s = 1; s <= 6; ++s) EXPECT_EQ(l.model.categoryTitle(s), titles[s - 1]);
+
+  // Ticks survive a change of category: the categories share the groups.
+  l.model.loadValueForSegment(5);
+  l.model.clickCheckbox(l.model.treeData()->childAtIndex(0));
+  l.model.loadValueForSegment(0);
+  EXPECT_EQ(l.model.tickedCount(), 1);
+  EXPECT_EQ(l.model.headerState(), 2);
+}
+
+TEST(DuplicateModel, SortingSetsIndicatorsAndReachesTheCopies) {
+  GroupSpec small{"s.txt", {{"/b/s.txt", 5}, {"/a/s.txt", 5}}};
+  GroupSpec big{"b.txt", {{"/z/b.txt", 50}, {"/y/b.txt", 50}}};
+  Loaded l({small, big});
+  l.model.sortByColumnClick(DuplicateOutlineModel::NameColumn);
+  EXPECT_EQ(l.model.indicatorFor(DuplicateOutlineModel::NameColumn), "ic_deascend");
+  EXPECT_EQ(dataOf(l.group(0))->name(), "b.txt");
+  EXPECT_EQ(dataOf(l.leaf(0, 0))->name(), "/y/b.txt");
+  l.model.sortByColumnClick(DuplicateOutlineModel::NameColumn);
+  EXPECT_EQ(l.model.indicatorFor(DuplicateOutlineModel::NameColumn), "ic_ascend");
+  EXPECT_EQ(dataOf(l.group(0))->name(), "s.txt");
+  // Size sorts with no indicator, and the name column loses its own.
+  l.model.sortByColumnClick(DuplicateOutlineModel::FileSize);
+  EXPECT_EQ(l.model.indicatorFor(DuplicateOutlineModel::FileSize), "");
+  EXPECT_EQ(l.model.indicatorFor(DuplicateOutlineModel::NameColumn), "");
+  EXPECT_EQ(dataOf(l.group(0))->name(), "s.txt");
+  l.model.sortByColumnClick(DuplicateOutlineModel::FileSize);
+  EXPECT_EQ(dataOf(l.group(0))->name(), "b.txt");
+  // "Select all" leaves the last copy in the current order unticked.
+  l.model.setAllSelectOrNoSelect(true);
+  EXPECT_FALSE(l.model.isTicked(l.leaf(0, 1).get()));
+  EXPECT_TRUE(l.model.isTicked(l.leaf(0, 0).get()));
+}
+
+TEST(DuplicateModel, SummaryLine) {
+  struct Case {
+    unsigned long files;
+    int ticks;
+    const char* first;
+    const char* afterSetSelectCount;
+  };
+  // The folder name holds a comma: the line is rebuilt from its parts, never cut at the comma.
+  const Case cases[] = {
+      {4, 0, "4 files in a,b, selected 0 files in All.", "4 files in a,b, selected 0 file in All."},
+      {4, 1, "4 files in a,b, selected 1 files in All.", "4 files in a,b, selected 1 files in All."},
+      {0, 0, "0 files in a,b, selected 0 file in All.", "0 files in a,b, selected 0 file in All."},
+  };
+  for (const Case& c : cases) {
+    Loaded l({group("a.txt", 4)}, QStringLiteral("/home/alice/a,b"));
+    for (int i = 0; i < c.ticks; ++i) l.model.clickCheckbox(l.leaf(0, i));
+    EXPECT_EQ(l.model.showSelectCountWithFileCount(c.files, l.model.categoryTitle(0)), c.first);
+    EXPECT_EQ(l.model.summaryToolTip(), QStringLiteral("%1 files in a,b").arg(c.files));
+    EXPECT_EQ(l.model.setSelectCount(), c.afterSetSelectCount);
+  }
+}
+
+TEST(DuplicateModel, RemovalRefreshesGroupsAndCounts) {
+  Loaded l({group("a.txt", 3), group("b.txt", 3), group("c.jpg", 2)});
+  QAbstractItemModel& m = l.model;
+  int removedRows = 0;
+  QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+    removedRows += last - first + 1;
+  });
+  // a.txt: two of three ticked; removing both leaves one copy, and the group leaves the list.
+  l.model.clickCheckbox(l.group(0));
+  // b.txt: one of three ticked; after its removal the group shows 0/2.
+  l.model.clickCheckbox(l.leaf(1, 0));
+  const TreeNodePtr a = l.group(0), b = l.group(1);
+  const QList<TreeNodePtr> ticked = l.model.allSelectNumArr();
+  ASSERT_EQ(ticked.size(), 3);
+  for (const TreeNodePtr& leaf : ticked) l.model.refreshOutlineView(leaf);
+  EXPECT_EQ(removedRows, 3 + 1);  // three leaves, one group
+  EXPECT_EQ(l.model.rowCount(), 2);
+  EXPECT_EQ(l.model.treeData()->childAtIndex(0), b);
+  EXPECT_EQ(dataOf(b)->showSelectNumStr(), "0/2");
+  EXPECT_EQ(dataOf(b)->selectNum(), 0);
+  EXPECT_EQ(dataOf(b)->fileSize(), 20u);
+  EXPECT_EQ(l.model.categoryRoot(1)->numberOfChildren(), 1);  // gone from Documents too
+  EXPECT_EQ(l.model.allTreeNode()->numberOfChildren(), 2);
+  EXPECT_EQ(l.model.leafCount(0), 4);
+  EXPECT_EQ(l.model.categorySize(1), 20u);
+  EXPECT_EQ(l.model.tickedCount(), 0);
+  (void)a;
+
+  // In a category view the group leaves both the category and the whole result.
+  l.model.loadValueForSegment(5);
+  l.model.clickCheckbox(l.model.treeData()->childAtIndex(0));
+  l.model.refreshOutlineView(l.model.allSelectNumArr().first());
+  EXPECT_FALSE(l.model.hasGroups());
+  EXPECT_EQ(l.model.allTreeNode()->numberOfChildren(), 1);
+
+  // A fully ticked group (delete all confirmed) shows what remains.
+  l.model.loadValueForSegment(0);
+  l.model.clickCheckbox(b);
+  l.model.confirmDeleteAll(b->childAtIndex(1));
+  l.model.refreshOutlineView(b->childAtIndex(0));
+  EXPECT_EQ(dataOf(b)->showSelectNumStr(), "1/1");
+}
+
+TEST(DuplicateModel, ProgressCreepsUntilTheEngineReportsMore) {
+  ScanProgress p;
+  const unsigned engine[] = {0, 0, 0, 6, 6, 5, 50};
+  const float shown[] = {0.1f, 0.2f, 0.3f, 6, 6, 0.4f, 50};
+  for (size_t i = 0; i < std::size(engine); ++i) EXPECT_FLOAT_EQ(p.next(engine[i]), shown[i]) << i;
+  // Capped at 30 while the engine says nothing.
+  for (int i = 0; i < 400; ++i) p.next(0);
+  EXPECT_FLOAT_EQ(p.next(0), 30);
+  // A second scan creeps from the start again, whatever the first reached.
+  p.reset();
+  EXPECT_FLOAT_EQ(p.next(40), 40);
+  p.reset();
+  EXPECT_FLOAT_EQ(p.next(0), 0.1f);
+}
+
+TEST(DuplicateModel, RemovalChecksTheFileAndItsKeptCopyAgain) {
+  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/dupmodel-recheck-%1-XXXXXX").arg(::getpid()));
+  ASSERT_TRUE(dir.isValid());
+  const QString a = ScreenTest::writeFile(dir.filePath("a.txt"), "same content");
+  const QString b = ScreenTest::writeFile(dir.filePath("b.txt"), "same content");
+  const QString c = ScreenTest::writeFile(dir.filePath("c.txt"), "same content");
+
+  auto loaded = [&] {
+    auto l = std::make_unique<Loaded>(QList<GroupSpec>{{"a.txt", {{a, 12}, {b, 12}, {c, 12}}}});
+    l->model.clickCheckbox(l->leaf(0, 0));  // a ticked; b and c kept
+    return l;
+  };
+  using DuplicateRemoval::Check;
+  {
+    auto l = loaded();
+    const auto items = DuplicateRemoval::snapshot(l->model);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].kept.size(), 2);
+    uint64_t freed = 1;
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0], &freed), Check::Ok);
+    EXPECT_EQ(freed, 12u);
+    // Both kept copies gone behind the screen's back: a stays.
+    ASSERT_TRUE(QFile::rename(b, b + ".moved"));
+    ASSERT_TRUE(QFile::rename(c, c + ".moved"));
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::NoKeptCopy);
+    // One kept copy back, but as a link: no regular file keeps the content.
+    ASSERT_EQ(::symlink(QFile::encodeName(a + "x").constData(), QFile::encodeName(b).constData()), 0);
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::NoKeptCopy);
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::rename(b + ".moved", b));
+    ASSERT_TRUE(QFile::rename(c + ".moved", c));
+    // The ticked path now names another file.
+    ASSERT_TRUE(QFile::rename(a, a + ".old"));
+    ScreenTest::writeFile(a, "same content");
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Changed);
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(QFile::rename(a + ".old", a));
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Ok);
+    // A second name for the ticked file: removing this one frees nothing.
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(a + ".hard").constData()), 0);
+    uint64_t none = 1;
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0], &none), Check::Ok);
+    EXPECT_EQ(none, 0u);
+    ASSERT_TRUE(QFile::remove(a + ".hard"));
+    // Changed content of the same size and inode shows in its time.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Changed);
+  }
+  {
+    // Delete all, confirmed by the user: no kept copy is needed.
+    const QString d = ScreenTest::writeFile(dir.filePath("d.txt"), "other");
+    const QString e = ScreenTest::writeFile(dir.filePath("e.txt"), "other");
+    Loaded l(QList<GroupSpec>{{"d.txt", {{d, 5}, {e, 5}}}});
+    l.model.clickCheckbox(l.leaf(0, 0));
+    l.model.confirmDeleteAll(l.leaf(0, 1));
+    const auto items = DuplicateRemoval::snapshot(l.model);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].deleteAll);
+    EXPECT_EQ(items[0].path, d);
+    ASSERT_TRUE(QFile::remove(e));
+    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Ok);
+  }
+}

@@ -1,0 +1,277 @@
+// The Duplicate Finder screen on real folders: choose or drop a folder, scan, tick, remove.
+#include "CommUti.h"
+#include "DialogViewController.h"
+#include "DuplicateViewController.h"
+#include "InvokingUser.h"
+#include "ScreenTestSupport.h"
+#include "TextImageButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder in the test user's home holding duplicates: three copies of a document, two of a
+// picture, one file alone and a link to one of the copies.
+struct DupFolder {
+  QTemporaryDir dir{ScreenTest::home() + QStringLiteral("/dupscreen-%1-XXXXXX").arg(::getpid())};
+  QByteArray doc = QByteArray(3000, 'd');
+  QByteArray pic = QByteArray(5000, 'p');
+  DupFolder() {
+    EXPECT_TRUE(dir.isValid());
+    ScreenTest::writeFile(path("a/report.pdf"), doc);
+    ScreenTest::writeFile(path("b/report.pdf"), doc);
+    ScreenTest::writeFile(path("c/report copy.pdf"), doc);
+    ScreenTest::writeFile(path("a/photo.jpg"), pic);
+    ScreenTest::writeFile(path("b/photo.jpg"), pic);
+    ScreenTest::writeFile(path("alone.txt"), QByteArray(700, 'x'));
+    EXPECT_EQ(::symlink(QFile::encodeName(path("a/report.pdf")).constData(), QFile::encodeName(path("link.pdf")).constData()), 0);
+    // The files are the user's own, as in a real home: the remover works there with the user's rights.
+    const UserAccount user = InvokingUser::current();
+    const QString home = ScreenTest::home();
+    for (const QString& up : {QFileInfo(QFileInfo(home).path()).path(), QFileInfo(home).path()})
+      EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    EXPECT_EQ(::chown(QFile::encodeName(home).constData(), user.uid, user.gid), 0);
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    QStringList all{dir.path()};
+    while (it.hasNext()) all << it.next();
+    for (const QString& p : all) EXPECT_EQ(::lchown(QFile::encodeName(p).constData(), user.uid, user.gid), 0);
+  }
+  QString path(const QString& rel) const { return dir.path() + "/" + rel; }
+  QStringList existing(const QStringList& rels) const {
+    QStringList out;
+    for (const QString& r : rels)
+      if (QFileInfo::exists(path(r))) out << r;
+    return out;
+  }
+};
+
+template <typename T>
+T* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      if (T* d = w->findChild<T*>()) return d;
+  return nullptr;
+}
+
+void closeAllDialogs() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = w->findChild<DialogViewController*>()) d->closeDialog();
+  QApplication::processEvents();
+}
+
+struct Screen {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  DuplicateViewController view;
+  SameFileDeleteViewController* vc = view.sameFileDeleteVC();
+  QStringList removed;
+  std::mutex removedMutex;
+  QString chosen;
+
+  explicit Screen(std::function<bool(const QString&)> remover = nullptr) {
+    view.resize(720, 600);
+    auto& s = vc->services();
+    s.chooseFolder = [this](QWidget*, const QString&) { return chosen; };
+    s.confirmDeleteAll = [](QWidget*) { return false; };
+    if (remover) {
+      s.removePath = [this, remover](const QString& p) {
+        std::lock_guard lock(removedMutex);
+        removed << p;
+        return remover(p);
+      };
+    }
+    s.openFile = [](const QString&) { return true; };
+    s.revealFile = [](const QString&) { return true; };
+    s.openUrl = [](const QUrl&) { return true; };
+  }
+  ~Screen() { closeAllDialogs(); }
+
+  void scan(const QString& folder) {
+    chosen = folder;
+    view.buttonAction(true);  // the round button on the start page
+    ASSERT_EQ(view.indexPage(), 1);
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return vc->bSearchFinished(); }));
+    ASSERT_EQ(view.indexPage(), 2);
+  }
+
+  // "Remove", then "Continue" in the confirmation; waits for the end.
+  void removeTicked() {
+    vc->removeBtnClicked();
+    MarkSureDeleteVC* sure = openDialog<MarkSureDeleteVC>();
+    ASSERT_NE(sure, nullptr);
+    sure->continueButton()->click();
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return !vc->isRemoving(); }));
+  }
+};
+
+}  // namespace
+
+TEST(DuplicateScreen, ChooseScanTickRemove) {
+  DupFolder f;
+  Screen s;  // the program's own remover
+  // The start folder is the invoking user's home.
+  EXPECT_EQ(s.vc->searchPath(), ScreenTest::home());
+  s.scan(f.dir.path());
+  DuplicateOutlineModel* m = s.vc->model();
+  // Two groups (the link is no copy), in two categories.
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->categoryRoot(1)->numberOfChildren(), 1);
+  EXPECT_EQ(m->categoryRoot(5)->numberOfChildren(), 1);
+  EXPECT_EQ(m->categoryTitle(0), QFileInfo(f.dir.path()).fileName());
+  EXPECT_EQ(s.vc->summaryLabel()->text(), QStringLiteral("5 files in %1, selected 0 files in All.").arg(m->categoryTitle(0)));
+
+  s.vc->setAllSelectOrNoSelect();
+  EXPECT_EQ(s.vc->headerBoxImage(), "checkbox_election");
+  EXPECT_EQ(m->tickedCount(), 3);
+  EXPECT_TRUE(s.vc->deleteButton()->isEnabled());
+  s.removeTicked();
+
+  ASSERT_TRUE(s.vc->successDialog());
+  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(),
+            QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(2 * 3000 + 5000)));
+  EXPECT_EQ(s.vc->progressDialog(), nullptr);
+  EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf"}).size(), 1);
+  EXPECT_EQ(f.existing({"a/photo.jpg", "b/photo.jpg"}).size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(f.path("alone.txt")));
+  EXPECT_TRUE(QFileInfo(f.path("link.pdf")).isSymLink());
+  // Every group is gone from the list: back on the start page.
+  EXPECT_FALSE(m->hasGroups());
+  EXPECT_EQ(s.view.indexPage(), 0);
+}
+
+TEST(DuplicateScreen, KeptCopyRemovedBehindTheScreenKeepsItsTickedSibling) {
+  DupFolder f;
+  Screen s([](const QString& p) { return QFile::remove(p); });
+  s.scan(f.dir.path());
+  DuplicateOutlineModel* m = s.vc->model();
+  s.vc->segmentSelect(5);  // Pictures
+  ASSERT_EQ(m->rowCount(), 1);
+  const TreeNodePtr group = m->treeData()->childAtIndex(0);
+  s.vc->checkboxClicked(group);  // ticks the first copy, keeps the second
+  const QString ticked = dynamic_cast<SimpleNodeData*>(group->childAtIndex(0)->nodeData())->name();
+  const QString kept = dynamic_cast<SimpleNodeData*>(group->childAtIndex(1)->nodeData())->name();
+  ASSERT_TRUE(QFile::remove(kept));
+  s.removeTicked();
+  EXPECT_TRUE(QFileInfo::exists(ticked));
+  EXPECT_TRUE(s.removed.isEmpty());
+  ASSERT_TRUE(s.vc->failDialog());
+  EXPECT_TRUE(s.vc->failDialog()->failNodeText().contains("left in place"));
+}
+
+TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
+  DupFolder f;
+  // Root may remove anything here: a refusing remover stands for a file it could not remove.
+  Screen s([](const QString&) { return false; });
+  s.scan(f.dir.path());
+  s.vc->setAllSelectOrNoSelect();
+  s.removeTicked();
+  EXPECT_EQ(s.vc->progressDialog(), nullptr);
+  ASSERT_TRUE(s.vc->failDialog());
+  EXPECT_EQ(s.vc->failDialog()->failNodeText(), "Some files that require admin access can't be removed!");
+  EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf", "a/photo.jpg", "b/photo.jpg"}).size(), 5);
+  EXPECT_EQ(s.vc->model()->rowCount(), 2);
+  EXPECT_EQ(s.view.indexPage(), 2);
+  EXPECT_TRUE(s.vc->model()->isCanClick());
+}
+
+TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {
+  DupFolder f;
+  Screen s([](const QString&) { return true; });
+  s.scan(f.dir.path());
+  s.vc->removeBtnClicked();
+  s.view.buttonAction(false);  // the round button would remove on the result page
+  EXPECT_EQ(openDialog<MarkSureDeleteVC>(), nullptr);
+  s.vc->deleteFileButtonAction();
+  EXPECT_FALSE(s.vc->isRemoving());
+  EXPECT_EQ(s.vc->progressDialog(), nullptr);
+  EXPECT_TRUE(s.removed.isEmpty());
+}
+
+TEST(DuplicateScreen, DropTakesOnlyAFolderGivenFirst) {
+  DupFolder f;
+  struct Case {
+    QStringList paths;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{f.dir.path(), f.path("alone.txt")}, true},
+      {{f.path("alone.txt"), f.dir.path()}, false},
+      {{f.path("missing")}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(!DragOneFileView::folderFromPaths(c.paths).isEmpty(), c.taken) << c.paths.join(",").toStdString();
+
+  Screen s;
+  EXPECT_FALSE(s.vc->dragView()->performDrop({f.path("alone.txt")}));
+  EXPECT_EQ(s.view.indexPage(), 0);
+  EXPECT_TRUE(s.vc->dragView()->performDrop({f.dir.path()}));
+  EXPECT_EQ(s.view.indexPage(), 1);
+  EXPECT_EQ(s.vc->searchPath(), f.dir.path());
+  EXPECT_EQ(s.vc->titleLabel()->toolTip(), f.dir.path());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc->bSearchFinished(); }));
+  EXPECT_EQ(s.vc->model()->rowCount(), 2);
+}
+
+TEST(DuplicateScreen, DeleteAllNeedsTheUsersYes) {
+  DupFolder f;
+  Screen s([](const QString& p) { return QFile::remove(p); });
+  s.scan(f.dir.path());
+  s.vc->segmentSelect(5);
+  const TreeNodePtr group = s.vc->model()->treeData()->childAtIndex(0);
+  s.vc->checkboxClicked(group);
+  s.vc->checkboxClicked(group->childAtIndex(1));  // "Cancel"
+  EXPECT_EQ(s.vc->model()->tickedCount(), 1);
+  s.vc->services().confirmDeleteAll = [](QWidget*) { return true; };
+  s.vc->checkboxClicked(group->childAtIndex(1));
+  EXPECT_EQ(s.vc->model()->tickedCount(), 2);
+  EXPECT_EQ(s.vc->headerBoxImage(), "checkbox_yes");
+  s.removeTicked();
+  EXPECT_EQ(f.existing({"a/photo.jpg", "b/photo.jpg"}).size(), 0);
+  ASSERT_TRUE(s.vc->successDialog());
+}
+
+TEST(DuplicateScreen, ContextMenuOpensAndRevealsAsTheUser) {
+  DupFolder f;
+  Screen s;
+  QStringList opened, revealed;
+  s.vc->services().openFile = [&](const QString& p) { return opened << p, true; };
+  s.vc->services().revealFile = [&](const QString& p) { return revealed << p, true; };
+  s.scan(f.dir.path());
+  const TreeNodePtr group = s.vc->model()->treeData()->childAtIndex(0);
+  EXPECT_EQ(s.vc->contextMenuFor(group), nullptr);
+  QMenu* menu = s.vc->contextMenuFor(group->childAtIndex(0));
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Open");
+  EXPECT_EQ(actions[1]->text(), "Reveal in Folder");
+  actions[0]->trigger();
+  actions[1]->trigger();
+  const QString leaf = dynamic_cast<SimpleNodeData*>(group->childAtIndex(0)->nodeData())->name();
+  EXPECT_EQ(opened, QStringList{leaf});
+  EXPECT_EQ(revealed, QStringList{leaf});
+  delete menu;
+}
+
+TEST(DuplicateScreen, StopReturnsToTheStartPage) {
+  DupFolder f;
+  Screen s;
+  s.chosen = f.dir.path();
+  s.view.buttonAction(true);
+  s.view.buttonAction(true);  // the round button on the progress page stops
+  EXPECT_TRUE(s.vc->isStopScan());
+  EXPECT_FALSE(s.vc->pollRunning());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc->bSearchFinished() && s.view.indexPage() == 0; }));
+}
