@@ -1,4 +1,5 @@
 #include "CustomTableView.h"
+#include "JXLinkUrl.h"
 #include "MakeSureUninstallViewController.h"
 #include "ScreenTestSupport.h"
 #include "TCImageButton.h"
@@ -99,7 +100,8 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
 
   s.vc->aboutButton()->click();
   ASSERT_EQ(s.opened.size(), 1);
-  EXPECT_EQ(s.opened[0].scheme(), "https");
+  EXPECT_FALSE(JXLinkUrl::GetUrl("SupportTeam").isEmpty());
+  EXPECT_EQ(s.opened[0], QUrl(JXLinkUrl::GetUrl("SupportTeam")));
 
   // Tabs 1 and 2 have their own lists, selections and title.
   s.vc->typeSegment()->tab(2)->click();
