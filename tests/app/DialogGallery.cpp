@@ -1,5 +1,6 @@
 // Draws the About and update dialogs on a real X display (its own Xvfb) and writes PNGs to look at
 // into <build>/gallery/app: About, checking, no network, up to date, and a release with notes.
+#include "AppStyle.h"
 #include "AboutViewController.h"
 #include "Fakes.h"
 #include "LocalHttpServer.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Draws the Disk Copy screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/diskcopy: the empty screen, both slots filled, too little space, the drive
 // picker, the file chooser, the progress dialog's faces.
+#include "AppStyle.h"
 #include "CopyProgreViewController.h"
 #include "DiskCopyTestSupport.h"
 #include "DiskCopyViewController.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

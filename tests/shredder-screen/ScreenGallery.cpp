@@ -1,5 +1,6 @@
 // Draws the Erase Files screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/shredder: the empty state, the list state, the progress dialog, the history panel.
+#include "AppStyle.h"
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
 #include "FileEraserViewController.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
