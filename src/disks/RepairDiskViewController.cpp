@@ -33,7 +33,7 @@ const QRect kLeftSlot(364, 526, 160, 44);
 RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
   auto* v = new RightBgView(parent);
   v->setGeometry(0, 0, kWidth, 104);
-  PanelLook::label(v, title, CommUti::regularFont(20), PanelLook::white(), QRect(24, 22, 500, 28));
+  PanelLook::screenTitle(v, title);
   PanelLook::wrappingLabel(v, text, CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 600, 40));
   return v;
 }
@@ -90,8 +90,7 @@ void RepairDiskViewController::buildView() {
                                             "Everything on it is lost."));
   disktoolNodeView_ = modeView(mainView_, QStringLiteral("Disk Tool"),
                                QStringLiteral("Renames the selected volume, or ejects it when it is removable."));
-  aboutButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_help"), QRect(672, 22, 24, 24));
-  aboutButton_->setToolTip(QStringLiteral("Help"));
+  aboutButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
 
   buildTable();
 

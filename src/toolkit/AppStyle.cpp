@@ -23,7 +23,15 @@ QColor accent() { return getColor(51, 98, 229, 1); }
 QColor text() { return getColor(255, 255, 255, 1); }
 QColor secondaryText() { return getColor(114, 118, 135, 1); }
 
-bool isLight(const QColor& color) { return color.alpha() > 0 && color.lightness() > 140; }
+bool isLight(const QColor& color) {
+  // A translucent colour is judged as it shows over the interface's background.
+  const QColor under = background();
+  const double a = color.alphaF();
+  const QColor seen = QColor::fromRgbF(color.redF() * a + under.redF() * (1 - a),
+                                       color.greenF() * a + under.greenF() * (1 - a),
+                                       color.blueF() * a + under.blueF() * (1 - a));
+  return seen.lightness() > 140;
+}
 
 QPalette palette() {
   QPalette p;

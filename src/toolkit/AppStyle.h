@@ -38,7 +38,8 @@ void install(QApplication& app);
 // possible; one larger than area keeps its top-left corner inside.
 QRect keptInside(const QRect& popup, const QRect& area);
 
-// True for a colour a light theme would paint a background with.
+// True for a colour a light theme would paint a background with (a translucent one as it shows
+// over the interface's background).
 bool isLight(const QColor& color);
 
 }  // namespace AppStyle

@@ -82,4 +82,22 @@ TCImageButton* iconButton(QWidget* parent, const QString& base, const QRect& fra
   return b;
 }
 
+QLabel* screenTitle(QWidget* parent, const QString& text, int left) {
+  return label(parent, text, CommUti::regularFont(kTitleSize), white(),
+               QRect(left, kTitleTop, kScreenWidth - left - 4 * kIconStep - kTitleLeft, kTitleHeight));
+}
+
+QRect titleIconFrame(int slot, int screenWidth) {
+  return QRect(screenWidth - kTitleLeft - kIconSize - slot * kIconStep, kIconTop, kIconSize, kIconSize);
+}
+
+QRect backButtonFrame() { return QRect(kTitleLeft, kIconTop, kIconSize, kIconSize); }
+
+TCImageButton* titleIconButton(QWidget* parent, const QString& base, int slot, const QString& toolTip,
+                               int screenWidth) {
+  TCImageButton* b = iconButton(parent, base, titleIconFrame(slot, screenWidth));
+  b->setToolTip(toolTip);
+  return b;
+}
+
 }  // namespace PanelLook

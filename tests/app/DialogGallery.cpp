@@ -8,6 +8,7 @@
 #include "SettingsPlist.h"
 #include "UpdateFetch.h"
 #include "UpdateViewController.h"
+#include "GalleryShot.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
@@ -18,14 +19,8 @@
 namespace {
 
 void save(QWidget& w, const QString& name) {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/app");
-  QDir().mkpath(dir);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(80);
-  const QString path = dir + "/" + name;
-  ASSERT_TRUE(w.grab().save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
+  GalleryShot::settle(w);
+  GalleryShot::save(w, QStringLiteral("app"), name);
 }
 
 using Page = UpdateViewController::Page;

@@ -8,6 +8,7 @@
 #include "ListFileViewController.h"
 #include "PublicUtilities.h"
 #include "ScreenTestSupport.h"
+#include "GalleryShot.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
@@ -18,19 +19,7 @@
 
 namespace {
 
-QString galleryDir() {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/diskcopy");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString path = galleryDir() + "/" + name;
-  const QPixmap pm = w.grab();
-  ASSERT_FALSE(pm.isNull());
-  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
-}
+void save(QWidget& w, const QString& name) { GalleryShot::save(w, QStringLiteral("diskcopy"), name); }
 
 void settle(QWidget& w) {
   w.show();
