@@ -151,6 +151,12 @@ void InternetViewController::buildDetailView() {
     selectRightRow(i.row());
   });
 
+  noBrowserLabel_ = PanelLook::wrappingLabel(
+      detailView_, QStringLiteral("No supported browser was found on this computer."),
+      CommUti::lightFont(14), PanelLook::grey(), QRect(120, 270, kWidth - 240, 60));
+  noBrowserLabel_->setAlignment(Qt::AlignCenter);
+  noBrowserLabel_->hide();
+
   cleanButton_ = PanelLook::mainButton(detailView_, QStringLiteral("Clean"), QRect(528, 518, 168, 46));
   connect(cleanButton_, &QAbstractButton::clicked, this, [this] { cleanButtonAction(); });
 }
