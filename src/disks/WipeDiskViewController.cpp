@@ -250,10 +250,12 @@ void WipeDiskViewController::wipeButtonAction() {
   if (selectEraserType_ == 2) {
     auto* vc = new MakeSureWipeDiskViewController;
     vc->setDelegate(this);
+    vc->setDrive(selectVolumeObj_.volumeName, selectVolumeObj_.volumePath);
     present(vc);
   } else if (selectEraserType_ == 1) {
     auto* vc = new MakeSureWipeFreeSpaceViewController;
     vc->setDelegate(this);
+    vc->setDrive(selectVolumeObj_.volumeName, selectVolumeObj_.volumePath);
     present(vc);
   } else {
     qCWarning(lcWipeScreen) << "no select type";
