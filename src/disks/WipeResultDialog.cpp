@@ -20,7 +20,7 @@ WipeResultDialog::WipeResultDialog(const QString& icon, const QString& title, co
 }
 
 WipeSuccessViewController::WipeSuccessViewController(QWidget* parent)
-    : WipeResultDialog(QStringLiteral("ic_result_ok"), QStringLiteral("Erasure completed"), QString(), parent) {}
+    : WipeResultDialog(QStringLiteral("ic_result_ok"), QStringLiteral("Erasure complete"), QString(), parent) {}
 
 WipeFailViewController::WipeFailViewController(QWidget* parent)
     : WipeResultDialog(QStringLiteral("ic_result_fail"), QStringLiteral("Erasure failed"),
