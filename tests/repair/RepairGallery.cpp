@@ -40,9 +40,11 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   QTest::qWait(80);
   save(v, "disk-tool-mode.png");
 
+  ASSERT_TRUE(RepairTest::waitFor([&] { return !v.isScanV(); }));
   v.renameButtonAction();
+  ASSERT_TRUE(v.isRenameEdit());
   v.eidtNameTextFiled()->setText("BACKUP");
-  QTest::qWait(80);
+  // Grabbed at once: a volume mounted elsewhere meanwhile would rescan and close the editor.
   save(v, "rename-editor.png");
   v.saveButtonAction();
 
