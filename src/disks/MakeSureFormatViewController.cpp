@@ -28,14 +28,14 @@ MakeSureFormatViewController::MakeSureFormatViewController(QWidget* parent) : Di
                           QStringLiteral("Everything on it will be lost and cannot be recovered. Choose the name "
                                          "and the file system it gets."),
                           340, 36);
-  PanelLook::label(this, QStringLiteral("Name:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 104, 70, 28));
+  PanelLook::label(this, QStringLiteral("Name:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 104, 70, 28));
   nameTextFiled_ = new QLineEdit(this);
   nameTextFiled_->setGeometry(160, 104, 260, 28);
   nameTextFiled_->setFont(CommUti::lightFont(13));
   nameTextFiled_->setReadOnly(true);
   styleField(nameTextFiled_);
 
-  PanelLook::label(this, QStringLiteral("Format:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 142, 70, 28));
+  PanelLook::label(this, QStringLiteral("Format:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 142, 70, 28));
   typeSelectBut_ = new QPushButton(this);
   typeSelectBut_->setGeometry(160, 142, 260, 28);
   typeSelectBut_->setCursor(Qt::PointingHandCursor);

@@ -17,10 +17,10 @@
 
 FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(parent) {
   resize(620, 440);
-  PanelLook::label(this, QStringLiteral("Choose files and folders to erase"), CommUti::regularFont(15),
+  PanelLook::label(this, QStringLiteral("Choose files and folders to erase"), PanelLook::dialogTitleFont(),
                    PanelLook::white(), QRect(24, 18, 440, 22));
   upButton_ = PanelLook::secondaryButton(this, QStringLiteral("Up"), QRect(24, 48, 60, 26));
-  pathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(96, 50, 500, 22));
+  pathLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(96, 50, 500, 22));
 
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);

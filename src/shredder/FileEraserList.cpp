@@ -129,7 +129,7 @@ int FileEraserViewController::returnSelectAllState() {
     const QString text = QStringLiteral("Selected: %1/%2 Items").arg(k).arg(n);
     const QString digits = QString::number(k);
     const qsizetype at = text.indexOf(digits);
-    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14pt; font-weight:700\">%2</span>")
+    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14px; font-weight:700\">%2</span>")
                              .arg(CommUti::getBoldFontName().toHtmlEscaped(), digits);
     selectCountLabel_->setText(text.left(at).toHtmlEscaped() + bold + text.mid(at + digits.size()).toHtmlEscaped());
     return k == n ? 2 : 1;

@@ -16,6 +16,12 @@ namespace PanelLook {
 QColor white();
 QColor grey();  // 114, 118, 135: secondary texts and captions
 
+// The texts of every dialog: title, body and captions. Dialogs sit on black, so their secondary
+// texts are lighter than the screens' grey.
+QFont dialogTitleFont();   // regular 15
+QFont dialogTextFont();    // light 13
+QColor dialogTextColor();  // 178, 182, 198
+
 // A plain-text label (file names and paths are never read as markup).
 QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, const QRect& frame,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
