@@ -3,6 +3,7 @@
 #include "AppStyle.h"
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
+#include "FileChooserDialog.h"
 #include "FileEraserViewController.h"
 #include "GalleryShot.h"
 #include "HistoryViewController.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
+#include <QFileSystemModel>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,9 +40,25 @@ TEST(ShredderGallery, States) {
 
   screen.viewDragAction({file("Reports/q1.xlsx", 48213), dir.path() + "/Reports", file("passport-scan.pdf", 2400000),
                          file("notes.txt", 812), file("tax-2025.zip", 130000000)});
+  screen.viewDragAction({file("an annual report with a name far too long for its column.pdf", 1200)});
   screen.selectListButton(2);
   QTest::qWait(80);
   save(screen, "list-state.png");
+
+  screen.sortButtonAction();
+  QTest::qWait(80);
+  save(screen, "sort-popup.png");
+  screen.closeMattachedWindow();
+
+  auto* chooser = new FileChooserDialog;
+  chooser->setDirectory(dir.path());
+  QPointer<StatusAttachedWindow> chooserHost = presentDialog(chooser, &screen);
+  ASSERT_TRUE(chooserHost);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) >= 5; }));
+  chooser->selectNames({"notes.txt", "Reports"});
+  settle(*chooserHost);
+  save(*chooserHost, "file-chooser.png");
+  chooser->cancelButtonAction();
 
   auto* pro = new FileEraserProgressViewController;
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &screen);
