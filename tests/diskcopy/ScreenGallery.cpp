@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,6 +63,14 @@ TEST(DiskCopyGallery, States) {
   screen.doSelectDiskWithVolume(vols[2]);
   QTest::qWait(80);
   save(window, "both-chosen.png");
+
+  // The copy-mode menu, a pop-up of its own.
+  screen.lComboBox()->openMenu();
+  ASSERT_TRUE(screen.lComboBox()->menu());
+  QMenu& modes = *screen.lComboBox()->menu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&modes));
+  save(modes, "copy-mode-menu.png");
+  modes.close();
 
   screen.selectDiskButton(2, screen.selectToVC()->selectDiskBut());
   screen.doSelectDiskWithVolume(volume("TINY", "/media/alice/TINY", 8000000000, 900000000, "vfat"));

@@ -4,6 +4,7 @@
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
 #include "FileChooserDialog.h"
+#include "FileEraserListModel.h"
 #include "FileEraserViewController.h"
 #include "GalleryShot.h"
 #include "HistoryViewController.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QStandardItemModel>
 #include <QFileSystemModel>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -44,6 +48,21 @@ TEST(ShredderGallery, States) {
   screen.selectListButton(2);
   QTest::qWait(80);
   save(screen, "list-state.png");
+
+  // The right-click menu of a row and a name's tool tip, pop-ups of their own.
+  const QPoint rowPoint = screen.valueTableView()->visualRect(screen.listModel()->index(5, 2)).center();
+  QMouseEvent right(QEvent::MouseButtonPress, rowPoint, screen.valueTableView()->viewport()->mapToGlobal(rowPoint),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  screen.listRightMouseDown(&right);
+  ASSERT_TRUE(screen.contextMenu());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.contextMenu()));
+  save(*screen.contextMenu(), "row-menu.png");
+  screen.contextMenu()->close();
+  QToolTip::showText(screen.mapToGlobal(QPoint(100, 260)),
+                     screen.listModel()->index(5, 1).data(Qt::ToolTipRole).toString(), &screen);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) save(*w, "name-tool-tip.png");
+  QToolTip::hideText();
 
   screen.sortButtonAction();
   QTest::qWait(80);
