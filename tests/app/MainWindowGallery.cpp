@@ -4,7 +4,9 @@
 #include "BaseWindow.h"
 #include "GalleryShot.h"
 #include "MainWindowController.h"
+#include "RepairDiskViewController.h"
 #include "ResourcePaths.h"
+#include "WipeDiskViewController.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
@@ -39,6 +41,10 @@ TEST(MainWindowGallery, NineScreensInOneFrame) {
   for (int tag = 0; tag < 9; ++tag) {
     win.mouseClickAction(tag);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !win.isSliding(); }, 5000));
+    // The disk screens are shown with their volumes listed, not while they look for them.
+    auto* wipe = static_cast<WipeDiskViewController*>(win.screens().wipeDisk);
+    auto* repair = static_cast<RepairDiskViewController*>(win.screens().repairDisk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wipe->isScanning() && !repair->isScanV(); }, 60000));
     QTest::qWait(150);
     GalleryShot::save(*w, QStringLiteral("main"), QStringLiteral("%1-%2.png").arg(tag).arg(QString(kTitles[tag]).toLower().replace(' ', '-')));
     QWidget* shown = win.allBaseViewArr()[MainWindowController::displayIndexForTag(tag)];

@@ -56,11 +56,15 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   screen.show();
   screen.tableShouldSelectRow(0);
 
+  // Shown filled: a volume mounted elsewhere meanwhile rescans, and the shot waits for its end.
+  const auto filled = [&] { return !screen.isScanning() && screen.allVolumeArr().size() == 2; };
   screen.changeFormatOrFreeSpaceView(1);
   settle();
+  ASSERT_TRUE(processUntil(filled, 60000));
   save(&screen, "erase-hard-drive.png");
   screen.changeFormatOrFreeSpaceView(2);
   settle();
+  ASSERT_TRUE(processUntil(filled, 60000));
   save(&screen, "erase-free-space.png");
 
   Level level(3);
