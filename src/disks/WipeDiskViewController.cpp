@@ -81,9 +81,9 @@ void WipeDiskViewController::buildView() {
   wipeFreeSpaceNodeView_ = modeView(mainView_, QStringLiteral("Erase Free Space"),
                                     QStringLiteral("Overwrites the free space of the selected hard drive, so that "
                                                    "deleted and lost files cannot be recovered. Your files are kept."));
-  setButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure level"));
+  setButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure Level"));
   historyButton_ =
-      PanelLook::titleIconButton(mainView_, QStringLiteral("ic_history"), 1, QStringLiteral("Erasure history"));
+      PanelLook::titleIconButton(mainView_, QStringLiteral("ic_history"), 1, QStringLiteral("Erasure History"));
   aboutButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
   connect(setButton_, &QAbstractButton::clicked, this, [this] { setButtonAction(); });
   connect(historyButton_, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });

@@ -162,8 +162,9 @@ void FileEraserViewController::buildListView() {
 
 void FileEraserViewController::buildTopButtons() {
   // Over both states; the panels slide in above them.
-  setButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure level"));
-  historyButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_nohistory"), 1, QStringLiteral("Erasure history"));
+  setButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure Level"));
+  historyButton_ =
+      PanelLook::titleIconButton(this, QStringLiteral("ic_nohistory"), 1, QStringLiteral("Erasure History"));
   helpButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
   connect(setButton_, &QAbstractButton::clicked, this, [this] { setButtonAction(); });
   connect(historyButton_, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });
