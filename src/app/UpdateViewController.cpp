@@ -51,9 +51,9 @@ UpdateViewController::UpdateViewController(QWidget* parent)
 
   haveUpdateView_ = new QWidget(this);
   haveUpdateView_->setGeometry(0, kTitleBar, kWidth, kHeight - kTitleBar);
-  titleLable_ = PanelLook::label(haveUpdateView_, QString(), CommUti::regularFont(16), PanelLook::white(),
+  titleLable_ = PanelLook::label(haveUpdateView_, QString(), PanelLook::dialogTitleFont(), PanelLook::white(),
                                  QRect(30, 14, 380, 24));
-  versionLabel_ = PanelLook::label(haveUpdateView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
+  versionLabel_ = PanelLook::label(haveUpdateView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                    QRect(30, 46, 380, 18));
   auto* notesBg = new UpdateScBgView(haveUpdateView_);
   notesBg->setGeometry(26, 70, 388, kNotesMinHeight + 6);
@@ -89,8 +89,8 @@ QWidget* UpdateViewController::smallPage(const QString& icon, const QString& tit
   auto* image = new QLabel(page);
   image->setPixmap(Images::pixmap(icon, QSize(56, 56)));
   image->setGeometry((kWidth - 56) / 2, 40, 56, 56);
-  PanelLook::label(page, title, CommUti::regularFont(16), PanelLook::white(), QRect(30, 116, 380, 24), Qt::AlignCenter);
-  PanelLook::wrappingLabel(page, text, CommUti::lightFont(12), PanelLook::grey(), QRect(60, 148, 320, 40))
+  PanelLook::label(page, title, PanelLook::dialogTitleFont(), PanelLook::white(), QRect(30, 116, 380, 24), Qt::AlignCenter);
+  PanelLook::wrappingLabel(page, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(60, 148, 320, 40))
       ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   *closeButton = PanelLook::secondaryButton(page, button, QRect(300, 256, 110, 32));
   page->hide();

@@ -5,6 +5,7 @@
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 
+#include <QLabel>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -76,6 +77,8 @@ void InternetViewController::scanFinished(const QList<BrowerObjPtr>& found) {
   scanning_ = false;
   browserArr_ = found;
   showPage(Page::Lists);
+  noBrowserLabel_->setVisible(found.isEmpty());
+  detailBGView_->setVisible(!found.isEmpty());
   broSelectIndex_ = 0;
   leftTableView_->setRowNum(0);
   rightTableView_->setRowNum(-1);

@@ -129,7 +129,7 @@ int FileEraserViewController::returnSelectAllState() {
     const QString text = QStringLiteral("Selected: %1/%2 Items").arg(k).arg(n);
     const QString digits = QString::number(k);
     const qsizetype at = text.indexOf(digits);
-    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14pt; font-weight:700\">%2</span>")
+    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14px; font-weight:700\">%2</span>")
                              .arg(CommUti::getBoldFontName().toHtmlEscaped(), digits);
     selectCountLabel_->setText(text.left(at).toHtmlEscaped() + bold + text.mid(at + digits.size()).toHtmlEscaped());
     return k == n ? 2 : 1;
@@ -189,8 +189,10 @@ void FileEraserViewController::sortButtonAction() {
   auto* menu = new FileEraserSortVC;
   menu->setDelegate(this);
   QWidget* win = mainWindow();
-  // (891, 409) from the main window's bottom-left corner; side 3: above the point.
-  MAAttachedWindow* popup = MAAttachedWindow::create(menu, QPointF(891, win->height() - 409), win, 3, 0, 0.8f);
+  // Under the sort button, on whichever side keeps it inside the window.
+  const QPoint under = sortButton_->mapTo(win, QPoint(sortButton_->width() / 2, sortButton_->height() + 2));
+  MAAttachedWindow* popup =
+      MAAttachedWindow::create(menu, QPointF(under), win, AttachedWindowBase::kAutomatic, 0, 0.8f);
   if (!popup) {
     delete menu;
     return;

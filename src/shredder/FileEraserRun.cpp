@@ -73,20 +73,26 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
   PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
-  emptyListButtonAction();
 
+  DialogViewController* result = nullptr;
   if (isFailedEraser_ || isCancel_ || anyLeft) {
     if (fileEraserFailVC_) fileEraserFailVC_->closeWindow();
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
     fileEraserFailVC_ = vc;
-    presentDialog(vc, mainWindow());
+    result = vc;
   } else {
     if (fileEraserSuccessVC_) fileEraserSuccessVC_->closeWindow();
     auto* vc = new FileEraserSuccessViewController;
     fileEraserSuccessVC_ = vc;
-    presentDialog(vc, mainWindow());
+    result = vc;
   }
+  // The list stays in view behind the result until the user has read it and pressed OK.
+  const QPointer<StatusAttachedWindow> host = presentDialog(result, mainWindow());
+  if (host && !host->isClosed())
+    connect(host, &StatusAttachedWindow::windowWillClose, this, [this] { emptyListButtonAction(); });
+  else
+    emptyListButtonAction();
 }
 
 QString FileEraserViewController::elapsedText(int seconds) {

@@ -53,8 +53,7 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
 
   haveView_ = new QWidget(this);
   haveView_->setGeometry(0, 0, 720, 600);
-  PanelLook::label(haveView_, QStringLiteral("Erasure History"), CommUti::regularFont(18), PanelLook::white(),
-                   QRect(24, 20, 400, 28));
+  PanelLook::screenTitle(haveView_, QStringLiteral("Erasure History"));
   historyOutlineView_ = new JXCustomOutlineView(haveView_);
   historyOutlineView_->setGeometry(0, 64, 720, 460);
   model_ = new QStandardItemModel(0, 3, this);

@@ -23,7 +23,7 @@ struct Screen {
   QList<pid_t> browsers;  // the processes the screen may see
   QList<QUrl> opened;
 
-  Screen() {
+  explicit Screen(bool withBrowsers = true) : home(withBrowsers) {
     vc.resize(720, 600);
     InternetViewController::Services s;
     s.environment = [this] { return home.environment(); };
@@ -102,6 +102,16 @@ TEST(BrowserScreen, ScanListsTheBrowsersWithTheFirstChosen) {
   EXPECT_FALSE(s.vc.detailView()->isVisibleTo(&s.vc));
   s.vc.aboutButtonAction();
   ASSERT_EQ(s.opened.size(), 1);
+}
+
+TEST(BrowserScreen, NoBrowserSaysSoInsteadOfEmptyLists) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s(false);
+  ASSERT_NO_FATAL_FAILURE(s.scan());
+  EXPECT_TRUE(s.vc.browserArr().isEmpty());
+  EXPECT_TRUE(s.vc.noBrowserLabel()->isVisibleTo(&s.vc));
+  EXPECT_FALSE(s.vc.leftTableView()->isVisibleTo(&s.vc));
+  EXPECT_FALSE(s.vc.cleanButton()->buttonEnabled());
 }
 
 TEST(BrowserScreen, TriStateTicking) {

@@ -1,6 +1,7 @@
 // Draws the Disk Format and Disk Tool screen on a real X display (its own Xvfb) with two loop
 // volumes listed, and writes PNGs to look at into <build>/gallery/repair: both modes, the rename
 // editor, the format confirmation with its pop-up, the progress and the end dialogs.
+#include "AppStyle.h"
 #include "DialogViewController.h"
 #include "GalleryShot.h"
 #include "LoopVolume.h"
@@ -39,9 +40,11 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   QTest::qWait(80);
   save(v, "disk-tool-mode.png");
 
+  ASSERT_TRUE(RepairTest::waitFor([&] { return !v.isScanV(); }));
   v.renameButtonAction();
+  ASSERT_TRUE(v.isRenameEdit());
   v.eidtNameTextFiled()->setText("BACKUP");
-  QTest::qWait(80);
+  // Grabbed at once: a volume mounted elsewhere meanwhile would rescan and close the editor.
   save(v, "rename-editor.png");
   v.saveButtonAction();
 
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   RepairTest::setUpWorld(config.path());
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   ::testing::InitGoogleTest(&argc, argv);

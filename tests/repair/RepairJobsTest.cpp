@@ -227,6 +227,8 @@ TEST(RepairRename, Ext4AndExfatTakeTheirNewNamesShellCharactersIncluded) {
   EXPECT_EQ(ext.mountPoints(), QStringList{extMp});
   ASSERT_NE(s.record(ext.node()), nullptr);
   EXPECT_EQ(s.record(ext.node())->volumeName, "Renamed ext");
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->titleLabel()->text(), "Rename complete");
 
   const QString cwd = ex.dir() + "/cwd";
   QDir().mkpath(cwd);

@@ -122,6 +122,18 @@ TEST_F(Panels, HistoryListsRunsNewestFirstWithOnlyTheNewestOpen) {
   EXPECT_EQ(line(2), (QStringList{"/c", "HMG Infosec Standard 5", "Failed"}));
   EXPECT_EQ(m->index(0, HistoryViewController::kName).data().toString(), "2026-03-14 09-03-00");
   EXPECT_EQ(m->index(0, HistoryViewController::kState).data().toString(), "");
+
+  // A chosen run is marked by its strip only: nothing blue in the arrow column.
+  vc.resize(720, 600);
+  outline->setCurrentIndex(m->index(1, 0));
+  outline->selectionModel()->select(m->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QRect row = outline->visualRect(m->index(1, 0));
+  const QImage shot = outline->viewport()->grab().toImage();
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = 0; x < outline->indentation(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      ASSERT_LT(c.blue() - c.red(), 60) << x << "," << y;
+    }
 }
 
 TEST_F(Panels, DeleteActsOnTheRowClickedEvenAfterAnEarlierDelete) {

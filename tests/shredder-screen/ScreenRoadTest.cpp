@@ -152,6 +152,10 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   for (const QString& r : rounds) EXPECT_TRUE(r.endsWith(" of 6 items")) << r.toStdString();
   EXPECT_EQ(screen.eraserTimeR() >= 0, true);
 
+  // The list stays in view behind the result until OK; then it empties and the drop area returns.
+  EXPECT_TRUE(screen.isListState());
+  EXPECT_FALSE(screen.valueArr().isEmpty());
+  QTest::mouseClick(screen.fileEraserSuccessVC()->sussViewOkBut(), Qt::LeftButton);
   EXPECT_TRUE(screen.valueArr().isEmpty());
   EXPECT_FALSE(screen.isListState());
   EXPECT_FALSE(screen.mainView()->isHidden());
@@ -162,7 +166,6 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   const QStringList srmCalls = QString::fromUtf8(readAll(srmLog)).split('\n', Qt::SkipEmptyParts);
   EXPECT_EQ(srmCalls.size(), 3);  // the three files with content
   for (const QString& call : srmCalls) EXPECT_TRUE(call.startsWith("-fmvrz ")) << call.toStdString();
-  QTest::mouseClick(screen.fileEraserSuccessVC()->sussViewOkBut(), Qt::LeftButton);
 
   // The history: one shredding run, caption and one line per ticked item, in list order.
   const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
@@ -216,6 +219,8 @@ TEST_F(ScreenRoad, AnItemThatCannotBeRemovedEndsOnTheFailureDialog) {
   EXPECT_FALSE(screen.fileEraserSuccessVC());
   EXPECT_TRUE(screen.fileEraserFailVC()->failNode()->isHidden());  // not cancelled
   EXPECT_TRUE(exists(stuck));
+  EXPECT_FALSE(screen.valueArr().isEmpty());
+  QTest::mouseClick(screen.fileEraserFailVC()->failViewOkBut(), Qt::LeftButton);
   EXPECT_TRUE(screen.valueArr().isEmpty());
   const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
   ASSERT_EQ(runs.size(), 1);

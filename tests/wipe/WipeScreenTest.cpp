@@ -304,6 +304,7 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
   screen->wipeButtonAction();
   auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
   ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->driveLabel()->text(), QStringLiteral("\u201CV\u201D (/dev/fixture-ExFAT/media/x)"));
   QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
   EXPECT_TRUE(confirm->isDialogClosed());
   EXPECT_FALSE(screen->isRunning());
