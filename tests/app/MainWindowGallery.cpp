@@ -48,6 +48,8 @@ TEST(MainWindowGallery, NineScreensInOneFrame) {
     QTest::qWait(150);
     GalleryShot::save(*w, QStringLiteral("main"), QStringLiteral("%1-%2.png").arg(tag).arg(QString(kTitles[tag]).toLower().replace(' ', '-')));
     QWidget* shown = win.allBaseViewArr()[MainWindowController::displayIndexForTag(tag)];
+    // The Uninstaller's top row is its tab strip, in the title's place.
+    if (tag == 6) continue;
     if (QLabel* l = titleLabel(shown, QString::fromLatin1(kTitles[tag]))) {
       titleAt.append(l->mapTo(shown, QPoint(0, 0)));
       EXPECT_EQ(l->font().pixelSize(), 20) << kTitles[tag];
