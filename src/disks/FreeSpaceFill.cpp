@@ -192,7 +192,14 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
   if (beforeRemoval_) beforeRemoval_(folder);
-  if (!removeFolder(mountFd, dirFd)) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  // Through FUSE (exFAT) a closed file is released after close returns, and until the release
+  // arrives the file system counts the emptied folder as not empty: ask again for a moment.
+  bool removed = removeFolder(mountFd, dirFd);
+  for (int again = 0; !removed && again < 40; ++again) {
+    ::usleep(50 * 1000);
+    removed = removeFolder(mountFd, dirFd);
+  }
+  if (!removed) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
   ::syncfs(mountFd);
   ::close(dirFd);
   ::close(mountFd);
