@@ -135,6 +135,33 @@ TEST(DiskutilInfo, UnknownAndAmbiguousIdentifiersFailWithoutOutput) {
   EXPECT_TRUE(r.err.contains("Could not find disk")) << r.err.toStdString();
 }
 
+TEST(DiskutilInfo, ALabelThatReadsLikeAnotherDevicesNameIsAmbiguous) {
+  LoopVolume a, b;
+  REQUIRE_LOOP(a);
+  REQUIRE_LOOP(b);
+  // a's volume is labelled with b's kernel name and mounted.
+  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", b.name()}));
+  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", ext4Label("keep b")}));
+  ASSERT_FALSE(a.mountExt4("mnt").isEmpty()) << a.error().toStdString();
+  const QString aUuid = blkidValue(a.node(), "UUID"), bUuid = blkidValue(b.node(), "UUID");
+
+  for (const QStringList& args : {QStringList{"info", "-plist", b.name()}, QStringList{"reformat", b.name()},
+                                  QStringList{"eraseVolume", "ExFAT", shortLabel("X"), b.name()}}) {
+    const ToolRun r = diskutil(args, a);
+    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("ambiguous")) << r.err.toStdString();
+  }
+  EXPECT_EQ(blkidValue(a.node(), "UUID"), aUuid);
+  EXPECT_EQ(blkidValue(b.node(), "UUID"), bUuid);
+  EXPECT_EQ(a.mountPoints(), QStringList{a.dir() + "/mnt"});
+  // Each device by its node is found as itself.
+  EXPECT_EQ(info(a.node(), a)["VolumeName"].toString(), b.name());
+  EXPECT_EQ(info(b.node(), a)["DeviceNode"].toString(), b.node());
+  // A name that reads one way only is still fine.
+  EXPECT_EQ(info(a.name(), a)["DeviceNode"].toString(), a.node());
+}
+
 TEST(DiskutilList, ListsOurDisk) {
   LoopVolume v;
   REQUIRE_LOOP(v);
