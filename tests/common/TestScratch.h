@@ -102,6 +102,21 @@ inline std::vector<std::string> loopsOver(const std::string& dir) {
     if (under(backing, dir)) out.push_back("/dev/" + name);
   }
   ::closedir(d);
+  // Loop devices set up on those devices in turn (a test of what is built on a device).
+  for (size_t i = 0; i < out.size(); ++i) {
+    DIR* again = ::opendir("/sys/block");
+    if (!again) break;
+    while (dirent* e = ::readdir(again)) {
+      const std::string name = e->d_name;
+      if (name.rfind("loop", 0) != 0) continue;
+      std::ifstream f("/sys/block/" + name + "/loop/backing_file");
+      std::string backing;
+      if (std::getline(f, backing) && backing == out[i] &&
+          std::find(out.begin(), out.end(), "/dev/" + name) == out.end())
+        out.push_back("/dev/" + name);
+    }
+    ::closedir(again);
+  }
   return out;
 }
 
@@ -181,7 +196,8 @@ inline bool clear(const std::string& dir) {
     for (const std::string& p : points)
       if (::umount2(p.c_str(), UMOUNT_NOFOLLOW) != 0) ::umount2(p.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW);
   }
-  for (const std::string& l : loops) {
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+    const std::string& l = *it;
     const int fd = ::open(l.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     // Still over an image of ours once opened (a freed number may already serve someone else).

@@ -1,5 +1,6 @@
 // Our diskutil as a real child process on real loop devices: ext4 mounted natively, exFAT
 // through FUSE, FAT32 created and probed. Every device and folder belongs to the test.
+#include "CommandRunner.h"
 #include "LoopVolume.h"
 #include "Plist.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -349,6 +351,41 @@ TEST(DiskutilRefusal, ActiveSwapIsNeverTouched) {
     EXPECT_EQ(blkidValue(v.node(), "TYPE"), "swap");
     EXPECT_TRUE(v.isAttached());
   }
+}
+
+TEST(DiskutilRefusal, ADeviceALoopDeviceIsSetUpOnIsNeverTouched) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("under")}));
+  // A second loop device over our device itself (not over a file): sysfs lists no holder for it.
+  const CommandResult r = CommandRunner::run("/usr/sbin/losetup", {"--find", "--show", v.node()}, {}, 60000);
+  ASSERT_TRUE(r.ok) << r.report().toStdString();
+  const QString inner = QString::fromLocal8Bit(r.out).trimmed();
+  // Detached again on every path; the sweep of a later run also takes loops over our loops.
+  struct Detach {
+    QString node, over;
+    ~Detach() {
+      QFile f("/sys/block/" + QFileInfo(node).fileName() + "/loop/backing_file");
+      if (f.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(f.readAll()).trimmed() == over)
+        CommandRunner::run("/usr/sbin/losetup", {"-d", node}, {}, 60000);
+    }
+  } detach{inner, v.node()};
+  ASSERT_TRUE(inner.startsWith("/dev/loop")) << inner.toStdString();
+  const QString innerMp = v.dir() + "/inner";
+  QDir().mkpath(innerMp);
+  ASSERT_EQ(::mount(QFile::encodeName(inner).constData(), QFile::encodeName(innerMp).constData(), "ext4", 0, nullptr), 0);
+  const QString uuid = blkidValue(v.node(), "UUID");
+  const QList<QStringList> verbs = {{"eraseVolume", "ExFAT", shortLabel("X"), v.node()},
+                                    {"reformat", v.node()},
+                                    {"eject", v.node()}};
+  for (const QStringList& args : verbs) {
+    const ToolRun t = diskutil(args, v);
+    EXPECT_EQ(t.code, 1) << args.first().toStdString();
+    EXPECT_TRUE(t.err.contains("in use by " + QFileInfo(inner).fileName())) << t.err.toStdString();
+    EXPECT_EQ(blkidValue(v.node(), "UUID"), uuid);
+    EXPECT_TRUE(v.isAttached());
+  }
+  EXPECT_EQ(::umount2(QFile::encodeName(innerMp).constData(), 0), 0);
 }
 
 }  // namespace
