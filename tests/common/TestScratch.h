@@ -70,6 +70,7 @@ inline std::string unescape(const std::string& s) {
 struct Mount {
   std::string point;
   dev_t dev;
+  std::string fsType, source;
 };
 
 inline std::vector<Mount> mounts() {
@@ -82,7 +83,10 @@ inline std::vector<Mount> mounts() {
     f >> id >> parent >> majmin >> root >> point;
     unsigned ma = 0, mi = 0;
     std::sscanf(majmin.c_str(), "%u:%u", &ma, &mi);
-    out.push_back({unescape(point), makedev(ma, mi)});
+    std::string field, fsType, source;
+    while (f >> field && field != "-") {}
+    f >> fsType >> source;
+    out.push_back({unescape(point), makedev(ma, mi), fsType, unescape(source)});
   }
   return out;
 }
@@ -212,6 +216,17 @@ inline bool clear(const std::string& dir) {
          FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
   struct stat st {};
   return ::lstat(dir.c_str(), &st) != 0;
+}
+
+// For a test process that has just taken a mount namespace of its own: lets go of its copies of
+// every loop-device and FUSE mount of the machine. Each copy would keep that file system alive
+// after its owner (another test) unmounts it, and its device busy, for as long as this process runs.
+inline void detachForeignMounts() {
+  std::vector<std::string> points;
+  for (const detail::Mount& m : detail::mounts())
+    if (m.source.rfind("/dev/loop", 0) == 0 || m.fsType.rfind("fuse", 0) == 0) points.push_back(m.point);
+  std::sort(points.begin(), points.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& p : points) ::umount2(p.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW);
 }
 
 // Clears the folders of earlier runs of this program whose process is gone.

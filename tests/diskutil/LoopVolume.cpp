@@ -89,6 +89,17 @@ bool LoopVolume::isAttached() const {
 }
 
 bool LoopVolume::format(const QString& program, const QStringList& options) {
+  // Just unmounted, the file system may live on for a while in another process's copy of the
+  // mount table (a test in a mount namespace of its own), and the device with it: mkfs waits.
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    const int fd = ::open(QFile::encodeName(node_).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    if (errno != EBUSY || !mountPoints().isEmpty() || swap_) break;  // ours: mkfs says why
+    ::usleep(100 * 1000);
+  }
   const CommandResult r = CommandRunner::run(sbin(program), options + QStringList{node_}, {}, 120000);
   if (!r.ok) error_ = r.report();
   return r.ok;

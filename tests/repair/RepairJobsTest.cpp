@@ -192,7 +192,7 @@ TEST(RepairJobTarget, ADeviceThatNowHoldsAnotherVolumeIsLeftAlone) {
   // Between the choice and the run, someone puts another file system there.
   ASSERT_TRUE(v.unmount(v.dir() + "/mnt"));
   const QString second = ext4Label("second");
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-L", second}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-L", second})) << v.error().toStdString();
   QStringList steps;
   const RepairJob::Outcome o = RepairJob::perform({RepairJob::Verb::EraseVolume, target, shortLabel("X"), "ExFAT"},
                                                   [&](int, const QString& step) { steps << step; });

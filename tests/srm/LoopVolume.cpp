@@ -47,7 +47,9 @@ bool LoopVolume::privateMounts() {
   static const bool done = [] {
     TestScratch::root();  // leftovers are swept in the shared namespace
     if (::unshare(CLONE_NEWNS) != 0) return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    TestScratch::detachForeignMounts();
+    return true;
   }();
   return done;
 }

@@ -22,7 +22,9 @@ bool privateMounts() {
   static const bool done = [] {
     TestScratch::root();
     if (::unshare(CLONE_NEWNS) != 0) return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    TestScratch::detachForeignMounts();
+    return true;
   }();
   return done;
 }
