@@ -29,12 +29,18 @@ const std::vector<char>& zeros() {
 bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
-// data too; the space an ordinary writer may use otherwise.
+// data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
+// the plan leaves room (FillPlan::fillableBytes).
 qint64 freeBytesOf(int fd) {
   struct statvfs sv {};
   if (::fstatvfs(fd, &sv) != 0) return 0;
-  const qint64 blocks = qint64(::geteuid() == 0 ? sv.f_bfree : sv.f_bavail);
-  return blocks * qint64(sv.f_frsize);
+  struct stat st {};
+  const bool system = ::fstat(fd, &st) == 0 &&
+                      MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
+  const qint64 unit = qint64(sv.f_frsize);
+  const qint64 available = qint64(sv.f_bavail) * unit;
+  const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
+  return FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system);
 }
 
 // Removes every entry of the fill folder and then the folder; false when something stayed.
@@ -220,7 +226,14 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
   if (beforeRemoval_) beforeRemoval_(folder);
-  if (!removeFolder(mountFd, dirFd)) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  // Through FUSE (exFAT) a closed file is released after close returns, and until the release
+  // arrives the file system counts the emptied folder as not empty: ask again for a moment.
+  bool removed = removeFolder(mountFd, dirFd);
+  for (int again = 0; !removed && again < 40; ++again) {
+    ::usleep(50 * 1000);
+    removed = removeFolder(mountFd, dirFd);
+  }
+  if (!removed) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
   ::syncfs(mountFd);
   ::close(dirFd);
   if (error.isEmpty()) post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });

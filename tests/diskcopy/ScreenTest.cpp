@@ -57,7 +57,8 @@ struct Mounted {
   QString mountPoint;
   explicit Mounted(bool exfat = false) {
     if (!loop->ok()) return;
-    if (exfat ? loop->format("mkfs.exfat", {"-L", "EXDST"}) : loop->format("mkfs.ext4", {"-q", "-F", "-L", "SRC"}))
+    if (exfat ? loop->format("mkfs.exfat", {"-L", uniqueLabel("EXDST ")})
+              : loop->format("mkfs.ext4", {"-q", "-F", "-L", uniqueLabel("SRC ", 16)}))
       mountPoint = exfat ? loop->mountExfat("mnt") : loop->mountExt4("mnt");
   }
   // What the drive picker lists for it.

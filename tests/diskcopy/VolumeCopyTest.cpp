@@ -21,14 +21,14 @@ struct Volume {
 
 Volume ext4(qint64 bytes = 64LL * 1024 * 1024) {
   Volume v{std::make_unique<LoopVolume>(bytes), {}};
-  if (!v.loop->ok() || !v.loop->format("mkfs.ext4", {"-q", "-F", "-L", "COPYVOL"})) return v;
+  if (!v.loop->ok() || !v.loop->format("mkfs.ext4", {"-q", "-F", "-L", uniqueLabel("COPYVOL ", 16)})) return v;
   v.mountPoint = v.loop->mountExt4("mnt");
   return v;
 }
 
 Volume exfat() {
   Volume v{std::make_unique<LoopVolume>(64LL * 1024 * 1024), {}};
-  if (!v.loop->ok() || !v.loop->format("mkfs.exfat", {"-L", "EXVOL"})) return v;
+  if (!v.loop->ok() || !v.loop->format("mkfs.exfat", {"-L", uniqueLabel("EXVOL ")})) return v;
   v.mountPoint = v.loop->mountExfat("mnt");
   return v;
 }

@@ -23,8 +23,10 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   LoopVolume ext(96LL * 1024 * 1024), ex(64LL * 1024 * 1024);
   ASSERT_TRUE(ext.ok() && ex.ok());
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "Projects"}));
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "USB STICK"}));
+  // Labels of this process only (the pictures show them with its id).
+  const QString stick = uniqueLabel("USB ", 11);
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", uniqueLabel("Projects ", 16)}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", stick}));
   ASSERT_FALSE(ext.mountExt4("mnt").isEmpty());
   ASSERT_FALSE(ex.mountExfat("mnt").isEmpty());
 
@@ -43,7 +45,7 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   ASSERT_TRUE(RepairTest::waitFor([&] { return !v.isScanV(); }));
   v.renameButtonAction();
   ASSERT_TRUE(v.isRenameEdit());
-  v.eidtNameTextFiled()->setText("BACKUP");
+  v.eidtNameTextFiled()->setText(uniqueLabel("BACKUP ", 11));
   // Grabbed at once: a volume mounted elsewhere meanwhile would rescan and close the editor.
   save(v, "rename-editor.png");
   v.saveButtonAction();
@@ -62,7 +64,7 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   dlg->closeWindow();
 
   auto* pro = new FormatProViewController;
-  pro->setVolumeName("USB STICK");
+  pro->setVolumeName(stick);
   pro->setProgress(35, "Creating the file system");
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &v);
   ASSERT_TRUE(host);

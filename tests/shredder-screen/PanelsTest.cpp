@@ -159,7 +159,10 @@ TEST_F(Panels, DeleteActsOnTheRowClickedEvenAfterAnEarlierDelete) {
   clickTrashOf(1);  // 09-02
   EXPECT_EQ(vc.historyAllArr(), (QStringList{"2026-03-14 09-03-00", "2026-03-14 09-01-00"}));
   // Rows moved up; the last row now shows 09-01 and deleting it deletes 09-01.
+  // Past the cell's guard against a double click, and its timer run: a busy machine can leave
+  // qWait before a due timer had its turn.
   QTest::qWait(250);
+  QCoreApplication::processEvents();
   clickTrashOf(1);
   EXPECT_EQ(vc.historyAllArr(), QStringList{"2026-03-14 09-03-00"});
   EXPECT_EQ(db()->getAllData().keys(), QStringList{"2026-03-14 09-03-00"});

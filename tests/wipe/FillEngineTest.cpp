@@ -45,7 +45,8 @@ FillResult runFill(FreeSpaceFill& fill, const WipeTarget& t, int passes,
   return r;
 }
 
-QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 100000); }
+// A label no other process uses, short enough for exFAT.
+QString unique(const QString& prefix) { return uniqueLabel(prefix); }
 
 #define REQUIRE_MOUNTED(mp, v) ASSERT_FALSE((mp).isEmpty()) << (v).error().toStdString()
 
@@ -155,11 +156,15 @@ TEST(FillEngine, CancelInTheFirstOfThreePassesRemovesTheFolder) {
   fill.setFillUnit(1'000'000);
   const FillResult r = runFill(fill, targetOf(v, mp), 3, [](FreeSpaceFill& f, float) { f.cancel(); });
   EXPECT_EQ(r.error, FreeSpaceFill::cancelledText());
-  // One progress step, in pass 1; no pass ended and none followed.
-  ASSERT_EQ(r.texts.size(), 1);
-  EXPECT_TRUE(r.texts[0].endsWith(" in 1 of 3 passes")) << r.texts[0].toStdString();
-  // Stopped within one block of the first file.
-  EXPECT_LE(fill.bytesWritten(), 4008 + FreeSpaceFill::kChunk);
+  // Cancelled at the first progress step, in pass 1: no pass ended and none followed. The fill
+  // writes on while the step waits for this thread (on a busy machine, a file or more), so the
+  // steps and bytes are counted, not fixed: one file begun per step, each stopped where it was.
+  ASSERT_FALSE(r.texts.isEmpty());
+  for (const QString& text : r.texts) {
+    EXPECT_TRUE(text.endsWith(" in 1 of 3 passes")) << text.toStdString();
+    EXPECT_FALSE(text.startsWith("Erased 100%")) << text.toStdString();
+  }
+  EXPECT_LE(fill.bytesWritten(), qint64(r.texts.size()) * (1'000'000 + 8008) + FreeSpaceFill::kChunk);
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
 }
 

@@ -34,8 +34,8 @@ void settle() {
 
 TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   LoopVolume photos(64LL << 20), stick(48LL << 20);
-  const QString mpPhotos = formatAndMount(photos, Fs::Ext4, "Photos");
-  const QString mpStick = formatAndMount(stick, Fs::ExFAT, "USB STICK");
+  const QString mpPhotos = formatAndMount(photos, Fs::Ext4, uniqueLabel("Photos ", 16));
+  const QString mpStick = formatAndMount(stick, Fs::ExFAT, uniqueLabel("USB "));
   ASSERT_FALSE(mpPhotos.isEmpty() || mpStick.isEmpty()) << photos.error().toStdString() << stick.error().toStdString();
   ASSERT_TRUE(writeMarkerFile(mpPhotos + "/holiday.jpg", "jpeg", 9LL << 20));
 
