@@ -262,7 +262,9 @@ inline const std::string& root() {
     const std::string r = prefix() + std::to_string(::getpid());
     clear(r);  // a folder of a former process with our pid
     ::mkdir(r.c_str(), 0755);
-    ::mkdir((r + "/tmp").c_str(), 0700);
+    // Traversable, not listable: some tests write into a folder of theirs as another user, as the
+    // program does in a user's home.
+    ::mkdir((r + "/tmp").c_str(), 0711);
     ::mkdir((r + "/volumes").c_str(), 0755);
     ::setenv("TMPDIR", (r + "/tmp").c_str(), 1);
     if (!std::getenv("ORVELLE_VOLUMES_ROOT")) ::setenv("ORVELLE_VOLUMES_ROOT", (r + "/volumes").c_str(), 1);
