@@ -80,6 +80,7 @@ InternetCleaner::Environment InternetCleaner::currentEnvironment() {
   env.home = canonical.isEmpty() ? home : canonical;
   env.applicationPaths = applicationPaths();
   env.itemTablePath = ResourcePaths::resource(QStringLiteral("EraserHistory.plist"));
+  env.user = SafeFs::UserRights::of(InvokingUser::current().uid);
   return env;
 }
 
@@ -110,10 +111,14 @@ QString InternetCleaner::pathFor(const QString& pattern) const {
 QList<BrowerObjPtr> InternetCleaner::getBrowserArr(const std::atomic_bool* cancel) const {
   QList<BrowerObjPtr> found;
   QSet<QString> seen;
-  for (const QString& folder : env_.applicationPaths) {
-    if (cancel && *cancel) break;
-    applicationsInPath(folder, &found, &seen, cancel);
-  }
+  // With the user's rights: SQLite opens the databases (and their journals) by name.
+  const bool ran = SafeFs::runAs(env_.user, [&] {
+    for (const QString& folder : env_.applicationPaths) {
+      if (cancel && *cancel) break;
+      applicationsInPath(folder, &found, &seen, cancel);
+    }
+  });
+  if (!ran) qWarning("Browser Cleaner: cannot take the user's file-system rights; nothing scanned");
   return found;
 }
 
@@ -320,11 +325,18 @@ QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item) const {
 
 bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize) const {
   newSize->clear();
-  if (item.browserKey == kChrome) return deleteGoogleWithBrower(item, newSize);
-  if (item.browserKey == kFirefox) return deleteFirefoxWithBrower(item, newSize);
-  if (item.browserKey == kOpera) return deleteOpearWithBrower(item, newSize);
-  if (item.browserKey == kSafari) return deleteSafariWithBrower(item, newSize);
-  return true;
+  bool ok = false;
+  // Everything a clean does happens with the user's file-system rights, so that whatever is
+  // swapped or linked into the profile, the kernel refuses what the user could not do.
+  const bool ran = SafeFs::runAs(env_.user, [&] {
+    if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize);
+    else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize);
+    else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize);
+    else if (item.browserKey == kSafari) ok = deleteSafariWithBrower(item, newSize);
+    else ok = true;
+  });
+  if (!ran) qWarning("Browser Cleaner: cannot take the user's file-system rights; %s left alone", qUtf8Printable(item.name));
+  return ran && ok;
 }
 
 namespace {

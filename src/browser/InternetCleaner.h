@@ -1,6 +1,7 @@
 #pragma once
 #include "BrowerObj.h"
 #include "ProfileFiles.h"
+#include "SafeFs.h"
 #include "ToGetDB.h"
 
 #include <QSet>
@@ -23,6 +24,8 @@ class InternetCleaner {
     QString home;                  // the invoking user's home, canonical
     QStringList applicationPaths;  // folders of desktop entries, searched in this order
     QString itemTablePath;         // EraserHistory.plist
+    // Whose file-system rights scans and cleans run with: the invoking user's (root by default).
+    SafeFs::UserRights user;
   };
   // The invoking user's home, the XDG application folders and the shipped item table.
   static Environment currentEnvironment();

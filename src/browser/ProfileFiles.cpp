@@ -1,6 +1,6 @@
 #include "ProfileFiles.h"
 
-#include "PlainRemoval.h"
+#include "SafeFs.h"
 #include "ToGetDB.h"
 #include "TreeWalk.h"
 
@@ -24,14 +24,14 @@ bool startsLikeSqlite(int dirFd, const std::string& name) {
   return yes;
 }
 
+bool removeEntryAt(int dirFd, const std::string& name, const struct stat& seen) {
+  return SafeFs::isStill(dirFd, name, SafeFs::Identity::of(seen)) && ::unlinkat(dirFd, name.c_str(), 0) == 0;
+}
+
 }  // namespace
 
 ProfileFiles::Anchor::~Anchor() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-std::string ProfileFiles::Anchor::viaDescriptor() const {
-  return "/proc/self/fd/" + std::to_string(fd_) + "/" + name_;
 }
 
 ProfileFiles::ProfileFiles(QString home) : home_(QDir::cleanPath(std::move(home))) {}
@@ -42,14 +42,12 @@ std::optional<ProfileFiles::Anchor> ProfileFiles::anchor(const QString& path) co
   if (!clean.startsWith(home_ + '/')) return std::nullopt;
   const QStringList parts = clean.mid(home_.size() + 1).split('/', Qt::SkipEmptyParts);
   if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) return std::nullopt;
-  int fd = ::open(QFile::encodeName(home_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-    const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(fd);
-    fd = next;
-  }
-  if (fd < 0) return std::nullopt;
+  SafeFs::Fd homeFd = SafeFs::openPath(QFile::encodeName(home_).toStdString(), O_RDONLY | O_DIRECTORY);
+  if (!homeFd.valid()) return std::nullopt;
+  const QString folder = parts.mid(0, parts.size() - 1).join('/');
+  SafeFs::Fd dir = SafeFs::openBeneath(homeFd.get(), QFile::encodeName(folder).toStdString(), O_RDONLY | O_DIRECTORY,
+                                       SafeFs::Mounts::Stay);
+  const int fd = dir.release();
   return Anchor(fd, QFile::encodeName(parts.last()).toStdString());
 }
 
@@ -75,7 +73,8 @@ int64_t ProfileFiles::fileSizeWithPath(const QString& path) const {
   if (S_ISREG(st.st_mode)) return int64_t(st.st_size);
   if (!S_ISDIR(st.st_mode)) return 0;
   int64_t total = 0;
-  TreeWalk::walk(a->viaDescriptor(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+  TreeWalk::walkAt(a->dirFd(), a->name(), QFile::encodeName(path).toStdString(), TreeWalk::Options{},
+                   [&](const TreeWalk::Entry& e, bool) {
     if (e.depth == 0 && !sameEntry(e.st, st)) return TreeWalk::Action::Stop;
     if (S_ISREG(e.st.st_mode)) total += int64_t(e.st.st_size);
     return TreeWalk::Action::Continue;
@@ -132,14 +131,17 @@ ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) cons
 
   bool ok = false;
   if (S_ISDIR(st.st_mode)) {
-    ok = PlainRemoval::removeTree(a->viaDescriptor(), st);
+    const SafeFs::RemoveResult r =
+        SafeFs::removeTree(dirFd, a->name(), SafeFs::Identity::of(st), {}, QFile::encodeName(path).toStdString());
+    if (!r.ok) qWarning("---%s", r.message().c_str());
+    ok = r.ok;
   } else if (S_ISREG(st.st_mode) && startsLikeSqlite(dirFd, a->name())) {
     std::unique_ptr<ToGetDB::ExclusiveHold> hold;
     if (ToGetDB::holdExclusively(QDir::cleanPath(path), &hold) == ToGetDB::HoldResult::Busy) {
       qWarning("---%s is in use: left alone", qUtf8Printable(path));
       return Removal::InUse;
     }
-    ok = PlainRemoval::removeEntry(a->viaDescriptor(), st);
+    ok = removeEntryAt(dirFd, a->name(), st);
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
       const std::string side = a->name() + suffix;
       struct stat sst {};
@@ -147,7 +149,7 @@ ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) cons
         ok = ::unlinkat(dirFd, side.c_str(), 0) == 0 && ok;
     }
   } else {
-    ok = PlainRemoval::removeEntry(a->viaDescriptor(), st);
+    ok = removeEntryAt(dirFd, a->name(), st);
   }
   // Judged by effect: the entry that was seen must be gone.
   struct stat now {};

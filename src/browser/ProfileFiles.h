@@ -7,10 +7,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// The browsers' files as the program (running as root) may touch them: only strictly below the
-// user's home, reached through folders none of which is a symbolic link, never following a link
-// at any depth, and staying on the file system a removed folder lies on. A path that breaks any
-// of this counts as missing.
+// The browsers' files as the program may touch them: only strictly below the user's home, reached
+// through SafeFs (no folder on the way a symbolic link, none on another mount), never following a
+// link at any depth, and staying on the file system a removed folder lies on. A path that breaks
+// any of this counts as missing. InternetCleaner calls these with the user's file-system rights.
 class ProfileFiles {
  public:
   // home: the user's home, canonical (links above it resolved once, from the password database).
@@ -27,8 +27,6 @@ class ProfileFiles {
     ~Anchor();
     int dirFd() const { return fd_; }
     const std::string& name() const { return name_; }
-    // The entry reached through our descriptor, for walks that take a path.
-    std::string viaDescriptor() const;
 
    private:
     int fd_;

@@ -1,6 +1,6 @@
 #include "DoCopyFiles.h"
 
-#include "TreeWalk.h"
+#include "SafeFs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,38 +38,43 @@ Plan planOf(const FileNode& n) {
   return p;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  int release() {
-    const int f = fd_;
-    fd_ = -1;
-    return f;
-  }
+using SafeFs::Fd;
 
- private:
-  int fd_;
-};
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // One run on the pool thread. Reports go to the engine on the GUI thread through post().
 class CopyRun {
  public:
   CopyRun(std::atomic<bool>& cancel, std::optional<DoCopyFiles::Owner> owner,
           std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook)
-      : cancel_(cancel), owner_(owner), post_(std::move(post)), chunkHook_(std::move(chunkHook)) {}
+      : cancel_(cancel), owner_(owner), post_(std::move(post)), chunkHook_(std::move(chunkHook)) {
+    if (owner_ && owner_->uid != 0) {
+      writer_ = SafeFs::UserRights::of(owner_->uid);
+      writer_->gid = owner_->gid;
+    }
+  }
 
   CopyResult run(const std::vector<Plan>& plans, const QString& copyPath) {
-    Fd root(::open(QFile::encodeName(copyPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A copy given to a user is written with that user's file-system rights: the kernel refuses
+    // whatever is swapped into the destination that the user could not write. Sources are looked
+    // up as root (RootScope), always relative to folders already held.
+    std::optional<SafeFs::ThreadRights> asUser;
+    if (writer_) {
+      asUser.emplace(*writer_);
+      if (!asUser->valid()) {
+        qWarning("Disk copy: cannot take the user's file-system rights for %s", qPrintable(copyPath));
+        return lostDestination();
+      }
+    }
+    SafeFs::Failure why;
+    Fd root = SafeFs::openPath(QFile::encodeName(copyPath).toStdString(), O_RDONLY | O_DIRECTORY,
+                               SafeFs::Mounts::Cross, &why);
     struct stat rst {};
-    if (!root.ok() || ::fstat(root.get(), &rst) != 0) {
-      qWarning("Disk copy: cannot open the destination folder %s: %s", qPrintable(copyPath), std::strerror(errno));
+    if (!root.valid() || ::fstat(root.get(), &rst) != 0) {
+      qWarning("Disk copy: cannot open the destination folder: %s", why.message().c_str());
       return lostDestination();
     }
     destDev_ = rst.st_dev;
@@ -82,9 +87,9 @@ class CopyRun {
       if (::fstat(root.get(), &now) != 0 || now.st_nlink == 0) return lostDestination();
       const Plan& p = plans[size_t(i)];
       if (p.state == 1)
-        copyWhole(p, root.get());
+        copyWhole(p, root.get(), -1);
       else if (p.state == 2)
-        copyPartial(p, root.get());
+        copyPartial(p, root.get(), -1);
       if (stopped()) break;
       const int percent = DoCopyFiles::progressAfter(i, n);
       post_([percent](DoCopyFilesDelegate* d) { d->topCopyProgress(float(percent)); });
@@ -147,35 +152,89 @@ class CopyRun {
     }
   }
 
-  void copyWhole(const Plan& p, int dfd) {
-    const QString path = p.path;
-    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    const std::string spath = QFile::encodeName(path).toStdString();
-    const std::string sname = QFile::encodeName(path.mid(slash + 1)).toStdString();
-    Fd sfd(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sfd.ok()) return fail(spath, "cannot open its folder", errno);
-    struct stat st {};
-    if (::fstatat(sfd.get(), sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
-    copyEntry(sfd.get(), sname.c_str(), spath, dfd, p.name, st.st_dev);
+  // Root's rights for a lookup among the sources while the run writes as a user.
+  class RootScope {
+   public:
+    explicit RootScope(bool need) {
+      if (need) r_.emplace(SafeFs::UserRights{});
+    }
+
+   private:
+    std::optional<SafeFs::ThreadRights> r_;
+  };
+
+  // The source folder holding a plan's item: srcDir (its parent's folder, held) with the item's
+  // last name, or for a top-level item its folder reached through SafeFs.
+  bool sourceOf(const Plan& p, int srcDir, SafeFs::Parent& held, int* sfd, std::string* sname) {
+    const std::string spath = QFile::encodeName(p.path).toStdString();
+    if (srcDir >= 0) {
+      *sfd = srcDir;
+      *sname = lastComponent(spath);
+      return !sname->empty();
+    }
+    const RootScope root(writer_.has_value());
+    SafeFs::Failure why;
+    held = SafeFs::openParent(spath, SafeFs::Mounts::Cross, &why);
+    if (!held.valid()) {
+      fail(spath, SafeFs::describe(why.problem), why.error ? why.error : EPERM);
+      return false;
+    }
+    *sfd = held.dir.get();
+    *sname = held.name;
+    return true;
   }
 
-  void copyPartial(const Plan& p, int dfd) {
-    const std::string spath = QFile::encodeName(p.path).toStdString();
+  void copyWhole(const Plan& p, int dfd, int srcDir) {
+    const QString path = p.path;
+    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
+    const std::string spath = QFile::encodeName(path).toStdString();
+    SafeFs::Parent held;
+    int sfd = -1;
+    std::string sname;
+    if (!sourceOf(p, srcDir, held, &sfd, &sname)) return;
     struct stat st {};
-    if (::lstat(spath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(spath, "not a folder", errno ? errno : ENOTDIR);
+    {
+      const RootScope root(writer_.has_value());
+      if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+    }
+    copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev);
+  }
+
+  // A partly ticked folder: a new folder holding its ticked contents, each reached relative to
+  // the source folder held here, so a folder swapped on the way cannot lead elsewhere.
+  void copyPartial(const Plan& p, int dfd, int srcDir) {
+    const std::string spath = QFile::encodeName(p.path).toStdString();
+    SafeFs::Parent held;
+    int sfd = -1;
+    std::string sname;
+    if (!sourceOf(p, srcDir, held, &sfd, &sname)) return;
+    struct stat st {};
+    Fd src;
+    {
+      const RootScope root(writer_.has_value());
+      if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return fail(spath, "not a folder", errno ? errno : ENOTDIR);
+      src.reset(::openat(sfd, sname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat check {};
+      if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
+      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
+    }
     std::string made;
     if (!createFree(dfd, p.name, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
       return fail(spath, "cannot create the folder", errno);
     Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!nfd.ok()) return fail(spath, "cannot open the new folder", errno);
+    if (!nfd.valid()) return fail(spath, "cannot open the new folder", errno);
     for (const Plan& c : p.children) {
       if (stopped()) break;
+      const qsizetype slash = c.path.lastIndexOf(QLatin1Char('/'));
+      if (slash <= 0 || c.path.left(slash) != p.path) {
+        fail(QFile::encodeName(c.path).toStdString(), "not inside its folder", EINVAL);
+        continue;
+      }
       if (c.state == 1)
-        copyWhole(c, nfd.get());
+        copyWhole(c, nfd.get(), src.get());
       else if (c.state == 2)
-        copyPartial(c, nfd.get());
+        copyPartial(c, nfd.get(), src.get());
     }
     keepAttributes(dfd, made.c_str(), nfd.get(), st);
   }
@@ -184,13 +243,17 @@ class CopyRun {
   void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QString& want, dev_t rootDev) {
     if (stopped()) return;
     struct stat st {};
-    if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+    {
+      const RootScope root(writer_.has_value());
+      if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+    }
     if (S_ISDIR(st.st_mode) && st.st_dev == destDev_ && st.st_ino == destIno_) return;  // never into itself
     std::string made;
     if (S_ISREG(st.st_mode)) return copyFile(sfd, sname, spath, st, dfd, want);
     if (S_ISLNK(st.st_mode)) {
       std::string target(size_t(st.st_size) + 1, '\0');
       for (;;) {
+        const RootScope root(writer_.has_value());
         const ssize_t len = ::readlinkat(sfd, sname, target.data(), target.size());
         if (len < 0) return fail(spath, "cannot read the link", errno);
         if (size_t(len) < target.size()) {
@@ -222,14 +285,20 @@ class CopyRun {
     if (!createFree(dfd, want, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
       return fail(spath, "cannot create the folder", errno);
     Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!nfd.ok()) return fail(spath, "cannot open the new folder", errno);
+    if (!nfd.valid()) return fail(spath, "cannot open the new folder", errno);
     // Another file system mounted inside stays out: the copy is of one volume.
-    if (st.st_dev == rootDev) {
-      Fd src(::openat(sfd, sname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    bool enter = st.st_dev == rootDev;
+    Fd src;
+    if (enter) {
+      const RootScope root(writer_.has_value());
+      enter = !SafeFs::isMountPointAt(sfd, sname);
+      if (enter) src.reset(::openat(sfd, sname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (enter) {
       struct stat check {};
-      if (!src.ok() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
+      if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
       if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
-      if (TreeWalk::isOnPseudoFileSystem(src.get())) return;
+      if (SafeFs::isOnPseudoFileSystem(src.get())) return;
       DIR* dir = ::fdopendir(src.get());
       if (!dir) return fail(spath, "cannot list the folder", errno);
       src.release();
@@ -253,9 +322,13 @@ class CopyRun {
 
   void copyFile(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
                 const QString& want) {
-    Fd in(::openat(sfd, sname, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd in;
+    {
+      const RootScope root(writer_.has_value());
+      in.reset(::openat(sfd, sname, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
     struct stat check {};
-    if (!in.ok() || ::fstat(in.get(), &check) != 0) return fail(spath, "cannot open", errno);
+    if (!in.valid() || ::fstat(in.get(), &check) != 0) return fail(spath, "cannot open", errno);
     if (!S_ISREG(check.st_mode) || check.st_dev != st.st_dev || check.st_ino != st.st_ino)
       return fail(spath, "changed while copied", EAGAIN);
     std::string made;
@@ -304,6 +377,7 @@ class CopyRun {
 
   std::atomic<bool>& cancel_;
   std::optional<DoCopyFiles::Owner> owner_;
+  std::optional<SafeFs::UserRights> writer_;  // whose rights the copy is written with
   std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post_;
   std::function<void(qint64)> chunkHook_;
   CopyResult result_;

@@ -33,8 +33,9 @@ class DoCopyFilesDelegate {
 // Copies the ticked items of a tick tree into a destination folder on a pool thread: a ticked
 // item whole, a partly ticked folder as a new folder holding its ticked contents. It runs as
 // root, so it never follows a link (a link is copied as a link, a FIFO made anew, a device or
-// socket refused), opens every source relative to its folder with O_NOFOLLOW and checks it is
-// the entry it looked at, creates every entry with O_EXCL below the destination folder's own
+// socket refused), reaches each top-level item through SafeFs and every source below it relative
+// to the folder already held, with O_NOFOLLOW, checking it is the entry it looked at; a copy given
+// to a user is written with that user's file-system rights; creates every entry with O_EXCL below the destination folder's own
 // descriptor (so nothing is ever written outside it or over anything), never copies the
 // destination folder into itself, stays on the file system of each item, keeps modes and times
 // (owners too, unless everything is to be given to one user; set-id bits only with the owner),

@@ -1,6 +1,6 @@
 #include "FreeSpaceFill.h"
 
-#include "PlainRemoval.h"
+#include "SafeFs.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +57,11 @@ bool removeFolder(int mountFd, int dirFd) {
       ok = false;
     }
   }
+  // Only the folder made for this pass goes: one put in its place is left alone.
+  struct stat now {};
+  if (::fstatat(mountFd, ".Corvanel", &now, AT_SYMLINK_NOFOLLOW) != 0) return ok && errno == ENOENT;
+  struct stat made {};
+  if (dirFd < 0 || ::fstat(dirFd, &made) != 0 || !SafeFs::Identity::of(made).matches(now)) return false;
   if (::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
   return ok;
 }
@@ -73,6 +78,11 @@ QString FreeSpaceFill::noPermissionText() {
 }
 QString FreeSpaceFill::cancelledText() { return QStringLiteral("The operation was canceled by the user."); }
 QString FreeSpaceFill::volumeGoneText() { return QStringLiteral("The selected volume is no longer mounted."); }
+QString FreeSpaceFill::fillFolderText() {
+  return QStringLiteral(
+      "The folder .Corvanel at the top of the volume is a mount point or not a plain folder of the volume, so "
+      "it was left alone. Remove it and try again.");
+}
 
 FreeSpaceFill::FreeSpaceFill(QObject* parent) : QObject(parent) {}
 
@@ -128,31 +138,49 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     qCWarning(lcFill).noquote() << "mounted read-only:" << target.mountPoint;
     return readOnlyText();
   }
-  const QByteArray mp = QFile::encodeName(target.mountPoint);
-  const int mountFd = ::open(mp.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // The mount point is reached without following a link on the way, and everything below it
+  // relative to its descriptor without leaving its mount.
+  const std::string mp = QFile::encodeName(target.mountPoint).toStdString();
+  SafeFs::Fd mountHeld = SafeFs::openPath(mp, O_RDONLY | O_DIRECTORY);
   struct stat mst {};
-  if (mountFd < 0 || ::fstat(mountFd, &mst) != 0 || mst.st_dev != mount->dev) {
-    if (mountFd >= 0) ::close(mountFd);
+  if (!mountHeld.valid() || ::fstat(mountHeld.get(), &mst) != 0 || mst.st_dev != mount->dev)
     return volumeGoneText();
-  }
+  const int mountFd = mountHeld.get();
   const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
   const QString folder = QDir::cleanPath(target.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
 
-  // A folder left by an interrupted run is ours and goes; a link of that name is removed, never followed.
+  // A folder left by an interrupted run is ours and goes, without entering anything mounted in
+  // it. Anything else of that name (a mount point, a link, a file) is left alone, and the run
+  // fails rather than write elsewhere or delete what is not ours.
   struct stat old {};
   if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    const bool gone = S_ISDIR(old.st_mode) ? PlainRemoval::removeTree(QFile::encodeName(folder).toStdString(), old)
-                                           : ::unlinkat(mountFd, ".Corvanel", 0) == 0;
-    if (!gone) qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << folder;
+    if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || SafeFs::isMountPointAt(mountFd, ".Corvanel")) {
+      qCWarning(lcFill).noquote() << "the fill folder is a mount point or not a plain folder; left alone:" << folder;
+      return fillFolderText();
+    }
+    const SafeFs::RemoveResult r =
+        SafeFs::removeTree(mountFd, ".Corvanel", SafeFs::Identity::of(old), {}, QFile::encodeName(folder).toStdString());
+    if (!r.ok) {
+      qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << QString::fromStdString(r.message());
+      return fillFolderText();
+    }
   }
   int dirFd = -1;
-  if (::mkdirat(mountFd, ".Corvanel", 0700) == 0)
-    dirFd = ::openat(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
+  if (made == 0) {
+    SafeFs::Failure why;
+    dirFd = SafeFs::openBeneath(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Stay, &why).release();
+    if (dirFd < 0) {
+      qCWarning(lcFill).noquote() << "the new fill folder was swapped:" << QString::fromStdString(why.message());
+      return fillFolderText();
+    }
+  } else if (made == EEXIST) {
+    return fillFolderText();
+  }
   struct stat dst {};
   if (dirFd < 0 || ::fstat(dirFd, &dst) != 0 || dst.st_dev != mst.st_dev) {
-    const int e = errno;
+    const int e = made ? made : errno;
     if (dirFd >= 0) ::close(dirFd);
-    ::close(mountFd);
     if (isFull(e)) {
       // Not even a folder fits: there is no free space left to fill.
       post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
@@ -195,7 +223,6 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   if (!removeFolder(mountFd, dirFd)) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
   ::syncfs(mountFd);
   ::close(dirFd);
-  ::close(mountFd);
   if (error.isEmpty()) post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
   return error;
 }

@@ -15,8 +15,9 @@
 // so the worker never waits for the interface.
 //
 // Before every pass the mount point must still be a whole mount of the target's device and
-// writable; nothing is ever written anywhere else. Everything is opened relative to the mount
-// point's descriptor and nothing is followed through a link.
+// writable; nothing is ever written anywhere else. The mount point is reached through SafeFs and
+// everything below it opened relative to its descriptor: nothing is followed through a link, and
+// nothing mounted at or inside the fill folder is entered or deleted.
 class FreeSpaceFill : public QObject {
   Q_OBJECT
  public:
@@ -25,6 +26,8 @@ class FreeSpaceFill : public QObject {
   static QString noPermissionText();
   static QString cancelledText();
   static QString volumeGoneText();
+  // The fill folder's name is taken by a mount point, a link or anything but a plain folder.
+  static QString fillFolderText();
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
   // Stops a run still going and waits for it; its folder is removed.

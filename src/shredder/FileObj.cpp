@@ -25,13 +25,15 @@ FileObjPtr FileObj::fromStat(const QString& path, bool isDir, const struct stat&
   f->isDir = isDir;
   f->type = isDir ? QStringLiteral("Folder") : pathExtension(f->name);
   f->isSelect = true;
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
   f->setIsSSD();
   return f;
 }
 
 FileObjPtr FileObj::buildFileObj(const QString& path, bool isDir) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) st.st_size = 0;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) st = {};
   return fromStat(path, isDir, st);
 }
 

@@ -22,6 +22,10 @@ class FileObj {
   // Made by expanding a chosen folder, not chosen itself: an application bundle met this way is
   // erased file by file like any folder, never removed whole.
   bool expanded = false;
+  // Device and inode when the item was listed (both 0 when it could not be read): the run acts on
+  // the item only while it is still that object.
+  dev_t dev = 0;
+  ino_t ino = 0;
 
   // The item for the run list: size from the attributes for folders too (0 when unreadable).
   static std::shared_ptr<FileObj> buildFileObj(const QString& path, bool isDir);

@@ -3,6 +3,7 @@
 #include "PlainRemoval.h"
 #include "ResourcePaths.h"
 #include "RunListBuilder.h"
+#include "SafeFs.h"
 #include "UserDefaults.h"
 
 #include <QFile>
@@ -20,11 +21,6 @@ Q_LOGGING_CATEGORY(lcShred, "orvelle.shredder", QtWarningMsg)
 namespace {
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-bool isGone(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 }  // namespace
 
@@ -50,18 +46,43 @@ QString RemoveFileAndFolder::flagsFor(int eraserTimes, bool isSSD) {
   }
 }
 
+namespace {
+
+// Makes a chosen regular file writable for srm: its immutable attribute cleared and, when its mode
+// refuses writing, mode 0600. Reached through the held folder and only while it is the object
+// chosen.
+bool prepareForWriting(int dirFd, const std::string& name, const SafeFs::Identity& id, bool clearFlag,
+                       bool fixMode) {
+  SafeFs::Fd fd = SafeFs::openChosen(dirFd, name, O_RDONLY, id);
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  bool ok = true;
+  if (clearFlag) {
+    int flags = 0;
+    ok = ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok && (flags & FS_IMMUTABLE_FL)) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ok = ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+    }
+  }
+  if (fixMode) {
+    SafeFs::Failure why;
+    SafeFs::Fd w = SafeFs::openChosen(dirFd, name, O_WRONLY, id, &why);
+    if (!w.valid() && why.error == EACCES) ok = ::fchmod(fd.get(), 0600) == 0;
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool RemoveFileAndFolder::checkPermissions(const QString& path) {
-  const std::string p = local(path);
+  SafeFs::Parent p = SafeFs::openParent(local(path));
+  if (!p.valid()) return true;
   struct stat st {};
   // Only a regular file is ever opened: a FIFO or device would block or act on open.
-  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  const int fd = ::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  if (errno != EACCES) return true;
-  if (::fchmodat(AT_FDCWD, p.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!SafeFs::statAt(p.dir.get(), p.name, st) || !S_ISREG(st.st_mode)) return true;
+  if (!prepareForWriting(p.dir.get(), p.name, SafeFs::Identity::of(st), false, true)) {
     qCWarning(lcShred).noquote() << QStringLiteral("--没有权限--------%1").arg(path);
     return false;
   }
@@ -69,17 +90,10 @@ bool RemoveFileAndFolder::checkPermissions(const QString& path) {
 }
 
 bool RemoveFileAndFolder::clearImmutable(const QString& path) {
-  const int fd = ::open(local(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  SafeFs::Parent p = SafeFs::openParent(local(path));
   struct stat st {};
-  int flags = 0;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok && (flags & FS_IMMUTABLE_FL)) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return ok;
+  if (!p.valid() || !SafeFs::statAt(p.dir.get(), p.name, st) || !S_ISREG(st.st_mode)) return false;
+  return prepareForWriting(p.dir.get(), p.name, SafeFs::Identity::of(st), true, false);
 }
 
 void RemoveFileAndFolder::post(std::function<void()> f) {
@@ -146,52 +160,84 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPat
                                       std::vector<int>& syncFds, std::vector<dev_t>& syncDevs) {
   const std::string path = local(item.url);
   qCInfo(lcShred).noquote() << QStringLiteral("-------::%1").arg(item.url);
+  const SafeFs::Identity chosen{item.dev, item.ino};
+  // The item's folder is reached without following a link: a folder swapped for a link after the
+  // run list was built fails the item instead of sending the run elsewhere.
+  SafeFs::Failure why;
+  SafeFs::Parent p = SafeFs::openParent(path, SafeFs::Mounts::Cross, &why);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    // Gone already or unreadable: srm (with f) settles which.
-    return runSrm(item, srmPath, eraserTimes);
+  if (p.valid() && !SafeFs::statAt(p.dir.get(), p.name, st, &why)) p = SafeFs::Parent();
+  if (!p.valid()) {
+    // Gone already: fine when nothing was recorded or this run removed it (a file chosen alongside
+    // its folder); otherwise it was moved away or swapped, and it survived somewhere.
+    if (why.problem == SafeFs::Problem::NotFound && (!chosen.known() || removedHere(chosen))) return true;
+    why.path = path;
+    qCWarning(lcShred).noquote() << QString::fromStdString(why.message());
+    return false;
   }
-  int syncFd = -1;
+  if (chosen.known() && !chosen.matches(st)) {
+    qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::Changed);
+    return false;
+  }
+  const SafeFs::Identity now = SafeFs::Identity::of(st);
   const bool needSync = std::find(syncDevs.begin(), syncDevs.end(), st.st_dev) == syncDevs.end();
-  auto keepSync = [&] {
-    if (syncFd >= 0) {
-      syncFds.push_back(syncFd);
-      syncDevs.push_back(st.st_dev);
+  auto keepSync = [&](bool ok) {
+    if (ok && needSync) {
+      const int fd = ::dup(p.dir.get());
+      if (fd >= 0) {
+        syncFds.push_back(fd);
+        syncDevs.push_back(st.st_dev);
+      }
     }
+    if (ok) removed_.push_back(now);
+    return ok;
   };
   if (S_ISDIR(st.st_mode)) {
-    bool ok = false;
-    if (item.url.endsWith(QLatin1String(".app")) && !item.expanded)
-      ok = PlainRemoval::removeTree(path, st, needSync ? &syncFd : nullptr);
-    else if (PlainRemoval::folderIsEmpty(path))
-      ok = PlainRemoval::removeEntry(path, st, needSync ? &syncFd : nullptr);
-    else
-      qCWarning(lcShred).noquote() << "folder still holds entries:" << item.url;
-    keepSync();
-    return ok && isGone(path);
+    if (item.url.endsWith(QLatin1String(".app")) && !item.expanded) {
+      const SafeFs::RemoveResult r = SafeFs::removeTree(p.dir.get(), p.name, now, {}, path);
+      if (!r.ok) qCWarning(lcShred).noquote() << QString::fromStdString(r.message());
+      return keepSync(r.ok);
+    }
+    SafeFs::Fd dir = SafeFs::openChosen(p.dir.get(), p.name, O_RDONLY | O_DIRECTORY, now, &why);
+    if (!dir.valid() || !PlainRemoval::folderIsEmpty(dir.get())) {
+      qCWarning(lcShred).noquote() << "folder still holds entries or changed:" << item.url;
+      return false;
+    }
+    if (SafeFs::isMountPointAt(p.dir.get(), p.name)) {
+      qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::OtherMount);
+      return false;
+    }
+    return keepSync(::unlinkat(p.dir.get(), p.name.c_str(), AT_REMOVEDIR) == 0);
   }
   // The size now decides, not the size seen when the item was built; links, FIFOs, sockets and
   // devices hold nothing of their own to overwrite.
   if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-    const bool ok = PlainRemoval::removeEntry(path, st, needSync ? &syncFd : nullptr) && isGone(path);
-    keepSync();
+    const bool ok = SafeFs::isStill(p.dir.get(), p.name, now) && ::unlinkat(p.dir.get(), p.name.c_str(), 0) == 0;
     qCInfo(lcShred).noquote() << (ok ? QStringLiteral("rm file sec %1") : QStringLiteral("rm file fail %1")).arg(item.url);
-    return ok;
+    return keepSync(ok);
   }
-  return runSrm(item, srmPath, eraserTimes);
+  prepareForWriting(p.dir.get(), p.name, now, true, true);
+  const bool ok = runSrm(item, srmPath, eraserTimes, now);
+  // Judged by the effect too: the object chosen is no longer in its folder.
+  struct stat after {};
+  const bool gone = !SafeFs::statAt(p.dir.get(), p.name, after) || !now.matches(after);
+  if (ok && !gone) qCWarning(lcShred).noquote() << "srm said done but" << item.url << "is still there";
+  if (ok && gone) removed_.push_back(now);
+  return ok && gone;
 }
 
-bool RemoveFileAndFolder::runSrm(const FileObj& item, const QString& srmPath, int eraserTimes) {
-  const std::string path = local(item.url);
+bool RemoveFileAndFolder::removedHere(const SafeFs::Identity& id) const {
+  return std::find(removed_.begin(), removed_.end(), id) != removed_.end();
+}
+
+bool RemoveFileAndFolder::runSrm(const FileObj& item, const QString& srmPath, int eraserTimes,
+                                 const SafeFs::Identity& id) {
   if (srmPath.isEmpty()) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    clearImmutable(item.url);
-    checkPermissions(item.url);
-  }
   QProcess p;
   p.setProgram(srmPath);
-  p.setArguments({flagsFor(eraserTimes, item.isSSD), item.url});
+  // srm reaches the item without links itself and removes it only while it is this object.
+  p.setArguments({flagsFor(eraserTimes, item.isSSD),
+                  QStringLiteral("--same=%1:%2").arg(quint64(id.dev)).arg(quint64(id.ino)), item.url});
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.setStandardInputFile(QProcess::nullDevice());
   p.start();
@@ -220,9 +266,8 @@ bool RemoveFileAndFolder::runSrm(const FileObj& item, const QString& srmPath, in
   }
   drain();
   const bool exitedWell = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  const bool gone = isGone(path);
-  if (!exitedWell || !gone)
+  if (!exitedWell)
     qCWarning(lcShred).noquote() << "srm failed on" << item.url << "exit" << p.exitCode()
-                                 << (gone ? "" : "(still there)") << QString::fromLocal8Bit(tail).trimmed();
-  return exitedWell && gone;
+                                 << QString::fromLocal8Bit(tail).trimmed();
+  return exitedWell;
 }

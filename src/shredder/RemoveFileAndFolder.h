@@ -1,5 +1,6 @@
 #pragma once
 #include "FileObj.h"
+#include "SafeFs.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +22,10 @@ class RemoveFileAndFolderDelegate {
   virtual void removeObjEnd(const FileObjList& processed) { (void)processed; }
 };
 
-// One shredding run. Items are removed one after the other on a thread of the run's own: files
-// with content by our srm tool (one child process at a time, its output drained, judged by its
+// One shredding run. Items are removed one after the other on a thread of the run's own, each only
+// while it is the object recorded when it was listed (reached through SafeFs, never through a
+// link; otherwise it fails as changed and nothing else is touched): files with content by our srm
+// tool (one child process at a time, its output drained, judged by its
 // exit status and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
 // application bundles without overwriting. The GUI thread only receives the reports.
 class RemoveFileAndFolder : public QObject {
@@ -65,7 +68,8 @@ class RemoveFileAndFolder : public QObject {
   void work(FileObjList list, bool expand, QString srmPath, int eraserTimes);
   bool processItem(const FileObj& item, const QString& srmPath, int eraserTimes, std::vector<int>& syncFds,
                    std::vector<dev_t>& syncDevs);
-  bool runSrm(const FileObj& item, const QString& srmPath, int eraserTimes);
+  bool runSrm(const FileObj& item, const QString& srmPath, int eraserTimes, const SafeFs::Identity& id);
+  bool removedHere(const SafeFs::Identity& id) const;
   void post(std::function<void()> f);
 
   RemoveFileAndFolderDelegate* delegate_ = nullptr;
@@ -76,5 +80,6 @@ class RemoveFileAndFolder : public QObject {
   QString srmPath_;
   bool srmPathSet_ = false;
   std::atomic_bool cancel_{false};
+  std::vector<SafeFs::Identity> removed_;  // what this run removed (worker thread only)
   std::thread worker_;
 };

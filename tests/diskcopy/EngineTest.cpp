@@ -241,6 +241,8 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
   file(s + "/tool", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(QFile::encodeName(s + "/tool").constData(), 04755), 0);
   ASSERT_EQ(::symlink("tool", QFile::encodeName(s + "/link").constData()), 0);
+  // The destination is the user's, as a folder on their Desktop is: the copy is written as them.
+  ASSERT_EQ(::chown(QFile::encodeName(dst.path()).constData(), 4321, 4322), 0);
   DoCopyFiles engine;
   engine.setOwnerForCreated(DoCopyFiles::Owner{4321, 4322});
   Recorder rec;

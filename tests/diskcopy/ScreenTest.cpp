@@ -7,10 +7,12 @@
 #include "TextImageButton.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DiskCopyTest;
@@ -225,6 +227,9 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
   QTemporaryDir src;
   file(src.path() + "/doc.txt", "doc");
   Screen s;
+  // The home is reachable by its user, as a real one is: the copy into it is written as them.
+  QString up = ScreenTest::home();
+  for (int level = 0; level < 3; ++level, up = QFileInfo(up).path()) ::chmod(QFile::encodeName(up).constData(), 0755);
   s.pick(2, volume("GONE", src.path() + "/no-such-volume", 100000, 100000));
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));

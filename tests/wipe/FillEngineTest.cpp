@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -160,33 +163,118 @@ TEST(FillEngine, CancelInTheFirstOfThreePassesRemovesTheFolder) {
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
 }
 
-TEST(FillEngine, ExistingFolderIsMadeFreshAndALinkIsNeverFollowed) {
+TEST(FillEngine, ALeftoverFolderIsMadeFresh) {
   LoopVolume v;
   const QString mp = formatAndMount(v, Fs::Ext4, unique("S"));
   REQUIRE_MOUNTED(mp, v);
+  ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel/sub"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 1000));
+  FreeSpaceFill fill;
+  fill.setFreeBytesForTesting(100'000);
+  bool wasFreshFolder = false;
+  fill.setBeforeRemovalForTesting([&](const QString& folder) {
+    wasFreshFolder = QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() &&
+                     entriesOf(folder) == QStringList{".corvanel_0"} && QFileInfo(folder + "/.corvanel_0").size() == 100'000;
+  });
+  const FillResult r = runFill(fill, targetOf(v, mp), 1);
+  EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  EXPECT_TRUE(wasFreshFolder);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
+
+// A link, a file or a mounted file system in the fill folder's place is left alone, and the run
+// fails saying so: nothing is written through it and nothing in it is deleted.
+TEST(FillEngine, AFillFolderThatIsNotAPlainFolderIsLeftAlone) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("M"));
+  REQUIRE_MOUNTED(mp, v);
   const QString outside = v.dir() + "/outside";
   ASSERT_TRUE(QDir().mkpath(outside));
-  for (const bool link : {true, false}) {
-    SCOPED_TRACE(link ? "link" : "leftover folder");
-    if (link) {
-      ASSERT_TRUE(QFile::link(outside, mp + "/.Corvanel"));
-    } else {
-      ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel/sub"));
-      ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 1000));
+  ASSERT_TRUE(writeMarkerFile(outside + "/kept", "kept", 1000));
+  const QByteArray fillFolder = QFile::encodeName(mp + "/.Corvanel");
+  enum class Kind { Link, File, Mount, MountInside };
+  for (Kind kind : {Kind::Link, Kind::File, Kind::Mount, Kind::MountInside}) {
+    SCOPED_TRACE(int(kind));
+    QString survivor;
+    switch (kind) {
+      case Kind::Link: ASSERT_TRUE(QFile::link(outside, mp + "/.Corvanel")); survivor = outside + "/kept"; break;
+      case Kind::File: ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel", "file", 1000)); survivor = mp + "/.Corvanel"; break;
+      case Kind::Mount:
+        ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+        ASSERT_EQ(::mount("tmpfs", fillFolder.constData(), "tmpfs", 0, "size=1m"), 0);
+        ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "mounted", 1000));
+        survivor = mp + "/.Corvanel/.corvanel_0";
+        break;
+      case Kind::MountInside:
+        ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel/inner"));
+        ASSERT_EQ(::mount("tmpfs", (fillFolder + "/inner").constData(), "tmpfs", 0, "size=1m"), 0);
+        ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/inner/data", "mounted", 1000));
+        survivor = mp + "/.Corvanel/inner/data";
+        break;
     }
-    FreeSpaceFill fill;
-    fill.setFreeBytesForTesting(100'000);
-    bool wasFreshFolder = false;
-    fill.setBeforeRemovalForTesting([&](const QString& folder) {
-      wasFreshFolder = QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() &&
-                       entriesOf(folder) == QStringList{".corvanel_0"} && QFileInfo(folder + "/.corvanel_0").size() == 100'000;
-    });
-    const FillResult r = runFill(fill, targetOf(v, mp), 1);
-    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-    EXPECT_TRUE(wasFreshFolder);
-    EXPECT_TRUE(entriesOf(outside).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel") || QFileInfo(mp + "/.Corvanel").isSymLink());
+    {
+      FreeSpaceFill fill;
+      fill.setFreeBytesForTesting(100'000);
+      const FillResult r = runFill(fill, targetOf(v, mp), 1);
+      EXPECT_EQ(r.error, FreeSpaceFill::fillFolderText());
+      EXPECT_TRUE(r.folders.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo::exists(survivor));
+    EXPECT_EQ(entriesOf(outside), QStringList{"kept"});
+    if (kind == Kind::Mount) ::umount2(fillFolder.constData(), MNT_DETACH);
+    if (kind == Kind::MountInside) ::umount2((fillFolder + "/inner").constData(), MNT_DETACH);
+    QFile::remove(mp + "/.Corvanel");
+    QDir(mp + "/.Corvanel").removeRecursively();
   }
+}
+
+// While the passes run, a second thread swaps the fill folder for a link to a folder outside the
+// volume over and over: nothing is ever written there or deleted from it.
+TEST(FillEngine, AFillFolderSwappedForALinkNeverRedirectsTheFill) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("W"));
+  REQUIRE_MOUNTED(mp, v);
+  const QString outside = v.dir() + "/outside";
+  ASSERT_TRUE(QDir().mkpath(outside));
+  ASSERT_TRUE(writeMarkerFile(outside + "/.corvanel_0", "kept", 1000));
+  const std::string folder = QFile::encodeName(mp + "/.Corvanel").toStdString();
+  const std::string aside = QFile::encodeName(mp + "/aside").toStdString();
+  const std::string tmp = QFile::encodeName(mp + "/tmp").toStdString();
+  std::atomic_bool stop{false};
+  std::atomic_int swaps{0};
+  std::thread attacker([&] {
+    while (!stop) {
+      struct stat st {};
+      if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::rename(folder.c_str(), aside.c_str()) != 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      ::symlink(QFile::encodeName(outside).constData(), tmp.c_str());
+      ::rename(tmp.c_str(), folder.c_str());
+      std::this_thread::yield();
+      ::unlink(folder.c_str());
+      ::rename(aside.c_str(), folder.c_str());
+      ++swaps;
+    }
+  });
+  int failed = 0;
+  for (int run = 0; run < 200 && swaps < 300; ++run) {
+    FreeSpaceFill fill;
+    fill.setFreeBytesForTesting(60'000);
+    const FillResult r = runFill(fill, targetOf(v, mp), 2);
+    EXPECT_TRUE(r.ended);
+    if (!r.ended) break;
+    if (!r.error.isEmpty()) ++failed;
+  }
+  stop = true;
+  attacker.join();
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(entriesOf(outside), QStringList{".corvanel_0"});
+  QFile kept(outside + "/.corvanel_0");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.size(), 1000);
+  EXPECT_TRUE(kept.readAll().contains("kept"));
+  EXPECT_GT(swaps.load(), 0);
 }
 
 TEST(FillEngine, ReadOnlyOrUnmountedVolumeFailsWithNothingWrittenElsewhere) {

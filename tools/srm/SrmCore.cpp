@@ -1,7 +1,8 @@
 #include "SrmCore.h"
 
-#include "TreeWalk.h"
+#include "SafeFs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,25 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
       ++i;
       break;
     }
+    if (a.rfind("--same=", 0) == 0) {
+      const std::string v = a.substr(7);
+      const size_t colon = v.find(':');
+      char* end = nullptr;
+      if (colon == std::string::npos || colon == 0 || colon + 1 == v.size()) {
+        error = "--same needs DEV:INO";
+        return false;
+      }
+      errno = 0;
+      options.dev = std::strtoull(v.substr(0, colon).c_str(), &end, 10);
+      const bool devOk = errno == 0 && *end == 0;
+      options.ino = std::strtoull(v.substr(colon + 1).c_str(), &end, 10);
+      if (!devOk || errno != 0 || *end != 0) {
+        error = "--same needs DEV:INO";
+        return false;
+      }
+      options.checkIdentity = true;
+      continue;
+    }
     if (a.size() < 2 || a[0] != '-') break;
     for (size_t k = 1; k < a.size(); ++k) {
       switch (a[k]) {
@@ -105,6 +125,10 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
   operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (operands.empty()) {
     error = "no file named";
+    return false;
+  }
+  if (options.checkIdentity && operands.size() != 1) {
+    error = "--same names one operand";
     return false;
   }
   for (const std::string& o : operands)
@@ -414,55 +438,25 @@ bool Remover::unlinkOnly(int dirFd, const char* name, const std::string& path) {
 }
 
 bool Remover::removeFolder(int parentFd, const char* name, const struct stat& st, const std::string& path) {
-  bool ok = true;
-  TreeWalk::Options wo;
-  wo.postOrder = true;
-  wo.sameFileSystem = true;
-  const bool walked = TreeWalk::walk(path, wo, [&](const TreeWalk::Entry& e, bool post) {
-    if (e.depth == 0) {
-      if (!post && !sameFile(e.st, st)) {
-        fail(path, "changed while it was being removed; left alone");
-        ok = false;
-        return TreeWalk::Action::Stop;
-      }
-      return TreeWalk::Action::Continue;
-    }
-    if (S_ISDIR(e.st.st_mode)) {
-      if (!post) {
-        if (e.st.st_dev != st.st_dev) {
-          fail(e.path, "on another file system; left alone");
-          ok = false;
-          return TreeWalk::Action::SkipChildren;
-        }
-        return TreeWalk::Action::Continue;
-      }
-      if (::unlinkat(e.parentFd, e.name, AT_REMOVEDIR) != 0) {
-        fail(e.path, errnoText("remove folder"));
-        ok = false;
-      } else {
-        removed(e.path);
-      }
-      return TreeWalk::Action::Continue;
-    }
-    if (!removeEntry(e.parentFd, e.name, e.st, e.path)) ok = false;
-    return TreeWalk::Action::Continue;
-  });
-  if (!walked && ok) {
-    fail(path, "cannot be read");
+  // Entries that removeEntry refused have been reported already.
+  std::vector<std::string> reported;
+  SafeFs::RemoveOptions ro;
+  ro.removeEntry = [&](int dirFd, const char* n, const struct stat& est, const std::string& p,
+                       SafeFs::Failure& why) {
+    if (removeEntry(dirFd, n, est, p)) return true;
+    reported.push_back(p);
+    why.problem = SafeFs::Problem::Io;
     return false;
-  }
-  if (!ok) return false;
-  struct stat again {};
-  if (::fstatat(parentFd, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, st)) {
-    fail(path, "changed while it was being removed; left alone");
-    return false;
-  }
-  if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
-    fail(path, errnoText("remove folder"));
-    return false;
-  }
+  };
+  ro.removed = [&](const std::string& p, bool folder) {
+    if (folder) removed(p);
+  };
+  const SafeFs::RemoveResult r = SafeFs::removeTree(parentFd, name, SafeFs::Identity::of(st), ro, path);
+  for (const SafeFs::Failure& f : r.failures)
+    if (std::find(reported.begin(), reported.end(), f.path) == reported.end())
+      err_ << "srm: " << f.message() << '\n';
+  if (!r.ok) return false;
   ::fsync(parentFd);
-  removed(path);
   return true;
 }
 
@@ -471,22 +465,28 @@ bool Remover::removeOperand(const std::string& operand) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.find_last_of('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string parent =
-      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
   if (path == "/" || base == "." || base == "..") {
     fail(operand, "refusing to remove this");
     return false;
   }
-  Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) {
-    if (errno == ENOENT && o_.force) return true;
-    fail(operand, errnoText("cannot open its folder"));
+  // The folder is reached without following a link anywhere on the way: a folder swapped for a
+  // link while we run cannot send us elsewhere.
+  SafeFs::Failure why;
+  SafeFs::Parent dir = SafeFs::openParent(path, SafeFs::Mounts::Cross, &why);
+  if (!dir.valid()) {
+    if (why.problem == SafeFs::Problem::NotFound && o_.force && !o_.checkIdentity) return true;
+    why.path = operand;
+    err_ << "srm: " << why.message() << '\n';
     return false;
   }
   struct stat st {};
-  if (::fstatat(dir.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT && o_.force) return true;
+  if (::fstatat(dir.dir.get(), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && o_.force && !o_.checkIdentity) return true;
     fail(operand, errnoText("stat"));
+    return false;
+  }
+  if (o_.checkIdentity && (uint64_t(st.st_dev) != o_.dev || uint64_t(st.st_ino) != o_.ino)) {
+    fail(operand, SafeFs::describe(SafeFs::Problem::Changed));
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -494,9 +494,9 @@ bool Remover::removeOperand(const std::string& operand) {
       fail(operand, "is a folder");
       return false;
     }
-    return removeFolder(dir.fd, base.c_str(), st, path);
+    return removeFolder(dir.dir.get(), base.c_str(), st, path);
   }
-  return removeEntry(dir.fd, base.c_str(), st, path);
+  return removeEntry(dir.dir.get(), base.c_str(), st, path);
 }
 
 }  // namespace

@@ -30,9 +30,14 @@ struct Options {
   bool verbose = false;    // v: one line per removed object
   bool zero = false;       // z: a last pass of zeros
   char level = 0;          // s, E, m or 0
+  // --same=DEV:INO (one operand only): the operand is removed only while it is that object, the
+  // one the caller chose; anything else in its place is left alone.
+  bool checkIdentity = false;
+  uint64_t dev = 0;
+  uint64_t ino = 0;
 };
 
-// Parses "-fsvrz"-style clusters (and "--") ahead of the operands. False on a usage error, with the
+// Parses "-fsvrz"-style clusters, "--same=DEV:INO" (and "--") ahead of the operands. False on a usage error, with the
 // reason in error.
 bool parseArguments(const std::vector<std::string>& args, Options& options,
                     std::vector<std::string>& operands, std::string& error);
@@ -56,7 +61,8 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
 // Removes one operand: regular files are overwritten, truncated, renamed to a random name of the
 // same length, unlinked and their folder synced; links, FIFOs, sockets and devices are unlinked
 // without being opened; folders (with recursive) are emptied first, never crossing into another
-// file system. Returns true when the operand is gone. Messages go to out (verbose) and err.
+// file system. The operand's folder is reached without following a link in any component, and
+// everything below it relative to descriptors held (SafeFs). Returns true when the operand is gone. Messages go to out (verbose) and err.
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass = {});
 

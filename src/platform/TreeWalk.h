@@ -3,9 +3,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// An iterative walk of a file tree that never follows a symbolic link, opens every folder relative
-// to its parent's descriptor (checked to be the folder that was seen), stays on the file system it
-// started on and never enters pseudo file systems (proc, sysfs, cgroup, …). Deep trees cost one
+// An iterative walk of a file tree that never follows a symbolic link (the root is reached through
+// SafeFs, without a link in any folder above it), opens every folder relative to its parent's
+// descriptor (checked to be the folder that was seen), stays on the mount it started on and never
+// enters pseudo file systems (proc, sysfs, cgroup, …). Deep trees cost one
 // open descriptor per level and no stack frames.
 namespace TreeWalk {
 
@@ -29,6 +30,11 @@ struct Options {
 // Returns false when the root could not be read or the walk was stopped.
 bool walk(const std::string& root, const Options& options,
           const std::function<Action(const Entry&, bool post)>& visit);
+
+// The same for the entry name inside the folder dirFd (reached by the caller through SafeFs);
+// displayPath names it in the entries' paths. followRootLink does not apply.
+bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, const Options& options,
+            const std::function<Action(const Entry&, bool post)>& visit);
 
 // Whether a file-system type (statfs f_type) is a pseudo file system that holds no user data.
 bool isPseudoFileSystem(long fsType);

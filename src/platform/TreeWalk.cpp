@@ -1,46 +1,19 @@
 #include "TreeWalk.h"
 
+#include "SafeFs.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
-#include <linux/magic.h>
 #include <vector>
 
 namespace TreeWalk {
 
-bool isPseudoFileSystem(long t) {
-  switch (static_cast<unsigned long>(t)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case BINFMTFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case 0x62656570UL:  // configfs
-    case 0x65735543UL:  // fusectl
-    case 0x19800202UL:  // mqueue
-    case 0x6e736673UL:  // nsfs
-      return true;
-    default:
-      return false;
-  }
-}
+bool isPseudoFileSystem(long t) { return SafeFs::isPseudoFileSystem(t); }
 
-bool isOnPseudoFileSystem(int fd) {
-  struct statfs sf {};
-  if (fstatfs(fd, &sf) != 0) return true;
-  return isPseudoFileSystem(long(sf.f_type));
-}
+bool isOnPseudoFileSystem(int fd) { return SafeFs::isOnPseudoFileSystem(fd); }
 
 namespace {
 struct Frame {
@@ -53,29 +26,64 @@ struct Frame {
 };
 }  // namespace
 
+namespace {
+
+bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
+              const std::function<Action(const Entry&, bool post)>& visit);
+
+}  // namespace
+
 bool walk(const std::string& root, const Options& options,
           const std::function<Action(const Entry&, bool post)>& visit) {
+  // The root is reached without following a link in any folder above it: only the root itself
+  // may be a link, and only when asked.
   struct stat rst {};
-  if (::lstat(root.c_str(), &rst) != 0) return false;
-  if (S_ISLNK(rst.st_mode) && options.followRootLink) {
-    struct stat target {};
-    if (::stat(root.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) rst = target;
+  SafeFs::Fd rootFd;
+  SafeFs::Parent parent;
+  if (root.find_first_not_of('/') == std::string::npos) {
+    rootFd = SafeFs::openPath(root, O_RDONLY | O_DIRECTORY);
+    if (!rootFd.valid() || ::fstat(rootFd.get(), &rst) != 0) return false;
+  } else {
+    parent = SafeFs::openParent(root);
+    if (!parent.valid() || ::fstatat(parent.dir.get(), parent.name.c_str(), &rst, AT_SYMLINK_NOFOLLOW) != 0)
+      return false;
+    if (S_ISLNK(rst.st_mode) && options.followRootLink) {
+      struct stat target {};
+      if (::fstatat(parent.dir.get(), parent.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) rst = target;
+    }
   }
+  if (!rootFd.valid() && S_ISDIR(rst.st_mode))
+    rootFd.reset(::openat(parent.dir.get(), parent.name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW)));
+  return walkFrom(std::move(rootFd), rst, root, options, visit);
+}
+
+bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, const Options& options,
+            const std::function<Action(const Entry&, bool post)>& visit) {
+  struct stat rst {};
+  if (name.empty() || name.find('/') != std::string::npos || name == "..") return false;
+  if (::fstatat(dirFd, name.c_str(), &rst, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  SafeFs::Fd rootFd;
+  if (S_ISDIR(rst.st_mode)) rootFd.reset(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return walkFrom(std::move(rootFd), rst, displayPath, options, visit);
+}
+
+namespace {
+
+bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
+              const std::function<Action(const Entry&, bool post)>& visit) {
   const std::string rootName = root.substr(root.find_last_of('/') == std::string::npos ? 0 : root.find_last_of('/') + 1);
   Entry re{root, rootName.c_str(), rst, 0, -1};
   const Action first = visit(re, false);
   if (first == Action::Stop) return false;
   if (!S_ISDIR(rst.st_mode) || first == Action::SkipChildren) return true;
 
-  const int openFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW);
-  int rfd = ::open(root.c_str(), openFlags);
-  if (rfd < 0) return false;
+  if (!rootFd.valid()) return false;
   struct stat check {};
-  if (::fstat(rfd, &check) != 0 || check.st_ino != rst.st_ino || check.st_dev != rst.st_dev ||
-      isOnPseudoFileSystem(rfd)) {
-    ::close(rfd);
+  if (::fstat(rootFd.get(), &check) != 0 || check.st_ino != rst.st_ino || check.st_dev != rst.st_dev ||
+      isOnPseudoFileSystem(rootFd.get()))
     return false;
-  }
+  const int rfd = rootFd.release();
   DIR* rdir = ::fdopendir(rfd);
   if (!rdir) {
     ::close(rfd);
@@ -113,7 +121,7 @@ bool walk(const std::string& root, const Options& options,
       break;
     }
     if (!S_ISDIR(e.st.st_mode) || a == Action::SkipChildren) continue;
-    if (options.sameFileSystem && e.st.st_dev != rootDev) continue;
+    if (options.sameFileSystem && (e.st.st_dev != rootDev || SafeFs::isMountPointAt(dfd, name))) continue;
     const int cfd = ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (cfd < 0) continue;
     struct stat cst {};
@@ -134,5 +142,7 @@ bool walk(const std::string& root, const Options& options,
   for (Frame& f : stack) ::closedir(f.dir);
   return !stopped;
 }
+
+}  // namespace
 
 }  // namespace TreeWalk

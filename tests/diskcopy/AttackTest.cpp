@@ -1,0 +1,92 @@
+// Disk Copy while a second thread swaps a folder of the source for a link.
+#include "DiskCopyTestSupport.h"
+#include "DoCopyFiles.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace DiskCopyTest;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+struct Done : DoCopyFilesDelegate {
+  std::optional<CopyResult> finished;
+  void copyFilesFinished(const CopyResult& r) override { finished = r; }
+};
+
+}  // namespace
+
+// A partly ticked folder is copied into a user's folder while its ticked subfolder flips between
+// the real folder and a link to a root-only folder holding a file of the same name. The root-only
+// file never reaches the copy, never changes owner or mode, and a run that could not copy what
+// was ticked says so.
+TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
+  QTemporaryDir src, secretDir, dst;
+  const QString top = src.path() + "/Top";
+  file(top + "/Mid/report.txt", "the user's report");
+  file(secretDir.path() + "/report.txt", "root only secret");
+  ::chmod(QFile::encodeName(secretDir.path() + "/report.txt").constData(), 0600);
+  struct stat secretBefore {};
+  ASSERT_EQ(::lstat(QFile::encodeName(secretDir.path() + "/report.txt").constData(), &secretBefore), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(dst.path()).constData(), kNobody, kNobody), 0);
+
+  const std::string mid = QFile::encodeName(top + "/Mid").toStdString();
+  const std::string aside = mid + ".aside", tmp = mid + ".tmp";
+  std::atomic_bool stop{false};
+  std::thread attacker([&] {
+    while (!stop) {
+      if (::rename(mid.c_str(), aside.c_str()) != 0) break;
+      ::symlink(QFile::encodeName(secretDir.path()).constData(), tmp.c_str());
+      ::rename(tmp.c_str(), mid.c_str());
+      std::this_thread::yield();
+      ::unlink(mid.c_str());
+      ::rename(aside.c_str(), mid.c_str());
+    }
+  });
+  int failed = 0, copied = 0;
+  for (int round = 0; round < 300; ++round) {
+    FileNodePtr topNode = node(top);
+    topNode->state = 2;
+    FileNodePtr midNode = FileNode::create(top + "/Mid", "Mid", true, topNode);
+    midNode->state = 2;
+    midNode->children << node(top + "/Mid/report.txt");
+    topNode->children << midNode;
+    const QString dest = dst.path() + "/" + QString::number(round);
+    ASSERT_EQ(::mkdir(QFile::encodeName(dest).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(dest).constData(), kNobody, kNobody), 0);
+    DoCopyFiles engine;
+    engine.setOwnerForCreated(DoCopyFiles::Owner{kNobody, kNobody});
+    Done done;
+    engine.setDelegate(&done);
+    engine.doCopyFilesWithArr({topNode}, dest);
+    EXPECT_TRUE(ScreenTest::waitFor([&] { return done.finished.has_value(); }));
+    if (!done.finished) break;
+    const QString copy = dest + "/Top/Mid/report.txt";
+    if (done.finished->ok()) {
+      ++copied;
+      EXPECT_EQ(read(copy), "the user's report") << "round " << round;
+    } else {
+      ++failed;
+    }
+  }
+  stop = true;
+  attacker.join();
+  QDirIterator it(dst.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) EXPECT_NE(read(it.next()), "root only secret") << it.filePath().toStdString();
+  struct stat secretAfter {};
+  ASSERT_EQ(::lstat(QFile::encodeName(secretDir.path() + "/report.txt").constData(), &secretAfter), 0);
+  EXPECT_EQ(secretAfter.st_uid, secretBefore.st_uid);
+  EXPECT_EQ(secretAfter.st_mode, secretBefore.st_mode);
+  EXPECT_EQ(read(secretDir.path() + "/report.txt"), "root only secret");
+  EXPECT_GT(failed, 0) << "the swaps never met a copy; the test shows nothing";
+  EXPECT_GT(copied, 0);
+}
