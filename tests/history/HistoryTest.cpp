@@ -3,7 +3,9 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -16,7 +18,7 @@ class History : public ::testing::Test {
  protected:
   void SetUp() override {
     QStandardPaths::setTestModeEnabled(true);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/DataBase.db"), path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_BUILD_DIR "/defaults/DataBase.db"), path()));
     QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     db.setPathForTesting(path());
     db.setClockForTesting([this] { return clock; });
@@ -122,6 +124,30 @@ TEST_F(History, MissingEmptyAndNullDatabasesStillWork) {
   const auto all = db.getAllData();
   ASSERT_TRUE(all.contains("2000-01-01 00-00-00"));
   EXPECT_EQ(all["2000-01-01 00-00-00"], (QVector<HistoryLine>{{"", "", ""}}));
+}
+
+// The build makes DataBase.db with mkdb: a rebuild or an update must keep the history it holds, and
+// must not take a file it cannot read for an empty one.
+TEST_F(History, MakingTheDatabaseNeverReplacesAnExistingFile) {
+  const auto mkdb = [](const QString& file) { return QProcess::execute(QStringLiteral(ORVELLE_MKDB), {file}); };
+  ASSERT_TRUE(db.writeWipeVolumesOrFree("Kept", "Erased", true));
+  EXPECT_EQ(mkdb(path()), 0);
+  EXPECT_EQ(rows("BaseTable"), 2);
+
+  const QString other = dir.path() + "/other.db";
+  QFile garbage(other);
+  ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+  garbage.write("not a database");
+  garbage.close();
+  mkdb(other);
+  ASSERT_TRUE(garbage.open(QIODevice::ReadOnly));
+  EXPECT_EQ(garbage.readAll(), "not a database");
+
+  const QString fresh = dir.path() + "/fresh.db";
+  ASSERT_EQ(mkdb(fresh), 0);
+  db.setPathForTesting(fresh);
+  EXPECT_TRUE(db.getAllData().isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
 }
 
 TEST(Export, PageMatchesTheGoldenPage) {
