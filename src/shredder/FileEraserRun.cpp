@@ -70,7 +70,8 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   FileObjHistory::judge(deleteErrorArr_);
   bool anyLeft = false;
   for (const FileObjPtr& f : deleteErrorArr_) anyLeft = anyLeft || f->failStr == QLatin1String("Failed");
-  DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
+  const bool recorded =
+      DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
   PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
   emptyListButtonAction();
@@ -79,11 +80,13 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     if (fileEraserFailVC_) fileEraserFailVC_->closeWindow();
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
+    if (!recorded) vc->setReasons({DoDataBase::writeFailedText()});
     fileEraserFailVC_ = vc;
     presentDialog(vc, mainWindow());
   } else {
     if (fileEraserSuccessVC_) fileEraserSuccessVC_->closeWindow();
     auto* vc = new FileEraserSuccessViewController;
+    if (!recorded) vc->setNote(DoDataBase::writeFailedText());
     fileEraserSuccessVC_ = vc;
     presentDialog(vc, mainWindow());
   }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -124,6 +125,56 @@ TEST_F(History, MissingEmptyAndNullDatabasesStillWork) {
   const auto all = db.getAllData();
   ASSERT_TRUE(all.contains("2000-01-01 00-00-00"));
   EXPECT_EQ(all["2000-01-01 00-00-00"], (QVector<HistoryLine>{{"", "", ""}}));
+}
+
+// A history that cannot be read is said to be so, kept aside byte for byte, and replaced by a fresh
+// one that takes the next runs; a read and a write each meet it first.
+TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
+  QByteArray trashedPages;
+  {
+    ASSERT_TRUE(db.writePlistForHistoryWithArr({{"/a", "Erased"}}));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    trashedPages = f.readAll();
+    trashedPages.replace(100, trashedPages.size() - 100, QByteArray(trashedPages.size() - 100, '\x5a'));
+  }
+  const QVector<std::pair<const char*, QByteArray>> damaged{{"not a database", QByteArray(4096, '\x01')},
+                                                            {"header intact, pages overwritten", trashedPages}};
+  for (const bool readFirst : {true, false}) {
+    for (const auto& [what, bytes] : damaged) {
+      SCOPED_TRACE(std::string(what) + (readFirst ? ", read first" : ", written first"));
+      DoDataBase fresh;
+      fresh.setPathForTesting(path());
+      fresh.setClockForTesting([this] { return clock; });
+      QFile::remove(path());
+      QFile f(path());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+      f.close();
+      if (readFirst) {
+        EXPECT_TRUE(fresh.getAllData().isEmpty());
+      }
+      ASSERT_TRUE(fresh.writeWipeVolumesOrFree("After", "Erased", false));
+      const QString kept = fresh.unreadableKeptAs();
+      ASSERT_FALSE(kept.isEmpty());
+      QFile aside(kept);
+      ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+      EXPECT_EQ(aside.readAll(), bytes);
+      const auto all = fresh.getAllData();
+      ASSERT_EQ(all.size(), 1);
+      EXPECT_EQ(all.first().value(1).items, "Erase Hard Drive:After");
+      EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+      tick();
+    }
+  }
+  // Four damaged files, four names: none was overwritten by another.
+  EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 4);
+}
+
+TEST_F(History, AWriteThatCannotBeStoredSaysSo) {
+  db.setPathForTesting(dir.path() + "/missing-folder/DataBase.db");
+  EXPECT_FALSE(db.writeWipeVolumesOrFree("A", "Erased", true));
+  EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
 }
 
 // The build makes DataBase.db with mkdb: a rebuild or an update must keep the history it holds, and

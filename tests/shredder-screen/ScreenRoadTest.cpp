@@ -224,6 +224,19 @@ TEST_F(ScreenRoad, AnItemThatCannotBeRemovedEndsOnTheFailureDialog) {
   EXPECT_EQ(runs[0].second[2].result, immutable ? "Erased" : "Failed");
 }
 
+TEST_F(ScreenRoad, ARunThatCannotBeRecordedSaysSo) {
+  DoDataBase::returnDoDataBase()->setPathForTesting(path("no-such-folder/DataBase.db"));
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  write(path("a.txt"), QByteArray(3000, 'a'));
+  screen.viewDragAction({path("a.txt")});
+  eraseAndWait();
+  ASSERT_TRUE(screen.fileEraserSuccessVC());
+  EXPECT_FALSE(screen.fileEraserSuccessVC()->note()->isHidden());
+  EXPECT_EQ(screen.fileEraserSuccessVC()->note()->text(), DoDataBase::writeFailedText());
+}
+
 TEST_F(ScreenRoad, CancelShowsTheFailureDialogWithItsNote) {
   write(path("a.bin"), QByteArray(1 << 20, 'a'));
   screen.viewDragAction({path("a.bin")});
