@@ -67,9 +67,14 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   // Judged by effect, and recorded before anything waits on the user, so that a quit at the
   // result dialog loses nothing.
   deleteErrorArr_ = tickedItems();
-  FileObjHistory::judge(deleteErrorArr_);
+  FileObjHistory::judge(deleteErrorArr_, removeFileAndFolder_ ? removeFileAndFolder_->allFilesArr() : FileObjList());
   bool anyLeft = false;
-  for (const FileObjPtr& f : deleteErrorArr_) anyLeft = anyLeft || f->failStr == QLatin1String("Failed");
+  QStringList reasons;
+  for (const FileObjPtr& f : deleteErrorArr_) {
+    anyLeft = anyLeft || !FileObjHistory::erased(*f);
+    if (!FileObjHistory::erased(*f) && f->failStr != QLatin1String("Failed"))
+      reasons << QStringLiteral("%1: %2").arg(f->name, f->failStr);
+  }
   const bool recorded =
       DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
   PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
@@ -80,7 +85,8 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     if (fileEraserFailVC_) fileEraserFailVC_->closeWindow();
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
-    if (!recorded) vc->setReasons({DoDataBase::writeFailedText()});
+    if (!recorded) reasons << DoDataBase::writeFailedText();
+    vc->setReasons(reasons);
     fileEraserFailVC_ = vc;
     presentDialog(vc, mainWindow());
   } else {
