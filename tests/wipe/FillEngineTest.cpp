@@ -1,6 +1,7 @@
 // The free-space fill on real loop volumes: file layout, the overwritten free space in the raw
 // image, cancel, and the volumes it must refuse.
 #include "FreeSpaceFill.h"
+#include "MountTable.h"
 #include "WipeRun.h"
 #include "WipeTestSupport.h"
 
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -179,6 +183,56 @@ TEST(FillEngine, ALeftoverFolderIsMadeFresh) {
   const FillResult r = runFill(fill, targetOf(v, mp), 1);
   EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
   EXPECT_TRUE(wasFreshFolder);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
+
+// A fill killed mid-run leaves its folder holding nearly all the free space. The next fill clears it
+// before it measures, so it fills the whole free space; the sweep at start clears it too, but never
+// a folder that is someone else's or that a running fill holds.
+TEST(FillEngine, LeftoverFillFoldersAreClearedBeforeMeasuringAndAtStart) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("L"));
+  REQUIRE_MOUNTED(mp, v);
+  struct statvfs sv {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(mp).constData(), &sv), 0);
+  const qint64 freeAtStart = qint64(sv.f_bfree) * qint64(sv.f_frsize);
+  ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", freeAtStart * 8 / 10));
+  {
+    FreeSpaceFill fill;
+    fill.setFillUnit(4'000'000);
+    const FillResult r = runFill(fill, targetOf(v, mp), 1);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_GT(fill.bytesWritten(), freeAtStart * 9 / 10);
+  }
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+
+  const QByteArray folder = QFile::encodeName(mp + "/.Corvanel");
+  const auto leftover = [&] {
+    EXPECT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+    EXPECT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 100'000));
+  };
+  const QList<MountEntry> mounts = MountTable::current();
+  // Someone else's folder of that name stays, and a fill refuses to run over it.
+  leftover();
+  ASSERT_EQ(::chown(folder.constData(), 1000, 1000), 0);
+  FreeSpaceFill::clearLeftovers(mounts);
+  EXPECT_TRUE(QFileInfo::exists(mp + "/.Corvanel/.corvanel_0"));
+  {
+    FreeSpaceFill fill;
+    fill.setFreeBytesForTesting(100'000);
+    EXPECT_EQ(runFill(fill, targetOf(v, mp), 1).error, FreeSpaceFill::fillFolderText());
+  }
+  ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+  // A folder a running fill holds stays.
+  const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  FreeSpaceFill::clearLeftovers(mounts);
+  EXPECT_TRUE(QFileInfo::exists(mp + "/.Corvanel/.corvanel_0"));
+  ::close(held);
+  // Once nothing holds it, it is ours and goes.
+  FreeSpaceFill::clearLeftovers(mounts);
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
 }
 
