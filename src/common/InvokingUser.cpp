@@ -1,8 +1,10 @@
 #include "InvokingUser.h"
 
+#include "SafeFs.h"
 #include "SettingsPlist.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QProcessEnvironment>
 
@@ -91,8 +93,9 @@ void giveToUser(const QString& path) {
   const QString clean = QDir::cleanPath(path);
   if (acc.uid == 0 || !(clean == acc.home || clean.startsWith(acc.home + "/"))) return;
   if (geteuid() != 0) return;
-  // lchown: never hand over what a link points at.
-  if (lchown(clean.toLocal8Bit().constData(), acc.uid, acc.gid) != 0) {
+  // Never hand over what a link points at, nor anything reached through a link on the way.
+  const SafeFs::Parent p = SafeFs::openParent(QFile::encodeName(clean).toStdString());
+  if (!p.valid() || ::fchownat(p.dir.get(), p.name.c_str(), acc.uid, acc.gid, AT_SYMLINK_NOFOLLOW) != 0) {
     qWarning("Could not give %s to user %u", qPrintable(clean), unsigned(acc.uid));
   }
 }

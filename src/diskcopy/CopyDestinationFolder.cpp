@@ -1,6 +1,7 @@
 #include "CopyDestinationFolder.h"
 
 #include "InvokingUser.h"
+#include "SafeFs.h"
 
 #include <QFile>
 #include <QLocale>
@@ -11,8 +12,9 @@
 #include <unistd.h>
 
 namespace {
+// Reached without following a link on the way.
 int openFolder(const QString& path) {
-  return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return SafeFs::openPath(QFile::encodeName(path).toStdString(), O_RDONLY | O_DIRECTORY).release();
 }
 }  // namespace
 
@@ -51,23 +53,28 @@ CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumeP
     }
   }
   // The invoking user's Desktop, made if missing; neither it nor the home is entered through a link.
+  // Both are made with the user's file-system rights, so they are the user's from the start and
+  // nothing swapped in between is handed over.
   const UserAccount user = InvokingUser::current();
-  const int hfd = openFolder(user.home);
-  if (hfd < 0) return made;
-  if (::mkdirat(hfd, "Desktop", 0755) == 0 && user.uid != 0)
-    ::fchownat(hfd, "Desktop", user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
-  const int dfd = ::openat(hfd, "Desktop", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  ::close(hfd);
-  if (dfd < 0) return made;
-  const QString name = makeFolderIn(dfd, folderName(date));
-  if (!name.isEmpty()) {
-    if (user.uid != 0) {
-      ::fchownat(dfd, QFile::encodeName(name).constData(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW);
-      made.owner = DoCopyFiles::Owner{user.uid, user.gid};
-    }
-    made.path = user.home + QStringLiteral("/Desktop/") + name;
-    made.onDesktop = true;
+  SafeFs::UserRights rights;
+  if (user.uid != 0) {
+    rights = SafeFs::UserRights::of(user.uid);
+    rights.gid = user.gid;
   }
-  ::close(dfd);
+  SafeFs::runAs(rights, [&] {
+    const int hfd = openFolder(user.home);
+    if (hfd < 0) return;
+    ::mkdirat(hfd, "Desktop", 0755);
+    const int dfd = ::openat(hfd, "Desktop", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(hfd);
+    if (dfd < 0) return;
+    const QString name = makeFolderIn(dfd, folderName(date));
+    if (!name.isEmpty()) {
+      if (user.uid != 0) made.owner = DoCopyFiles::Owner{user.uid, user.gid};
+      made.path = user.home + QStringLiteral("/Desktop/") + name;
+      made.onDesktop = true;
+    }
+    ::close(dfd);
+  });
   return made;
 }

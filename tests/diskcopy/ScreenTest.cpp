@@ -230,6 +230,8 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
   // The home is reachable by its user, as a real one is: the copy into it is written as them.
   QString up = ScreenTest::home();
   for (int level = 0; level < 3; ++level, up = QFileInfo(up).path()) ::chmod(QFile::encodeName(up).constData(), 0755);
+  for (const QString& mine : {ScreenTest::home(), ScreenTest::home() + "/Desktop"})
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 1000, 1000), 0);
   s.pick(2, volume("GONE", src.path() + "/no-such-volume", 100000, 100000));
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
