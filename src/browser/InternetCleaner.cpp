@@ -261,6 +261,7 @@ QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item) cons
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems));
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems));
   if (n == QLatin1String("Cookies")) return countText(countWith(p, &ToGetDB::getGoogleCookiesItems));
+  if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems));
   return byteText(fileSizeWithPath(p));
 }
 
@@ -359,6 +360,9 @@ bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* new
   if (n == QLatin1String("Browsing History"))
     return done(deleteWith(p, &ToGetDB::toDeleteHistoryWith), kZeroItems, newSize);
   if (n == QLatin1String("Cookies")) return done(deleteWith(p, &ToGetDB::toDeleteGoogleCookiesWith), kZeroItems, newSize);
+  // "Web Data" also holds saved addresses, payment cards and search engines: only its form
+  // values go, never the file.
+  if (n == QLatin1String("Form Values")) return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith), kZeroItems, newSize);
   return done(deleteFileWithPath(p), kZeroBytes, newSize);
 }
 

@@ -205,7 +205,8 @@ TEST(BrowserScreen, CleanRemovesTheTickedDataAndShowsTheEnd) {
   EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
   EXPECT_EQ(queryInt(s.home.chrome("Login Data"), "select count(*) from logins"), 0);
-  EXPECT_FALSE(QFile::exists(s.home.chrome("Web Data")));
+  EXPECT_EQ(queryInt(s.home.chrome("Web Data"), "select count(*) from autofill"), 0);
+  EXPECT_EQ(queryInt(s.home.chrome("Web Data"), "select count(*) from credit_cards"), 1);
   EXPECT_TRUE(QFile::exists(s.home.chromeCache() + "/Cache_Data/f_000001"));
   EXPECT_TRUE(QFile::exists(s.home.firefoxProfile() + "/cookies.sqlite"));
   EXPECT_EQ(queryInt(s.home.firefoxProfile() + "/places.sqlite", "select count(*) from moz_historyvisits"), 4);
