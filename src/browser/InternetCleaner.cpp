@@ -175,7 +175,8 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     item->iconImage = getIconWithKey(it.key());
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
-    item->size = sizeOfItem(*item);
+    item->leftAloneWhy = leftAloneWhy(*item);
+    item->size = item->leftAloneWhy.isEmpty() ? sizeOfItem(*item) : leftAloneText();
     browser->chrArr.append(item);
   }
 }
@@ -324,12 +325,29 @@ QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item) const {
   return byteText(fileSizeWithPath(p));
 }
 
-bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize) const {
+QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
+  if (item.urlStr.isEmpty()) return {};
+  QString link = files_.linkOnTheWay(pathFor(item.urlStr));
+  if (link.isEmpty() && item.browserKey == kFirefox) {
+    const QString profile = firefoxProfile(item);
+    if (!profile.isEmpty()) link = files_.linkOnTheWay(profile);
+  }
+  return link.isEmpty() ? QString() : QStringLiteral("%1 is a link: what it leads to is left alone").arg(link);
+}
+
+bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, QString* why) const {
   newSize->clear();
+  if (why) why->clear();
   bool ok = false;
   // Everything a clean does happens with the user's file-system rights, so that whatever is
   // swapped or linked into the profile, the kernel refuses what the user could not do.
   const bool ran = SafeFs::runAs(env_.user, [&] {
+    // Data reached through a link is not the profile's own: it is left alone, and that is no success.
+    if (const QString reason = leftAloneWhy(item); !reason.isEmpty()) {
+      qWarning("Browser Cleaner: %s", qUtf8Printable(reason));
+      if (why) *why = reason;
+      return;
+    }
     if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize);
     else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize);
     else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize);

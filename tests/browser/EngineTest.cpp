@@ -264,17 +264,27 @@ TEST(BrowserClean, NeverFollowsLinksOutOfTheHome) {
   const BrowerObjPtr chrome = browserNamed(found, "Google Chrome");
   const BrowerObjPtr operaBrowser = browserNamed(found, "Opera");
   ASSERT_TRUE(operaBrowser);
-  EXPECT_EQ(itemNamed(chrome, "Caches")->size, "0 byte") << "a link is not measured through";
-  EXPECT_EQ(itemNamed(operaBrowser, "Browsing History")->size, "0 Item");
-  EXPECT_EQ(itemNamed(operaBrowser, "Session")->size, "0 byte");
+  // What lies behind a link is neither measured nor cleaned, and the items say so instead of
+  // showing nothing to clean.
+  for (const BrowerObjPtr& item : {itemNamed(chrome, "Caches"), itemNamed(operaBrowser, "Browsing History"),
+                                   itemNamed(operaBrowser, "Session")}) {
+    EXPECT_EQ(item->size, "Left alone") << item->name.toStdString();
+    EXPECT_TRUE(item->leftAloneWhy.contains("is a link")) << item->leftAloneWhy.toStdString();
+  }
+  EXPECT_TRUE(itemNamed(chrome, "Browsing History")->leftAloneWhy.isEmpty());
 
-  cleanAll(cleaner, chrome);
-  cleanAll(cleaner, browserNamed(found, "Firefox ESR"));
-  cleanAll(cleaner, operaBrowser);
+  EXPECT_EQ(cleanAll(cleaner, chrome), QStringList{"Caches"});
+  EXPECT_TRUE(cleanAll(cleaner, browserNamed(found, "Firefox ESR")).isEmpty());
+  // Everything in the linked profile folder; the cache lives elsewhere.
+  EXPECT_EQ(cleanAll(cleaner, operaBrowser),
+            (QStringList{"Browsing History", "Cookies", "Download History", "Form Values", "Save Password", "Session"}));
+  QString size, why;
+  EXPECT_FALSE(cleaner.cleanItem(*itemNamed(operaBrowser, "Browsing History"), &size, &why));
+  EXPECT_TRUE(why.contains(opera)) << why.toStdString();
   EXPECT_EQ(readAll(outside + "/precious.txt"), "keep me");
   EXPECT_EQ(readAll(outside + "/Session Keep"), "keep me too");
   EXPECT_EQ(queryInt(outside + "/History", "select count(*) from urls"), 9);
-  EXPECT_FALSE(QFileInfo(home.chromeCache()).isSymLink()) << "the link itself goes, not what it points at";
+  EXPECT_TRUE(QFileInfo(home.chromeCache()).isSymLink()) << "a linked folder is left as it is";
   EXPECT_FALSE(QFileInfo::exists(home.firefoxCache() + "/cache2"));
 }
 

@@ -250,6 +250,30 @@ TEST(BrowserScreen, AFailureIsShownAndLeftTicked) {
   EXPECT_FALSE(QFile::exists(s.home.chrome("Sessions")));
 }
 
+// A profile folder reached through a link is left alone, and the screen says so instead of showing
+// nothing to clean and then a success.
+TEST(BrowserScreen, ALinkedProfileIsLeftAloneAndSaidSo) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  const QString profile = s.home.chrome("");
+  const QString real = s.home.home + "/elsewhere";
+  ASSERT_TRUE(QDir().rename(profile.chopped(1), real));
+  ASSERT_TRUE(QFile::link(real, profile.chopped(1)));
+  s.scan();
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
+  s.clean();
+
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Some items were not cleaned");
+  ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
+  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().contains(
+      "Google Chrome: Browsing History (left alone: reached through a link)"));
+  EXPECT_EQ(queryInt(real + "/History", "select count(*) from urls"), 120);
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
+}
+
 TEST(BrowserDialogs, CloseAndNoticeAndEnd) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   struct Recorder : CloseBrowerVCDelegate {
