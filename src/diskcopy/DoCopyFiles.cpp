@@ -307,8 +307,8 @@ class CopyRun {
         copyPartial(c, nfd.get(), src.get());
     }
     if (nfd.valid()) {
-      keepXattrs(src.get(), nfd.get());
       keepAttributes(dfd, made.c_str(), nfd.get(), st);
+      keepXattrs(src.get(), nfd.get());
     }
   }
 
@@ -383,6 +383,7 @@ class CopyRun {
       if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
       if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
       if (SafeFs::isOnPseudoFileSystem(src.get())) return;
+      // Now, while the source folder is held; a folder's owner, mode and times follow its contents.
       keepXattrs(src.get(), nfd.get());
       DIR* dir = ::fdopendir(src.get());
       if (!dir) return fail(spath, "cannot list the folder", errno);
@@ -430,8 +431,10 @@ class CopyRun {
     if (!createFree(dfd, want, create, &made)) return fail(spath, "cannot create the copy", errno);
     Fd out(outFd);
     int err = copyData(in.get(), out.get(), check);
-    if (!err && !cancel_) keepXattrs(in.get(), out.get());
-    if (!err && !cancel_) keepAttributes(dfd, made.c_str(), out.get(), st);
+    if (!err && !cancel_) {
+      keepAttributes(dfd, made.c_str(), out.get(), st);
+      keepXattrs(in.get(), out.get());
+    }
     if (::close(out.release()) != 0 && !err) err = errno;
     if (err || cancel_) {
       // A half-written file is never left looking like a copy.
@@ -510,7 +513,9 @@ class CopyRun {
   }
 
   // Extended attributes (ACLs among them) kept where the destination takes them, as cp -a does:
-  // a name the destination refuses or cannot hold is left out, the copy itself stands.
+  // a name the destination refuses or cannot hold is left out, the copy itself stands. Set after
+  // the owner, as a change of owner clears file capabilities; a copy given to a user gets none,
+  // as it gets no set-id bits.
   void keepXattrs(int in, int out) {
     std::vector<char> names(4096);
     ssize_t len;
@@ -522,6 +527,7 @@ class CopyRun {
     if (len <= 0) return;
     std::vector<char> value;
     for (const char* name = names.data(); name < names.data() + len; name += std::strlen(name) + 1) {
+      if (owner_ && std::strcmp(name, "security.capability") == 0) continue;
       const ssize_t vlen = ::fgetxattr(in, name, nullptr, 0);
       if (vlen < 0) continue;
       value.resize(size_t(vlen) + 1);
