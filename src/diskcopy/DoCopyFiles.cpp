@@ -247,7 +247,7 @@ class CopyRun {
 
   void copyWhole(const Plan& p, int dfd, int srcDir) {
     const QString path = p.path;
-    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
+    if (!result_.diskFull) post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
     const std::string spath = QFile::encodeName(path).toStdString();
     SafeFs::Parent held;
     int sfd = -1;
