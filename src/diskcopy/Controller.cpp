@@ -28,7 +28,9 @@ void Controller::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const 
 void Controller::getNodeListWithFaterNode(const FileNodePtr& node) { ensureEumeRoot()->getNodeListWithFaterNode(node); }
 
 void Controller::endScan() {
-  if (!isCopyAllFiles_ || !aDelegate_) return;
+  if (!aDelegate_) return;
+  aDelegate_->listingEnded();
+  if (!isCopyAllFiles_) return;
   if (isCopyFiles_)
     aDelegate_->copyFileScanFiles();
   else

@@ -1,5 +1,7 @@
 #include "EumeRoot.h"
 
+#include <algorithm>
+
 #include "NodeTreeOperator.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,13 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     std::vector<NodeTreeOperator::Entry> entries;
     NodeTreeOperator::listFolder(rootPath, &entries, &stop_);
     std::erase_if(entries, [](const NodeTreeOperator::Entry& e) { return isSkippedRootName(e.name); });
+    // The order the list shows, made here at once: appending it batch by batch costs the GUI
+    // thread nothing per node, where sorting each node in would cost it the whole list.
+    const auto folders = std::stable_partition(entries.begin(), entries.end(),
+                                               [](const NodeTreeOperator::Entry& e) { return !e.isDirectory; });
+    std::sort(entries.begin(), folders, [](const NodeTreeOperator::Entry& a, const NodeTreeOperator::Entry& b) {
+      return a.size != b.size ? a.size > b.size : a.name > b.name;
+    });
     const int count = int(entries.size());
     QMetaObject::invokeMethod(this, [this, generation, count] {
       if (generation == generation_) allFileCount_ = count;
@@ -90,9 +99,11 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
 void EumeRoot::deliverRoot(quint64 generation, FileNodeList batch, bool last) {
   // A newer listing of the same array replaces this one.
   if (generation != generation_ || !rootNodeArr_) return;
-  for (const FileNodePtr& n : batch) {
-    insertFileInRootArrWithFile(*rootNodeArr_, n);
-    ++eumeFileCount_;
+  if (!batch.isEmpty()) {
+    if (delegate_) delegate_->nodesWillBeAdded(nullptr, int(rootNodeArr_->size()), int(batch.size()));
+    rootNodeArr_->append(batch);
+    eumeFileCount_ += int(batch.size());
+    if (delegate_) delegate_->nodesAdded();
   }
   if (!last) return;
   scanning_ = false;
@@ -115,13 +126,17 @@ void EumeRoot::getNodeListWithFaterNode(const FileNodePtr& node) {
       pendingFolders_.removeIf([&](const std::weak_ptr<FileNode>& w) { return w.expired() || w.lock() == weak.lock(); });
       const FileNodePtr father = weak.lock();
       if (!father || father->isListed) return;
-      father->children.clear();
+      FileNodeList kids;
       for (const NodeTreeOperator::Entry& e : entries) {
         FileNodePtr c = FileNode::create(NodeTreeOperator::childPath(path, e.name), e.name, e.isDirectory, father);
         c->size = e.size;
         c->state = father->state == 0 ? 0 : 1;
-        father->children.append(c);
+        kids.append(c);
       }
+      father->children.clear();
+      if (!kids.isEmpty() && delegate_) delegate_->nodesWillBeAdded(father, 0, int(kids.size()));
+      father->children = std::move(kids);
+      if (!father->children.isEmpty() && delegate_) delegate_->nodesAdded();
       father->isListed = true;
       if (delegate_) delegate_->endEumeNode();
     });
