@@ -1,5 +1,6 @@
 #include "EumeRoot.h"
 
+#include <QTimer>
 #include <algorithm>
 
 #include "NodeTreeOperator.h"
@@ -13,6 +14,8 @@
 namespace {
 // Entries are handed to the GUI thread in batches, so a large folder shows up while it is read.
 constexpr size_t kBatch = 256;
+// What one turn of the GUI thread's event loop adds to the tree at most.
+constexpr qsizetype kNodesPerTurn = 2048;
 }  // namespace
 
 EumeRoot::EumeRoot(QObject* parent) : QObject(parent) {}
@@ -45,6 +48,8 @@ void EumeRoot::insertFileInRootArrWithFile(FileNodeList& arr, const FileNodePtr&
 void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QString& rootPath) {
   rootNodeArr_ = arr;
   const quint64 generation = ++generation_;
+  incoming_.clear();
+  incomingLast_ = false;
   allFileCount_ = 0;
   eumeFileCount_ = 0;
   scanning_ = true;
@@ -99,13 +104,34 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
 void EumeRoot::deliverRoot(quint64 generation, FileNodeList batch, bool last) {
   // A newer listing of the same array replaces this one.
   if (generation != generation_ || !rootNodeArr_) return;
-  if (!batch.isEmpty()) {
-    if (delegate_) delegate_->nodesWillBeAdded(nullptr, int(rootNodeArr_->size()), int(batch.size()));
-    rootNodeArr_->append(batch);
-    eumeFileCount_ += int(batch.size());
+  // Batches the reader posted while the GUI thread was busy all arrive at once: they wait here
+  // and go into the tree a bounded amount per turn of the event loop, so that no turn stalls.
+  incoming_.append(batch);
+  incomingLast_ = incomingLast_ || last;
+  if (!drainQueued_) {
+    drainQueued_ = true;
+    QTimer::singleShot(0, this, [this, generation] { drain(generation); });
+  }
+}
+
+void EumeRoot::drain(quint64 generation) {
+  drainQueued_ = false;
+  if (generation != generation_ || !rootNodeArr_) return;
+  const qsizetype take = std::min<qsizetype>(incoming_.size(), kNodesPerTurn);
+  if (take > 0) {
+    if (delegate_) delegate_->nodesWillBeAdded(nullptr, int(rootNodeArr_->size()), int(take));
+    rootNodeArr_->append(incoming_.mid(0, take));
+    incoming_.remove(0, take);
+    eumeFileCount_ += int(take);
     if (delegate_) delegate_->nodesAdded();
   }
-  if (!last) return;
+  if (!incoming_.isEmpty()) {
+    drainQueued_ = true;
+    QTimer::singleShot(0, this, [this, generation] { drain(generation); });
+    return;
+  }
+  if (!incomingLast_) return;
+  incomingLast_ = false;
   scanning_ = false;
   ended_ = true;
   if (delegate_) delegate_->endScan();
@@ -154,4 +180,5 @@ void EumeRoot::stopScan() { stop_ = true; }
 void EumeRoot::waitForDone() {
   for (QFuture<void>& f : jobs_) f.waitForFinished();
   QCoreApplication::sendPostedEvents(this);
+  while (drainQueued_) drain(generation_);
 }

@@ -49,6 +49,7 @@ class EumeRoot : public QObject {
 
  private:
   void deliverRoot(quint64 generation, FileNodeList batch, bool last);
+  void drain(quint64 generation);
 
   EumeRootDelegate* delegate_ = nullptr;
   FileNodeArray rootNodeArr_;
@@ -60,4 +61,7 @@ class EumeRoot : public QObject {
   bool scanning_ = false;
   bool ended_ = false;
   QList<std::weak_ptr<FileNode>> pendingFolders_;
+  FileNodeList incoming_;  // read, not yet in the tree
+  bool incomingLast_ = false;
+  bool drainQueued_ = false;
 };
