@@ -224,6 +224,15 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   b->children[1]->state = 0;
   FileNodePtr c = node(dir.path() + "/C");
   c->state = 0;
+  // A sparse file counts what it holds, not its length.
+  const QString sparse = dir.path() + "/sparse.img";
+  {
+    QFile f(sparse);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(64LL << 20));
+    ASSERT_TRUE(f.seek(1 << 20));
+    f.write(QByteArray(4096, 's'));
+  }
   GetFilesSize counter;
   struct Got : GetFilesSizeDelegate {
     qint64 bytes = -1;
@@ -234,9 +243,11 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
     }
   } got;
   counter.setDelegate(&got);
-  counter.getAllFilesSizeWithArr({a, b, c, node(dir.path() + "/f.txt")});
+  counter.getAllFilesSizeWithArr({a, b, c, node(dir.path() + "/f.txt"), node(sparse)});
   ASSERT_TRUE(ScreenTest::waitFor([&] { return got.calls == 1; }));
-  EXPECT_EQ(got.bytes, 1000 + 20 + 300 + 7);
+  EXPECT_EQ(got.bytes, allocatedOf(dir.path() + "/A/deep/er/x") + allocatedOf(dir.path() + "/A/y") +
+                           allocatedOf(dir.path() + "/B/z") + allocatedOf(dir.path() + "/f.txt") + allocatedOf(sparse));
+  EXPECT_LT(allocatedOf(sparse), 1 << 20);
 }
 
 TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
@@ -299,7 +310,7 @@ TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
   ASSERT_TRUE(ScreenTest::waitFor([&] { return result.bytes >= 0; }));
   EXPECT_EQ(result.counting, QList<bool>{true});
   EXPECT_EQ(result.arr, list.rootNodeArr());
-  EXPECT_EQ(result.bytes, 1 + 3);
+  EXPECT_EQ(result.bytes, allocatedOf(dir.path() + "/one") + allocatedOf(dir.path() + "/Dir/three"));
   EXPECT_FALSE(list.waitView()->isVisibleTo(&list));
 }
 
