@@ -94,7 +94,6 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
         error = "--same needs DEV:INO";
         return false;
       }
-      // Named, so that `end` points into strings that still exist when it is read.
       const std::string devText = v.substr(0, colon), inoText = v.substr(colon + 1);
       errno = 0;
       options.dev = std::strtoull(devText.c_str(), &end, 10);
