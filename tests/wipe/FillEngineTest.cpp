@@ -212,7 +212,10 @@ TEST(FillEngine, LeftoverFillFoldersAreClearedBeforeMeasuringAndAtStart) {
     EXPECT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
     EXPECT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 100'000));
   };
-  const QList<MountEntry> mounts = MountTable::current();
+  // Only this test's own volume: the sweep is never pointed at anything else on the machine.
+  QList<MountEntry> mounts = MountTable::current();
+  mounts.removeIf([&](const MountEntry& e) { return e.mountPoint != mp; });
+  ASSERT_EQ(mounts.size(), 1);
   // Someone else's folder of that name stays, and a fill refuses to run over it.
   leftover();
   ASSERT_EQ(::chown(folder.constData(), 1000, 1000), 0);
