@@ -28,9 +28,7 @@ void Controller::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const 
 void Controller::getNodeListWithFaterNode(const FileNodePtr& node) { ensureEumeRoot()->getNodeListWithFaterNode(node); }
 
 void Controller::endScan() {
-  if (!aDelegate_) return;
-  aDelegate_->listingEnded();
-  if (!isCopyAllFiles_) return;
+  if (!isCopyAllFiles_ || !aDelegate_) return;
   if (isCopyFiles_)
     aDelegate_->copyFileScanFiles();
   else

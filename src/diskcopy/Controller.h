@@ -14,10 +14,6 @@ class ControllerDelegate {
   virtual void changeSelectAllButtonState() {}
   virtual void endScanFiles() {}
   virtual void copyFileScanFiles() {}
-  // Rows for nodes being added (see EumeRootDelegate), and the end of every root listing.
-  virtual void nodesWillBeAdded(const FileNodePtr& /*father*/, int /*first*/, int /*count*/) {}
-  virtual void nodesAdded() {}
-  virtual void listingEnded() {}
 };
 
 // Keeps the ticks of a file tree consistent (a tick goes down to every listed descendant and up
@@ -58,12 +54,6 @@ class Controller : public QObject, public EumeRootDelegate {
 
   void endScan() override;
   void endEumeNode() override;
-  void nodesWillBeAdded(const FileNodePtr& father, int first, int count) override {
-    if (aDelegate_) aDelegate_->nodesWillBeAdded(father, first, count);
-  }
-  void nodesAdded() override {
-    if (aDelegate_) aDelegate_->nodesAdded();
-  }
 
  private:
   EumeRoot* ensureEumeRoot();

@@ -10,20 +10,16 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
-// What one copy_file_range call covers at most: cancel and progress are looked at between calls.
-constexpr off_t kRangeStep = 8 << 20;
 constexpr int kMaxCounter = 100000;
 constexpr int kFailedPathsKept = 50;
 
@@ -247,7 +243,7 @@ class CopyRun {
 
   void copyWhole(const Plan& p, int dfd, int srcDir) {
     const QString path = p.path;
-    if (!result_.diskFull) post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
+    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
     const std::string spath = QFile::encodeName(path).toStdString();
     SafeFs::Parent held;
     int sfd = -1;
@@ -306,10 +302,7 @@ class CopyRun {
       else if (c.state == 2)
         copyPartial(c, nfd.get(), src.get());
     }
-    if (nfd.valid()) {
-      keepAttributes(dfd, made.c_str(), nfd.get(), st);
-      keepXattrs(src.get(), nfd.get());
-    }
+    if (nfd.valid()) keepAttributes(dfd, made.c_str(), nfd.get(), st);
   }
 
   // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
@@ -383,8 +376,6 @@ class CopyRun {
       if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
       if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
       if (SafeFs::isOnPseudoFileSystem(src.get())) return;
-      // Now, while the source folder is held; a folder's owner, mode and times follow its contents.
-      keepXattrs(src.get(), nfd.get());
       DIR* dir = ::fdopendir(src.get());
       if (!dir) return fail(spath, "cannot list the folder", errno);
       src.release();
@@ -430,11 +421,32 @@ class CopyRun {
     };
     if (!createFree(dfd, want, create, &made)) return fail(spath, "cannot create the copy", errno);
     Fd out(outFd);
-    int err = copyData(in.get(), out.get(), check);
-    if (!err && !cancel_) {
-      keepAttributes(dfd, made.c_str(), out.get(), st);
-      keepXattrs(in.get(), out.get());
+    std::vector<char>& buffer = buffer_;
+    int err = 0;
+    qint64 written = 0;
+    for (;;) {
+      if (cancel_) break;
+      const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        err = errno;
+        break;
+      }
+      if (got == 0) break;
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::write(out.get(), buffer.data() + done, size_t(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+          err = put < 0 ? errno : ENOSPC;
+          break;
+        }
+        done += put;
+      }
+      if (err) break;
+      written += got;
+      if (chunkHook_) chunkHook_(written);
     }
+    if (!err && !cancel_) keepAttributes(dfd, made.c_str(), out.get(), st);
     if (::close(out.release()) != 0 && !err) err = errno;
     if (err || cancel_) {
       // A half-written file is never left looking like a copy.
@@ -445,99 +457,6 @@ class CopyRun {
     ++result_.copied;
   }
 
-  // The data of in into the empty out: the ranges that hold data only, so holes stay holes, each
-  // through copy_file_range (a reflink or an in-kernel copy where the file systems allow it) or,
-  // where the kernel cannot, through the buffer. 0, or the errno that ended it.
-  int copyData(int in, int out, const struct stat& st) {
-    const off_t size = st.st_size;
-    const bool sparse = off_t(st.st_blocks) * 512 < size;
-    // A dense file of some size gets its space at once: a full drive shows before any data is
-    // written, and the file lies in one piece. Not on the source's own file system, where a
-    // reflink shares the blocks instead.
-    if (!sparse && size >= off_t(kChunk) && st.st_dev != destDev_) {
-      if (::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) return errno;
-    }
-    qint64 written = 0;
-    for (off_t at = 0; at < size;) {
-      if (cancel_) return 0;
-      off_t data = ::lseek(in, at, SEEK_DATA);
-      if (data < 0 && errno == ENXIO) break;  // only a hole is left
-      off_t hole = data < 0 ? size : ::lseek(in, data, SEEK_HOLE);
-      if (data < 0) data = at;  // no hole finding here: everything is data
-      if (hole < 0 || hole > size) hole = size;
-      for (off_t pos = data; pos < hole;) {
-        if (cancel_) return 0;
-        const size_t want = size_t(std::min<off_t>(hole - pos, kRangeStep));
-        const ssize_t done = copyRange(in, out, pos, want);
-        if (done < 0) return errno;
-        if (done == 0) return 0;  // the source shrank: what it holds now is copied
-        pos += done;
-        written += done;
-        if (chunkHook_) chunkHook_(written);
-      }
-      at = hole;
-    }
-    // The size, a trailing hole included.
-    if (::ftruncate(out, size) != 0) return errno;
-    return 0;
-  }
-
-  // One piece of a data range at the same offset in both files; bytes copied, or -1 with errno.
-  ssize_t copyRange(int in, int out, off_t pos, size_t length) {
-    if (useCopyRange_) {
-      loff_t from = pos, to = pos;
-      ssize_t n;
-      do n = ::copy_file_range(in, &from, out, &to, length, 0);
-      while (n < 0 && errno == EINTR);
-      if (n >= 0) return n;
-      // Across file systems, or where a file system has no such copy: the buffer from here on.
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return -1;
-      useCopyRange_ = false;
-    }
-    const size_t take = std::min(length, buffer_.size());
-    ssize_t got;
-    do got = ::pread(in, buffer_.data(), take, pos);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) return got;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::pwrite(out, buffer_.data() + put, size_t(got - put), pos + put);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -1;
-      if (n == 0) {
-        errno = ENOSPC;
-        return -1;
-      }
-      put += n;
-    }
-    return got;
-  }
-
-  // Extended attributes (ACLs among them) kept where the destination takes them, as cp -a does:
-  // a name the destination refuses or cannot hold is left out, the copy itself stands. Set after
-  // the owner, as a change of owner clears file capabilities; a copy given to a user gets none,
-  // as it gets no set-id bits.
-  void keepXattrs(int in, int out) {
-    std::vector<char> names(4096);
-    ssize_t len;
-    while ((len = ::flistxattr(in, names.data(), names.size())) < 0 && errno == ERANGE) {
-      const ssize_t need = ::flistxattr(in, nullptr, 0);
-      if (need <= 0) return;
-      names.resize(size_t(need));
-    }
-    if (len <= 0) return;
-    std::vector<char> value;
-    for (const char* name = names.data(); name < names.data() + len; name += std::strlen(name) + 1) {
-      if (owner_ && std::strcmp(name, "security.capability") == 0) continue;
-      const ssize_t vlen = ::fgetxattr(in, name, nullptr, 0);
-      if (vlen < 0) continue;
-      value.resize(size_t(vlen) + 1);
-      const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
-      if (got < 0) continue;
-      if (::fsetxattr(out, name, value.data(), size_t(got), 0) != 0)
-        qInfo("Disk copy: attribute %s not kept: %s", name, std::strerror(errno));
-    }
-  }
-
   std::atomic<bool>& cancel_;
   std::optional<DoCopyFiles::Owner> owner_;
   std::optional<SafeFs::UserRights> writer_;  // whose rights the copy is written with
@@ -545,7 +464,6 @@ class CopyRun {
   std::function<void(qint64)> chunkHook_;
   CopyResult result_;
   std::vector<char> buffer_ = std::vector<char>(kChunk);
-  bool useCopyRange_ = true;
   dev_t destDev_ = 0;
   ino_t destIno_ = 0;
   int rootFd_ = -1;

@@ -1,8 +1,5 @@
 #include "EumeRoot.h"
 
-#include <QTimer>
-#include <algorithm>
-
 #include "NodeTreeOperator.h"
 
 #include <QCoreApplication>
@@ -14,8 +11,6 @@
 namespace {
 // Entries are handed to the GUI thread in batches, so a large folder shows up while it is read.
 constexpr size_t kBatch = 256;
-// What one turn of the GUI thread's event loop adds to the tree at most.
-constexpr qsizetype kNodesPerTurn = 2048;
 }  // namespace
 
 EumeRoot::EumeRoot(QObject* parent) : QObject(parent) {}
@@ -48,8 +43,6 @@ void EumeRoot::insertFileInRootArrWithFile(FileNodeList& arr, const FileNodePtr&
 void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QString& rootPath) {
   rootNodeArr_ = arr;
   const quint64 generation = ++generation_;
-  incoming_.clear();
-  incomingLast_ = false;
   allFileCount_ = 0;
   eumeFileCount_ = 0;
   scanning_ = true;
@@ -76,13 +69,6 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     std::vector<NodeTreeOperator::Entry> entries;
     NodeTreeOperator::listFolder(rootPath, &entries, &stop_);
     std::erase_if(entries, [](const NodeTreeOperator::Entry& e) { return isSkippedRootName(e.name); });
-    // The order the list shows, made here at once: appending it batch by batch costs the GUI
-    // thread nothing per node, where sorting each node in would cost it the whole list.
-    const auto folders = std::stable_partition(entries.begin(), entries.end(),
-                                               [](const NodeTreeOperator::Entry& e) { return !e.isDirectory; });
-    std::sort(entries.begin(), folders, [](const NodeTreeOperator::Entry& a, const NodeTreeOperator::Entry& b) {
-      return a.size != b.size ? a.size > b.size : a.name > b.name;
-    });
     const int count = int(entries.size());
     QMetaObject::invokeMethod(this, [this, generation, count] {
       if (generation == generation_) allFileCount_ = count;
@@ -104,34 +90,11 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
 void EumeRoot::deliverRoot(quint64 generation, FileNodeList batch, bool last) {
   // A newer listing of the same array replaces this one.
   if (generation != generation_ || !rootNodeArr_) return;
-  // Batches the reader posted while the GUI thread was busy all arrive at once: they wait here
-  // and go into the tree a bounded amount per turn of the event loop, so that no turn stalls.
-  incoming_.append(batch);
-  incomingLast_ = incomingLast_ || last;
-  if (!drainQueued_) {
-    drainQueued_ = true;
-    QTimer::singleShot(0, this, [this, generation] { drain(generation); });
+  for (const FileNodePtr& n : batch) {
+    insertFileInRootArrWithFile(*rootNodeArr_, n);
+    ++eumeFileCount_;
   }
-}
-
-void EumeRoot::drain(quint64 generation) {
-  drainQueued_ = false;
-  if (generation != generation_ || !rootNodeArr_) return;
-  const qsizetype take = std::min<qsizetype>(incoming_.size(), kNodesPerTurn);
-  if (take > 0) {
-    if (delegate_) delegate_->nodesWillBeAdded(nullptr, int(rootNodeArr_->size()), int(take));
-    rootNodeArr_->append(incoming_.mid(0, take));
-    incoming_.remove(0, take);
-    eumeFileCount_ += int(take);
-    if (delegate_) delegate_->nodesAdded();
-  }
-  if (!incoming_.isEmpty()) {
-    drainQueued_ = true;
-    QTimer::singleShot(0, this, [this, generation] { drain(generation); });
-    return;
-  }
-  if (!incomingLast_) return;
-  incomingLast_ = false;
+  if (!last) return;
   scanning_ = false;
   ended_ = true;
   if (delegate_) delegate_->endScan();
@@ -152,17 +115,13 @@ void EumeRoot::getNodeListWithFaterNode(const FileNodePtr& node) {
       pendingFolders_.removeIf([&](const std::weak_ptr<FileNode>& w) { return w.expired() || w.lock() == weak.lock(); });
       const FileNodePtr father = weak.lock();
       if (!father || father->isListed) return;
-      FileNodeList kids;
+      father->children.clear();
       for (const NodeTreeOperator::Entry& e : entries) {
         FileNodePtr c = FileNode::create(NodeTreeOperator::childPath(path, e.name), e.name, e.isDirectory, father);
         c->size = e.size;
         c->state = father->state == 0 ? 0 : 1;
-        kids.append(c);
+        father->children.append(c);
       }
-      father->children.clear();
-      if (!kids.isEmpty() && delegate_) delegate_->nodesWillBeAdded(father, 0, int(kids.size()));
-      father->children = std::move(kids);
-      if (!father->children.isEmpty() && delegate_) delegate_->nodesAdded();
       father->isListed = true;
       if (delegate_) delegate_->endEumeNode();
     });
@@ -180,5 +139,4 @@ void EumeRoot::stopScan() { stop_ = true; }
 void EumeRoot::waitForDone() {
   for (QFuture<void>& f : jobs_) f.waitForFinished();
   QCoreApplication::sendPostedEvents(this);
-  while (drainQueued_) drain(generation_);
 }

@@ -11,10 +11,6 @@ class EumeRootDelegate {
   virtual ~EumeRootDelegate() = default;
   virtual void endScan() {}
   virtual void endEumeNode() {}
-  // Around each batch of nodes added: count nodes go in at first among the children of father
-  // (the root array when father is null). A view inserts rows for them and is never reset.
-  virtual void nodesWillBeAdded(const FileNodePtr& /*father*/, int /*first*/, int /*count*/) {}
-  virtual void nodesAdded() {}
 };
 
 // Lists a volume's root entries into a root array, and a folder's children the first time it is
@@ -28,8 +24,7 @@ class EumeRoot : public QObject {
   void setEumeDelegate(EumeRootDelegate* d) { delegate_ = d; }
 
   // Fills arr with the entries of rootPath, system clutter left out: files by size, largest
-  // first (of equal sizes the later name first), then folders by name. The order is made off the
-  // GUI thread; the nodes arrive in it, batch after batch, each appended. A root that is a file gives that one node; a missing root gives none.
+  // first, then folders. A root that is a file gives that one node; a missing root gives none.
   // endScan follows in every case, once everything is in the array.
   void eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QString& rootPath);
   // Lists a folder node's children (every entry, hidden ones too); each is ticked unless the
@@ -49,7 +44,6 @@ class EumeRoot : public QObject {
 
  private:
   void deliverRoot(quint64 generation, FileNodeList batch, bool last);
-  void drain(quint64 generation);
 
   EumeRootDelegate* delegate_ = nullptr;
   FileNodeArray rootNodeArr_;
@@ -61,7 +55,4 @@ class EumeRoot : public QObject {
   bool scanning_ = false;
   bool ended_ = false;
   QList<std::weak_ptr<FileNode>> pendingFolders_;
-  FileNodeList incoming_;  // read, not yet in the tree
-  bool incomingLast_ = false;
-  bool drainQueued_ = false;
 };

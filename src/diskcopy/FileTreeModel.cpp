@@ -19,18 +19,6 @@ void FileTreeModel::reset() {
   endResetModel();
 }
 
-void FileTreeModel::beginAdd(const FileNodePtr& father, int first, int count) {
-  if (count <= 0 || (father && (!isExpandable(*father) || !indexOf(father).isValid()))) return;
-  beginInsertRows(father ? indexOf(father) : QModelIndex(), first, first + count - 1);
-  adding_ = true;
-}
-
-void FileTreeModel::endAdd() {
-  if (!adding_) return;
-  adding_ = false;
-  endInsertRows();
-}
-
 const FileNodeList* FileTreeModel::listOf(const FileNode* father) const {
   if (father) return &father->children;
   return root_ ? root_.get() : nullptr;

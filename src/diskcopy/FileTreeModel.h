@@ -15,10 +15,6 @@ class FileTreeModel : public QAbstractItemModel {
   void setRootArr(const FileNodeArray& arr);
   const FileNodeArray& rootArr() const { return root_; }
   void reset();
-  // Rows for nodes about to be added among father's children (the root array when null), and the
-  // end of that; rows under a father the outline does not open are not announced.
-  void beginAdd(const FileNodePtr& father, int first, int count);
-  void endAdd();
 
   FileNodePtr nodeAt(const QModelIndex& index) const;
   QModelIndex indexOf(const FileNodePtr& node, int column = 0) const;
@@ -40,5 +36,4 @@ class FileTreeModel : public QAbstractItemModel {
   const FileNodeList* listOf(const FileNode* father) const;
 
   FileNodeArray root_;
-  bool adding_ = false;
 };

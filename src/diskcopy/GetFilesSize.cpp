@@ -34,7 +34,7 @@ qint64 GetFilesSize::getFileSizeWithPat(const QString& path, const std::atomic<b
   qint64 total = 0;
   TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
     if (cancel && *cancel) return TreeWalk::Action::Stop;
-    if (S_ISREG(e.st.st_mode)) total += qint64(e.st.st_blocks) * 512;
+    if (S_ISREG(e.st.st_mode)) total += qint64(e.st.st_size);
     return TreeWalk::Action::Continue;
   });
   return total;
@@ -49,7 +49,7 @@ void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& arr) {
     qint64 total = 0;
     for (const Counted& c : items) {
       if (cancel_) break;
-      total += getFileSizeWithPat(c.path, &cancel_);
+      total += c.isDirectory ? getFileSizeWithPat(c.path, &cancel_) : qint64(c.size);
     }
     QMetaObject::invokeMethod(this, [this, total] {
       allFileSize_ = total;

@@ -12,8 +12,7 @@ class GetFilesSizeDelegate {
   virtual void allCopyFilesSize(qint64 /*bytes*/) {}
 };
 
-// Adds up what a tick tree would copy, as the space it takes on disk (allocated blocks: a sparse
-// file's holes are copied as holes): a ticked file, a ticked folder everything below
+// Adds up what a tick tree would copy: a ticked file its length, a ticked folder everything below
 // it (listed or not, links not followed, one file system), a partly ticked folder its ticked
 // children. The tree is read on the GUI thread when the count starts; the folders are summed on
 // a pool thread. Ending the object stops and waits for the count.
@@ -27,7 +26,7 @@ class GetFilesSize : public QObject {
   qint64 allFileSize() const { return allFileSize_; }
   bool isCancel() const { return cancel_; }
   void setIsCancel(bool c) { cancel_ = c; }
-  // The bytes allocated to the regular files under a path (to the path itself for a file).
+  // The bytes of the regular files under a path (the path's own length for a file).
   static qint64 getFileSizeWithPat(const QString& path, const std::atomic<bool>* cancel = nullptr);
   void waitForDone();
 

@@ -89,6 +89,8 @@ ListFileViewController::ListFileViewController(QWidget* parent) : QWidget(parent
 
   controller_ = new Controller(this);
   controller_->setADelegate(this);
+  sortTimer_.setInterval(1000);
+  connect(&sortTimer_, &QTimer::timeout, this, [this] { reloadTreeList(); });
 }
 
 void ListFileViewController::setSelectAllImage(const char* name) {
@@ -108,7 +110,10 @@ void ListFileViewController::getRootNodeListWithPath(const QString& path) {
   setSelectAllImage("checkbox_yes");
 }
 
-void ListFileViewController::showDetailPage() { isScan_ = true; }
+void ListFileViewController::showDetailPage() {
+  isScan_ = true;
+  sortTimer_.start();
+}
 
 void ListFileViewController::setArrForListWithArr(const FileNodeArray& arr, const QString& searchPath) {
   searchPath_ = searchPath;
@@ -124,21 +129,12 @@ void ListFileViewController::setArrForListWithArr(const FileNodeArray& arr, cons
 void ListFileViewController::reloadTreeList() {
   model_->reset();
   if (rootNodeArr_) restoreExpansion(*rootNodeArr_);
-  if (isScan_ && controller_->getProgress() >= 100) listingEnded();
-}
-
-// Rows come in as the listing delivers them; the outline is never reset while it lists.
-void ListFileViewController::nodesWillBeAdded(const FileNodePtr& father, int first, int count) {
-  model_->beginAdd(father, first, count);
-}
-
-void ListFileViewController::nodesAdded() { model_->endAdd(); }
-
-void ListFileViewController::listingEnded() {
-  if (!isScan_) return;
-  isScan_ = false;
-  refeshButton_->setButtonEnabled(true);
-  changeSelectAllButtonState();
+  if (isScan_ && controller_->getProgress() >= 100) {
+    isScan_ = false;
+    refeshButton_->setButtonEnabled(true);
+    sortTimer_.stop();
+    changeSelectAllButtonState();
+  }
 }
 
 void ListFileViewController::restoreExpansion(const FileNodeList& nodes) {

@@ -53,9 +53,6 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
 
   // ControllerDelegate, GetFilesSizeDelegate.
   void reloadTreeList() override;
-  void nodesWillBeAdded(const FileNodePtr& father, int first, int count) override;
-  void nodesAdded() override;
-  void listingEnded() override;
   void changeSelectAllButtonState() override;
   void allCopyFilesSize(qint64 bytes) override;
 
@@ -73,6 +70,7 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   TCImageButton* selectAllBut() const { return selectAllBut_; }
   QWidget* waitView() const { return waitView_; }
   GetFilesSize* sizeCounter() const { return getFilesSize_; }
+  QTimer* sortTimer() { return &sortTimer_; }
 
  private:
   void restoreExpansion(const FileNodeList& nodes);
@@ -88,6 +86,7 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   QProgressBar* loadProView_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   FileNodeArray rootNodeArr_;
+  QTimer sortTimer_;
   qint64 selectedRow_ = -1;
   QString searchPath_;
   Controller* controller_ = nullptr;

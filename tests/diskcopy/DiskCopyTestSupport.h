@@ -13,8 +13,6 @@ namespace DiskCopyTest {
 QString file(const QString& path, const QByteArray& bytes = "x");
 // lstat, or a zeroed stat with st_mode 0 when the entry is missing.
 struct stat lstatOf(const QString& path);
-// The bytes allocated to a file (its blocks), what the space test counts.
-inline qint64 allocatedOf(const QString& path) { return qint64(lstatOf(path).st_blocks) * 512; }
 QByteArray read(const QString& path);
 // A ticked node for a path (a folder when the path is one).
 FileNodePtr node(const QString& path);

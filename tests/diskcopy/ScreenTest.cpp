@@ -151,9 +151,9 @@ TEST(DiskCopyScreen, ADropTooLargeForTheDestinationIsStopped) {
   Screen s;
   QTemporaryDir dir;
   s.pick(2, volume("DST", "/dst", 100000, 1000));
-  const QString inner = file(dir.path() + "/big/inner.bin", QByteArray(5000, 'x'));
-  s.screen.selectFromVC()->viewDragAction({inner.section('/', 0, -2)});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocatedOf(inner); }));
+  s.screen.selectFromVC()->viewDragAction({file(dir.path() + "/big/inner.bin", QByteArray(5000, 'x'))
+                                               .section('/', 0, -2)});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 5000; }));
   EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_TRUE(s.screen.errorView()->isVisibleTo(&s.screen));
 }
@@ -209,7 +209,7 @@ TEST(DiskCopyScreen, ChosenFilesThroughTheChooserToAnExfatVolume) {
   for (const FileNodePtr& n : *list->rootNodeArr())
     if (n->name != "keep.txt") list->changeNodeState(n);
   list->doneButtonAction();
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocatedOf(from.mountPoint + "/keep.txt"); }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 4; }));
   EXPECT_TRUE(s.screen.diskListVC() == nullptr || s.screen.diskListVC()->isDialogClosed());
   EXPECT_EQ(s.screen.selectFromVC()->nameLabel()->text(), "1 files/folders");
   ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
@@ -235,7 +235,7 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
     ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 1000, 1000), 0);
   s.pick(2, volume("GONE", src.path() + "/no-such-volume", 100000, 100000));
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocatedOf(src.path() + "/doc.txt"); }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
   s.screen.cloneButtonAction();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
   s.screen.makeSureVC()->doneButtonAction();
@@ -262,7 +262,7 @@ TEST(DiskCopyScreen, ADestinationUnmountedAfterItWasPickedIsRefused) {
   ASSERT_NE(dst.mountDevice, 0u);
   s.pick(2, dst);
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocatedOf(src.path() + "/doc.txt"); }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
   ASSERT_TRUE(to.loop->unmount(to.mountPoint));
   s.screen.beginToCopyFiles();
   EXPECT_EQ(s.lastError(), "The destination drive is no longer mounted. Please select a destination drive again.");

@@ -6,7 +6,6 @@
 #include "LoopVolume.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace DiskCopyTest;
@@ -225,102 +223,4 @@ TEST(VolumeCopy, AFlushThatFailsIsReported) {
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.flushFailed) << "failed " << r.failed;
   EXPECT_NE(r.flushError, 0);
-}
-
-namespace {
-
-// Bytes as a file shows them at an offset.
-QByteArray readAt(const QString& path, qint64 offset, qint64 length) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return {};
-  return f.read(length);
-}
-
-QByteArray randomBytes(qsizetype n) {
-  QByteArray b(n, Qt::Uninitialized);
-  QRandomGenerator gen(42);
-  gen.fillRange(reinterpret_cast<quint32*>(b.data()), n / 4);
-  return b;
-}
-
-}  // namespace
-
-// A 1 GiB sparse file with three megabytes of data fits a 64 MB volume: its holes stay holes, and
-// it takes no more blocks than the source.
-TEST(VolumeCopy, HolesStayHoles) {
-  Volume from = ext4();
-  Volume to = ext4();
-  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
-  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
-  const QString sparse = from.mountPoint + "/sparse.img";
-  const QByteArray chunk = randomBytes(1 << 20);
-  const qint64 gib = 1LL << 30;
-  {
-    QFile f(sparse);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    for (const qint64 at : {qint64(0), gib / 2, gib - (1 << 20)}) {
-      ASSERT_TRUE(f.seek(at));
-      ASSERT_EQ(f.write(chunk), chunk.size());
-    }
-  }
-  const QString dest = to.mountPoint + "/Yarrowby(sparse)";
-  ASSERT_TRUE(QDir().mkpath(dest));
-  const CopyResult r = copy({node(sparse)}, dest);
-  EXPECT_TRUE(r.ok()) << r.failed << (r.diskFull ? " full" : "");
-  const struct stat a = lstatOf(sparse), b = lstatOf(dest + "/sparse.img");
-  EXPECT_EQ(b.st_size, gib);
-  EXPECT_LE(b.st_blocks, a.st_blocks);
-  for (const qint64 at : {qint64(0), gib / 2, gib - (1 << 20)}) EXPECT_EQ(readAt(dest + "/sparse.img", at, 1 << 20), chunk);
-  EXPECT_EQ(readAt(dest + "/sparse.img", gib / 4, 4096), QByteArray(4096, '\0'));
-}
-
-// Larger than any buffer or copy step, to an exFAT volume (through FUSE, another file system, so
-// the kernel's copy gives way to the buffer) and to ext4: every byte arrives.
-TEST(VolumeCopy, AFileLargerThanAnyBufferArrivesWholeOnExt4AndExfat) {
-  Volume from = ext4();
-  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
-  const QByteArray bytes = randomBytes(21 * 1024 * 1024 + 123);
-  const QString big = file(from.mountPoint + "/big.bin", bytes);
-  for (const bool onExfat : {false, true}) {
-    SCOPED_TRACE(onExfat ? "exFAT" : "ext4");
-    Volume to = onExfat ? exfat() : ext4();
-    ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
-    const QString dest = to.mountPoint + "/Yarrowby(big)";
-    ASSERT_TRUE(QDir().mkpath(dest));
-    const CopyResult r = copy({node(big)}, dest);
-    EXPECT_TRUE(r.ok());
-    EXPECT_TRUE(read(dest + "/big.bin") == bytes);
-  }
-}
-
-// Extended attributes and an access list are kept on ext4, on files and folders, as cp -a keeps them.
-TEST(VolumeCopy, ExtendedAttributesAndAccessListsAreKeptOnExt4) {
-  Volume from = ext4();
-  Volume to = ext4();
-  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
-  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
-  const QString folder = from.mountPoint + "/Tagged";
-  const QString doc = file(folder + "/doc.txt", "tagged");
-  // A POSIX access list in the kernel's form: user::rw-, user:1234:r--, group::r--, mask::r--, other::---.
-  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 4, 0, 0xd2, 4, 0, 0,
-                               4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
-                               0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
-  ASSERT_EQ(::setxattr(QFile::encodeName(doc).constData(), "user.origin", "scanner", 7, 0), 0) << std::strerror(errno);
-  ASSERT_EQ(::setxattr(QFile::encodeName(doc).constData(), "system.posix_acl_access", acl, sizeof acl, 0), 0)
-      << std::strerror(errno);
-  ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.project", "orvelle", 7, 0), 0);
-  const QString dest = to.mountPoint + "/Yarrowby(xattr)";
-  ASSERT_TRUE(QDir().mkpath(dest));
-  const CopyResult r = copy({node(folder)}, dest);
-  ASSERT_TRUE(r.ok());
-  const auto attr = [](const QString& path, const char* name) {
-    char value[256];
-    const ssize_t n = ::lgetxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
-    return n < 0 ? QByteArray() : QByteArray(value, n);
-  };
-  EXPECT_EQ(attr(dest + "/Tagged/doc.txt", "user.origin"), "scanner");
-  EXPECT_EQ(attr(dest + "/Tagged", "user.project"), "orvelle");
-  EXPECT_EQ(attr(dest + "/Tagged/doc.txt", "system.posix_acl_access"),
-            QByteArray(reinterpret_cast<const char*>(acl), sizeof acl));
-  EXPECT_EQ(lstatOf(dest + "/Tagged/doc.txt").st_mode & 0777, lstatOf(doc).st_mode & 0777);
 }

@@ -218,7 +218,7 @@ TEST_F(WipeScreen, DriveWipeOnExfatRecordsItsRunAndMountEventsStillRescan) {
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(success->nodeLabel()->text(), "All the data on the selected hard drive has been successfully erased.");
   EXPECT_EQ(recorded("Erase Hard Drive:" + name), "Erased");
-  EXPECT_TRUE(entriesOf(mp).isEmpty()) << entriesOf(mp).join(' ').toStdString();
+  EXPECT_TRUE(entriesOf(mp).isEmpty());
   screen->lastDialog()->closeDialog();
 
   // A volume mounted afterwards reaches the table through the mount notifications alone.
