@@ -101,6 +101,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
     BrowerObjPtr item;
     bool ok = false;
     QString newSize;
+    QString why;  // why it was left alone
   };
 
   void buildScanView();

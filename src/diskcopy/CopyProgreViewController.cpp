@@ -110,6 +110,18 @@ void CopyProgreViewController::showFailViewWithCount(int failed) {
                                      : QStringLiteral("%1 items could not be copied.").arg(failed));
 }
 
+void CopyProgreViewController::showFailViewWithDetail(const QString& detail) {
+  showFailView();
+  failDetail_->setText(detail);
+}
+
+void CopyProgreViewController::setLocationText(const QString& text) {
+  openLabel_->setWordWrap(true);
+  openLabel_->setText(text);
+  openLabel_->setGeometry(88, 52, openLabel_->width(), 40);
+  openButton_->move(88, 96);
+}
+
 void CopyProgreViewController::showSuccessView() {
   if (face_ == Face::Normal) showFace(Face::Success);
 }

@@ -152,8 +152,11 @@ void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
     fromeVolume_ = v;
     selectFilesSize_ = -1;
     copyArr_.reset();
-    lComboBox_->changeSelectType(0);
     isDragValue_ = false;
+    // The previous source's size goes first: the type change below re-runs the space test, which
+    // must judge the new choice only.
+    usedSize_ = -1;
+    lComboBox_->changeSelectType(0);
     if (toVolume_ && toVolume_->volumePath == v.volumePath) return refuseSameVolume(1);
     showSource(v);
     lComboBox_->setlComboBoxEnde(true);

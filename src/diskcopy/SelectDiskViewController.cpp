@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -55,6 +56,9 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
     v.volumeType = type;
     v.volumePath = m.mountPoint;
     v.volumeMountPoint = m.mountPoint;
+    // The file system's own device number (a FUSE volume has one apart from its block device).
+    struct stat st {};
+    if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) == 0) v.mountDevice = st.st_dev;
     v.volumeTotalSizeNum = total;
     v.volumeFreeSizeNum = freeBytes;
     v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);

@@ -5,6 +5,7 @@
 #include "CommUti.h"
 #include "FileEraserListModel.h"
 #include "InvokingUser.h"
+#include "LeftOutViewController.h"
 #include "MAAttachedWindow.h"
 #include "MountTable.h"
 #include "TCImageButton.h"
@@ -66,6 +67,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
       return;
     }
   }
+  QStringList leftOut;
   for (const QString& raw : paths) {
     const QString path = QDir::cleanPath(raw);
     // The root folder ends the choice: what came before it stays.
@@ -73,6 +75,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
     const MountEntry* mount = mountOf(table, path);
     if (mount && MountTable::isPseudoFileSystem(mount->fsType)) {
       qWarning("Not added: %s lies on a %s file system", qPrintable(path), qPrintable(mount->fsType));
+      leftOut << QStringLiteral("%1 \u2014 %2").arg(path, LeftOutViewController::reasonFor(mount->fsType));
       continue;
     }
     struct stat st {};
@@ -80,6 +83,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
     // A link to a folder is listed as the link itself: erasing never follows it.
     addFileToArr(path, S_ISDIR(st.st_mode));
   }
+  if (!leftOut.isEmpty()) showLeftOutWindow(leftOut);
   if (valueArr_.isEmpty()) return;
   reloadList();
   changeHistoryButtonState();

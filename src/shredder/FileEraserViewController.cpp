@@ -10,6 +10,7 @@
 #include "JXLinkUrl.h"
 #include "ListImageCell.h"
 #include "MAAttachedWindow.h"
+#include "LeftOutViewController.h"
 #include "NTFSViewController.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
@@ -257,6 +258,14 @@ void FileEraserViewController::closeHistoryView() {
 void FileEraserViewController::aboutButtonAction() {
   const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
   if (!link.isEmpty()) services_.openUrl(QUrl(link));
+}
+
+void FileEraserViewController::showLeftOutWindow(const QStringList& lines) {
+  if (leftOutVC_) leftOutVC_->closeDialog();
+  auto* vc = new LeftOutViewController;
+  vc->setItems(lines);
+  leftOutVC_ = vc;
+  presentDialog(vc, mainWindow());
 }
 
 void FileEraserViewController::showNTFSWindow() {

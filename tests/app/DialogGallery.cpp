@@ -1,5 +1,6 @@
 // Draws the About and update dialogs on a real X display (its own Xvfb) and writes PNGs to look at
-// into <build>/gallery/app: About, checking, no network, up to date, and a release with notes.
+// into <build>/gallery/app: About, checking, no network, could not check, up to date, and a release
+// with notes.
 #include "AppStyle.h"
 #include "AboutViewController.h"
 #include "Fakes.h"
@@ -49,6 +50,7 @@ TEST(AppDialogGallery, AboutAndUpdate) {
   } shots[] = {
       {"update-checking.png", {200, "", true}, {}, Page::Checking},
       {"update-no-network.png", {503, ""}, {}, Page::NoNetwork},
+      {"update-could-not-check.png", {200, "ok"}, {{"Version", "2.1"}}, Page::CheckFailed},
       {"update-up-to-date.png", {200, "ok"}, {{"VersionCheck", 100}}, Page::NoUpdate},
       {"update-available.png",
        {200, "ok"},

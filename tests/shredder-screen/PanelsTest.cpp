@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -263,6 +264,32 @@ TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
   EXPECT_FALSE(vc.noView()->isHidden());
   QTest::mouseClick(vc.noCloseButton(), Qt::LeftButton);
   EXPECT_EQ(closer.historyCloses, 2);
+}
+
+TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {
+  QTemporaryDir here;
+  const QString file = here.path() + "/DataBase.db";
+  ScreenTest::writeFile(file, QByteArray(8192, '\x7f'));
+  db()->setPathForTesting(file);
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  HistoryViewController vc;
+  vc.setTypeStr("WipeFile");
+  vc.getEraserHistory();
+  EXPECT_FALSE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.noTitleLabel()->text(), "The erasure history cannot be read.");
+  const QString kept = db()->unreadableKeptAs();
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_TRUE(vc.noDetailLabel()->text().contains(kept));
+  QFile aside(kept);
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), QByteArray(8192, '\x7f'));
+
+  writeRun({{"/a", "Erased"}});
+  vc.getEraserHistory();
+  EXPECT_TRUE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.historyAllArr().size(), 1);
 }
 
 TEST(NTFSNotice, LinksOkAndStyledText) {

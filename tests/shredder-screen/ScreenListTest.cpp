@@ -5,6 +5,7 @@
 #include "FileEraserProgressViewController.h"
 #include "FileEraserSortVC.h"
 #include "FileEraserViewController.h"
+#include "LeftOutViewController.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "ProgressView.h"
 #include "RightBgView.h"
@@ -24,6 +25,11 @@
 #include <QTextDocument>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,4 +334,34 @@ TEST(ShredderDialogs, ProgressConfirmationAndTime) {
   EXPECT_EQ(FileEraserListModel::byteToSizeWithByte(2500000), "2.50 MB");
   EXPECT_EQ(FileEraserListModel::byteToSizeWithByte(1000000000000ULL), "1.00 TB");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Items on file systems whose data overwriting cannot reach are left out, and the user is told which
+// and why, as for NTFS. A tmpfs of the test's own stands for them (the others need images).
+TEST_F(ScreenList, ItemsOnMemoryFileSystemsAreLeftOutWithANotice) {
+  const QString mountPoint = folder(QStringLiteral("tmpfs-%1").arg(::getpid()));
+  ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=1m"),
+            0)
+      << std::strerror(errno);
+  struct Unmount {
+    QString p;
+    ~Unmount() { ::umount2(QFile::encodeName(p).constData(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const QString inMemory = ScreenTest::writeFile(mountPoint + "/secret.txt", "in memory");
+  const QString onDisk = file("kept.txt", 10);
+
+  screen.viewDragAction({inMemory, onDisk});
+  EXPECT_EQ(names(), QStringList{"kept.txt"});
+  ASSERT_TRUE(screen.leftOutVC());
+  const QString text = screen.leftOutVC()->itemsLabel()->text();
+  EXPECT_TRUE(text.contains(inMemory)) << text.toStdString();
+  EXPECT_TRUE(text.contains("tmpfs")) << text.toStdString();
+  EXPECT_FALSE(text.contains("kept.txt"));
+  screen.leftOutVC()->closeDialog();
+
+  // A choice with nothing left out shows no notice.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  screen.viewDragAction({file("other.txt", 10)});
+  EXPECT_FALSE(screen.leftOutVC());
 }
