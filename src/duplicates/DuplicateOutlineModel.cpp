@@ -95,13 +95,18 @@ DuplicateOutlineModel::Categories DuplicateOutlineModel::splitIntoCategories(con
   c.roots[0] = root;
   for (int s = 1; s < kSegmentCount; ++s)
     c.roots[size_t(s)] = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
+  // Most groups share a few extensions: each is looked up in the lists once.
+  QHash<QString, int> typeOf;
   for (const TreeNodePtr& group : root->children()) {
     SimpleNodeData* d = dataOf(group.get());
     if (!d) continue;
     // A bundle group ("APP") and anything without a listed extension go to Others.
-    const int type = d->extendName().compare(QLatin1String("APP"), Qt::CaseSensitive) == 0
-                         ? 6
-                         : fileTypeForExtension(d->extendName());
+    auto known = typeOf.constFind(d->extendName());
+    if (known == typeOf.constEnd())
+      known = typeOf.insert(d->extendName(), d->extendName().compare(QLatin1String("APP"), Qt::CaseSensitive) == 0
+                                                 ? 6
+                                                 : fileTypeForExtension(d->extendName()));
+    const int type = known.value();
     d->setMark(true);
     d->setFileType(type);
     const int seg = segmentForFileType(type);
