@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -126,6 +126,8 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   void setGroupState(const TreeNodePtr& group, int state);
   void refreshGroupText(const TreeNodePtr& group);
   int groupRow(const TreeNode* group) const;
+  void forgetRows() const;
+  void recordRows() const;
   void emitGroupChanged(const TreeNodePtr& group);
   void emitAllChanged();
   void dropGroupCounts(const TreeNodePtr& group, const QList<TreeNodePtr>& gone);
@@ -153,8 +155,6 @@ class DuplicateOutlineModel : public QAbstractItemModel {
     int totalSoFar;
   };
   mutable std::vector<RemovedRange> removedRanges_;
-  void forgetRows() const;
-  void recordRows() const;
   int lastColumn_ = -1;
   bool sortDescending_ = false;
   QString summary_;

@@ -2,8 +2,8 @@
 
 #include "TextImageButton.h"
 
-#include <algorithm>
 #include <QLabel>
+#include <algorithm>
 
 void SameFileDeleteViewController::removeBtnClicked() {
   if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
