@@ -4,7 +4,8 @@
 // dupscreen engine FOLDER: the engine alone on a thread of this process, for comparison.
 // dupscreen remove FOLDER COUNT: makes COUNT pairs of copies in FOLDER, scans it through the
 // screen, ticks one copy of every pair and removes them, while a 5 ms timer on the interface
-// thread measures the longest gap between its ticks (the longest stall of the interface).
+// thread measures the longest gap between its ticks (the longest stall of the interface); the
+// interface thread's processor time during the removal is printed too.
 #include "DialogViewController.h"
 #include "DuplicateFilesOpt.h"
 #include "SameFileDeleteViewController.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -23,6 +25,12 @@ bool waitFor(const std::function<bool()>& pred) {
   // Sleeps between events: a busy loop here would take a core from the search it waits for.
   while (!pred()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return true;
+}
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 double scan(SameFileDeleteViewController& vc, const QString& folder) {
@@ -75,6 +83,11 @@ int main(int argc, char** argv) {
     }
   }
   const double scanSeconds = scan(vc, folder);
+  // The removal is watched on the result page as the user sees it: the outline lays itself out
+  // and paints while rows go.
+  vc.showPage(2);
+  vc.show();
+  QApplication::processEvents();
   vc.setAllSelectOrNoSelect();
   const int ticked = vc.model()->tickedCount();
   // A plain unlink stands in for the safe remover: what is measured is the interface.
@@ -89,12 +102,14 @@ int main(int argc, char** argv) {
   });
   QElapsedTimer total;
   total.start();
+  const double cpuBefore = threadCpuSeconds();
   gap.start();
   probe.start();
   vc.deleteFileButtonAction();
   waitFor([&] { return !vc.isRemoving(); });
   probe.stop();
   const double removeSeconds = total.nsecsElapsed() / 1e9;
+  const double interfaceCpu = threadCpuSeconds() - cpuBefore;
   int left = 0;
   for (int i = 0; i < count; ++i)
     if (QFile::exists(folder + QStringLiteral("/a/file%1.dat").arg(i)) &&
@@ -102,6 +117,9 @@ int main(int argc, char** argv) {
       ++left;
   std::printf("scan of %d pairs: %.3f s\n", count, scanSeconds);
   std::printf("removed %d ticked files in %.3f s; pairs still doubled: %d\n", ticked, removeSeconds, left);
+  // The removal's length follows the file system (unlinks wait on its journal when the machine is
+  // busy); the interface thread's own work does not.
+  std::printf("interface thread busy during the removal: %.3f s\n", interfaceCpu);
   std::printf("longest interface stall during the removal: %lld ms\n", static_cast<long long>(longest));
   return longest <= 50 ? 0 : 1;
 }

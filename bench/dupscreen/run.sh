@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the Duplicate Finder screen against its engine alone: the scan of a generated tree through
 # the screen (worker thread, poll, result tree, categories) and dupsearch on the same tree, then
-# the removal of COUNT ticked copies with the longest interface stall.
+# the removal of COUNT ticked copies with the longest interface stall and the interface thread's
+# busy time (the removal's length itself follows the file system's unlinks).
 #
 # usage: bench/dupscreen/run.sh [FILES] [RUNS] [COUNT]   (defaults: 100000 files, 3 runs, 10000)
 # Environment: BUILD_DIR (default: build).

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QtDebug>
+#include <algorithm>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -123,13 +125,11 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
   // names the group after its first entry and shows that entry last. A path found below a linked
   // folder names a file that lives elsewhere: it is no member, and a group left with one file is
   // no group.
-  std::vector<const fileAttrbItem*> group;
-  std::vector<const fileAttrbItem*> order;
-  for (size_t g = firstNew; g < m_findArray.size(); ++g) {
-    group.clear();
-    for (const fileAttrbItem& f : m_findArray[g])
+  auto makeGroup = [&icon](const std::vector<fileAttrbItem>& items) -> TreeNodePtr {
+    std::vector<const fileAttrbItem*> group;
+    for (const fileAttrbItem& f : items)
       if (!f.reachedThroughLink) group.push_back(&f);
-    if (group.size() < 2) continue;
+    if (group.size() < 2) return nullptr;
     const QString name = fromLocal(std::string(group.front()->fileName()));
     const QString ext = QFileInfo(name).suffix();
     auto data = SimpleNodeData::groupDataWithName(name);
@@ -137,7 +137,7 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
     data->setIconRep(icon(QString(), ext));
     uint64_t total = 0;
     auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
-    order.assign(group.begin() + 1, group.end());
+    std::vector<const fileAttrbItem*> order(group.begin() + 1, group.end());
     order.push_back(group.front());
     for (const fileAttrbItem* f : order) {
       const QString path = fromLocal(f->filePathName);
@@ -154,11 +154,29 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
       id.known = true;
       leaf->setIdentity(id);
       total += f->fileSize;
-      append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
+      node->insertChild(SimpleTreeNode::treeNodeWithData(std::move(leaf)), node->numberOfChildren());
     }
     node->data()->setFileSize(total);
-    append(top, node);
-  }
+    return node;
+  };
+  // Groups are independent, so a large result is built by a few threads, each a slice of the
+  // groups, and joined in order. An icon provider may belong to the interface thread: with one,
+  // the groups are built here alone.
+  const size_t count = m_findArray.size() - firstNew;
+  std::vector<TreeNodePtr> built(count);
+  const unsigned threads = iconProvider_ || count < kParallelBuildGroups
+                               ? 1u
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, kBuildThreads);
+  const size_t slice = (count + threads - 1) / threads;
+  auto buildSlice = [&](size_t begin) {
+    for (size_t g = begin; g < std::min(count, begin + slice); ++g) built[g] = makeGroup(m_findArray[firstNew + g]);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(buildSlice, size_t(t) * slice);
+  buildSlice(0);
+  for (std::thread& h : helpers) h.join();
+  for (const TreeNodePtr& node : built)
+    if (node) append(top, node);
   root = top;
   return true;
 }

@@ -45,6 +45,10 @@ class DuplicateFilesOpt {
   // otherwise.
   void setIconProvider(IconProvider provider) { iconProvider_ = std::move(provider); }
 
+  // Results with at least this many groups are built by up to kBuildThreads threads.
+  static constexpr size_t kParallelBuildGroups = 4096;
+  static constexpr unsigned kBuildThreads = 4;
+
  private:
   std::unique_ptr<duplicateFind> m_findDuplicate;
   std::atomic<duplicateFind*> search_{nullptr};

@@ -4,6 +4,7 @@
 #include "Images.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QLocale>
 #include <QSize>
 
@@ -71,41 +72,53 @@ uint64_t DuplicateOutlineModel::categorySize(int segment) const {
 }
 
 void DuplicateOutlineModel::setResult(const std::shared_ptr<SimpleTreeNode>& root, const QString& searchPath) {
+  setResult(splitIntoCategories(root), searchPath);
+}
+
+void DuplicateOutlineModel::setResult(Categories categories, const QString& searchPath) {
   resetOulineView();
   beginResetModel();
   searchPath_ = searchPath;
-  roots_[0] = root;
-  if (root) constructSubtrees();
+  if (categories.roots[0]) {
+    roots_ = std::move(categories.roots);
+    sizes_ = categories.sizes;
+    leafCounts_ = categories.leafCounts;
+  }
   treeData_ = roots_[size_t(remberWitchSelect_)];
-  rowHint_.clear();
+  forgetRows();
   endResetModel();
 }
 
-void DuplicateOutlineModel::constructSubtrees() {
-  for (int s = 1; s < kSegmentCount; ++s) {
-    roots_[size_t(s)] = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
-    sizes_[size_t(s)] = 0;
-    leafCounts_[size_t(s)] = 0;
-  }
-  leafCounts_[0] = 0;
-  for (const TreeNodePtr& group : roots_[0]->children()) {
+DuplicateOutlineModel::Categories DuplicateOutlineModel::splitIntoCategories(const std::shared_ptr<SimpleTreeNode>& root) {
+  Categories c;
+  if (!root) return c;
+  c.roots[0] = root;
+  for (int s = 1; s < kSegmentCount; ++s)
+    c.roots[size_t(s)] = SimpleTreeNode::treeNodeWithData(SimpleNodeData::groupDataWithName(QStringLiteral("Root")));
+  // Most groups share a few extensions: each is looked up in the lists once.
+  QHash<QString, int> typeOf;
+  for (const TreeNodePtr& group : root->children()) {
     SimpleNodeData* d = dataOf(group.get());
     if (!d) continue;
     // A bundle group ("APP") and anything without a listed extension go to Others.
-    const int type = d->extendName().compare(QLatin1String("APP"), Qt::CaseSensitive) == 0
-                         ? 6
-                         : fileTypeForExtension(d->extendName());
+    auto known = typeOf.constFind(d->extendName());
+    if (known == typeOf.constEnd())
+      known = typeOf.insert(d->extendName(), d->extendName().compare(QLatin1String("APP"), Qt::CaseSensitive) == 0
+                                                 ? 6
+                                                 : fileTypeForExtension(d->extendName()));
+    const int type = known.value();
     d->setMark(true);
     d->setFileType(type);
     const int seg = segmentForFileType(type);
-    sizes_[size_t(seg)] += d->fileSize();
-    leafCounts_[size_t(seg)] += group->numberOfChildren();
-    leafCounts_[0] += group->numberOfChildren();
-    auto& cat = roots_[size_t(seg)];
+    c.sizes[size_t(seg)] += d->fileSize();
+    c.leafCounts[size_t(seg)] += group->numberOfChildren();
+    c.leafCounts[0] += group->numberOfChildren();
+    auto& cat = c.roots[size_t(seg)];
     cat->insertChild(group, cat->numberOfChildren());
     // The group stays a child of the result root too; its parent link names that root.
-    group->setNodeParent(roots_[0]);
+    group->setNodeParent(root);
   }
+  return c;
 }
 
 void DuplicateOutlineModel::resetOulineView() {
@@ -119,7 +132,7 @@ void DuplicateOutlineModel::resetOulineView() {
   ticked_.clear();
   tickOrder_.clear();
   treeData_.reset();
-  rowHint_.clear();
+  forgetRows();
   endResetModel();
 }
 
@@ -128,7 +141,7 @@ void DuplicateOutlineModel::loadValueForSegment(int index) {
   beginResetModel();
   remberWitchSelect_ = index;
   if (roots_[0]) treeData_ = roots_[size_t(index)];
-  rowHint_.clear();
+  forgetRows();
   endResetModel();
 }
 
@@ -281,7 +294,7 @@ void DuplicateOutlineModel::sortByColumnClick(int column) {
   if (!op) return;
   Q_EMIT layoutAboutToBeChanged();
   (treeData_.get()->*op)();
-  rowHint_.clear();
+  forgetRows();
   const QModelIndexList old = persistentIndexList();
   QModelIndexList now;
   for (const QModelIndex& i : old) {
@@ -320,80 +333,167 @@ QString DuplicateOutlineModel::showSummaryForShownRoot() {
                                       categoryTitle(remberWitchSelect_));
 }
 
-void DuplicateOutlineModel::refreshOutlineView(const TreeNodePtr& leaf) {
-  SimpleNodeData* ld = dataOf(leaf.get());
-  const TreeNodePtr group = leaf ? leaf->nodeParent() : nullptr;
-  SimpleNodeData* gd = dataOf(group.get());
-  // A group that already left the list (its last copy went with it) has nothing more to update.
-  if (!ld || !gd || !gd->Mark()) return;
-  const int seg = segmentForFileType(gd->fileType());
-  const uint64_t size = ld->fileSize();
-  gd->setFileSize(gd->fileSize() >= size ? gd->fileSize() - size : 0);
-  if (seg > 0) sizes_[size_t(seg)] = sizes_[size_t(seg)] >= size ? sizes_[size_t(seg)] - size : 0;
-  leafCounts_[0] = std::max(0, leafCounts_[0] - 1);
-  if (seg > 0) leafCounts_[size_t(seg)] = std::max(0, leafCounts_[size_t(seg)] - 1);
-  untick(leaf);
+void DuplicateOutlineModel::refreshOutlineView(const TreeNodePtr& leaf) { refreshOutlineView(QList<TreeNodePtr>{leaf}); }
 
-  const int groupShownRow = groupRow(group.get());
-  const int leafRow = group->indexOfChildIdenticalTo(leaf);
-  if (leafRow >= 0) {
-    if (groupShownRow >= 0) beginRemoveRows(createIndex(groupShownRow, 0, group.get()), leafRow, leafRow);
-    group->_removeChildrenIdenticalTo({leaf});
-    if (groupShownRow >= 0) endRemoveRows();
+void DuplicateOutlineModel::refreshOutlineView(const QList<TreeNodePtr>& leaves) {
+  // First the counts and ticks, leaf by leaf as if each went alone; the tree itself and the rows
+  // shown change afterwards, a group or a range of groups at a time.
+  struct Change {
+    TreeNodePtr group;
+    QList<TreeNodePtr> gone;
+    bool drop = false;
+  };
+  std::vector<Change> changes;
+  QHash<const TreeNode*, size_t> changeOf;
+  for (const TreeNodePtr& leaf : leaves) {
+    SimpleNodeData* ld = dataOf(leaf.get());
+    const TreeNodePtr group = leaf ? leaf->nodeParent() : nullptr;
+    SimpleNodeData* gd = dataOf(group.get());
+    // A group that already left the list (its last copy went with it) has nothing more to update.
+    if (!ld || !gd || !gd->Mark()) continue;
+    auto at = changeOf.constFind(group.get());
+    if (at == changeOf.constEnd()) {
+      at = changeOf.insert(group.get(), changes.size());
+      changes.push_back({group, {}, false});
+    }
+    Change& change = changes[at.value()];
+    if (change.gone.contains(leaf) || group->indexOfChildIdenticalTo(leaf) < 0) continue;
+    const int seg = segmentForFileType(gd->fileType());
+    const uint64_t size = ld->fileSize();
+    gd->setFileSize(gd->fileSize() >= size ? gd->fileSize() - size : 0);
+    if (seg > 0) sizes_[size_t(seg)] = sizes_[size_t(seg)] >= size ? sizes_[size_t(seg)] - size : 0;
+    leafCounts_[0] = std::max(0, leafCounts_[0] - 1);
+    if (seg > 0) leafCounts_[size_t(seg)] = std::max(0, leafCounts_[size_t(seg)] - 1);
+    untick(leaf);
+    change.gone.append(leaf);
+
+    const int remaining = group->numberOfChildren() - int(change.gone.size());
+    if (remaining == 0 || (gd->selectNum() == 2 && remaining == 1)) {
+      dropGroupCounts(group, change.gone);
+      change.drop = true;
+    } else if (gd->selectNum() == 2) {
+      gd->setSelectNum(tickedLeaves(group.get()) > 0 ? 2 : 0);
+    }
   }
 
-  const int remaining = group->numberOfChildren();
-  if (remaining == 0 || (gd->selectNum() == 2 && remaining == 1)) {
-    deleteParentNode(group);
-  } else {
-    if (gd->selectNum() == 2) gd->setSelectNum(tickedLeaves(group.get()) > 0 ? 2 : 0);
-    refreshGroupText(group);
-    if (groupShownRow >= 0) emitGroupChanged(group);
+  // Groups that stay lose their removed rows (rows shown before any group goes, so still valid).
+  QSet<const TreeNode*> dropped;
+  for (const Change& change : changes) {
+    if (change.drop) {
+      dropped.insert(change.group.get());
+      continue;
+    }
+    const int row = groupRow(change.group.get());
+    removeLeafRows(change.group, change.gone, row);
+    refreshGroupText(change.group);
+    if (row >= 0) emitGroupChanged(change.group);
+  }
+  if (dropped.isEmpty()) return;
+
+  // Groups that go leave the list shown a contiguous range at a time, from the bottom up so that
+  // the rows still to be removed keep their numbers; their removed leaves leave them meanwhile.
+  QList<int> rows;
+  for (const TreeNode* group : dropped) {
+    const int r = groupRow(group);
+    if (r >= 0) rows.append(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  QSet<const TreeNode*> detached;
+  auto detachGone = [&](const TreeNode* group) {
+    const Change& change = changes[changeOf.value(group)];
+    removeLeafRows(change.group, change.gone, -1);
+    detached.insert(group);
+  };
+  for (qsizetype end = rows.size(); end > 0;) {
+    qsizetype begin = end - 1;
+    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+    const int first = rows[begin];
+    const int last = rows[end - 1];
+    beginRemoveRows(QModelIndex(), first, last);
+    const QList<TreeNodePtr>& kids = treeData_->children();
+    for (int r = first; r <= last; ++r) detachGone(kids[r].get());
+    treeData_->removeChildrenAt(first, last - first + 1);
+    removedRanges_.push_back(
+        {first, last, (removedRanges_.empty() ? 0 : removedRanges_.back().totalSoFar) + last - first + 1});
+    endRemoveRows();
+    end = begin;
+  }
+  forgetRows();
+  // Groups not shown leave without rows to announce.
+  for (const Change& change : changes)
+    if (change.drop && !detached.contains(change.group.get())) detachGone(change.group.get());
+  // Each group also sits in the whole result and in its category.
+  std::array<bool, kSegmentCount> holds{};
+  holds[0] = true;
+  for (const Change& change : changes)
+    if (change.drop) holds[size_t(segmentForFileType(dataOf(change.group.get())->fileType()))] = true;
+  for (int seg = 0; seg < kSegmentCount; ++seg) {
+    const auto& r = roots_[size_t(seg)];
+    if (holds[size_t(seg)] && r && r != treeData_) r->removeChildrenIn(dropped);
   }
 }
 
-void DuplicateOutlineModel::deleteParentNode(const TreeNodePtr& group) {
+void DuplicateOutlineModel::dropGroupCounts(const TreeNodePtr& group, const QList<TreeNodePtr>& gone) {
   SimpleNodeData* gd = dataOf(group.get());
   gd->setMark(false);
   const int seg = segmentForFileType(gd->fileType());
   for (const TreeNodePtr& leaf : group->children()) {
+    if (gone.contains(leaf)) continue;
     untick(leaf);
     leafCounts_[0] = std::max(0, leafCounts_[0] - 1);
     if (seg > 0) leafCounts_[size_t(seg)] = std::max(0, leafCounts_[size_t(seg)] - 1);
   }
   if (seg > 0) sizes_[size_t(seg)] = sizes_[size_t(seg)] >= gd->fileSize() ? sizes_[size_t(seg)] - gd->fileSize() : 0;
-  const int row = groupRow(group.get());
-  if (row >= 0) beginRemoveRows(QModelIndex(), row, row);
-  for (auto& r : roots_)
-    if (r && r != treeData_) r->_removeChildrenIdenticalTo({group});
-  if (treeData_) treeData_->_removeChildrenIdenticalTo({group});
-  rowHint_.remove(group.get());
-  if (row >= 0) {
-    // Rows below the removed one moved up by one; their hints are found again from there.
-    endRemoveRows();
+}
+
+void DuplicateOutlineModel::removeLeafRows(const TreeNodePtr& group, const QList<TreeNodePtr>& gone, int shownRow) {
+  QList<int> rows;
+  for (const TreeNodePtr& leaf : gone) {
+    const int r = group->indexOfChildIdenticalTo(leaf);
+    if (r >= 0) rows.append(r);
   }
+  std::sort(rows.begin(), rows.end());
+  for (qsizetype end = rows.size(); end > 0;) {
+    qsizetype begin = end - 1;
+    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+    const int first = rows[begin];
+    const int last = rows[end - 1];
+    if (shownRow >= 0) beginRemoveRows(createIndex(shownRow, 0, group.get()), first, last);
+    group->removeChildrenAt(first, last - first + 1);
+    if (shownRow >= 0) endRemoveRows();
+    end = begin;
+  }
+}
+
+void DuplicateOutlineModel::forgetRows() const {
+  rowsKnown_ = false;
+  rowOf_.clear();
+  removedRanges_.clear();
+}
+
+void DuplicateOutlineModel::recordRows() const {
+  forgetRows();
+  if (!treeData_) return;
+  const QList<TreeNodePtr>& kids = treeData_->children();
+  rowOf_.reserve(kids.size());
+  for (int r = 0; r < int(kids.size()); ++r) rowOf_.insert(kids[r].get(), r);
+  rowsKnown_ = true;
 }
 
 int DuplicateOutlineModel::groupRow(const TreeNode* group) const {
   if (!treeData_ || !group) return -1;
-  const QList<TreeNodePtr>& kids = treeData_->children();
-  auto it = rowHint_.constFind(group);
-  const int n = int(kids.size());
-  if (it != rowHint_.constEnd()) {
-    // Removals move rows up only: look from the hint downwards first.
-    const int hint = std::min(it.value(), n - 1);
-    for (int r = hint; r >= 0 && r > hint - 64; --r)
-      if (kids[r].get() == group) {
-        rowHint_[group] = r;
-        return r;
-      }
-  }
-  for (int r = 0; r < n; ++r)
-    if (kids[r].get() == group) {
-      rowHint_[group] = r;
-      return r;
-    }
-  return -1;
+  if (!rowsKnown_) recordRows();
+  const auto it = rowOf_.constFind(group);
+  if (it == rowOf_.constEnd()) return -1;
+  const int recorded = it.value();
+  // The ranges run from the bottom up: those above the row are the ones after the last range
+  // that starts at or below it.
+  const auto below = std::partition_point(removedRanges_.begin(), removedRanges_.end(),
+                                          [recorded](const RemovedRange& g) { return g.first > recorded; });
+  if (below != removedRanges_.end() && below->last >= recorded) return -1;
+  const int removedBelow = below == removedRanges_.begin() ? 0 : std::prev(below)->totalSoFar;
+  const int removedAbove = removedRanges_.empty() ? 0 : removedRanges_.back().totalSoFar - removedBelow;
+  return recorded - removedAbove;
 }
 
 void DuplicateOutlineModel::emitGroupChanged(const TreeNodePtr& group) {
@@ -432,9 +532,7 @@ QModelIndex DuplicateOutlineModel::index(int row, int column, const QModelIndex&
   if (!treeData_ || column < 0 || column >= kColumnCount || row < 0) return {};
   const TreeNode* p = parent.isValid() ? static_cast<TreeNode*>(parent.internalPointer()) : treeData_.get();
   if (!p || row >= p->numberOfChildren()) return {};
-  const TreeNodePtr child = p->childAtIndex(row);
-  if (!parent.isValid()) rowHint_[child.get()] = row;
-  return createIndex(row, column, child.get());
+  return createIndex(row, column, p->childAtIndex(row).get());
 }
 
 QModelIndex DuplicateOutlineModel::parent(const QModelIndex& child) const {
@@ -451,9 +549,9 @@ int DuplicateOutlineModel::rowCount(const QModelIndex& parent) const {
   if (!treeData_) return 0;
   if (!parent.isValid()) return treeData_->numberOfChildren();
   if (parent.column() != 0) return 0;
-  const TreeNode* n = static_cast<TreeNode*>(parent.internalPointer());
-  const SimpleNodeData* d = dataOf(n);
-  return d && d->isGroup() ? n->numberOfChildren() : 0;
+  // Asked for every row each time the outline lays itself out: a leaf has no children, so the
+  // count answers without looking at the payload.
+  return static_cast<const TreeNode*>(parent.internalPointer())->numberOfChildren();
 }
 
 bool DuplicateOutlineModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
@@ -475,7 +573,10 @@ QVariant DuplicateOutlineModel::data(const QModelIndex& i, int role) const {
       break;
     case NameColumn:
       if (role == Qt::DisplayRole || role == Qt::EditRole) return d->name();
-      if (role == Qt::DecorationRole) return d->iconRep();
+      if (role == Qt::DecorationRole) {
+        if (!d->iconRep().isNull() || !iconProvider_) return d->iconRep();
+        return iconProvider_(*d);
+      }
       break;
     case AllSelectNum:
       if (role == Qt::DisplayRole && d->isGroup()) return d->showSelectNumStr();

@@ -6,8 +6,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // The duplicate finder's result as the outline shows it: the result root, its six category roots
 // (which share the group nodes), the root shown, the ticks and the summary line.
@@ -33,9 +35,23 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   static int fileTypeForExtension(const QString& extension);
   static int segmentForFileType(int fileType);
 
+  // A search's result split into its categories. Made from plain data only, so that it can be
+  // made on the search's thread and handed over whole.
+  struct Categories {
+    std::array<std::shared_ptr<SimpleTreeNode>, kSegmentCount> roots{};
+    std::array<uint64_t, kSegmentCount> sizes{};
+    std::array<int, kSegmentCount> leafCounts{};
+  };
+  static Categories splitIntoCategories(const std::shared_ptr<SimpleTreeNode>& root);
+
   // Takes a search's result (nullptr: none) and splits it into categories; shows the segment
   // shown before.
   void setResult(const std::shared_ptr<SimpleTreeNode>& root, const QString& searchPath);
+  // Takes a result already split.
+  void setResult(Categories categories, const QString& searchPath);
+  // The icon of a row whose payload carries none, asked when the row is shown (GUI thread).
+  using IconProvider = std::function<QIcon(const SimpleNodeData&)>;
+  void setIconProvider(IconProvider provider) { iconProvider_ = std::move(provider); }
   // Detaches every tree and shows nothing.
   void resetOulineView();
   void loadValueForSegment(int index);
@@ -82,6 +98,9 @@ class DuplicateOutlineModel : public QAbstractItemModel {
 
   // A removed leaf leaves its group; a group left without copies to choose from leaves the list.
   void refreshOutlineView(const TreeNodePtr& leaf);
+  // The same for many leaves, taken in the order given; the rows that go are removed a contiguous
+  // range at a time, so that the outline lays itself out once per range rather than once per row.
+  void refreshOutlineView(const QList<TreeNodePtr>& leaves);
 
   // QAbstractItemModel
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -107,10 +126,12 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   void setGroupState(const TreeNodePtr& group, int state);
   void refreshGroupText(const TreeNodePtr& group);
   int groupRow(const TreeNode* group) const;
+  void forgetRows() const;
+  void recordRows() const;
   void emitGroupChanged(const TreeNodePtr& group);
   void emitAllChanged();
-  void deleteParentNode(const TreeNodePtr& group);
-  void constructSubtrees();
+  void dropGroupCounts(const TreeNodePtr& group, const QList<TreeNodePtr>& gone);
+  void removeLeafRows(const TreeNodePtr& group, const QList<TreeNodePtr>& gone, int shownRow);
 
   std::array<std::shared_ptr<SimpleTreeNode>, kSegmentCount> roots_{};
   std::array<uint64_t, kSegmentCount> sizes_{};
@@ -123,9 +144,20 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   std::map<uint64_t, TreeNodePtr> ticked_;
   QHash<const TreeNode*, uint64_t> tickOrder_;
   uint64_t nextTick_ = 0;
-  mutable QHash<const TreeNode*, int> rowHint_;
+  // The row of every group shown, made again in one pass when asked after the list changed.
+  // While a removal takes ranges away (from the bottom up), a row is the one recorded less the
+  // rows removed above it: the removed ranges, last taken first, with their running totals.
+  mutable QHash<const TreeNode*, int> rowOf_;
+  mutable bool rowsKnown_ = false;
+  struct RemovedRange {
+    int first;
+    int last;
+    int totalSoFar;
+  };
+  mutable std::vector<RemovedRange> removedRanges_;
   int lastColumn_ = -1;
   bool sortDescending_ = false;
   QString summary_;
   QString summaryFirst_;
+  IconProvider iconProvider_;
 };

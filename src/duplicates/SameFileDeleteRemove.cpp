@@ -2,8 +2,8 @@
 
 #include "TextImageButton.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
+#include <algorithm>
 
 void SameFileDeleteViewController::removeBtnClicked() {
   if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
@@ -31,7 +31,7 @@ void SameFileDeleteViewController::delDuplicateItems() {
   removeSkipped_ = 0;
   freedBytes_ = 0;
   removeJobDone_ = false;
-  removeDrain_.start();
+  removeDrain_.start(kRemoveDrainInterval);
   auto* progress = new DuplicationDetProgressViewController;
   progress->setDelegate(this);
   dupliDetProVC_ = progress;
@@ -56,23 +56,25 @@ void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*
 }
 
 void SameFileDeleteViewController::drainRemoveResults() {
-  // A few milliseconds of results per turn of the event loop, so that a long removal never holds
-  // the interface; the end is handled once every result is in.
-  QElapsedTimer budget;
-  budget.start();
+  // The results so far are taken in one go and the outline changes once for all of them: each
+  // change makes the outline lay out all its rows again. A slice at a time, so that a long
+  // removal never holds the interface; the end is handled once every result is in.
+  std::deque<RemoveResult> slice;
+  bool more;
+  {
+    std::lock_guard lock(removeResultsMutex_);
+    const size_t n = std::min(removeResults_.size(), kRemoveSlice);
+    slice.assign(removeResults_.begin(), removeResults_.begin() + qsizetype(n));
+    removeResults_.erase(removeResults_.begin(), removeResults_.begin() + qsizetype(n));
+    more = !removeResults_.empty();
+  }
+  QList<TreeNodePtr> gone;
   QString lastPath;
   float lastPercent = -1;
-  for (;;) {
-    RemoveResult r;
-    {
-      std::lock_guard lock(removeResultsMutex_);
-      if (removeResults_.empty()) break;
-      r = removeResults_.front();
-      removeResults_.pop_front();
-    }
+  for (const RemoveResult& r : slice) {
     if (r.removed) {
       freedBytes_ += r.freed;
-      if (r.index < removeLeaves_.size()) model_->refreshOutlineView(removeLeaves_[r.index]);
+      if (r.index < removeLeaves_.size()) gone.append(removeLeaves_[r.index]);
     } else if (!r.checked) {
       ++removeSkipped_;
     } else {
@@ -80,15 +82,16 @@ void SameFileDeleteViewController::drainRemoveResults() {
     }
     if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].path;
     lastPercent = r.percent;
-    if (budget.elapsed() >= 5) break;
   }
+  if (!gone.isEmpty()) model_->refreshOutlineView(gone);
   if (dupliDetProVC_ && lastPercent >= 0 && lastPercent < 100) dupliDetProVC_->setRemoveProgress(lastPercent, lastPath);
-  bool empty;
-  {
+  // What is left is taken at the next turn of the event loop rather than after the usual wait.
+  removeDrain_.setInterval(more ? 0 : kRemoveDrainInterval);
+  if (!more && removeJobDone_) {
     std::lock_guard lock(removeResultsMutex_);
-    empty = removeResults_.empty();
+    more = !removeResults_.empty();
   }
-  if (empty && removeJobDone_) {
+  if (!more && removeJobDone_) {
     removeDrain_.stop();
     deleteFinishedAfterResults();
   }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QtDebug>
+#include <utility>
 
 void SameFileDeleteViewController::clickScanBtn() {
   if (!bSearchFinished_ || removing_ || !services_.chooseFolder) return;
@@ -63,6 +64,11 @@ void SameFileDeleteViewController::searchBtnClicked() {
 
 void SameFileDeleteViewController::searchDuplicateFiles(const QVariant& path, ThreadWorker*) {
   duplicateOpt_->beginSearchAtPath(path.toString(), 0);
+  // The result tree and its categories are built here too, so that the interface only takes
+  // them over; icons are looked up when rows are shown.
+  std::shared_ptr<SimpleTreeNode> root;
+  if (!duplicateOpt_->getDuplicateFiles(root)) root.reset();
+  foundCategories_ = DuplicateOutlineModel::splitIntoCategories(root);
 }
 
 void SameFileDeleteViewController::getPrograss() {
@@ -88,13 +94,9 @@ void SameFileDeleteViewController::getPathForSreachDuplicate() {
 }
 
 void SameFileDeleteViewController::searchFinished() {
+  // The worker has returned: what it built is this thread's now.
   twDuplicateSearch_.reset();
-  std::shared_ptr<SimpleTreeNode> root;
-  if (duplicateOpt_) {
-    duplicateOpt_->setIconProvider([this](const QString& p, const QString& e) { return iconForPath(p, e); });
-    if (!duplicateOpt_->getDuplicateFiles(root)) root.reset();
-  }
-  model_->setResult(root, searchPath_);
+  model_->setResult(std::exchange(foundCategories_, {}), searchPath_);
 
   segment_->button(0)->setChecked(true);
   segment_->button(0)->setText(model_->categoryTitle(0));

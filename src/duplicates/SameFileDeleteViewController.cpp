@@ -37,8 +37,15 @@ class CheckboxCell : public QStyledItemDelegate {
     if (image.isEmpty()) return;
     const QRect r(option.rect.x() + (option.rect.width() - 14) / 2, option.rect.y() + (option.rect.height() - 14) / 2,
                   14, 14);
-    p->drawPixmap(r, Images::pixmap(image, QSize(14, 14)));
+    // Drawn for every row shown at every repaint, and the outline repaints while rows go: the
+    // three images are drawn from their vector files once.
+    auto it = pixmaps_.constFind(image);
+    if (it == pixmaps_.constEnd()) it = pixmaps_.insert(image, Images::pixmap(image, QSize(14, 14)));
+    p->drawPixmap(r, it.value());
   }
+
+ private:
+  mutable QHash<QString, QPixmap> pixmaps_;
 };
 
 // The outline's header with the sort indicator image of the column sorted last.
@@ -88,6 +95,9 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
   services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
   model_ = new DuplicateOutlineModel(this);
+  model_->setIconProvider([this](const SimpleNodeData& d) {
+    return d.isLeaf() ? iconForPath(d.name(), QString()) : iconForPath(QString(), d.extendName());
+  });
   searchPath_ = InvokingUser::home();
 
   buildFristView();
@@ -97,7 +107,7 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   aboutButton_->setToolTip(QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 
-  removeDrain_.setInterval(5);
+  removeDrain_.setInterval(kRemoveDrainInterval);
   connect(&removeDrain_, &QTimer::timeout, this, [this] { drainRemoveResults(); });
   newTimer_.setInterval(100);
   connect(&newTimer_, &QTimer::timeout, this, [this] { getPathForSreachDuplicate(); });

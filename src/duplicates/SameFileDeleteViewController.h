@@ -162,6 +162,8 @@ class SameFileDeleteViewController : public QWidget,
   QString searchPath_;
   std::unique_ptr<DuplicateFilesOpt> duplicateOpt_;
   std::unique_ptr<ThreadWorker> twDuplicateSearch_;
+  // Written by the search's worker, read on this thread once the worker has returned.
+  DuplicateOutlineModel::Categories foundCategories_;
   std::unique_ptr<ThreadWorker> twRemoveDupFiles_;
   DuplicateOutlineModel* model_ = nullptr;
 
@@ -179,6 +181,10 @@ class SameFileDeleteViewController : public QWidget,
   };
   std::mutex removeResultsMutex_;
   std::deque<RemoveResult> removeResults_;
+  // Results taken in per turn of the event loop, and the wait between turns while the worker is
+  // behind.
+  static constexpr size_t kRemoveSlice = 4096;
+  static constexpr int kRemoveDrainInterval = 50;
   QTimer removeDrain_;
   bool removeJobDone_ = false;
   bool isClickStopRemove_ = false;

@@ -32,6 +32,22 @@ void TreeNode::_removeChildrenIdenticalTo(const QList<TreeNodePtr>& children) {
   }
 }
 
+void TreeNode::removeChildrenAt(int index, int count) {
+  if (index < 0 || count <= 0 || index >= nodeChildren_.size()) return;
+  count = std::min(count, int(nodeChildren_.size()) - index);
+  for (int i = index; i < index + count; ++i) nodeChildren_[i]->nodeParent_.reset();
+  nodeChildren_.remove(index, count);
+}
+
+void TreeNode::removeChildrenIn(const QSet<const TreeNode*>& which) {
+  if (which.isEmpty()) return;
+  nodeChildren_.removeIf([&which](const TreeNodePtr& c) {
+    if (!c || !which.contains(c.get())) return false;
+    c->nodeParent_.reset();
+    return true;
+  });
+}
+
 void TreeNode::removeFromParent() {
   if (TreeNodePtr parent = nodeParent()) parent->removeChild(shared_from_this());
 }

@@ -2,6 +2,7 @@
 #include "TreeNodeData.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -26,6 +27,10 @@ class TreeNode : public std::enable_shared_from_this<TreeNode> {
   void insertChild(const TreeNodePtr& child, int index);
   void removeChild(const TreeNodePtr& child);
   void _removeChildrenIdenticalTo(const QList<TreeNodePtr>& children);
+  // Removes `count` children from `index` on, in one step; their parent links are cleared.
+  void removeChildrenAt(int index, int count);
+  // Removes every child in `which` in one pass over the children; their parent links are cleared.
+  void removeChildrenIn(const QSet<const TreeNode*>& which);
   void removeFromParent();
 
   int indexOfChild(const TreeNodePtr& child) const;

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -238,7 +240,8 @@ TEST(DuplicateModel, RemovalRefreshesGroupsAndCounts) {
   const QList<TreeNodePtr> ticked = l.model.allSelectNumArr();
   ASSERT_EQ(ticked.size(), 3);
   for (const TreeNodePtr& leaf : ticked) l.model.refreshOutlineView(leaf);
-  EXPECT_EQ(removedRows, 3 + 1);  // three leaves, one group
+  // The first leaf of a.txt and the leaf of b.txt, then a.txt whose second leaf leaves with it.
+  EXPECT_EQ(removedRows, 3);
   EXPECT_EQ(l.model.rowCount(), 2);
   EXPECT_EQ(l.model.treeData()->childAtIndex(0), b);
   EXPECT_EQ(dataOf(b)->showSelectNumStr(), "0/2");
@@ -264,6 +267,95 @@ TEST(DuplicateModel, RemovalRefreshesGroupsAndCounts) {
   l.model.confirmDeleteAll(b->childAtIndex(1));
   l.model.refreshOutlineView(b->childAtIndex(0));
   EXPECT_EQ(dataOf(b)->showSelectNumStr(), "1/1");
+}
+
+namespace {
+
+// Everything the removal refresh changes: every category's groups with their texts, states, sizes
+// and copies, the counts and the ticks.
+QString describe(const DuplicateOutlineModel& m) {
+  QStringList out;
+  for (int s = 0; s < DuplicateOutlineModel::kSegmentCount; ++s) {
+    QStringList groups;
+    for (const TreeNodePtr& g : m.categoryRoot(s)->children()) {
+      QStringList leaves;
+      for (const TreeNodePtr& leaf : g->children())
+        leaves << dataOf(leaf)->name() + (m.isTicked(leaf.get()) ? QStringLiteral("*") : QString());
+      groups << QStringLiteral("%1 %2 %3 %4 [%5]")
+                    .arg(dataOf(g)->name(), dataOf(g)->showSelectNumStr())
+                    .arg(dataOf(g)->selectNum())
+                    .arg(dataOf(g)->fileSize())
+                    .arg(leaves.join(QLatin1Char(',')));
+    }
+    out << QStringLiteral("%1: %2 leaves, %3 bytes: %4")
+               .arg(s)
+               .arg(m.leafCount(s))
+               .arg(m.categorySize(s))
+               .arg(groups.join(QStringLiteral("; ")));
+  }
+  out << QStringLiteral("ticked %1").arg(m.tickedCount());
+  return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+TEST(DuplicateModel, RemovalInOneGoMatchesRemovalLeafByLeaf) {
+  // Removed: a.txt and b.jpg (neighbours), e.mp3 (every copy, confirmed) and f.txt (neighbours
+  // again), one copy of c.txt (the group stays); d.txt between them and g.txt below them are
+  // untouched.
+  const QList<GroupSpec> groups = {group("a.txt", 3), group("b.jpg", 2), group("c.txt", 3), group("d.txt", 2),
+                                   group("e.mp3", 4), group("f.txt", 2), group("g.txt", 2)};
+  auto tickAll = [](Loaded& l) {
+    const TreeNodePtr root = l.model.allTreeNode();
+    auto byName = [&](const QString& name) {
+      for (const TreeNodePtr& g : root->children())
+        if (dataOf(g)->name() == name) return g;
+      return TreeNodePtr();
+    };
+    l.model.loadValueForSegment(0);
+    l.model.clickCheckbox(byName("a.txt"));
+    l.model.clickCheckbox(byName("c.txt")->childAtIndex(1));
+    l.model.clickCheckbox(byName("b.jpg"));
+    l.model.clickCheckbox(byName("e.mp3"));
+    l.model.confirmDeleteAll(byName("e.mp3")->lastChild());
+    l.model.clickCheckbox(byName("f.txt"));
+  };
+  for (const int shown : {0, 1}) {
+    SCOPED_TRACE(shown);
+    Loaded oneByOne(groups), inOneGo(groups);
+    tickAll(oneByOne);
+    tickAll(inOneGo);
+    oneByOne.model.loadValueForSegment(shown);
+    inOneGo.model.loadValueForSegment(shown);
+    // The tester checks every row announcement against the tree; the view holds expanded groups and
+    // a current copy below every removed row, which has to follow its group up.
+    QAbstractItemModelTester tester(&inOneGo.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView view;
+    view.setModel(&inOneGo.model);
+    view.expandAll();
+    const QModelIndex lastGroup = inOneGo.model.index(inOneGo.model.rowCount() - 1, 0);
+    const TreeNodePtr current = inOneGo.model.nodeFor(inOneGo.model.index(1, 0, lastGroup));
+    view.setCurrentIndex(inOneGo.model.index(1, 0, lastGroup));
+    int shownRowsRemoved = 0;
+    QObject::connect(&inOneGo.model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex& parent, int first, int last) {
+      if (!parent.isValid()) shownRowsRemoved += last - first + 1;
+    });
+    const int rowsBefore = inOneGo.model.rowCount();
+
+    for (const TreeNodePtr& leaf : oneByOne.model.allSelectNumArr()) oneByOne.model.refreshOutlineView(leaf);
+    inOneGo.model.refreshOutlineView(inOneGo.model.allSelectNumArr());
+
+    EXPECT_EQ(describe(inOneGo.model), describe(oneByOne.model));
+    EXPECT_EQ(inOneGo.model.rowCount(), rowsBefore - shownRowsRemoved);
+    EXPECT_EQ(inOneGo.model.tickedCount(), 0);
+    // What stays shown is the untouched group and the one that lost a copy.
+    QStringList left;
+    for (int r = 0; r < inOneGo.model.rowCount(); ++r) left << inOneGo.model.index(r, 1).data().toString();
+    EXPECT_EQ(left, QStringList({"c.txt", "d.txt", "g.txt"}));
+    EXPECT_EQ(inOneGo.model.rowCount(inOneGo.model.index(0, 0)), 2);
+    EXPECT_EQ(inOneGo.model.nodeFor(view.currentIndex()), current);
+    EXPECT_EQ(view.currentIndex().parent().row(), 2);
+  }
 }
 
 TEST(DuplicateModel, ProgressCreepsUntilTheEngineReportsMore) {

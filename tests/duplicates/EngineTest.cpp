@@ -5,6 +5,7 @@
 #include "getFileList.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -220,6 +221,43 @@ TEST(Engine, LinksHardLinksAndFifos) {
   const Groups g2 = search(t).files;
   ASSERT_EQ(g2.size(), 1u);
   EXPECT_EQ(g2[0].size(), 3u);
+}
+
+TEST(Engine, LargeResultTreeKeepsTheEnginesGroupsAndOrder) {
+  // Enough groups for the tree to be built by several threads; with an icon provider it is built
+  // by one. Both trees list the engine's groups, copies and order.
+  TestTree t;
+  const int pairs = int(DuplicateFilesOpt::kParallelBuildGroups) + 100;
+  for (int i = 0; i < pairs; ++i) {
+    const std::string body = "content " + std::to_string(i);
+    t.write("a/" + std::to_string(i), body);
+    t.write("b/" + std::to_string(i), body);
+  }
+  Groups expected = search(t).files;
+  ASSERT_EQ(expected.size(), size_t(pairs));
+  // The tree shows a group's first entry (the one it is named after) last.
+  for (auto& g : expected) {
+    for (auto& p : g) p = t.path(p);
+    std::rotate(g.begin(), g.begin() + 1, g.end());
+  }
+  auto treeOf = [&](bool withIcons) {
+    DuplicateFilesOpt opt;
+    opt.setIconProvider(withIcons ? DuplicateFilesOpt::IconProvider([](const QString&, const QString&) { return QIcon(); })
+                                  : nullptr);
+    opt.beginSearchAtPath(QString::fromStdString(t.root()), 0);
+    std::shared_ptr<SimpleTreeNode> root;
+    EXPECT_TRUE(opt.getDuplicateFiles(root));
+    Groups out;
+    for (const TreeNodePtr& g : root->children()) {
+      out.emplace_back();
+      for (const TreeNodePtr& leaf : g->children())
+        out.back().push_back(std::static_pointer_cast<SimpleTreeNode>(leaf)->data()->name().toStdString());
+      EXPECT_EQ(g->nodeParent(), root);
+    }
+    return out;
+  };
+  EXPECT_EQ(treeOf(false), expected);
+  EXPECT_EQ(treeOf(true), expected);
 }
 
 TEST(Engine, FacadeTreeProgressAndStop) {
