@@ -188,46 +188,15 @@ void FileEraserViewController::openFileButton() {
 }
 
 void FileEraserViewController::sortButtonAction() {
-  closeMattachedWindow();
-  isPopSortWin_ = true;
-  auto* menu = new FileEraserSortVC;
-  menu->setDelegate(this);
-  QWidget* win = mainWindow();
-  // Under the sort button, on whichever side keeps it inside the window.
-  const QPoint under = sortButton_->mapTo(win, QPoint(sortButton_->width() / 2, sortButton_->height() + 2));
-  MAAttachedWindow* popup =
-      MAAttachedWindow::create(menu, QPointF(under), win, AttachedWindowBase::kAutomatic, 0, 0.8f);
-  if (!popup) {
-    delete menu;
-    return;
-  }
-  menu->setSortType(sortType_, sortAD_);
-  popup->show();
-  popup->raise();
-  sortAttachedWindow_ = popup;
-  fileEraserSortVC_ = menu;
-  QPointer<MAAttachedWindow> guard(popup);
-  QTimer::singleShot(2000, this, [this, guard] {
-    if (guard && guard == sortAttachedWindow_) closeMattachedWindow();
-  });
+  sortPopup_.open(mainWindow(), sortButton_, this, sortType_, sortAD_, this);
 }
 
-void FileEraserViewController::closeMattachedWindow() {
-  if (!isPopSortWin_ || !sortAttachedWindow_) return;
-  sortAttachedWindow_->close();
-  sortAttachedWindow_->deleteLater();
-  sortAttachedWindow_ = nullptr;
-  fileEraserSortVC_ = nullptr;
-}
+void FileEraserViewController::closeMattachedWindow() { sortPopup_.close(); }
 
-void FileEraserViewController::mouseEixtView(bool exited) {
-  isPopSortWin_ = exited;
-  if (exited) closeMattachedWindow();
-}
+void FileEraserViewController::mouseEixtView(bool exited) { sortPopup_.pointerExited(exited); }
 
 void FileEraserViewController::selectSortbyType(int sortType, int sortAD) {
-  isPopSortWin_ = true;
-  closeMattachedWindow();
+  sortPopup_.chosen();
   sortType_ = sortType;
   sortAD_ = sortAD;
   // A list of a few thousand items sorts in a blink: no need to leave the GUI thread.

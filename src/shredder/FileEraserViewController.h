@@ -15,6 +15,7 @@
 #include "RemoveFileAndFolder.h"
 #include "ScreenContracts.h"
 #include "SetEraserLevelVC.h"
+#include "SortMenuPopup.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -140,8 +141,8 @@ class FileEraserViewController : public QWidget,
   QWidget* historyView() const { return historyView_; }
   SetEraserLevelVC* setEraserLevelVC() const { return setEraserLevelVC_; }
   HistoryViewController* historyVC() const { return historyVC_; }
-  FileEraserSortVC* fileEraserSortVC() const { return fileEraserSortVC_; }
-  MAAttachedWindow* sortAttachedWindow() const { return sortAttachedWindow_; }
+  FileEraserSortVC* fileEraserSortVC() const { return sortPopup_.menu(); }
+  MAAttachedWindow* sortAttachedWindow() const { return sortPopup_.window(); }
   QMenu* contextMenu() const { return contextMenu_; }
   FileChooserDialog* chooser() const { return chooser_; }
   MakeSureFileEraserViewControoler* makeSureVC() const { return makeSureVC_; }
@@ -201,9 +202,7 @@ class FileEraserViewController : public QWidget,
   bool isFailedEraser_ = false;
   FileObjList deleteErrorArr_;
   std::unique_ptr<RemoveFileAndFolder> removeFileAndFolder_;
-  QPointer<MAAttachedWindow> sortAttachedWindow_;
-  QPointer<FileEraserSortVC> fileEraserSortVC_;
-  bool isPopSortWin_ = false;
+  SortMenuPopup sortPopup_;
   int sortType_ = 0;
   int sortAD_ = 0;
   QPointer<SetEraserLevelVC> setEraserLevelVC_;

@@ -173,44 +173,15 @@ void UninstallViewController::didClickTableColumn(int column) {
 }
 
 void UninstallViewController::sortButtonAction() {
-  closeMattachedWindow();
-  isPopSortWin_ = true;
-  auto* menu = new FileEraserSortVC;
-  menu->setDelegate(this);
-  QWidget* win = mainWindow();
-  // (891, 409) from the main window's bottom-left corner; side 3: above the point.
-  MAAttachedWindow* popup = MAAttachedWindow::create(menu, QPointF(891, win->height() - 409), win, 3, 0, 0.8f);
-  if (!popup) {
-    delete menu;
-    return;
-  }
-  menu->setSortType(sortType_, sortAD_);
-  popup->show();
-  popup->raise();
-  sortAttachedWindow_ = popup;
-  fileEraserSortVC_ = menu;
-  QPointer<MAAttachedWindow> guard(popup);
-  QTimer::singleShot(2000, this, [this, guard] {
-    if (guard && guard == sortAttachedWindow_) closeMattachedWindow();
-  });
+  sortPopup_.open(mainWindow(), sortButton_, this, sortType_, sortAD_, this);
 }
 
-void UninstallViewController::closeMattachedWindow() {
-  if (!isPopSortWin_ || !sortAttachedWindow_) return;
-  sortAttachedWindow_->close();
-  sortAttachedWindow_->deleteLater();
-  sortAttachedWindow_ = nullptr;
-  fileEraserSortVC_ = nullptr;
-}
+void UninstallViewController::closeMattachedWindow() { sortPopup_.close(); }
 
-void UninstallViewController::mouseEixtView(bool exited) {
-  isPopSortWin_ = exited;
-  if (exited) closeMattachedWindow();
-}
+void UninstallViewController::mouseEixtView(bool exited) { sortPopup_.pointerExited(exited); }
 
 void UninstallViewController::selectSortbyType(int sortType, int sortAD) {
-  isPopSortWin_ = true;
-  closeMattachedWindow();
+  sortPopup_.chosen();
   sortType_ = sortType;
   sortAD_ = sortAD;
   // A list of a few hundred items sorts in a blink: no need to leave the GUI thread.

@@ -7,6 +7,7 @@
 #include "MAAttachedWindow.h"
 #include "MakeSureUninstallViewController.h"
 #include "ScreenContracts.h"
+#include "SortMenuPopup.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -115,8 +116,8 @@ class UninstallViewController : public QWidget,
   TCImageButton* closeSearchButtonView() const { return closeSearchButton_; }
   CustemTextField* searchTextFiled() const { return searchTextFiled_; }
   QLabel* searchBarIcon() const { return searchBarIcon_; }
-  FileEraserSortVC* fileEraserSortVC() const { return fileEraserSortVC_; }
-  MAAttachedWindow* sortAttachedWindow() const { return sortAttachedWindow_; }
+  FileEraserSortVC* fileEraserSortVC() const { return sortPopup_.menu(); }
+  MAAttachedWindow* sortAttachedWindow() const { return sortPopup_.window(); }
   MakeSureUninstallViewController* makeSureUninstallVC() const { return makeSureUninstallVC_.get(); }
   // The plain text of the count line.
   QString selectCountText() const;
@@ -161,7 +162,6 @@ class UninstallViewController : public QWidget,
   bool isSort_ = false;
   bool isUninsatllOne_ = false;
   int sortColumn_ = -1;
-  bool isPopSortWin_ = false;
   int sortType_ = 0;
   int sortAD_ = 0;
   bool preparing_ = false;
@@ -185,8 +185,7 @@ class UninstallViewController : public QWidget,
   SearchBgView* searchBg_ = nullptr;
   CustemTextField* searchTextFiled_ = nullptr;
   QLabel* searchBarIcon_ = nullptr;
-  QPointer<MAAttachedWindow> sortAttachedWindow_;
-  QPointer<FileEraserSortVC> fileEraserSortVC_;
+  SortMenuPopup sortPopup_;
   std::unique_ptr<MakeSureUninstallViewController> makeSureUninstallVC_;
   QFutureWatcher<ScanResult> scanWatcher_;
   QFutureWatcher<GroupsResult> groupsWatcher_;
