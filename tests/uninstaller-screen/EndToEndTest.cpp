@@ -17,46 +17,14 @@
 
 namespace {
 
-QString packageName(const char* role) {
-  return QStringLiteral("orvelle-uscreen-%1-%2").arg(QLatin1String(role)).arg(::getpid());
-}
+QString packageName(const char* role) { return TestPackages::name("uscreen", role); }
 
-// A package with a desktop entry (its Name is the package name) and a data file.
 QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) {
-  const QString tree = fx.root + "/deb-" + name;
-  QByteArray control = "Package: " + name.toUtf8() +
-                       "\nVersion: 2.0-1\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
-                       "Installed-Size: 20\nPriority: optional\nSection: misc\nDescription: uninstaller screen test\n";
-  if (!depends.isEmpty()) control += "Depends: " + depends.toUtf8() + "\n";
-  fx.write(tree + "/DEBIAN/control", control);
-  fx.write(
-      tree + "/usr/share/applications/" + name + ".desktop",
-      "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/usr/share/" + name.toUtf8() + "/run\n");
-  fx.write(tree + "/usr/share/" + name + "/run", "#!/bin/sh\n");
-  const QString deb = fx.root + "/" + name + ".deb";
-  QByteArray out;
-  if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {
-    ADD_FAILURE() << out.constData();
-    return {};
-  }
-  return deb;
+  return TestPackages::build(fx, {name, QStringLiteral("2.0-1"), 20, QString(), depends});
 }
 
-bool install(const QStringList& debs) {
-  QByteArray out;
-  const bool ok =
-      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
-  if (!ok) ADD_FAILURE() << out.constData();
-  return ok;
-}
-
-// Purges the test's packages on every path out of it.
-struct PurgeGuard {
-  QStringList packages;
-  ~PurgeGuard() {
-    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
-  }
-};
+using TestPackages::install;
+using TestPackages::PurgeGuard;
 
 struct Sidebar : MainWindowSuperDelegate {
   QList<bool> calls;

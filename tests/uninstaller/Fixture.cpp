@@ -4,6 +4,7 @@
 #include "InvokingUser.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 #include <QFile>
 
 #include <cstdlib>
@@ -78,3 +79,45 @@ bool runTool(const QString& program, const QStringList& args, QByteArray* out) {
   if (out) *out = r.out + r.err;
   return r.ok;
 }
+
+namespace TestPackages {
+
+QString name(const char* prefix, const char* role) {
+  return QStringLiteral("orvelle-%1-%2-%3").arg(QLatin1String(prefix), QLatin1String(role)).arg(::getpid());
+}
+
+QString build(Fixture& fx, const Deb& d) {
+  const QString tree = fx.root + "/deb-" + d.name;
+  QByteArray control = "Package: " + d.name.toUtf8() + "\nVersion: " + d.version.toUtf8() +
+                       "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\nInstalled-Size: " +
+                       QByteArray::number(d.installedSizeKb) +
+                       "\nPriority: optional\nSection: misc\nDescription: uninstaller test package\n";
+  if (!d.depends.isEmpty()) control += "Depends: " + d.depends.toUtf8() + "\n";
+  fx.write(tree + "/DEBIAN/control", control);
+  const QString entryName = d.entryName.isEmpty() ? d.name : d.entryName;
+  fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",
+           "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=/usr/share/" + d.name.toUtf8() +
+               "/run\n");
+  fx.write(tree + "/usr/share/" + d.name + "/run", "#!/bin/sh\n");
+  const QString deb = fx.root + "/" + d.name + ".deb";
+  QByteArray out;
+  if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {
+    ADD_FAILURE() << out.constData();
+    return {};
+  }
+  return deb;
+}
+
+bool install(const QStringList& debs) {
+  QByteArray out;
+  const bool ok =
+      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  if (!ok) ADD_FAILURE() << out.constData();
+  return ok;
+}
+
+PurgeGuard::~PurgeGuard() {
+  runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
+}
+
+}  // namespace TestPackages

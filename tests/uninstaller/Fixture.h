@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A private folder tree for one test: a home with the XDG folders and the machine-side folders
 // (program folders, caches, logs) the uninstaller uses, all below one mkdtemp folder that is
@@ -31,3 +32,33 @@ class Fixture {
 
 // Runs a program, waits, and says whether it exited 0.
 bool runTool(const QString& program, const QStringList& args, QByteArray* out = nullptr);
+
+// Tiny Debian packages that tests build, install and purge for real. Names are unique to the test
+// process, since several test programs may hold packages at the same time.
+namespace TestPackages {
+
+// "orvelle-<prefix>-<role>-<pid>".
+QString name(const char* prefix, const char* role);
+
+struct Deb {
+  QString name;
+  QString version = QStringLiteral("1.0-1");
+  int installedSizeKb = 12;
+  QString entryName;  // the desktop entry's Name; the package name when empty
+  QString depends;
+};
+
+// Builds the package with dpkg-deb below the fixture's root: a desktop entry and a program file.
+// Returns the .deb's path, or empty (with a test failure) when it could not be built.
+QString build(Fixture& fx, const Deb& deb);
+
+// apt-get install of the given .deb files; a failure is a test failure.
+bool install(const QStringList& debs);
+
+// Purges the packages on every path out of a test.
+struct PurgeGuard {
+  QStringList packages;
+  ~PurgeGuard();
+};
+
+}  // namespace TestPackages

@@ -23,47 +23,14 @@ void ensureApp() {
   (void)app;
 }
 
-QString packageName(const char* role) {
-  return QStringLiteral("orvelle-uninst-%1-%2").arg(QLatin1String(role)).arg(::getpid());
-}
+QString packageName(const char* role) { return TestPackages::name("uninst", role); }
 
-// Builds a tiny package with dpkg-deb: a desktop entry and a data file; depends on another one
-// when asked.
 QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) {
-  const QString tree = fx.root + "/deb-" + name;
-  QByteArray control = "Package: " + name.toUtf8() +
-                       "\nVersion: 1.0-7\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
-                       "Installed-Size: 12\nPriority: optional\nSection: misc\nDescription: uninstaller test package\n";
-  if (!depends.isEmpty()) control += "Depends: " + depends.toUtf8() + "\n";
-  fx.write(tree + "/DEBIAN/control", control);
-  fx.write(tree + "/usr/share/applications/" + name + ".desktop",
-           "[Desktop Entry]\nType=Application\nName=Uninst Test\nExec=/usr/share/" + name.toUtf8() + "/run\n");
-  fx.write(tree + "/usr/share/" + name + "/run", "#!/bin/sh\n");
-  const QString deb = fx.root + "/" + name + ".deb";
-  QByteArray out;
-  if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {
-    ADD_FAILURE() << out.constData();
-    return {};
-  }
-  return deb;
+  return TestPackages::build(fx, {name, QStringLiteral("1.0-7"), 12, QStringLiteral("Uninst Test"), depends});
 }
 
-bool install(const QStringList& debs) {
-  QByteArray out;
-  QStringList args{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"};
-  const bool ok = runTool("/usr/bin/apt-get", args + debs, &out);
-  if (!ok) ADD_FAILURE() << out.constData();
-  return ok;
-}
-
-// Purges the test packages on every path out of a test.
-struct PurgeGuard {
-  QStringList packages;
-  ~PurgeGuard() {
-    QStringList args{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"};
-    runTool("/usr/bin/apt-get", args + packages);
-  }
-};
+using TestPackages::install;
+using TestPackages::PurgeGuard;
 
 struct Recorder : AsMDeleteExecutorDelegate {
   QStringList done, failed;
