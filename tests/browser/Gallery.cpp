@@ -1,11 +1,9 @@
 // Draws the Browser Cleaner on a real X display (its own Xvfb) with a fixture home holding Chrome
 // and Firefox profiles, and writes PNGs to look at into <build>/gallery/browser.
-#include "AppStyle.h"
 #include "BrowserFixture.h"
 #include "GalleryShot.h"
 #include "InternetViewController.h"
 #include "ScreenTestSupport.h"
-#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,15 +69,4 @@ TEST(BrowserGallery, Pages) {
   screen.cleanerEndVC()->closeWindow();
   QTest::qWait(80);
   save(screen, "lists-after-clean.png");
-}
-
-int main(int argc, char** argv) {
-  XvfbDisplay xvfb;
-  if (!xvfb.ok()) return 2;
-  QTemporaryDir config;
-  QApplication app(argc, argv);
-  AppStyle::install(app);
-  ScreenTest::setUpWorld(config.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

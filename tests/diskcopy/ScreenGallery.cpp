@@ -1,7 +1,6 @@
 // Draws the Disk Copy screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/diskcopy: the empty screen, both slots filled, too little space, the drive
 // picker, the file chooser, the progress dialog's faces.
-#include "AppStyle.h"
 #include "CopyProgreViewController.h"
 #include "DiskCopyTestSupport.h"
 #include "DiskCopyViewController.h"
@@ -9,7 +8,6 @@
 #include "PublicUtilities.h"
 #include "ScreenTestSupport.h"
 #include "GalleryShot.h"
-#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,15 +108,4 @@ TEST(DiskCopyGallery, States) {
   save(*okHost, "progress-done.png");
   ok->closeWindow();
   SelectDiskViewController::setVolumeListerForTesting({});
-}
-
-int main(int argc, char** argv) {
-  XvfbDisplay xvfb;
-  if (!xvfb.ok()) return 2;
-  QTemporaryDir config;
-  QApplication app(argc, argv);
-  AppStyle::install(app);
-  ScreenTest::setUpWorld(config.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

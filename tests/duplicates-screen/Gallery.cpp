@@ -1,11 +1,9 @@
 // Draws the Duplicate Finder on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/duplicates.
-#include "AppStyle.h"
 #include "DuplicateViewController.h"
 #include "GalleryShot.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
-#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,15 +70,4 @@ TEST(DuplicatesGallery, Pages) {
   settle(*vc->failDialog()->superDelegate());
   save(*vc->failDialog()->superDelegate(), "failure.png");
   vc->failDialog()->closeWindow();
-}
-
-int main(int argc, char** argv) {
-  XvfbDisplay xvfb;
-  if (!xvfb.ok()) return 2;
-  QTemporaryDir config;
-  QApplication app(argc, argv);
-  AppStyle::install(app);
-  ScreenTest::setUpWorld(config.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

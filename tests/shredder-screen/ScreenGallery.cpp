@@ -1,6 +1,5 @@
 // Draws the Erase Files screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/shredder: the empty state, the list state, the progress dialog, the history panel.
-#include "AppStyle.h"
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
 #include "FileChooserDialog.h"
@@ -10,7 +9,6 @@
 #include "HistoryViewController.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
-#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,15 +98,4 @@ TEST(ShredderGallery, States) {
   screen.historyVC()->outlineViewShouldSelectItem(screen.historyVC()->model()->index(0, 0));
   QTest::qWait(80);
   save(screen, "history-panel.png");
-}
-
-int main(int argc, char** argv) {
-  XvfbDisplay xvfb;
-  if (!xvfb.ok()) return 2;
-  QTemporaryDir config;
-  QApplication app(argc, argv);
-  AppStyle::install(app);
-  ScreenTest::setUpWorld(config.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

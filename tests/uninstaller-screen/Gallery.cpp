@@ -1,7 +1,6 @@
 // Draws the Uninstaller on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/uninstaller: each tab with rows, a search, the confirmation with a package
 // group, the progress sheet and both ends.
-#include "AppStyle.h"
 #include "CustemSegmentVC.h"
 #include "CustomTableView.h"
 #include "GalleryShot.h"
@@ -10,7 +9,6 @@
 #include "TCImageButton.h"
 #include "UninstallProgressViewController.h"
 #include "UninstallViewController.h"
-#include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QTest>
@@ -133,15 +131,4 @@ TEST(UninstallerGallery, ThisMachine) {
   });
   QTest::qWait(80);
   save(screen, "this-machine.png");
-}
-
-int main(int argc, char** argv) {
-  XvfbDisplay xvfb;
-  if (!xvfb.ok()) return 2;
-  QTemporaryDir config;
-  QApplication app(argc, argv);
-  AppStyle::install(app);
-  ScreenTest::setUpWorld(config.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }
