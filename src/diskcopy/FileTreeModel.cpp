@@ -19,6 +19,38 @@ void FileTreeModel::reset() {
   endResetModel();
 }
 
+bool FileTreeModel::shown(const FileNodePtr& father, QModelIndex* index) const {
+  if (!root_) return false;
+  if (!father) {
+    *index = QModelIndex();
+    return true;
+  }
+  *index = indexOf(father);
+  return index->isValid() && isExpandable(*father);
+}
+
+void FileTreeModel::beginAdd(const FileNodePtr& father, int first, int last) {
+  QModelIndex at;
+  adding_ = shown(father, &at);
+  if (adding_) beginInsertRows(at, first, last);
+}
+
+void FileTreeModel::endAdd() {
+  if (adding_) endInsertRows();
+  adding_ = false;
+}
+
+void FileTreeModel::beginRemove(const FileNodePtr& father, int first, int last) {
+  QModelIndex at;
+  removing_ = shown(father, &at);
+  if (removing_) beginRemoveRows(at, first, last);
+}
+
+void FileTreeModel::endRemove() {
+  if (removing_) endRemoveRows();
+  removing_ = false;
+}
+
 const FileNodeList* FileTreeModel::listOf(const FileNode* father) const {
   if (father) return &father->children;
   return root_ ? root_.get() : nullptr;

@@ -127,8 +127,8 @@ void ListFileViewController::setArrForListWithArr(const FileNodeArray& arr, cons
 }
 
 void ListFileViewController::reloadTreeList() {
-  model_->reset();
-  if (rootNodeArr_) restoreExpansion(*rootNodeArr_);
+  // Rows come and go through the model's insertions; ticks are read at the next paint.
+  outlineView_->viewport()->update();
   if (isScan_ && controller_->getProgress() >= 100) {
     isScan_ = false;
     refeshButton_->setButtonEnabled(true);
@@ -136,6 +136,19 @@ void ListFileViewController::reloadTreeList() {
     changeSelectAllButtonState();
   }
 }
+
+void ListFileViewController::nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) {
+  // Only the tree this list shows: a listing into another array is not its rows.
+  if (father || controller_->aRootArr() == model_->rootArr()) model_->beginAdd(father, first, last);
+}
+
+void ListFileViewController::nodesAdded(const FileNodePtr&) { model_->endAdd(); }
+
+void ListFileViewController::nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) {
+  if (father || controller_->aRootArr() == model_->rootArr()) model_->beginRemove(father, first, last);
+}
+
+void ListFileViewController::nodesRemoved(const FileNodePtr&) { model_->endRemove(); }
 
 void ListFileViewController::restoreExpansion(const FileNodeList& nodes) {
   restoring_ = true;

@@ -24,9 +24,10 @@ class ListFileViewControllerDelagate {
 };
 
 // The chooser's outline of a volume: tick boxes with three states, folders listed when first
-// opened, "Cancel", "Refresh" and "Done". While the root listing runs ("listing") the list
-// reloads once a second and ignores ticks; "Done" counts the ticked bytes off the GUI thread and
-// then hands the tree over.
+// opened, "Cancel", "Refresh" and "Done". Listings run off the GUI thread and their rows are
+// inserted in batches as they come in; while the root listing runs ("listing") the list ignores
+// ticks, and a one-second timer watches for its end. "Done" counts the ticked bytes off the GUI
+// thread and then hands the tree over.
 class ListFileViewController : public QWidget, public ControllerDelegate, public GetFilesSizeDelegate {
   Q_OBJECT
  public:
@@ -55,6 +56,10 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   void reloadTreeList() override;
   void changeSelectAllButtonState() override;
   void allCopyFilesSize(qint64 bytes) override;
+  void nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) override;
+  void nodesAdded(const FileNodePtr& father) override;
+  void nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) override;
+  void nodesRemoved(const FileNodePtr& father) override;
 
   const FileNodeArray& rootNodeArr() const { return rootNodeArr_; }
   QString searchPath() const { return searchPath_; }

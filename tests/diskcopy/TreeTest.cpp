@@ -211,6 +211,9 @@ TEST(ChooserTree, ModelRulesForTrianglesBoxesAndSystemItems) {
 TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   QTemporaryDir dir;
   file(dir.path() + "/A/deep/er/x", QByteArray(1000, 'x'));
+  // 64 MiB long, one block of data: the count is what the copy takes, not the length.
+  file(dir.path() + "/A/sparse", QByteArray(4096, 's'));
+  ASSERT_EQ(::truncate(QFile::encodeName(dir.path() + "/A/sparse").constData(), 64 << 20), 0);
   file(dir.path() + "/A/y", QByteArray(20, 'y'));
   file(dir.path() + "/B/z", QByteArray(300, 'z'));
   file(dir.path() + "/B/w", QByteArray(4000, 'w'));
@@ -236,7 +239,11 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   counter.setDelegate(&got);
   counter.getAllFilesSizeWithArr({a, b, c, node(dir.path() + "/f.txt")});
   ASSERT_TRUE(ScreenTest::waitFor([&] { return got.calls == 1; }));
-  EXPECT_EQ(got.bytes, 1000 + 20 + 300 + 7);
+  qint64 want = 0;
+  for (const char* counted : {"/A/deep/er/x", "/A/sparse", "/A/y", "/B/z", "/f.txt"})
+    want += allocated(dir.path() + counted);
+  EXPECT_EQ(got.bytes, want);
+  EXPECT_LT(got.bytes, 1 << 20);
 }
 
 TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
@@ -298,7 +305,7 @@ TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
   ASSERT_TRUE(ScreenTest::waitFor([&] { return result.bytes >= 0; }));
   EXPECT_EQ(result.counting, QList<bool>{true});
   EXPECT_EQ(result.arr, list.rootNodeArr());
-  EXPECT_EQ(result.bytes, 1 + 3);
+  EXPECT_EQ(result.bytes, allocated(dir.path() + "/one") + allocated(dir.path() + "/Dir/three"));
   EXPECT_FALSE(list.waitView()->isVisibleTo(&list));
 }
 
