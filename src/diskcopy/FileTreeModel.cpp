@@ -29,6 +29,13 @@ bool FileTreeModel::shown(const FileNodePtr& father, QModelIndex* index) const {
   return index->isValid() && isExpandable(*father);
 }
 
+void FileTreeModel::sizesChanged(const FileNodeList& nodes) {
+  for (const FileNodePtr& n : nodes) {
+    const QModelIndex at = indexOf(n, kSize);
+    if (at.isValid()) Q_EMIT dataChanged(at, at, {kTitleRole, Qt::ToolTipRole});
+  }
+}
+
 void FileTreeModel::beginAdd(const FileNodePtr& father, int first, int last) {
   QModelIndex at;
   adding_ = shown(father, &at);
@@ -128,7 +135,10 @@ QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
     case kTitleRole:
     case Qt::ToolTipRole:
       if (index.column() == kName) return n->displayName();
-      if (index.column() == kSize) return n->isDirectory ? QStringLiteral("-") : PublicUtilities::convertVolSpace(n->size);
+      if (index.column() == kSize) {
+        if (!n->isDirectory) return PublicUtilities::convertVolSpace(n->size);
+        return n->folderSize < 0 ? QStringLiteral("-") : PublicUtilities::convertVolSpace(quint64(n->folderSize));
+      }
       if (index.column() == kPath) return n->path;
       return {};
     case Qt::SizeHintRole:

@@ -23,6 +23,8 @@ class FileTreeModel : public QAbstractItemModel {
   void endAdd();
   void beginRemove(const FileNodePtr& father, int first, int last);
   void endRemove();
+  // The size cells of these nodes read anew.
+  void sizesChanged(const FileNodeList& nodes);
 
   FileNodePtr nodeAt(const QModelIndex& index) const;
   QModelIndex indexOf(const FileNodePtr& node, int column = 0) const;

@@ -37,6 +37,16 @@ qint64 GetFilesSize::getFileSizeWithPat(const QString& path, const std::atomic<b
   return total;
 }
 
+qint64 GetFilesSize::lengthBelow(const QString& path, const std::atomic<bool>* cancel) {
+  qint64 total = 0;
+  TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+    if (cancel && *cancel) return TreeWalk::Action::Stop;
+    if (S_ISREG(e.st.st_mode)) total += qint64(e.st.st_size);
+    return TreeWalk::Action::Continue;
+  });
+  return total;
+}
+
 void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& arr) {
   allFileSize_ = 0;
   std::vector<QString> items;

@@ -28,6 +28,8 @@ class GetFilesSize : public QObject {
   void setIsCancel(bool c) { cancel_ = c; }
   // The bytes allocated to the regular files under a path (to the path itself for a file).
   static qint64 getFileSizeWithPat(const QString& path, const std::atomic<bool>* cancel = nullptr);
+  // The length of the regular files under a path (the path's own for a file), for display.
+  static qint64 lengthBelow(const QString& path, const std::atomic<bool>* cancel = nullptr);
   void waitForDone();
 
  private:

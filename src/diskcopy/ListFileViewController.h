@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class CustemOutlineView;
+class FolderSizes;
 class FileTreeModel;
 class QLabel;
 class QProgressBar;
@@ -26,7 +27,7 @@ class ListFileViewControllerDelagate {
 // The chooser's outline of a volume: tick boxes with three states, folders listed when first
 // opened, "Cancel", "Refresh" and "Done". Listings run off the GUI thread and their rows are
 // inserted in batches as they come in; while the root listing runs ("listing") the list ignores
-// ticks, and a one-second timer watches for its end. "Done" counts the ticked bytes off the GUI
+// ticks, and a one-second timer watches for its end. Folder sizes fill in as they are counted. "Done" counts the ticked bytes off the GUI
 // thread and then hands the tree over.
 class ListFileViewController : public QWidget, public ControllerDelegate, public GetFilesSizeDelegate {
   Q_OBJECT
@@ -75,11 +76,14 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   TCImageButton* selectAllBut() const { return selectAllBut_; }
   QWidget* waitView() const { return waitView_; }
   GetFilesSize* sizeCounter() const { return getFilesSize_; }
+  FolderSizes* folderSizes() const { return folderSizes_; }
   QTimer* sortTimer() { return &sortTimer_; }
 
  private:
   void restoreExpansion(const FileNodeList& nodes);
   void setSelectAllImage(const char* name);
+  // Starts the folder sizes of a new tree afresh.
+  void newFolderSizes();
 
   CustemOutlineView* outlineView_ = nullptr;
   FileTreeModel* model_ = nullptr;
@@ -96,6 +100,10 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   QString searchPath_;
   Controller* controller_ = nullptr;
   GetFilesSize* getFilesSize_ = nullptr;
+  FolderSizes* folderSizes_ = nullptr;
+  FileNodePtr addFather_;  // the rows being added: under this father (null: the roots), from…to
+  int addFirst_ = 0;
+  int addLast_ = -1;
   int selectAllButSt_ = 0;
   bool isScan_ = false;
   bool restoring_ = false;
