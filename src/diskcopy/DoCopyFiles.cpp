@@ -469,6 +469,8 @@ class CopyRun {
     if (len <= 0) return;
     std::vector<char> value;
     for (const char* name = names.data(); name < names.data() + len; name += std::strlen(name) + 1) {
+      // File capabilities are privileges, like set-id bits: kept only on a copy that kept its owner.
+      if (owner_ && std::strcmp(name, "security.capability") == 0) continue;
       ssize_t vlen = ::fgetxattr(in, name, nullptr, 0);
       if (vlen < 0) continue;
       value.resize(size_t(vlen) + 1);
