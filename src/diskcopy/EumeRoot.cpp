@@ -122,6 +122,7 @@ void EumeRoot::append(const FileNodePtr& father, FileNodeList& list, const FileN
   if (batch.isEmpty()) return;
   const int first = int(list.size());
   if (delegate_) delegate_->nodesAboutToBeAdded(father, first, first + int(batch.size()) - 1);
+  for (qsizetype i = 0; i < batch.size(); ++i) batch[i]->rowHint = first + i;
   list.append(batch);
   if (delegate_) delegate_->nodesAdded(father);
 }

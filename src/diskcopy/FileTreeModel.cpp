@@ -74,7 +74,9 @@ QModelIndex FileTreeModel::indexOf(const FileNodePtr& node, int column) const {
   if (!node) return {};
   const FileNodePtr father = node->fatherNode();
   const FileNodeList* list = listOf(father.get());
-  const qsizetype row = list ? list->indexOf(node) : -1;
+  // The listing's hint spares a search through a folder of many thousand entries.
+  const qsizetype hint = node->rowHint;
+  const qsizetype row = !list ? -1 : hint >= 0 && hint < list->size() && list->at(hint) == node ? hint : list->indexOf(node);
   if (row < 0) return {};
   return createIndex(int(row), column, father.get());
 }
