@@ -28,7 +28,7 @@ AboutViewController::AboutViewController(QWidget* parent)
   versionLabel_ = PanelLook::label(plate, QStringLiteral("Version %1").arg(applicationVersion()),
                                    CommUti::lightFont(12), PanelLook::white(), QRect(0, 0, 120, 22), Qt::AlignCenter);
   PanelLook::wrappingLabel(this, QStringLiteral("Erases data beyond recovery and cleans up your computer."),
-                           CommUti::lightFont(12), PanelLook::grey(), QRect(40, 194, 320, 36))
+                           PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 194, 320, 36))
       ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
   aboutButton_ = PanelLook::secondaryButton(this, QStringLiteral("Visit Website"), QRect(85, 246, 110, 32));

@@ -9,6 +9,7 @@
 #include "DiskCopyViewController.h"
 #include "DuplicateViewController.h"
 #include "FileEraserViewController.h"
+#include "FreeSpaceFill.h"
 #include "InternetViewController.h"
 #include "RepairDiskViewController.h"
 #include "UninstallViewController.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -47,6 +49,9 @@ const ToolButtonSpec kTools[9] = {
 
 ScreenFactory defaultScreenFactory() {
   return [](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
+    // A fill killed mid-run leaves its folder keeping a volume nearly full; it goes at start,
+    // off the interface's thread. A fill still running elsewhere holds its folder and is passed over.
+    QThreadPool::globalInstance()->start([] { FreeSpaceFill::clearLeftovers(MountTable::current()); });
     MainScreens s;
     auto* eraser = fill<FileEraserViewController>(c[0]);
     eraser->setSuperDelegate(super);

@@ -1,25 +1,12 @@
 #include "MyNSApplication.h"
 
+#include "AppStyle.h"
+
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QProxyStyle>
 #include <QWidget>
 
-namespace {
-// Tool tips show after 0.3 s.
-class OrvelleStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* ret) const override {
-    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 300;
-    return QProxyStyle::styleHint(hint, option, widget, ret);
-  }
-};
-}  // namespace
-
-MyNSApplication::MyNSApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setStyle(new OrvelleStyle);
-}
+MyNSApplication::MyNSApplication(int& argc, char** argv) : QApplication(argc, argv) { AppStyle::install(*this); }
 
 const char* MyNSApplication::editingActionFor(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers m = modifiers & ~Qt::KeypadModifier;

@@ -29,6 +29,13 @@ qint64 UpdateFetch::remoteVersion(const std::optional<QVariantMap>& remote) {
   return remote ? remote->value(QStringLiteral("VersionCheck")).toLongLong() : 0;
 }
 
+bool UpdateFetch::readable(const std::optional<QVariantMap>& remote) {
+  if (!remote) return false;
+  bool ok = false;
+  remote->value(QStringLiteral("VersionCheck")).toLongLong(&ok);
+  return ok;
+}
+
 QNetworkReply* UpdateFetch::get(const QUrl& url) {
   QNetworkRequest req(url);
   req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

@@ -26,6 +26,8 @@ class UpdateFetch : public QObject {
 
   // The "VersionCheck" of a remote list, read through its integer value; 0 when unreadable.
   static qint64 remoteVersion(const std::optional<QVariantMap>& remote);
+  // Whether a list was fetched and carries a "VersionCheck" that reads as an integer.
+  static bool readable(const std::optional<QVariantMap>& remote);
 
   // The site the network probe asks; tests point it at a server of their own.
   static QUrl probeUrl();

@@ -44,6 +44,9 @@ UpdateViewController::UpdateViewController(QWidget* parent)
   noNetworkView_ = smallPage(QStringLiteral("ic_result_warn"), QStringLiteral("No network connection"),
                              QStringLiteral("ZQ Orvelle cannot reach the Internet. Check your connection and try again."),
                              QStringLiteral("Close"), &noNetClose_);
+  checkFailedView_ = smallPage(QStringLiteral("ic_result_warn"), QStringLiteral("Could not check for updates"),
+                               QStringLiteral("The list of ZQ Orvelle releases could not be read. Try again later."),
+                               QStringLiteral("Close"), &checkFailedClose_);
   noUpdateView_ = smallPage(QStringLiteral("ic_result_ok"), QStringLiteral("ZQ Orvelle is up to date"),
                             QStringLiteral("Version %1 is the newest version available.")
                                 .arg(AboutViewController::applicationVersion()),
@@ -51,9 +54,9 @@ UpdateViewController::UpdateViewController(QWidget* parent)
 
   haveUpdateView_ = new QWidget(this);
   haveUpdateView_->setGeometry(0, kTitleBar, kWidth, kHeight - kTitleBar);
-  titleLable_ = PanelLook::label(haveUpdateView_, QString(), CommUti::regularFont(16), PanelLook::white(),
+  titleLable_ = PanelLook::label(haveUpdateView_, QString(), PanelLook::dialogTitleFont(), PanelLook::white(),
                                  QRect(30, 14, 380, 24));
-  versionLabel_ = PanelLook::label(haveUpdateView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
+  versionLabel_ = PanelLook::label(haveUpdateView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                    QRect(30, 46, 380, 18));
   auto* notesBg = new UpdateScBgView(haveUpdateView_);
   notesBg->setGeometry(26, 70, 388, kNotesMinHeight + 6);
@@ -76,7 +79,7 @@ UpdateViewController::UpdateViewController(QWidget* parent)
   haveClose_ = PanelLook::secondaryButton(haveUpdateView_, QStringLiteral("Skip This Version"), QRect(160, 256, 130, 32));
   updateButton_ = PanelLook::primaryButton(haveUpdateView_, QStringLiteral("Install Now"), QRect(300, 256, 110, 32));
 
-  for (TextImageButton* b : {proClose_, noNetClose_, noUpdateClose_, haveClose_})
+  for (TextImageButton* b : {proClose_, noNetClose_, checkFailedClose_, noUpdateClose_, haveClose_})
     connect(b, &QAbstractButton::clicked, this, [this] { closeWindow(); });
   connect(updateButton_, &QAbstractButton::clicked, this, [this] { updateClickHereAction(); });
   awakeFromNib();
@@ -89,8 +92,8 @@ QWidget* UpdateViewController::smallPage(const QString& icon, const QString& tit
   auto* image = new QLabel(page);
   image->setPixmap(Images::pixmap(icon, QSize(56, 56)));
   image->setGeometry((kWidth - 56) / 2, 40, 56, 56);
-  PanelLook::label(page, title, CommUti::regularFont(16), PanelLook::white(), QRect(30, 116, 380, 24), Qt::AlignCenter);
-  PanelLook::wrappingLabel(page, text, CommUti::lightFont(12), PanelLook::grey(), QRect(60, 148, 320, 40))
+  PanelLook::label(page, title, PanelLook::dialogTitleFont(), PanelLook::white(), QRect(30, 116, 380, 24), Qt::AlignCenter);
+  PanelLook::wrappingLabel(page, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(60, 148, 320, 40))
       ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   *closeButton = PanelLook::secondaryButton(page, button, QRect(300, 256, 110, 32));
   page->hide();
@@ -106,12 +109,14 @@ void UpdateViewController::awakeFromNib() {
 void UpdateViewController::showPage(Page page) {
   checkProgressView_->setVisible(page == Page::Checking);
   noNetworkView_->setVisible(page == Page::NoNetwork);
+  checkFailedView_->setVisible(page == Page::CheckFailed);
   noUpdateView_->setVisible(page == Page::NoUpdate);
   haveUpdateView_->setVisible(page == Page::HaveUpdate);
 }
 
 UpdateViewController::Page UpdateViewController::page() const {
   if (noNetworkView_->isVisibleTo(this)) return Page::NoNetwork;
+  if (checkFailedView_->isVisibleTo(this)) return Page::CheckFailed;
   if (noUpdateView_->isVisibleTo(this)) return Page::NoUpdate;
   if (haveUpdateView_->isVisibleTo(this)) return Page::HaveUpdate;
   return Page::Checking;
@@ -138,6 +143,11 @@ double UpdateViewController::heightForStringDrawing(const QString& text, const Q
 }
 
 void UpdateViewController::whatIsNewVersionDiff(const std::optional<QVariantMap>& remote) {
+  // A list that cannot be read says nothing about the installed version: it is not "up to date".
+  if (!UpdateFetch::readable(remote)) {
+    showPage(Page::CheckFailed);
+    return;
+  }
   const qint64 local = SettingsPlist::value(QStringLiteral("VersionCheck")).toLongLong();
   if (local >= UpdateFetch::remoteVersion(remote)) {
     showPage(Page::NoUpdate);

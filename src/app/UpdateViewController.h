@@ -19,7 +19,8 @@ class UpdateFetch;
 class UpdateViewController : public DialogViewController {
   Q_OBJECT
  public:
-  enum class Page { Checking, NoNetwork, NoUpdate, HaveUpdate };
+  // CheckFailed: the network answers but the update list cannot be read, so nothing is known.
+  enum class Page { Checking, NoNetwork, CheckFailed, NoUpdate, HaveUpdate };
   using UrlOpener = std::function<bool(const QUrl&)>;
 
   static constexpr int kNotesWidth = 374;
@@ -44,6 +45,7 @@ class UpdateViewController : public DialogViewController {
   Page page() const;
   QWidget* checkProgressView() const { return checkProgressView_; }
   QWidget* noNetworkView() const { return noNetworkView_; }
+  QWidget* checkFailedView() const { return checkFailedView_; }
   QWidget* noUpdateView() const { return noUpdateView_; }
   QWidget* haveUpdateView() const { return haveUpdateView_; }
   QLabel* titleLable() const { return titleLable_; }
@@ -67,6 +69,7 @@ class UpdateViewController : public DialogViewController {
 
   QWidget* checkProgressView_ = nullptr;
   QWidget* noNetworkView_ = nullptr;
+  QWidget* checkFailedView_ = nullptr;
   QWidget* noUpdateView_ = nullptr;
   QWidget* haveUpdateView_ = nullptr;
   QLabel* titleLable_ = nullptr;
@@ -77,6 +80,7 @@ class UpdateViewController : public DialogViewController {
   QWidget* titleBarView_ = nullptr;
   TextImageButton* proClose_ = nullptr;
   TextImageButton* noNetClose_ = nullptr;
+  TextImageButton* checkFailedClose_ = nullptr;
   TextImageButton* noUpdateClose_ = nullptr;
   TextImageButton* haveClose_ = nullptr;
   TextImageButton* updateButton_ = nullptr;

@@ -31,6 +31,8 @@ class BrowerObj {
   QString browserKey;
   // An item whose last clean did not take effect (a locked database, a file that stayed).
   bool cleanFailed = false;
+  // Why the item is left alone (its folder or file is reached through a link); empty otherwise.
+  QString leftAloneWhy;
 
   BrowerObjPtr parent() const { return parObj.lock(); }
 };

@@ -10,22 +10,25 @@
 CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& failed, QWidget* parent)
     : DialogViewController(parent) {
   const bool ok = failed.isEmpty();
-  const int listHeight = ok ? 0 : int(qMin<qsizetype>(failed.size(), 6)) * 18 + 8;
-  resize(420, 180 + listHeight);
+  int listHeight = ok ? 0 : int(qMin<qsizetype>(failed.size(), 6)) * 18 + 8;
   auto* image = new QLabel(this);
   image->setPixmap(Images::pixmap(ok ? QStringLiteral("ic_result_ok") : QStringLiteral("ic_result_fail"), QSize(40, 40)));
   image->setGeometry(30, 30, 40, 40);
   titleLabel_ = PanelLook::label(this, ok ? QStringLiteral("Cleaning complete") : QStringLiteral("Some items were not cleaned"),
-                                 CommUti::regularFont(15), PanelLook::white(), QRect(88, 28, 300, 22));
+                                 PanelLook::dialogTitleFont(), PanelLook::white(), QRect(88, 28, 300, 22));
   QString text = ok ? QStringLiteral("The selected browser data has been removed.")
                     : QStringLiteral("They are in use or could not be removed. Close the browser and try again:");
-  textLabel_ = PanelLook::wrappingLabel(this, text, CommUti::lightFont(12), PanelLook::grey(), QRect(88, 56, 300, 40));
+  textLabel_ = PanelLook::wrappingLabel(this, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 300, 40));
   if (!ok) {
     QStringList shown = failed.mid(0, 6);
     if (failed.size() > 6) shown.last() = QStringLiteral("… and %1 more").arg(failed.size() - 5);
-    PanelLook::wrappingLabel(this, shown.join('\n'), CommUti::lightFont(12), PanelLook::white(),
-                             QRect(88, 100, 300, listHeight));
+    listLabel_ = PanelLook::wrappingLabel(this, shown.join('\n'), CommUti::lightFont(12), PanelLook::white(),
+                                          QRect(88, 100, 300, listHeight));
+    // Long lines (a reason after a name) wrap: the list takes the height they need.
+    listHeight = qMax(listHeight, listLabel_->heightForWidth(300) + 8);
+    listLabel_->resize(300, listHeight);
   }
+  resize(420, 180 + listHeight);
   closeButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(280, 122 + listHeight, 110, 32));
   connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
 }

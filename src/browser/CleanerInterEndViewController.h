@@ -16,9 +16,12 @@ class CleanerInterEndViewController : public DialogViewController {
   TextImageButton* closeButton() const { return closeButton_; }
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* textLabel() const { return textLabel_; }
+  // The items not cleaned; none after a clean that took everything.
+  QLabel* listLabel() const { return listLabel_; }
 
  private:
   TextImageButton* closeButton_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QLabel* textLabel_ = nullptr;
+  QLabel* listLabel_ = nullptr;
 };

@@ -12,12 +12,12 @@ CloseBrowerViewController::CloseBrowerViewController(QWidget* parent) : DialogVi
   auto* image = new QLabel(this);
   image->setPixmap(Images::pixmap(QStringLiteral("ic_result_warn"), QSize(40, 40)));
   image->setGeometry(30, 30, 40, 40);
-  titleLabel_ = PanelLook::label(this, QStringLiteral("Close the running browsers?"), CommUti::regularFont(15),
+  titleLabel_ = PanelLook::label(this, QStringLiteral("Close the running browsers?"), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(88, 28, 320, 22));
   noteLabel_ = PanelLook::wrappingLabel(this,
                                         QStringLiteral("A browser that runs keeps its data locked. Close it now to "
                                                        "clean it; unsaved work in it may be lost."),
-                                        CommUti::lightFont(12), PanelLook::grey(), QRect(88, 56, 320, 64));
+                                        PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 320, 64));
   cancelButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(176, 140, 110, 32));
   closeButton_ = PanelLook::primaryButton(this, QStringLiteral("Close"), QRect(300, 140, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });

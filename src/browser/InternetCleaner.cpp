@@ -175,7 +175,8 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     item->iconImage = getIconWithKey(it.key());
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
-    item->size = sizeOfItem(*item);
+    item->leftAloneWhy = leftAloneWhy(*item);
+    item->size = item->leftAloneWhy.isEmpty() ? sizeOfItem(*item) : leftAloneText();
     browser->chrArr.append(item);
   }
 }
@@ -261,6 +262,7 @@ QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item) cons
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems));
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems));
   if (n == QLatin1String("Cookies")) return countText(countWith(p, &ToGetDB::getGoogleCookiesItems));
+  if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems));
   return byteText(fileSizeWithPath(p));
 }
 
@@ -323,12 +325,29 @@ QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item) const {
   return byteText(fileSizeWithPath(p));
 }
 
-bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize) const {
+QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
+  if (item.urlStr.isEmpty()) return {};
+  QString link = files_.linkOnTheWay(pathFor(item.urlStr));
+  if (link.isEmpty() && item.browserKey == kFirefox) {
+    const QString profile = firefoxProfile(item);
+    if (!profile.isEmpty()) link = files_.linkOnTheWay(profile);
+  }
+  return link.isEmpty() ? QString() : QStringLiteral("%1 is a link: what it leads to is left alone").arg(link);
+}
+
+bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, QString* why) const {
   newSize->clear();
+  if (why) why->clear();
   bool ok = false;
   // Everything a clean does happens with the user's file-system rights, so that whatever is
   // swapped or linked into the profile, the kernel refuses what the user could not do.
   const bool ran = SafeFs::runAs(env_.user, [&] {
+    // Data reached through a link is not the profile's own: it is left alone, and that is no success.
+    if (const QString reason = leftAloneWhy(item); !reason.isEmpty()) {
+      qWarning("Browser Cleaner: %s", qUtf8Printable(reason));
+      if (why) *why = reason;
+      return;
+    }
     if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize);
     else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize);
     else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize);
@@ -359,6 +378,9 @@ bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* new
   if (n == QLatin1String("Browsing History"))
     return done(deleteWith(p, &ToGetDB::toDeleteHistoryWith), kZeroItems, newSize);
   if (n == QLatin1String("Cookies")) return done(deleteWith(p, &ToGetDB::toDeleteGoogleCookiesWith), kZeroItems, newSize);
+  // "Web Data" also holds saved addresses, payment cards and search engines: only its form
+  // values go, never the file.
+  if (n == QLatin1String("Form Values")) return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith), kZeroItems, newSize);
   return done(deleteFileWithPath(p), kZeroBytes, newSize);
 }
 

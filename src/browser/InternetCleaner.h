@@ -66,7 +66,12 @@ class InternetCleaner {
 
   // Cleaning one item. True when its data is gone (or there was none); newSize then receives the
   // text to show, which stays empty when the rule leaves the item as it was.
-  bool cleanItem(const BrowerObj& item, QString* newSize) const;
+  // why, when given, receives the reason an item was left alone.
+  bool cleanItem(const BrowerObj& item, QString* newSize, QString* why = nullptr) const;
+  // Why an item is left alone: a folder on the way to its data, or the data itself, is a link.
+  QString leftAloneWhy(const BrowerObj& item) const;
+  // The size text of an item left alone.
+  static QString leftAloneText() { return QStringLiteral("Left alone"); }
   bool deleteGoogleWithBrower(const BrowerObj& item, QString* newSize) const;
   bool deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize) const;
   bool deleteOpearWithBrower(const BrowerObj& item, QString* newSize) const;

@@ -5,6 +5,7 @@
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 
+#include <QLabel>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -76,6 +77,8 @@ void InternetViewController::scanFinished(const QList<BrowerObjPtr>& found) {
   scanning_ = false;
   browserArr_ = found;
   showPage(Page::Lists);
+  noBrowserLabel_->setVisible(found.isEmpty());
+  detailBGView_->setVisible(!found.isEmpty());
   broSelectIndex_ = 0;
   leftTableView_->setRowNum(0);
   rightTableView_->setRowNum(-1);
@@ -132,7 +135,7 @@ void InternetViewController::cleanBrowerFiles() {
     for (const BrowerObjPtr& item : jobs) {
       CleanOutcome o;
       o.item = item;
-      o.ok = worker.cleanItem(*item, &o.newSize);
+      o.ok = worker.cleanItem(*item, &o.newSize, &o.why);
       outcomes << o;
     }
     return outcomes;
@@ -154,7 +157,9 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
       if (!o.newSize.isEmpty()) o.item->size = o.newSize;
     } else {
       // Left ticked, so that trying again after closing whatever held it is one click.
-      failed << QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name);
+      failed << (o.why.isEmpty() ? QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name)
+                                 : QStringLiteral("%1: %2 (left alone: reached through a link)")
+                                       .arg(parent ? parent->name : QString(), o.item->name));
     }
   }
   for (const BrowerObjPtr& b : browserArr_)

@@ -33,8 +33,7 @@ InternetViewController::InternetViewController(QWidget* parent) : QWidget(parent
   buildScanView();
   buildLoadScanView();
   buildDetailView();
-  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(672, 20, 24, 24));
-  aboutButton_->setToolTip(QStringLiteral("Help"));
+  aboutButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 
   connect(&scanWatcher_, &QFutureWatcher<QList<BrowerObjPtr>>::finished, this,
@@ -69,6 +68,7 @@ void InternetViewController::buildScanView() {
   scanView_ = new RightBgView(this);
   scanView_->setGeometry(0, 0, kWidth, kHeight);
   auto* art = new QLabel(scanView_);
+  PanelLook::screenTitle(scanView_, QStringLiteral("Browser Cleaner"));
   art->setPixmap(Images::pixmap(QStringLiteral("ic_browser_cleaner"), QSize(120, 120)));
   art->setGeometry((kWidth - 120) / 2, 128, 120, 120);
   PanelLook::label(scanView_, QStringLiteral("Browser Cleaner"), CommUti::regularFont(20), PanelLook::white(),
@@ -84,6 +84,7 @@ void InternetViewController::buildScanView() {
 void InternetViewController::buildLoadScanView() {
   loadScanView_ = new RightBgView(this);
   loadScanView_->setGeometry(0, 0, kWidth, kHeight);
+  PanelLook::screenTitle(loadScanView_, QStringLiteral("Browser Cleaner"));
   loadImageView_ = new QLabel(loadScanView_);
   loadImageView_->setGeometry((kWidth - 48) / 2, 240, 48, 48);
   loadImageView_->setPixmap(Images::pixmap(QStringLiteral("step_loading"), QSize(48, 48)));
@@ -94,11 +95,10 @@ void InternetViewController::buildLoadScanView() {
 void InternetViewController::buildDetailView() {
   detailView_ = new RightBgView(this);
   detailView_->setGeometry(0, 0, kWidth, kHeight);
-  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), QRect(24, 20, 24, 24));
+  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), PanelLook::backButtonFrame());
   backHomeButton_->setToolTip(QStringLiteral("Back"));
   connect(backHomeButton_, &QAbstractButton::clicked, this, [this] { backHomeButtonAction(); });
-  PanelLook::label(detailView_, QStringLiteral("Browser Cleaner"), CommUti::regularFont(18), PanelLook::white(),
-                   QRect(60, 16, 300, 28));
+  PanelLook::screenTitle(detailView_, QStringLiteral("Browser Cleaner"), PanelLook::kTitleAfterBack);
 
   detailBGView_ = new QWidget(detailView_);
   detailBGView_->setGeometry(0, 60, kWidth, 440);
@@ -150,6 +150,12 @@ void InternetViewController::buildDetailView() {
     if (i.column() == BrowserListModel::kSelect) selectBrower(rightTableView_, i.row());
     selectRightRow(i.row());
   });
+
+  noBrowserLabel_ = PanelLook::wrappingLabel(
+      detailView_, QStringLiteral("No supported browser was found on this computer."),
+      CommUti::lightFont(14), PanelLook::grey(), QRect(120, 270, kWidth - 240, 60));
+  noBrowserLabel_->setAlignment(Qt::AlignCenter);
+  noBrowserLabel_->hide();
 
   cleanButton_ = PanelLook::mainButton(detailView_, QStringLiteral("Clean"), QRect(528, 518, 168, 46));
   connect(cleanButton_, &QAbstractButton::clicked, this, [this] { cleanButtonAction(); });

@@ -85,6 +85,8 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
   TCImageButton* aboutButton() const { return aboutButton_; }
   QLabel* nameLabel() const { return nameLabel_; }
   QLabel* nodeLabel() const { return nodeLabel_; }
+  // Shown instead of the lists when the scan found no supported browser.
+  QLabel* noBrowserLabel() const { return noBrowserLabel_; }
   QWidget* scanView() const { return scanView_; }
   QWidget* detailView() const { return detailView_; }
   QWidget* loadScanView() const { return loadScanView_; }
@@ -99,6 +101,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
     BrowerObjPtr item;
     bool ok = false;
     QString newSize;
+    QString why;  // why it was left alone
   };
 
   void buildScanView();
@@ -134,6 +137,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
   TCImageButton* aboutButton_ = nullptr;
   QLabel* nameLabel_ = nullptr;
   QLabel* nodeLabel_ = nullptr;
+  QLabel* noBrowserLabel_ = nullptr;
 
   QList<BrowerObjPtr> browserArr_;
   int broSelectIndex_ = 0;

@@ -51,6 +51,26 @@ std::optional<ProfileFiles::Anchor> ProfileFiles::anchor(const QString& path) co
   return Anchor(fd, QFile::encodeName(parts.last()).toStdString());
 }
 
+QString ProfileFiles::linkOnTheWay(const QString& path) const {
+  if (home_.isEmpty() || home_ == QLatin1String("/")) return {};
+  const QString clean = QDir::cleanPath(path);
+  if (!clean.startsWith(home_ + '/')) return {};
+  SafeFs::Fd dir = SafeFs::openPath(QFile::encodeName(home_).toStdString(), O_RDONLY | O_DIRECTORY);
+  if (!dir.valid()) return {};
+  QString walked = home_;
+  for (const QString& part : clean.mid(home_.size() + 1).split('/', Qt::SkipEmptyParts)) {
+    const QByteArray name = QFile::encodeName(part);
+    walked += '/' + part;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return walked;
+    if (!S_ISDIR(st.st_mode)) return {};
+    dir.reset(::openat(dir.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) return {};
+  }
+  return {};
+}
+
 bool ProfileFiles::entryStat(const QString& path, struct stat* st) const {
   const std::optional<Anchor> a = anchor(path);
   return a && ::fstatat(a->dirFd(), a->name().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;

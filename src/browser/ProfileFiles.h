@@ -34,6 +34,11 @@ class ProfileFiles {
   };
   std::optional<Anchor> anchor(const QString& path) const;
 
+  // The first entry on the way from the home to path (path itself included) that is a symbolic
+  // link, as a path; empty when there is none. What lies behind such an entry is never touched,
+  // and the user is told so.
+  QString linkOnTheWay(const QString& path) const;
+
   // lstat of the entry (not followed); false when it is missing or out of bounds.
   bool entryStat(const QString& path, struct stat* st) const;
   bool exists(const QString& path) const;

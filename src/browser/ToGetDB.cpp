@@ -171,6 +171,7 @@ int ToGetDB::getGoogleHistoryItems(const QString& p) const { return count(p, "se
 int ToGetDB::getGoogleDownloadItems(const QString& p) const { return count(p, "select count(*) from downloads"); }
 int ToGetDB::getGooglePasswordItems(const QString& p) const { return count(p, "select count(*) from logins"); }
 int ToGetDB::getGoogleCookiesItems(const QString& p) const { return count(p, "select count(*) from cookies"); }
+int ToGetDB::getGoogleFormValueItems(const QString& p) const { return count(p, "select count(*) from autofill"); }
 int ToGetDB::getOperaHistoryItems(const QString& p) const { return count(p, "select count(*) from urls"); }
 int ToGetDB::getOperaDownloadItems(const QString& p) const { return count(p, "select count(*) from downloads"); }
 int ToGetDB::getOperaPasswordItems(const QString& p) const {
@@ -191,6 +192,7 @@ bool ToGetDB::toDeleteDownloadWith(const QString& p) const {
 }
 bool ToGetDB::toDeletePasswordWith(const QString& p) const { return deleteRows(p, {"delete from logins"}); }
 bool ToGetDB::toDeleteGoogleCookiesWith(const QString& p) const { return deleteRows(p, {"delete from cookies"}); }
+bool ToGetDB::toDeleteFormValuesWith(const QString& p) const { return deleteRows(p, {"delete from autofill"}); }
 bool ToGetDB::operaDeleteHistoryWith(const QString& p) const {
   return deleteRows(p, {"delete from urls", "delete from visits"});
 }

@@ -20,6 +20,8 @@ class ToGetDB {
   int getGoogleDownloadItems(const QString& path) const;
   int getGooglePasswordItems(const QString& path) const;
   int getGoogleCookiesItems(const QString& path) const;
+  // The form values Chrome keeps in "Web Data" (its autofill table).
+  int getGoogleFormValueItems(const QString& path) const;
   int getOperaHistoryItems(const QString& path) const;
   int getOperaDownloadItems(const QString& path) const;
   int getOperaPasswordItems(const QString& path) const;
@@ -34,6 +36,8 @@ class ToGetDB {
   bool toDeleteDownloadWith(const QString& path) const;
   bool toDeletePasswordWith(const QString& path) const;
   bool toDeleteGoogleCookiesWith(const QString& path) const;
+  // Only the form values: saved addresses, payment cards and search engines in the same file stay.
+  bool toDeleteFormValuesWith(const QString& path) const;
   bool operaDeleteHistoryWith(const QString& path) const;
   bool operaDeleteDownloadWith(const QString& path) const;
   bool operaDeletePasswordWith(const QString& path) const;

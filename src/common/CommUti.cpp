@@ -95,10 +95,10 @@ QString CommUti::setStringFontWithMainStr(const QString& mainStr, const QColor& 
         .arg(c.name(), QString::fromLatin1(style), text.toHtmlEscaped());
   };
   const qsizetype at = changeStr.isEmpty() ? -1 : mainStr.indexOf(changeStr);
-  if (at < 0) return span(mainStr, mainColor, "font-size:14pt;font-weight:300");
-  return span(mainStr.left(at), mainColor, "font-size:14pt;font-weight:300") +
-         span(changeStr, changeColor, "font-size:15pt;font-weight:700") +
-         span(mainStr.mid(at + changeStr.size()), mainColor, "font-size:14pt;font-weight:300");
+  if (at < 0) return span(mainStr, mainColor, "font-size:14px;font-weight:300");
+  return span(mainStr.left(at), mainColor, "font-size:14px;font-weight:300") +
+         span(changeStr, changeColor, "font-size:15px;font-weight:700") +
+         span(mainStr.mid(at + changeStr.size()), mainColor, "font-size:14px;font-weight:300");
 }
 
 bool CommUti::writLightFont(const QFont& font) { return SettingsPlist::setValue("FontLight", font.family()); }

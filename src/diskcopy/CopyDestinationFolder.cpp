@@ -38,10 +38,18 @@ QString CopyDestinationFolder::makeFolderIn(int dirFd, const QString& name) {
   return {};
 }
 
-CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumePath, const QDateTime& when) {
+CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumePath, const QDateTime& when,
+                                                         quint64 device) {
   Made made;
   const QString date = dateText(when);
   const int vfd = volumePath.isEmpty() ? -1 : openFolder(volumePath);
+  struct stat vst {};
+  if (device != 0 && (vfd < 0 || ::fstat(vfd, &vst) != 0 || quint64(vst.st_dev) != device)) {
+    // Unmounted since it was chosen: what is left at its path is a folder of another disk.
+    if (vfd >= 0) ::close(vfd);
+    made.volumeGone = true;
+    return made;
+  }
   if (vfd >= 0) {
     QString name = makeFolderIn(vfd, folderName(date));
     if (name.isEmpty()) name = makeFolderIn(vfd, folderName(QString(date).replace(QLatin1Char(':'), QLatin1Char('.'))));

@@ -33,13 +33,13 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   openFolder_ = [](const QString& path) { Workspace::openFile(path); };
 
   normalView_ = makeFace(this);
-  PanelLook::label(normalView_, QStringLiteral("Copying…"), CommUti::regularFont(16), PanelLook::white(),
+  PanelLook::label(normalView_, QStringLiteral("Copying…"), PanelLook::dialogTitleFont(), PanelLook::white(),
                    QRect(40, 28, 300, 24));
   proView_ = new QProgressBar(normalView_);
   proView_->setGeometry(kWidth - 80, 36, 40, 6);
   proView_->setRange(0, 0);
   proView_->setTextVisible(false);
-  pathLabel_ = PanelLook::label(normalView_, QStringLiteral(" "), CommUti::lightFont(12), PanelLook::grey(),
+  pathLabel_ = PanelLook::label(normalView_, QStringLiteral(" "), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                 QRect(40, 70, kWidth - 80, 18));
   rogressView_ = new DiskProgressView(normalView_);
   rogressView_->setGeometry(40, 100, kWidth - 80, 6);
@@ -49,19 +49,19 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
 
   failView_ = makeFace(this);
   resultHeader(failView_, QStringLiteral("ic_result_fail"));
-  errorLable_ = PanelLook::label(failView_, QStringLiteral("Copy failed…"), CommUti::regularFont(15),
+  errorLable_ = PanelLook::label(failView_, QStringLiteral("Copy failed…"), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(88, 30, kWidth - 120, 22));
-  failDetail_ = PanelLook::wrappingLabel(failView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
+  failDetail_ = PanelLook::wrappingLabel(failView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                          QRect(88, 58, kWidth - 120, 56));
   failCancelButton_ = PanelLook::secondaryButton(failView_, QStringLiteral("Cancel"), QRect(kWidth - 150, 142, 110, 32));
   connect(failCancelButton_, &QAbstractButton::clicked, this, [this] { failCancelButtonAction(); });
 
   sucView_ = makeFace(this);
   resultHeader(sucView_, QStringLiteral("ic_result_ok"));
-  PanelLook::label(sucView_, QStringLiteral("Copy completed"), CommUti::regularFont(15), PanelLook::white(),
+  PanelLook::label(sucView_, QStringLiteral("Copy completed"), PanelLook::dialogTitleFont(), PanelLook::white(),
                    QRect(88, 30, kWidth - 120, 22));
   openLabel_ = PanelLook::label(sucView_, QStringLiteral("Everything is in the new folder on the destination drive."),
-                                CommUti::lightFont(12), PanelLook::grey(), QRect(88, 58, kWidth - 120, 18));
+                                PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 58, kWidth - 120, 18));
   openButton_ = new JXHandButton(QStringLiteral("Open the folder"), sucView_);
   openButton_->setGeometry(88, 82, 160, 22);
   openButton_->setFlat(true);
@@ -108,6 +108,18 @@ void CopyProgreViewController::showFailViewWithCount(int failed) {
   if (failed > 0)
     failDetail_->setText(failed == 1 ? QStringLiteral("1 item could not be copied.")
                                      : QStringLiteral("%1 items could not be copied.").arg(failed));
+}
+
+void CopyProgreViewController::showFailViewWithDetail(const QString& detail) {
+  showFailView();
+  failDetail_->setText(detail);
+}
+
+void CopyProgreViewController::setLocationText(const QString& text) {
+  openLabel_->setWordWrap(true);
+  openLabel_->setText(text);
+  openLabel_->setGeometry(88, 52, openLabel_->width(), 40);
+  openButton_->move(88, 96);
 }
 
 void CopyProgreViewController::showSuccessView() {

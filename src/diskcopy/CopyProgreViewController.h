@@ -35,6 +35,11 @@ class CopyProgreViewController : public DialogViewController {
   void showFailView();
   // The fail face for a run that ended with items it could not copy.
   void showFailViewWithCount(int failed);
+  // The fail face with a text of its own under the title.
+  void showFailViewWithDetail(const QString& detail);
+  // Where the copy went, on the success face (the Desktop when the drive could not take it).
+  void setLocationText(const QString& text);
+  QLabel* openLabel() const { return openLabel_; }
   void showSuccessView();
   void failCancelButtonAction() { closeDialog(); }
   void succCancelButtonAction() { closeDialog(); }

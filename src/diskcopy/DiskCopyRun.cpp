@@ -4,6 +4,7 @@
 #include "TextImageButton.h"
 
 #include <QMetaObject>
+#include <cstring>
 
 void DiskCopyViewController::cloneButtonAction() {
   if (copyArr_) {
@@ -48,14 +49,25 @@ void DiskCopyViewController::beginToCopyFiles() {
   if (doCopy_) doCopy_->setDelegate(nullptr);
   doCopy_ = std::make_unique<DoCopyFiles>();
   doCopy_->setDelegate(this);
-  const CopyDestinationFolder::Made made = CopyDestinationFolder::create(toVolume_->volumePath, services_.now());
+  const CopyDestinationFolder::Made made =
+      CopyDestinationFolder::create(toVolume_->volumePath, services_.now(), toVolume_->mountDevice);
+  if (made.volumeGone) {
+    closeDiskValue(2);
+    showError(QStringLiteral("The destination drive is no longer mounted. Please select a destination drive again."));
+    return;
+  }
   copyPath_ = made.path;
   doCopy_->setOwnerForCreated(made.owner);
+  if (!made.onDesktop && toVolume_->mountDevice != 0)
+    doCopy_->setDestinationDevice(dev_t(toVolume_->mountDevice), toVolume_->volumeMountPoint);
 
   auto* vc = new CopyProgreViewController;
   vc->setDelegate(this);
   vc->setOpenFolder(services_.openFolder);
   vc->setOpenUrl(copyPath_);
+  if (made.onDesktop)
+    vc->setLocationText(QStringLiteral("The destination drive could not take the copy, so it is in a new folder on "
+                                       "your Desktop."));
   copyProgressVC_ = vc;
   doCopy_->doCopyFilesWithArr(*copyArr_, copyPath_);
   presentDialog(vc, mainWindow());
@@ -80,8 +92,20 @@ void DiskCopyViewController::topCopyProgress(float percent) {
 
 void DiskCopyViewController::copyFilesFinished(const CopyResult& result) {
   if (!copyProgressVC_) return;
+  const QString notCopied = result.failed == 1 ? QStringLiteral("1 item could not be copied.")
+                                               : QStringLiteral("%1 items could not be copied.").arg(result.failed);
   if (result.ok())
     copyProgressVC_->showSuccessView();
+  else if (result.destinationLost)
+    copyProgressVC_->showFailViewWithDetail(
+        QStringLiteral("The destination drive is no longer mounted, or the folder of the copy was removed. The copy "
+                       "was stopped."));
+  else if (result.diskFull)
+    copyProgressVC_->showFailViewWithDetail(QStringLiteral("The destination drive is full. %1").arg(notCopied));
+  else if (result.flushFailed && result.failed == 0 && !result.cancelled)
+    copyProgressVC_->showFailViewWithDetail(
+        QStringLiteral("The copied data could not be written to the destination drive (%1).")
+            .arg(QString::fromLocal8Bit(std::strerror(result.flushError))));
   else
     copyProgressVC_->showFailViewWithCount(result.failed);
 }

@@ -36,9 +36,9 @@ DiskCopyViewController::DiskCopyViewController(QWidget* parent) : QWidget(parent
 
   auto* bg = new RightBgView(this);
   bg->setGeometry(rect());
-  PanelLook::label(bg, QStringLiteral("Disk Copy"), CommUti::regularFont(18), PanelLook::white(), QRect(24, 16, 300, 28));
+  PanelLook::screenTitle(bg, QStringLiteral("Disk Copy"));
   PanelLook::label(bg, QStringLiteral("Copy a whole drive, or the files you choose, into a new folder on another drive."),
-                   CommUti::lightFont(13), PanelLook::grey(), QRect(24, 48, 640, 20));
+                   CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 640, 20));
 
   controller_ = new Controller(this);
   controller_->setADelegate(this);
@@ -81,8 +81,7 @@ DiskCopyViewController::DiskCopyViewController(QWidget* parent) : QWidget(parent
   resetSlot(selectFromVC_, kEmptySource);
   resetSlot(selectToVC_, kEmptyDestination);
 
-  aboutButton_ = PanelLook::iconButton(bg, QStringLiteral("ic_help"), QRect(kWidth - 56, 20, 24, 24));
-  aboutButton_->setToolTip(QStringLiteral("Help"));
+  aboutButton_ = PanelLook::titleIconButton(bg, QStringLiteral("ic_help"), 0, QStringLiteral("Help"), kWidth);
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 }
 
@@ -153,8 +152,11 @@ void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
     fromeVolume_ = v;
     selectFilesSize_ = -1;
     copyArr_.reset();
-    lComboBox_->changeSelectType(0);
     isDragValue_ = false;
+    // The previous source's size goes first: the type change below re-runs the space test, which
+    // must judge the new choice only.
+    usedSize_ = -1;
+    lComboBox_->changeSelectType(0);
     if (toVolume_ && toVolume_->volumePath == v.volumePath) return refuseSameVolume(1);
     showSource(v);
     lComboBox_->setlComboBoxEnde(true);

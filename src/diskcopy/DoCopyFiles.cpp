@@ -55,8 +55,14 @@ std::string lastComponent(const std::string& path) {
 class CopyRun {
  public:
   CopyRun(std::atomic<bool>& cancel, std::optional<DoCopyFiles::Owner> owner,
-          std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook)
-      : cancel_(cancel), owner_(owner), post_(std::move(post)), chunkHook_(std::move(chunkHook)) {
+          std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook,
+          dev_t device, const QString& mountPoint)
+      : cancel_(cancel),
+        owner_(owner),
+        post_(std::move(post)),
+        chunkHook_(std::move(chunkHook)),
+        device_(device),
+        mountPoint_(QFile::encodeName(mountPoint).toStdString()) {
     if (owner_ && owner_->uid != 0) {
       writer_ = SafeFs::UserRights::of(owner_->uid);
       writer_->gid = owner_->gid;
@@ -85,29 +91,80 @@ class CopyRun {
     }
     destDev_ = rst.st_dev;
     destIno_ = rst.st_ino;
+    rootFd_ = root.get();
+    if (device_ != 0 && rst.st_dev != device_) {
+      qWarning("Disk copy: %s is not on the chosen drive any more", qPrintable(copyPath));
+      return lostDestination();
+    }
     const qsizetype n = qsizetype(plans.size());
     for (qsizetype i = 0; i < n; ++i) {
-      if (stopped()) break;
+      // After the destination filled up, the walk goes on only to count what was left behind.
+      if (cancel_ || result_.destinationLost) break;
       if (i == 0) post_([](DoCopyFilesDelegate* d) { d->topCopyProgress(5); });
-      struct stat now {};
-      if (::fstat(root.get(), &now) != 0 || now.st_nlink == 0) return lostDestination();
+      if (!result_.diskFull && !destinationHere()) return lostDestination();
       const Plan& p = plans[size_t(i)];
       if (p.state == 1)
         copyWhole(p, root.get(), -1);
       else if (p.state == 2)
         copyPartial(p, root.get(), -1);
-      if (stopped()) break;
+      if (stopped()) continue;
       const int percent = DoCopyFiles::progressAfter(i, n);
       post_([percent](DoCopyFilesDelegate* d) { d->topCopyProgress(float(percent)); });
     }
+    if (result_.destinationLost) return result_;
     result_.cancelled = cancel_ && !result_.diskFull;
+    // Reported as copied only once it is on the drive: a crash right after must not lose it.
+    if (!result_.cancelled && ::syncfs(root.get()) != 0) {
+      result_.flushFailed = true;
+      result_.flushError = errno;
+      qWarning("Disk copy: flushing %s failed: %s", qPrintable(copyPath), std::strerror(errno));
+    }
     return result_;
   }
 
  private:
-  bool stopped() const { return cancel_ || result_.diskFull; }
+  bool stopped() const { return cancel_ || result_.diskFull || result_.destinationLost; }
+
+  // The destination folder is still there and, when a drive was chosen, still on it and that
+  // drive still mounted where it was.
+  bool destinationHere() {
+    struct stat now {};
+    if (::fstat(rootFd_, &now) != 0 || now.st_nlink == 0) return false;
+    if (device_ == 0) return true;
+    struct stat mp {};
+    return ::stat(mountPoint_.c_str(), &mp) == 0 && mp.st_dev == device_ && now.st_dev == device_;
+  }
+
+  // An entry a full destination left behind, counted with everything in it.
+  void countLeftBehind(int sfd, const char* sname, const std::string& spath, dev_t rootDev) {
+    ++result_.failed;
+    if (result_.failedPaths.size() < kFailedPathsKept) result_.failedPaths << QFile::decodeName(spath.c_str());
+    struct stat st {};
+    const RootScope root(writer_.has_value());
+    if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != rootDev ||
+        SafeFs::isMountPointAt(sfd, sname))
+      return;
+    Fd src(::openat(sfd, sname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat check {};
+    if (!src.valid() || ::fstat(src.get(), &check) != 0 || check.st_ino != st.st_ino || check.st_dev != st.st_dev) return;
+    DIR* dir = ::fdopendir(src.get());
+    if (!dir) return;
+    src.release();
+    std::vector<std::string> names;
+    while (const dirent* de = ::readdir(dir)) {
+      const char* n = de->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      names.emplace_back(n);
+    }
+    for (const std::string& n : names) {
+      if (cancel_) break;
+      countLeftBehind(::dirfd(dir), n.c_str(), spath + "/" + n, rootDev);
+    }
+    ::closedir(dir);
+  }
 
   CopyResult lostDestination() {
+    if (result_.destinationLost) return result_;
     result_.destinationLost = true;
     post_([](DoCopyFilesDelegate* d) { d->copyFileError(); });
     return result_;
@@ -203,6 +260,7 @@ class CopyRun {
       const RootScope root(writer_.has_value());
       if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
     }
+    if (result_.diskFull) return countLeftBehind(sfd, sname.c_str(), spath, st.st_dev);
     copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev);
   }
 
@@ -226,12 +284,20 @@ class CopyRun {
       if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
     }
     std::string made;
-    if (!createFree(dfd, p.name, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
-      return fail(spath, "cannot create the folder", errno);
-    Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!nfd.valid()) return fail(spath, "cannot open the new folder", errno);
+    Fd nfd;
+    if (!result_.diskFull) {
+      if (!createFree(dfd, p.name, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made)) {
+        fail(spath, "cannot create the folder", errno);
+        // Its contents are still walked below when the destination is full, to be counted.
+        if (!result_.diskFull) return;
+      }
+    }
+    if (!result_.diskFull) {
+      nfd.reset(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!nfd.valid()) return fail(spath, "cannot open the new folder", errno);
+    }
     for (const Plan& c : p.children) {
-      if (stopped()) break;
+      if (cancel_ || result_.destinationLost) break;
       const qsizetype slash = c.path.lastIndexOf(QLatin1Char('/'));
       if (slash <= 0 || c.path.left(slash) != p.path) {
         fail(QFile::encodeName(c.path).toStdString(), "not inside its folder", EINVAL);
@@ -242,13 +308,20 @@ class CopyRun {
       else if (c.state == 2)
         copyPartial(c, nfd.get(), src.get());
     }
-    keepAttributes(dfd, made.c_str(), nfd.get(), st);
-    keepExtendedAttributes(src.get(), nfd.get());
+    if (nfd.valid()) {
+      keepAttributes(dfd, made.c_str(), nfd.get(), st);
+      keepExtendedAttributes(src.get(), nfd.get());
+    }
   }
 
   // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
   void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QString& want, dev_t rootDev) {
-    if (stopped()) return;
+    if (cancel_ || result_.destinationLost) return;
+    if (result_.diskFull) return countLeftBehind(sfd, sname, spath, rootDev);
+    if (!destinationHere()) {
+      lostDestination();
+      return;
+    }
     struct stat st {};
     {
       const RootScope root(writer_.has_value());
@@ -289,8 +362,14 @@ class CopyRun {
   void copyFolder(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
                   const QString& want, dev_t rootDev) {
     std::string made;
-    if (!createFree(dfd, want, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made))
-      return fail(spath, "cannot create the folder", errno);
+    if (!createFree(dfd, want, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made)) {
+      const int err = errno;
+      if (err == ENOSPC || err == EDQUOT) {
+        result_.diskFull = true;
+        return countLeftBehind(sfd, sname, spath, rootDev);
+      }
+      return fail(spath, "cannot create the folder", err);
+    }
     Fd nfd(::openat(dfd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!nfd.valid()) return fail(spath, "cannot open the new folder", errno);
     // Another file system mounted inside stays out: the copy is of one volume.
@@ -318,7 +397,7 @@ class CopyRun {
       }
       if (errno != 0) fail(spath, "cannot list the folder", errno);
       for (const std::string& n : names) {
-        if (stopped()) break;
+        if (cancel_ || result_.destinationLost) break;
         copyEntry(::dirfd(dir), n.c_str(), spath + "/" + n, nfd.get(), QFile::decodeName(n.c_str()), rootDev);
       }
       keepAttributes(dfd, made.c_str(), nfd.get(), st);
@@ -327,7 +406,12 @@ class CopyRun {
     } else {
       keepAttributes(dfd, made.c_str(), nfd.get(), st);
     }
-    if (!stopped()) ++result_.copied;
+    if (stopped()) {
+      // A folder left incomplete by a full destination was not copied either.
+      if (result_.diskFull) fail(spath, "left incomplete", ENOSPC);
+      return;
+    }
+    ++result_.copied;
   }
 
   void copyFile(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
@@ -496,6 +580,9 @@ class CopyRun {
   bool destXattrs_ = true;         // the destination holds extended attributes
   dev_t destDev_ = 0;
   ino_t destIno_ = 0;
+  int rootFd_ = -1;
+  dev_t device_ = 0;           // the chosen drive's device; 0 when none was chosen
+  std::string mountPoint_;     // where it was mounted
 };
 
 }  // namespace
@@ -542,7 +629,7 @@ void DoCopyFiles::doCopyFilesWithArr(const FileNodeList& arr, const QString& cop
     });
   };
   job_ = QtConcurrent::run([this, plans = std::move(plans), copyPath, post] {
-    CopyRun run(cancel_, owner_, post, chunkHook_);
+    CopyRun run(cancel_, owner_, post, chunkHook_, destDevice_, destMountPoint_);
     const CopyResult r = run.run(plans, copyPath);
     QMetaObject::invokeMethod(this, [this, r] {
       result_ = r;

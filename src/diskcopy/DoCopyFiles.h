@@ -12,12 +12,18 @@
 // How a copy run ended.
 struct CopyResult {
   int copied = 0;            // files, links, FIFOs and folders written whole
-  int failed = 0;            // entries that could not be copied (each one logged)
+  // Entries that could not be copied (each one logged), those a full destination left behind
+  // included.
+  int failed = 0;
   QStringList failedPaths;   // the first of them, for the message
   bool cancelled = false;
   bool destinationLost = false;  // the destination folder went away (or never opened)
   bool diskFull = false;
-  bool ok() const { return failed == 0 && !cancelled && !destinationLost && !diskFull; }
+  // What was written could not be flushed to the destination (errno in flushError): the copy may
+  // not be on the drive.
+  bool flushFailed = false;
+  int flushError = 0;
+  bool ok() const { return failed == 0 && !cancelled && !destinationLost && !diskFull && !flushFailed; }
 };
 
 // Told on the GUI thread what a run does. Optional.
@@ -39,7 +45,9 @@ class DoCopyFilesDelegate {
 // descriptor (so nothing is ever written outside it or over anything), never copies the
 // destination folder into itself, stays on the file system of each item, keeps modes and times
 // (owners too, unless everything is to be given to one user; set-id bits only with the owner),
-// and removes a file it could not finish. Name clashes get a counter ("report 1.pdf").
+// and removes a file it could not finish. Name clashes get a counter ("report 1.pdf"). A full
+// destination stops the writing; what was not copied is still counted. Success is reported only
+// once the destination's file system has been flushed.
 // Progress follows the top-level items: 5 before the first, then ⌊100·(i+1)/n⌋ raised to 5.
 class DoCopyFiles : public QObject {
   Q_OBJECT
@@ -55,6 +63,13 @@ class DoCopyFiles : public QObject {
   void setDelegate(DoCopyFilesDelegate* d) { delegate_ = d; }
   // Everything created is given to this owner (the invoking user's Desktop fallback).
   void setOwnerForCreated(std::optional<Owner> owner) { owner_ = owner; }
+  // The device the destination folder must be on, mounted at mountPoint: checked at the start and
+  // before every item, so a drive unmounted meanwhile ends the run as a lost destination instead
+  // of the copy going anywhere else. Without it only the folder itself is checked.
+  void setDestinationDevice(dev_t device, const QString& mountPoint) {
+    destDevice_ = device;
+    destMountPoint_ = mountPoint;
+  }
 
   // Reads the tree now and returns at once; the run reports through the delegate.
   void doCopyFilesWithArr(const FileNodeList& arr, const QString& copyPath);
@@ -75,6 +90,8 @@ class DoCopyFiles : public QObject {
  private:
   DoCopyFilesDelegate* delegate_ = nullptr;
   std::optional<Owner> owner_;
+  dev_t destDevice_ = 0;
+  QString destMountPoint_;
   std::function<void(qint64)> chunkHook_;
   std::atomic<bool> cancel_{false};
   CopyResult result_;

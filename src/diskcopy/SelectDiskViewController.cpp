@@ -1,5 +1,6 @@
 #include "SelectDiskViewController.h"
 
+#include "DiskQueries.h"
 #include "MountedVolumes.h"
 #include "PublicUtilities.h"
 
@@ -7,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -38,17 +40,25 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
     const qint64 total = qint64(sv.f_blocks) * qint64(sv.f_frsize);
     const qint64 freeBytes = qint64(sv.f_bavail) * qint64(sv.f_frsize);
     if (total == 0 || m.fsType == QLatin1String("ntfs") || m.fsType == QLatin1String("ntfs3")) continue;
-    // The volume's label where the system knows it, else the last part of its mount path.
-    QString name = QStorageInfo(m.mountPoint).name();
-    if (name.isEmpty()) name = m.mountPoint == QLatin1String("/") ? m.mountPoint : m.mountPoint.section('/', -1);
+    // Named and typed as diskutil reports them, as on the disk screens; the mount table's
+    // label, else the kernel's device name, when diskutil does not answer.
+    const std::optional<QVariantMap> info = DiskQueries::getDisjInfo(m.bsdName);
+    QString name = info ? info->value(QStringLiteral("VolumeName")).toString() : QString();
+    if (name.isEmpty()) name = QStorageInfo(m.mountPoint).name();
+    if (name.isEmpty()) name = m.bsdName;
+    QString type = info ? info->value(QStringLiteral("FilesystemName")).toString() : QString();
+    if (type.isEmpty()) type = m.fsType;
     bool listed = false;
     for (const VolumeObj& v : out) listed = listed || (v.volumeName == name && v.volumePath == m.mountPoint);
     if (listed) continue;
     VolumeObj v;
     v.volumeName = name;
-    v.volumeType = m.fsType;
+    v.volumeType = type;
     v.volumePath = m.mountPoint;
     v.volumeMountPoint = m.mountPoint;
+    // The file system's own device number (a FUSE volume has one apart from its block device).
+    struct stat st {};
+    if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) == 0) v.mountDevice = st.st_dev;
     v.volumeTotalSizeNum = total;
     v.volumeFreeSizeNum = freeBytes;
     v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);

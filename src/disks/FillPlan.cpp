@@ -13,6 +13,15 @@ FillPlan FillPlan::forFreeBytes(qint64 freeBytes, qint64 unit) {
   return p;
 }
 
+qint64 FillPlan::systemMargin(qint64 totalBytes) {
+  return qBound<qint64>(16LL << 20, qMax<qint64>(totalBytes, 0) / 100, 1LL << 30);
+}
+
+qint64 FillPlan::fillableBytes(qint64 freeBytes, qint64 availableBytes, qint64 totalBytes, bool holdsSystemMount) {
+  if (!holdsSystemMount) return qMax<qint64>(freeBytes, 0);
+  return qMax<qint64>(qMin(availableBytes, freeBytes) - systemMargin(totalBytes), 0);
+}
+
 QString FillPlan::passWord(int passes) { return passes > 1 ? QStringLiteral("passes") : QStringLiteral("pass"); }
 
 QString FillPlan::progressText(float percent, int pass, int passes) {

@@ -18,6 +18,13 @@ struct FillPlan {
   float onesPro = 0;
 
   static FillPlan forFreeBytes(qint64 freeBytes, qint64 unit = kFillUnit);
+  // What a pass fills: every free block (freeBytes; as root that includes the reserved ones,
+  // which hold old data too). On a volume that holds a system mount the system's services must
+  // keep writing while the fill runs: only what ordinary writers may use (availableBytes), less
+  // systemMargin, so the reserved blocks stay free as well.
+  static qint64 fillableBytes(qint64 freeBytes, qint64 availableBytes, qint64 totalBytes, bool holdsSystemMount);
+  // One hundredth of the volume, at least 16 MiB and at most 1 GiB.
+  static qint64 systemMargin(qint64 totalBytes);
   qint64 wholeFileSize() const { return unit + kWholeExtra; }
   // Files this plan writes: count whole files, and one remainder file when rest is above 0.
   qint64 fileCount() const { return count + (rest > 0 ? 1 : 0); }

@@ -8,9 +8,9 @@
 
 FormatProViewController::FormatProViewController(QWidget* parent) : DialogViewController(parent) {
   resize(480, 150);
-  titleLabel_ = PanelLook::label(this, QStringLiteral("Formatting…"), CommUti::regularFont(16), PanelLook::white(),
+  titleLabel_ = PanelLook::label(this, QStringLiteral("Formatting…"), PanelLook::dialogTitleFont(), PanelLook::white(),
                                  QRect(40, 28, 400, 24));
-  stepLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 60, 400, 18));
+  stepLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 60, 400, 18));
   progressBar_ = new ProgressView(QRect(40, 96, 400, ProgressView::kHeight), this);
   progressBar_->changeProgressValue(2);
 }

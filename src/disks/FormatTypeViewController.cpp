@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int kRowHeight = 28;
-constexpr int kWidth = 180;
+constexpr int kWidth = 260;
 }  // namespace
 
 FormatTypeViewController::FormatTypeViewController(QWidget* parent) : QWidget(parent) {
@@ -21,15 +21,25 @@ FormatTypeViewController::FormatTypeViewController(QWidget* parent) : QWidget(pa
     row->setObjectName(QString::number(i));
     row->setGeometry(0, 6 + i * kRowHeight, kWidth, kRowHeight);
     row->setDelegate(this);
-    QLabel* l = PanelLook::label(row, types.value(i), CommUti::lightFont(13), getColor(255, 255, 255, 0.85f),
+    // A file system that cannot be made here stays in the list, shown off with its reason.
+    const QString problem = RepairNames::formatProblem(QStringLiteral("NEW"), types.value(i));
+    QLabel* l = PanelLook::label(row, types.value(i), CommUti::lightFont(13),
+                                 problem.isEmpty() ? getColor(255, 255, 255, 0.85f) : PanelLook::grey(),
                                  QRect(16, 0, kWidth - 24, kRowHeight));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!problem.isEmpty()) {
+      QLabel* why = PanelLook::label(row, QStringLiteral("Not available"), CommUti::lightFont(11), PanelLook::grey(),
+                                     QRect(16, 0, kWidth - 32, kRowHeight), Qt::AlignRight | Qt::AlignVCenter);
+      why->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->setToolTip(problem + QLatin1Char('.'));
+      row->setEnabled(false);
+    }
     rows_[i] = row;
   }
 }
 
 void FormatTypeViewController::selectSortType(SortSelectBgView* row) {
-  if (row && delegate_) delegate_->selectFormatbyType(row->objectName().toInt());
+  if (row && row->isEnabled() && delegate_) delegate_->selectFormatbyType(row->objectName().toInt());
 }
 
 void FormatTypeViewController::enterEvent(QEnterEvent*) {

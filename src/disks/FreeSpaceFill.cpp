@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -29,12 +30,18 @@ const std::vector<char>& zeros() {
 bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
-// data too; the space an ordinary writer may use otherwise.
+// data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
+// the plan leaves room (FillPlan::fillableBytes).
 qint64 freeBytesOf(int fd) {
   struct statvfs sv {};
   if (::fstatvfs(fd, &sv) != 0) return 0;
-  const qint64 blocks = qint64(::geteuid() == 0 ? sv.f_bfree : sv.f_bavail);
-  return blocks * qint64(sv.f_frsize);
+  struct stat st {};
+  const bool system = ::fstat(fd, &st) == 0 &&
+                      MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
+  const qint64 unit = qint64(sv.f_frsize);
+  const qint64 available = qint64(sv.f_bavail) * unit;
+  const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
+  return FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system);
 }
 
 // Removes every entry of the fill folder and then the folder; false when something stayed.
@@ -80,11 +87,53 @@ QString FreeSpaceFill::cancelledText() { return QStringLiteral("The operation wa
 QString FreeSpaceFill::volumeGoneText() { return QStringLiteral("The selected volume is no longer mounted."); }
 QString FreeSpaceFill::fillFolderText() {
   return QStringLiteral(
-      "The folder .Corvanel at the top of the volume is a mount point or not a plain folder of the volume, so "
-      "it was left alone. Remove it and try again.");
+      "The folder .Corvanel at the top of the volume is a mount point, not a plain folder of ZQ Orvelle's, or in "
+      "use by another erasure, so it was left alone. Remove it and try again.");
 }
 
 FreeSpaceFill::FreeSpaceFill(QObject* parent) : QObject(parent) {}
+
+FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString& folderForLog) {
+  struct stat mst {};
+  struct stat old {};
+  if (::fstat(mountFd, &mst) != 0) return Leftover::NotOurs;
+  if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::None;
+  // Ours: a plain folder of this volume that root made (fills run as root), not a mount point.
+  if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || old.st_uid != ::geteuid() ||
+      SafeFs::isMountPointAt(mountFd, ".Corvanel")) {
+    qCWarning(lcFill).noquote() << "the fill folder is a mount point or not a plain folder of ours; left alone:"
+                                << folderForLog;
+    return Leftover::NotOurs;
+  }
+  SafeFs::Failure why;
+  SafeFs::Fd held = SafeFs::openChosen(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY, SafeFs::Identity::of(old), &why);
+  if (!held.valid() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
+    qCWarning(lcFill).noquote() << "the fill folder is in use or changed; left alone:" << folderForLog;
+    return Leftover::NotOurs;
+  }
+  const SafeFs::RemoveResult r = SafeFs::removeTree(mountFd, ".Corvanel", SafeFs::Identity::of(old), {},
+                                                    QFile::encodeName(folderForLog).toStdString());
+  if (!r.ok) {
+    qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << QString::fromStdString(r.message());
+    return Leftover::Stuck;
+  }
+  ::syncfs(mountFd);
+  return Leftover::None;
+}
+
+int FreeSpaceFill::clearLeftovers(const QList<MountEntry>& mounts) {
+  int cleared = 0;
+  for (const MountEntry& e : mounts) {
+    if (e.readOnly() || MountTable::blockDeviceOf(e) == 0) continue;
+    SafeFs::Fd mountFd = SafeFs::openPath(QFile::encodeName(e.mountPoint).toStdString(), O_RDONLY | O_DIRECTORY);
+    struct stat st {};
+    if (!mountFd.valid() || ::fstat(mountFd.get(), &st) != 0 || st.st_dev != e.dev) continue;
+    if (::fstatat(mountFd.get(), ".Corvanel", &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const QString folder = QDir::cleanPath(e.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
+    if (clearLeftover(mountFd.get(), folder) == Leftover::None) ++cleared;
+  }
+  return cleared;
+}
 
 FreeSpaceFill::~FreeSpaceFill() { stopAndWait(); }
 
@@ -146,30 +195,22 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   if (!mountHeld.valid() || ::fstat(mountHeld.get(), &mst) != 0 || mst.st_dev != mount->dev)
     return volumeGoneText();
   const int mountFd = mountHeld.get();
-  const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
   const QString folder = QDir::cleanPath(target.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
 
-  // A folder left by an interrupted run is ours and goes, without entering anything mounted in
-  // it. Anything else of that name (a mount point, a link, a file) is left alone, and the run
-  // fails rather than write elsewhere or delete what is not ours.
-  struct stat old {};
-  if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || SafeFs::isMountPointAt(mountFd, ".Corvanel")) {
-      qCWarning(lcFill).noquote() << "the fill folder is a mount point or not a plain folder; left alone:" << folder;
-      return fillFolderText();
-    }
-    const SafeFs::RemoveResult r =
-        SafeFs::removeTree(mountFd, ".Corvanel", SafeFs::Identity::of(old), {}, QFile::encodeName(folder).toStdString());
-    if (!r.ok) {
-      qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << QString::fromStdString(r.message());
-      return fillFolderText();
-    }
-  }
+  // A folder left by an interrupted run goes before the free space is measured: it may hold
+  // nearly all of it. Anything else of that name (a mount point, a link, a file, someone else's
+  // folder, the folder of a fill still running) is left alone, and the run fails rather than write
+  // elsewhere or delete what is not its own.
+  if (clearLeftover(mountFd, folder) != Leftover::None) return fillFolderText();
+  const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
   int dirFd = -1;
   int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
   if (made == 0) {
     SafeFs::Failure why;
     dirFd = SafeFs::openBeneath(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Stay, &why).release();
+    // Held while the pass lasts: a clearing of leftovers, in this process or another, passes over
+    // a folder still in use.
+    if (dirFd >= 0) ::flock(dirFd, LOCK_EX | LOCK_NB);
     if (dirFd < 0) {
       qCWarning(lcFill).noquote() << "the new fill folder was swapped:" << QString::fromStdString(why.message());
       return fillFolderText();
@@ -220,7 +261,14 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
   if (beforeRemoval_) beforeRemoval_(folder);
-  if (!removeFolder(mountFd, dirFd)) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  // Through FUSE (exFAT) a closed file is released after close returns, and until the release
+  // arrives the file system counts the emptied folder as not empty: ask again for a moment.
+  bool removed = removeFolder(mountFd, dirFd);
+  for (int again = 0; !removed && again < 40; ++again) {
+    ::usleep(50 * 1000);
+    removed = removeFolder(mountFd, dirFd);
+  }
+  if (!removed) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
   ::syncfs(mountFd);
   ::close(dirFd);
   if (error.isEmpty()) post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });

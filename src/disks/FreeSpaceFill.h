@@ -1,5 +1,6 @@
 #pragma once
 #include "FillPlan.h"
+#include "MountTable.h"
 #include "WipeTarget.h"
 
 #include <QObject>
@@ -26,10 +27,20 @@ class FreeSpaceFill : public QObject {
   static QString noPermissionText();
   static QString cancelledText();
   static QString volumeGoneText();
-  // The fill folder's name is taken by a mount point, a link or anything but a plain folder.
+  // The fill folder's name is taken by a mount point, a link, anything but a plain folder of ours,
+  // or the folder of a fill still running.
   static QString fillFolderText();
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
+
+  // A fill folder left at the top of a volume by a run that was killed keeps the volume nearly
+  // full. None: there is none (any more); NotOurs: something of that name that is not a folder of
+  // ours, or the folder of a fill still running, left alone; Stuck: it could not be removed whole.
+  enum class Leftover { None, NotOurs, Stuck };
+  static Leftover clearLeftover(int mountFd, const QString& folderForLog);
+  // Clears the leftover fill folders of every writable block-device volume mounted; the number
+  // cleared. Run at start-up, off the interface's thread.
+  static int clearLeftovers(const QList<MountEntry>& mounts);
   // Stops a run still going and waits for it; its folder is removed.
   ~FreeSpaceFill() override;
 

@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kWidth = 460;
-constexpr int kHeight = 260;
+constexpr int kHeight = 300;
 
 void styleField(QWidget* w) {
   w->setStyleSheet(QStringLiteral("background: rgb(40,40,57); color: white; border: 1px solid rgb(64,64,84);"
@@ -28,14 +28,14 @@ MakeSureFormatViewController::MakeSureFormatViewController(QWidget* parent) : Di
                           QStringLiteral("Everything on it will be lost and cannot be recovered. Choose the name "
                                          "and the file system it gets."),
                           340, 36);
-  PanelLook::label(this, QStringLiteral("Name:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 104, 70, 28));
+  PanelLook::label(this, QStringLiteral("Name:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 104, 70, 28));
   nameTextFiled_ = new QLineEdit(this);
   nameTextFiled_->setGeometry(160, 104, 260, 28);
   nameTextFiled_->setFont(CommUti::lightFont(13));
   nameTextFiled_->setReadOnly(true);
   styleField(nameTextFiled_);
 
-  PanelLook::label(this, QStringLiteral("Format:"), CommUti::lightFont(13), PanelLook::grey(), QRect(88, 142, 70, 28));
+  PanelLook::label(this, QStringLiteral("Format:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 142, 70, 28));
   typeSelectBut_ = new QPushButton(this);
   typeSelectBut_->setGeometry(160, 142, 260, 28);
   typeSelectBut_->setCursor(Qt::PointingHandCursor);
@@ -48,11 +48,11 @@ MakeSureFormatViewController::MakeSureFormatViewController(QWidget* parent) : Di
   connect(typeSelectBut_, &QPushButton::clicked, this, [this] { openMenuAction(); });
 
   problemLabel_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), getColor(255, 120, 110, 1),
-                                           QRect(88, 176, 340, 32));
+                                           QRect(88, 216, 340, 32));
   problemLabel_->hide();
 
-  noButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(196, 214, 110, 32));
-  okButton_ = PanelLook::primaryButton(this, QStringLiteral("Continue"), QRect(320, 214, 110, 32));
+  noButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(196, 254, 110, 32));
+  okButton_ = PanelLook::primaryButton(this, QStringLiteral("Continue"), QRect(320, 254, 110, 32));
   connect(okButton_, &QAbstractButton::clicked, this, [this] { okButtonAction(); });
   connect(noButton_, &QAbstractButton::clicked, this, [this] { noButtonAction(); });
 }
@@ -110,8 +110,9 @@ void MakeSureFormatViewController::openMenuAction() {
   }
   auto* vc = new FormatTypeViewController;
   vc->setDelegate(this);
-  // (280, 70) from the host's bottom-left corner; side 3: above the point.
-  MAAttachedWindow* popup = MAAttachedWindow::create(vc, QPointF(280, host->height() - 70), host, 3, 0, 0.8f);
+  // Below the box, its left edge under the box's (side 11: below, extending rightward).
+  const QPoint under = typeSelectBut_->mapTo(host, QPoint(0, typeSelectBut_->height() + 2));
+  MAAttachedWindow* popup = MAAttachedWindow::create(vc, QPointF(under), host, 11, 0, 0.8f);
   if (!popup) {
     delete vc;
     isPopSortWin_ = false;

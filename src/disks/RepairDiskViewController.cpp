@@ -21,9 +21,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 
 namespace {
+// Escape in the name editor's field cancels the editor.
+class EscapeFilter : public QObject {
+ public:
+  EscapeFilter(std::function<void()> onEscape, QObject* parent) : QObject(parent), onEscape_(std::move(onEscape)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    onEscape_();
+    return true;
+  }
+
+ private:
+  std::function<void()> onEscape_;
+};
 constexpr int kWidth = 720;
 constexpr int kHeight = 600;
 // The action buttons' row at the bottom: the right slot and the one left of it.
@@ -33,7 +47,7 @@ const QRect kLeftSlot(364, 526, 160, 44);
 RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
   auto* v = new RightBgView(parent);
   v->setGeometry(0, 0, kWidth, 104);
-  PanelLook::label(v, title, CommUti::regularFont(20), PanelLook::white(), QRect(24, 22, 500, 28));
+  PanelLook::screenTitle(v, title);
   PanelLook::wrappingLabel(v, text, CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 600, 40));
   return v;
 }
@@ -90,8 +104,7 @@ void RepairDiskViewController::buildView() {
                                             "Everything on it is lost."));
   disktoolNodeView_ = modeView(mainView_, QStringLiteral("Disk Tool"),
                                QStringLiteral("Renames the selected volume, or ejects it when it is removable."));
-  aboutButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_help"), QRect(672, 22, 24, 24));
-  aboutButton_->setToolTip(QStringLiteral("Help"));
+  aboutButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
 
   buildTable();
 
@@ -127,8 +140,11 @@ void RepairDiskViewController::buildNameEditor() {
   eidtNameTextFiled_->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
   connect(eidtNameTextFiled_, &QLineEdit::textEdited, this, &RepairDiskViewController::controlTextDidChange);
   connect(eidtNameTextFiled_, &QLineEdit::returnPressed, this, [this] { saveButtonAction(); });
+  cancelRenameButton_ = PanelLook::secondaryButton(EidtNameView_, QStringLiteral("Cancel"), QRect(396, 6, 110, 32));
+  connect(cancelRenameButton_, &QAbstractButton::clicked, this, [this] { cancelRenameAction(); });
+  eidtNameTextFiled_->installEventFilter(new EscapeFilter([this] { cancelRenameAction(); }, eidtNameTextFiled_));
   saveButton_ = new TextImageButton(EidtNameView_);
-  saveButton_->setGeometry(396, 6, 110, 32);
+  saveButton_->setGeometry(516, 6, 110, 32);
   saveButton_->setButtonEnabled(true);
   saveButton_->setImageFromFileNormalName("btn_pril_normal", "btn_pril_press", "btn_pril_hover", "btn_pril_disable");
   saveButton_->setTextWithName(QStringLiteral("Save"), 12);

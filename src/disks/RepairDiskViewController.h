@@ -66,6 +66,8 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   void renameButtonAction();
   void controlTextDidChange(const QString& text);
   void saveButtonAction();
+  // Closes the name editor without renaming ("Cancel", or Escape in the field).
+  void cancelRenameAction();
   // Format.
   void formatButtonAction();
   void makeSureToFormatSelectVolumeWithName(const QString& name, const QString& type) override;
@@ -89,6 +91,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   QWidget* EidtNameView() const { return EidtNameView_; }
   QLineEdit* eidtNameTextFiled() const { return eidtNameTextFiled_; }
   TextImageButton* saveButton() const { return saveButton_; }
+  TextImageButton* cancelRenameButton() const { return cancelRenameButton_; }
   TextImageButton* renameButton() const { return renameButton_; }
   TextImageButton* formatButton() const { return formatButton_; }
   TextImageButton* ejectButton() const { return ejectButton_; }
@@ -139,6 +142,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   QWidget* textBgView_ = nullptr;
   QLineEdit* eidtNameTextFiled_ = nullptr;
   TextImageButton* saveButton_ = nullptr;
+  TextImageButton* cancelRenameButton_ = nullptr;
   TextImageButton* renameButton_ = nullptr;
   TextImageButton* formatButton_ = nullptr;
   TextImageButton* ejectButton_ = nullptr;

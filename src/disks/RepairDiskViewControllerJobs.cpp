@@ -64,6 +64,12 @@ void RepairDiskViewController::saveButtonAction() {
                QStringLiteral("\"%1\" has no device to rename; nothing was changed.").arg(renameVolume_.volumeName));
 }
 
+void RepairDiskViewController::cancelRenameAction() {
+  if (!isRenameEdit_) return;
+  closeNameEditor();
+  changeButtonPoint();
+}
+
 void RepairDiskViewController::formatButtonAction() {
   if (isScanV() || selectVolume_.volumePath.isEmpty()) return;
   if (isSystemVolume(selectVolume_)) {
@@ -171,7 +177,10 @@ void RepairDiskViewController::jobFinished(const RepairJob::Outcome& outcome) {
       QTimer::singleShot(endDelayMs_, this, [this] { showFormatEndWindow(); });
       break;
     case RepairJob::Verb::Rename:
-      if (outcome.result != RepairJob::Outcome::Done)
+      if (outcome.result == RepairJob::Outcome::Done)
+        showResult(RepairResultViewController::Kind::Success, QStringLiteral("Rename complete"),
+                   QStringLiteral("The volume is now named \u201C%1\u201D.").arg(rq.name));
+      else
         showResult(kindOf(outcome.result),
                    outcome.result == RepairJob::Outcome::Partial ? QStringLiteral("Rename incomplete")
                                                                  : QStringLiteral("Rename failed"),

@@ -11,8 +11,8 @@ RepairResultViewController::RepairResultViewController(QWidget* parent) : Dialog
   resize(420, 190);
   icon_ = new QLabel(this);
   icon_->setGeometry(30, 30, 40, 40);
-  title_ = PanelLook::label(this, QString(), CommUti::regularFont(15), PanelLook::white(), QRect(88, 28, 310, 22));
-  text_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(88, 56, 310, 72));
+  title_ = PanelLook::label(this, QString(), PanelLook::dialogTitleFont(), PanelLook::white(), QRect(88, 28, 310, 22));
+  text_ = PanelLook::wrappingLabel(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 310, 72));
   closeButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(280, 138, 110, 32));
   connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
   setResult(Kind::Success, QString(), QString());

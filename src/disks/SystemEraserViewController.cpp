@@ -40,12 +40,12 @@ QString styled(const QString& text, const QList<Part>& parts) {
 SystemEraserViewController::SystemEraserViewController(QWidget* parent)
     : DialogViewController(parent), openUrl_([](const QUrl& url) { return Workspace::openUrl(url); }) {
   resize(460, 240);
-  PanelLook::label(this, QStringLiteral("The system hard drive cannot be erased"), CommUti::regularFont(16),
+  PanelLook::label(this, QStringLiteral("The system hard drive cannot be erased"), PanelLook::dialogTitleFont(),
                    PanelLook::white(), QRect(30, 26, 400, 24));
   nodeText_ = QStringLiteral(
       "The running system starts from this hard drive, so it cannot be reformatted. Use Erase Files to erase "
       "your files and Erase Free Space to erase deleted data on it. check full guide >>");
-  nodeLabel_ = PanelLook::wrappingLabel(this, nodeText_, CommUti::lightFont(13), PanelLook::grey(),
+  nodeLabel_ = PanelLook::wrappingLabel(this, nodeText_, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                         QRect(30, 62, 400, 110));
   setNodeLabelStyle();
   auto* link = new JXHandButton(this);
@@ -62,7 +62,7 @@ void SystemEraserViewController::linkButtonAction() {
 }
 
 void SystemEraserViewController::setNodeLabelStyle() {
-  const QString bold = QStringLiteral("color:#ffffff;font-family:'%1';font-weight:bold;font-size:14pt;")
+  const QString bold = QStringLiteral("color:#ffffff;font-family:'%1';font-weight:bold;font-size:14px;")
                            .arg(CommUti::getBoldFontName());
   const QString link = QStringLiteral("color:rgb(59,152,254);text-decoration:underline;");
   nodeLabel_->setTextFormat(Qt::RichText);

@@ -17,4 +17,7 @@ struct VolumeObj {
   QString diskUUID;          // "VolumeUUID": what rename and eject name the volume by
   QString parentWholeDisk;   // "ParentWholeDisk"
   bool bCanEject = false;    // "Ejectable"
+  // The mounted file system's device number when the drive picker listed it (0 when unknown): a
+  // destination chosen there must still be this device when the copy starts and while it runs.
+  quint64 mountDevice = 0;
 };

@@ -35,14 +35,16 @@ std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen) 
 
 bool getVolumeAllObjWithVolumeName(QList<VolumeObj>& list, const QString& bsdName, VolumeScreen screen,
                                    const DiskInfoQuery& query) {
+  // Asked and kept apart by device: a label may read like another device's kernel name ("loop7")
+  // and must neither hide that device nor be taken for it.
+  const QString asked = QStringLiteral("/dev/") + bsdName;
   for (const VolumeObj& v : list)
-    if (v.volumeName == bsdName) return false;
-  const std::optional<QVariantMap> info = query(bsdName);
+    if (v.volumePath == asked) return false;
+  const std::optional<QVariantMap> info = query(asked);
   if (!info) return false;
-  const QString name = info->value(QStringLiteral("VolumeName")).toString();
   const QString node = info->value(QStringLiteral("DeviceNode")).toString();
   for (const VolumeObj& v : list)
-    if (v.volumeName == name && v.volumePath == node) return false;
+    if (v.volumePath == node) return false;
   const std::optional<VolumeObj> v = fromInfo(*info, screen);
   if (!v) return false;
   list.append(*v);

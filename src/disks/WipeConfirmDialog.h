@@ -16,6 +16,9 @@ class WipeConfirmDialog : public DialogViewController {
   TextImageButton* okButton() const { return okButton_; }
   TextImageButton* noButton() const { return noButton_; }
   QLabel* textLabel() const { return textLabel_; }
+  // Names the drive the confirmation is about, so that the user sees what will be erased.
+  void setDrive(const QString& name, const QString& device);
+  QLabel* driveLabel() const { return driveLabel_; }
 
  protected:
   WipeConfirmDialog(const QString& title, const QString& text, QWidget* parent);
@@ -25,4 +28,5 @@ class WipeConfirmDialog : public DialogViewController {
   TextImageButton* okButton_ = nullptr;
   TextImageButton* noButton_ = nullptr;
   QLabel* textLabel_ = nullptr;
+  QLabel* driveLabel_ = nullptr;
 };

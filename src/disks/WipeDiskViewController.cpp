@@ -34,7 +34,7 @@ constexpr int kHeight = 600;
 RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
   auto* v = new RightBgView(parent);
   v->setGeometry(0, 0, kWidth, 104);
-  PanelLook::label(v, title, CommUti::regularFont(20), PanelLook::white(), QRect(24, 22, 500, 28));
+  PanelLook::screenTitle(v, title);
   PanelLook::wrappingLabel(v, text, CommUti::lightFont(13), PanelLook::grey(), QRect(24, 56, 560, 40));
   return v;
 }
@@ -81,12 +81,10 @@ void WipeDiskViewController::buildView() {
   wipeFreeSpaceNodeView_ = modeView(mainView_, QStringLiteral("Erase Free Space"),
                                     QStringLiteral("Overwrites the free space of the selected hard drive, so that "
                                                    "deleted and lost files cannot be recovered. Your files are kept."));
-  setButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_setting"), QRect(600, 22, 24, 24));
-  historyButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_history"), QRect(636, 22, 24, 24));
-  aboutButton_ = PanelLook::iconButton(mainView_, QStringLiteral("ic_help"), QRect(672, 22, 24, 24));
-  setButton_->setToolTip(QStringLiteral("Erasure level"));
-  historyButton_->setToolTip(QStringLiteral("Erasure history"));
-  aboutButton_->setToolTip(QStringLiteral("Help"));
+  setButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure Level"));
+  historyButton_ =
+      PanelLook::titleIconButton(mainView_, QStringLiteral("ic_history"), 1, QStringLiteral("Erasure History"));
+  aboutButton_ = PanelLook::titleIconButton(mainView_, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
   connect(setButton_, &QAbstractButton::clicked, this, [this] { setButtonAction(); });
   connect(historyButton_, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
@@ -252,10 +250,12 @@ void WipeDiskViewController::wipeButtonAction() {
   if (selectEraserType_ == 2) {
     auto* vc = new MakeSureWipeDiskViewController;
     vc->setDelegate(this);
+    vc->setDrive(selectVolumeObj_.volumeName, selectVolumeObj_.volumePath);
     present(vc);
   } else if (selectEraserType_ == 1) {
     auto* vc = new MakeSureWipeFreeSpaceViewController;
     vc->setDelegate(this);
+    vc->setDrive(selectVolumeObj_.volumeName, selectVolumeObj_.volumePath);
     present(vc);
   } else {
     qCWarning(lcWipeScreen) << "no select type";

@@ -87,14 +87,15 @@ void WipeDiskViewController::showEndEraser() {
   const bool failed = !errorString_.isEmpty();
   const QString result = failed ? QStringLiteral("Failed") : QStringLiteral("Erased");
   // Recorded before the result is shown, so that quitting over the result dialog loses nothing.
-  DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(runTarget_.volume.volumeName, result, freeSpace);
+  const bool recorded =
+      DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(runTarget_.volume.volumeName, result, freeSpace);
   PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
   isRounding_ = false;
   // Sizes changed: the table shows them afresh.
   getallVolumes();
 
-  DialogViewController* dialog = nullptr;
+  WipeResultDialog* dialog = nullptr;
   if (failed) {
     failNodeLabel_->setVisible(isCancelEraser_);
     dialog = new WipeFailViewController;
@@ -105,6 +106,8 @@ void WipeDiskViewController::showEndEraser() {
                                       : QStringLiteral("All the data on the selected hard drive has been successfully erased."));
     dialog = d;
   }
+  if (!recorded)
+    dialog->nodeLabel()->setText(dialog->nodeLabel()->text() + QLatin1Char(' ') + DoDataBase::writeFailedText());
   present(dialog);
 }
 

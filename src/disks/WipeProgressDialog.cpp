@@ -10,9 +10,9 @@
 
 WipeProgressDialog::WipeProgressDialog(const QString& title, QWidget* parent) : DialogViewController(parent) {
   resize(560, 210);
-  PanelLook::label(this, title, CommUti::regularFont(16), PanelLook::white(), QRect(40, 26, 480, 24));
-  eraserTypeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 54, 480, 18));
-  eraserRoundLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 74, 480, 18));
+  PanelLook::label(this, title, PanelLook::dialogTitleFont(), PanelLook::white(), QRect(40, 26, 480, 24));
+  eraserTypeLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 54, 480, 18));
+  eraserRoundLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 74, 480, 18));
   eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(13), PanelLook::white(), QRect(40, 100, 480, 20));
   addProView();
 }

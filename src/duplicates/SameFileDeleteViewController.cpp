@@ -93,7 +93,7 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   buildFristView();
   buildProgressageView();
   buildDetailView();
-  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(672, 20, 24, 24));
+  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), PanelLook::titleIconFrame(0));
   aboutButton_->setToolTip(QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 
@@ -124,8 +124,7 @@ void SameFileDeleteViewController::buildFristView() {
   dragView_ = new DragOneFileView(fristView_);
   dragView_->setGeometry(0, 0, kWidth, kHeight);
   dragView_->setDelegate(this);
-  PanelLook::label(fristView_, QStringLiteral("Duplicate Finder"), CommUti::regularFont(20), PanelLook::white(),
-                   QRect(0, 100, kWidth, 30), Qt::AlignCenter);
+  PanelLook::screenTitle(fristView_, QStringLiteral("Duplicate Finder"));
   PanelLook::label(fristView_, QStringLiteral("Find copies of the same file in a folder and remove the ones you tick."),
                    CommUti::lightFont(13), PanelLook::grey(), QRect(0, 136, kWidth, 20), Qt::AlignCenter);
   auto* art = new QLabel(fristView_);
@@ -161,11 +160,10 @@ void SameFileDeleteViewController::buildProgressageView() {
 void SameFileDeleteViewController::buildDetailView() {
   detailView_ = new RightBgView(this);
   detailView_->setGeometry(0, 0, kWidth, kHeight);
-  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), QRect(24, 20, 24, 24));
+  backHomeButton_ = PanelLook::iconButton(detailView_, QStringLiteral("back"), PanelLook::backButtonFrame());
   backHomeButton_->setToolTip(QStringLiteral("Back"));
   connect(backHomeButton_, &QAbstractButton::clicked, this, [this] { backButtonActionClicked(); });
-  PanelLook::label(detailView_, QStringLiteral("Duplicate Finder"), CommUti::regularFont(18), PanelLook::white(),
-                   QRect(60, 16, 300, 28));
+  PanelLook::screenTitle(detailView_, QStringLiteral("Duplicate Finder"), PanelLook::kTitleAfterBack);
 
   segment_ = new QButtonGroup(this);
   segment_->setExclusive(true);

@@ -100,6 +100,46 @@ QString blockDeviceName(dev_t dev) {
   return link.isEmpty() ? QString() : QFileInfo(link).fileName();
 }
 
+bool isSystemMountPoint(const QString& mountPoint, const QStringList& fstabMountPoints) {
+  static const QStringList system = {"/", "/boot", "/boot/efi", "/usr", "/var", "/home", "/opt", "/srv"};
+  const QString mp = QDir::cleanPath(mountPoint);
+  if (system.contains(mp)) return true;
+  if (!fstabMountPoints.contains(mp)) return false;
+  const QString root = volumesRoot();
+  return mp != root && !mp.startsWith(root + QLatin1Char('/'));
+}
+
+QStringList fstabMountPoints(const QByteArray& fstab) {
+  QStringList out;
+  for (const QByteArray& raw : fstab.split('\n')) {
+    const QByteArray line = raw.simplified();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() < 3 || f[2] == "swap" || f[1] == "none" || !f[1].startsWith('/')) continue;
+    out << QDir::cleanPath(unescape(f[1]));
+  }
+  return out;
+}
+
+QStringList fstabMountPoints() {
+  QFile f(QStringLiteral("/etc/fstab"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return fstabMountPoints(f.readAll());
+}
+
+bool holdsSystemMount(dev_t dev, const QList<MountEntry>& mounts, const QStringList& fstabMountPoints) {
+  if (dev == 0) return false;
+  // The file system's own number and its block device's: a FUSE mount has an anonymous number.
+  QList<dev_t> ours{dev};
+  for (const MountEntry& m : mounts)
+    if (m.dev == dev)
+      if (const dev_t block = blockDeviceOf(m); block && !ours.contains(block)) ours << block;
+  for (const MountEntry& m : mounts)
+    if ((ours.contains(m.dev) || ours.contains(blockDeviceOf(m))) && isSystemMountPoint(m.mountPoint, fstabMountPoints))
+      return true;
+  return false;
+}
+
 QString volumesRoot() {
   const QByteArray env = qgetenv("ORVELLE_VOLUMES_ROOT");
   const QString root = QDir::cleanPath(QString::fromLocal8Bit(env));

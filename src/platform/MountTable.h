@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -32,6 +33,17 @@ bool isPseudoFileSystem(const QString& fsType);
 dev_t blockDeviceOf(const MountEntry& e);
 // The kernel's name of a block device ("loop3", "vda1", "dm-0"), from sysfs; empty when unknown.
 QString blockDeviceName(dev_t dev);
+
+// The mount points the running system needs: "/", "/boot", "/boot/efi", "/usr", "/var", "/home",
+// "/opt", "/srv", and whatever /etc/fstab mounts outside the volumes root.
+bool isSystemMountPoint(const QString& mountPoint, const QStringList& fstabMountPoints);
+// The mount points an fstab names, unescaped; swap and "none" entries left out.
+QStringList fstabMountPoints(const QByteArray& fstab);
+// Those of this machine's /etc/fstab.
+QStringList fstabMountPoints();
+// Whether the file system of st_dev `dev` (or its block device) is mounted anywhere at a system
+// mount point.
+bool holdsSystemMount(dev_t dev, const QList<MountEntry>& mounts, const QStringList& fstabMountPoints);
 
 // Where our diskutil mounts the volumes it creates: $ORVELLE_VOLUMES_ROOT when it holds an
 // absolute path, else "/media". Tests point it at a private folder.

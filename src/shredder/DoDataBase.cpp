@@ -4,7 +4,12 @@
 #include "ResourcePaths.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +19,9 @@ const char kTimeFormat[] = "yyyy-MM-dd HH-mm-ss";
 class Db {
  public:
   explicit Db(const QString& path) {
+    // A new history is readable by root only, as the installed one is.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
       qWarning("History database %s cannot be opened: %s", qPrintable(path), db_ ? sqlite3_errmsg(db_) : "");
@@ -30,10 +38,14 @@ class Db {
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   explicit operator bool() const { return db_ != nullptr; }
+  // The file is no database, or a damaged one: no retry can read it.
+  bool damaged() const { return db_ == nullptr || damaged_; }
 
   bool exec(const char* sql) {
     char* err = nullptr;
-    const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, &err) == SQLITE_OK;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    note(rc);
+    const bool ok = rc == SQLITE_OK;
     if (!ok) qWarning("History database: %s", err ? err : "error");
     sqlite3_free(err);
     return ok;
@@ -42,7 +54,8 @@ class Db {
   // Runs one statement with text parameters; rows (if any) go to onRow.
   bool run(const char* sql, const QStringList& params, const std::function<void(sqlite3_stmt*)>& onRow = {}) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr); rc != SQLITE_OK) {
+      note(rc);
       qWarning("History database: %s", sqlite3_errmsg(db_));
       return false;
     }
@@ -54,13 +67,39 @@ class Db {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
       if (onRow) onRow(st);
     sqlite3_finalize(st);
+    note(rc);
     if (rc != SQLITE_DONE) qWarning("History database: %s", sqlite3_errmsg(db_));
     return rc == SQLITE_DONE;
   }
 
  private:
+  void note(int rc) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) damaged_ = true;
+  }
   sqlite3* db_ = nullptr;
+  bool damaged_ = false;
 };
+
+// Moves an unreadable history aside under a name no file has, with its journals, so that nothing
+// of it is overwritten and a fresh history can start under the real name.
+QString setAside(const QString& path, const QDateTime& when) {
+  const QString stem = path + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 0; n < 1000; ++n) {
+    const QString aside = n == 0 ? stem : stem + QStringLiteral("-%1").arg(n);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                    RENAME_NOREPLACE) == 0) {
+      for (const char* journal : {"-journal", "-wal", "-shm"})
+        ::renameat2(AT_FDCWD, QFile::encodeName(path + QLatin1String(journal)).constData(), AT_FDCWD,
+                    QFile::encodeName(aside + QLatin1String(journal)).constData(), RENAME_NOREPLACE);
+      qWarning("History database %s cannot be read; kept as %s", qPrintable(path), qPrintable(aside));
+      return aside;
+    }
+    if (errno != EEXIST) break;
+  }
+  qWarning("History database %s cannot be read nor set aside", qPrintable(path));
+  return {};
+}
 
 QString column(sqlite3_stmt* st, int i) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
@@ -76,27 +115,7 @@ QVector<HistoryLine> linesOf(Db& db, const QString& key) {
 
 const HistoryLine kCaption{QStringLiteral("Items"), QStringLiteral("Erasure Standard"), QStringLiteral("Result")};
 
-}  // namespace
-
-DoDataBase* DoDataBase::returnDoDataBase() {
-  static DoDataBase instance;
-  return &instance;
-}
-
-QString DoDataBase::timeKey(const QDateTime& when) { return when.toString(QString::fromLatin1(kTimeFormat)); }
-
-QString DoDataBase::getDataBase() const {
-  return pathOverride_.isEmpty() ? ResourcePaths::resource(QStringLiteral("DataBase.db")) : pathOverride_;
-}
-
-void DoDataBase::setClockForTesting(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
-void DoDataBase::setPathForTesting(const QString& path) { pathOverride_ = path; }
-QDateTime DoDataBase::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
-
-bool DoDataBase::writeRun(const QString& type, const QVector<HistoryLine>& lines) {
-  QMutexLocker l(&lock_);
-  const QString key = timeKey(now());
-  Db db(getDataBase());
+bool storeRun(Db& db, const QString& key, const QString& type, const QVector<HistoryLine>& lines) {
   if (!db) return false;
   // One transaction per run: a run is stored whole or not at all.
   if (!db.exec("BEGIN IMMEDIATE")) return false;
@@ -111,6 +130,55 @@ bool DoDataBase::writeRun(const QString& type, const QVector<HistoryLine>& lines
   }
   return db.exec("COMMIT");
 }
+
+}  // namespace
+
+DoDataBase* DoDataBase::returnDoDataBase() {
+  static DoDataBase instance;
+  return &instance;
+}
+
+QString DoDataBase::timeKey(const QDateTime& when) { return when.toString(QString::fromLatin1(kTimeFormat)); }
+
+QString DoDataBase::getDataBase() const {
+  return pathOverride_.isEmpty() ? ResourcePaths::resource(QStringLiteral("DataBase.db")) : pathOverride_;
+}
+
+void DoDataBase::setClockForTesting(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+void DoDataBase::setPathForTesting(const QString& path) {
+  QMutexLocker l(&lock_);
+  pathOverride_ = path;
+  unreadableKeptAs_.clear();
+}
+QDateTime DoDataBase::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+
+bool DoDataBase::writeRun(const QString& type, const QVector<HistoryLine>& lines) {
+  QMutexLocker l(&lock_);
+  const QString key = timeKey(now());
+  {
+    Db db(getDataBase());
+    if (storeRun(db, key, type, lines)) return true;
+    if (!db.damaged()) return false;
+  }
+  if (!recoverLocked()) return false;
+  Db fresh(getDataBase());
+  return storeRun(fresh, key, type, lines);
+}
+
+bool DoDataBase::recoverLocked() {
+  const QString path = getDataBase();
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return false;
+  const QString aside = setAside(path, now());
+  if (aside.isEmpty()) return false;
+  unreadableKeptAs_ = aside;
+  return true;
+}
+
+QString DoDataBase::unreadableKeptAs() const {
+  QMutexLocker l(&lock_);
+  return unreadableKeptAs_;
+}
+
 
 bool DoDataBase::writePlistForHistoryWithArr(const QVector<HistoryItem>& items) {
   if (items.isEmpty()) return true;
@@ -129,11 +197,18 @@ bool DoDataBase::writeWipeVolumesOrFree(const QString& volumeName, const QString
 QMap<QString, QVector<HistoryLine>> DoDataBase::getAllData() {
   QMutexLocker l(&lock_);
   QMap<QString, QVector<HistoryLine>> out;
-  Db db(getDataBase());
-  if (!db) return out;
-  QStringList keys;
-  db.run("SELECT Time FROM TimeBase ORDER BY Time DESC", {}, [&](sqlite3_stmt* st) { keys << column(st, 0); });
-  for (const QString& key : keys) out.insert(key, linesOf(db, key));
+  {
+    Db db(getDataBase());
+    if (db) {
+      QStringList keys;
+      db.run("SELECT Time FROM TimeBase ORDER BY Time DESC", {}, [&](sqlite3_stmt* st) { keys << column(st, 0); });
+      for (const QString& key : keys) out.insert(key, linesOf(db, key));
+    }
+    if (!db.damaged()) return out;
+  }
+  // What could be read of a damaged file is not shown as the history: the file is kept aside whole.
+  out.clear();
+  if (recoverLocked()) Db fresh(getDataBase());
   return out;
 }
 

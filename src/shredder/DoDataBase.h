@@ -38,6 +38,11 @@ class DoDataBase {
   // The runs of one type, newest first.
   QVector<std::pair<QString, QVector<HistoryLine>>> getAllDataWithKey(const QString& type);
   bool deleteDataWithKey(const QString& key);
+  // Where the last history that could not be read was kept aside; empty while none was met. A read
+  // or write that meets such a file moves it there and starts a fresh history.
+  QString unreadableKeptAs() const;
+  // What a result dialog adds when its run could not be recorded.
+  static QString writeFailedText() { return QStringLiteral("The erasure history could not be written."); }
   // Writes a run with one cancelled item after logging the shredding runs.
   void TestDataBase();
 
@@ -47,8 +52,10 @@ class DoDataBase {
 
  private:
   bool writeRun(const QString& type, const QVector<HistoryLine>& lines);
+  bool recoverLocked();
   QDateTime now() const;
-  QMutex lock_;
+  mutable QMutex lock_;
+  QString unreadableKeptAs_;
   std::function<QDateTime()> clock_;
   QString pathOverride_;
 };

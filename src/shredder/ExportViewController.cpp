@@ -8,9 +8,9 @@
 
 ExportViewController::ExportViewController(QWidget* parent) : DialogViewController(parent) {
   resize(400, 190);
-  titleLabel_ = PanelLook::label(this, QStringLiteral("The history has been exported."), CommUti::regularFont(15),
+  titleLabel_ = PanelLook::label(this, QStringLiteral("The history has been exported."), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(30, 30, 340, 22));
-  pathLabel_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), PanelLook::grey(),
+  pathLabel_ = PanelLook::wrappingLabel(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                         QRect(30, 62, 340, 54));
   closeButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(260, 134, 110, 32));
   connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });

@@ -1,9 +1,10 @@
 #include "FileChooserDialog.h"
 
-#include "Color.h"
-#include "CommUti.h"
+#include "AppStyle.h"
+#include "FileEraserListModel.h"
 #include "InvokingUser.h"
 #include "ListLook.h"
+#include "MountedVolumes.h"
 #include "PanelLook.h"
 #include "TextImageButton.h"
 
@@ -11,16 +12,94 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
 
+namespace {
+constexpr int kWidth = 720;
+constexpr int kHeight = 452;
+
+// Sizes in the program's own units, folders without one; a chosen row shows in the accent colour.
+class ChooserDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+    if (index.column() == 1) option->text = sizeText(index);
+  }
+
+ public:
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 28);
+  }
+  static QString sizeText(const QModelIndex& index) {
+    const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!model) return index.data().toString();
+    return model->isDir(index) ? QStringLiteral("--")
+                               : FileEraserListModel::byteToSizeWithByte(uint64_t(model->size(index)));
+  }
+};
+
+struct Place {
+  QString title;
+  QString path;
+};
+
+// The user's home and its usual folders that exist, then the mounted volumes.
+QList<Place> places() {
+  QList<Place> out;
+  const QString home = InvokingUser::home();
+  out.append({QStringLiteral("Home"), home});
+  for (const char* name : {"Desktop", "Documents", "Downloads"}) {
+    const QString path = QDir(home).filePath(QString::fromLatin1(name));
+    if (QFileInfo(path).isDir()) out.append({QString::fromLatin1(name), path});
+  }
+  QStringList seen;
+  for (const MountedVolume& v : MountedVolumes::list()) {
+    if (seen.contains(v.mountPoint)) continue;
+    seen << v.mountPoint;
+    // Named as the disk screens name it: its label, else the kernel's device name.
+    QString title = QStorageInfo(v.mountPoint).name();
+    if (title.isEmpty()) title = v.bsdName;
+    out.append({title.isEmpty() ? v.mountPoint : title, v.mountPoint});
+  }
+  return out;
+}
+}  // namespace
+
 FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(parent) {
-  resize(620, 440);
-  PanelLook::label(this, QStringLiteral("Choose files and folders to erase"), CommUti::regularFont(15),
+  resize(kWidth, kHeight);
+  PanelLook::label(this, QStringLiteral("Choose files and folders to erase"), PanelLook::dialogTitleFont(),
                    PanelLook::white(), QRect(24, 18, 440, 22));
-  upButton_ = PanelLook::secondaryButton(this, QStringLiteral("Up"), QRect(24, 48, 60, 26));
-  pathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(96, 50, 500, 22));
+  upButton_ = PanelLook::secondaryButton(this, QStringLiteral("Up"), QRect(24, 50, 60, 26));
+  pathField_ = new QLineEdit(this);
+  pathField_->setGeometry(96, 50, kWidth - 120, 26);
+  pathField_->setFont(PanelLook::dialogTextFont());
+  pathField_->setToolTip(QStringLiteral("Type a folder and press Enter"));
+  connect(pathField_, &QLineEdit::returnPressed, this, [this] { goToTypedPath(); });
+
+  places_ = new QListWidget(this);
+  places_->setGeometry(24, 88, 140, 296);
+  places_->setFrameShape(QFrame::NoFrame);
+  places_->setFont(PanelLook::dialogTextFont());
+  places_->setStyleSheet(QStringLiteral("QListWidget { background: rgb(25, 25, 38); }"
+                                        "QListWidget::item { padding-left: 10px; color: white; }"
+                                        "QListWidget::item:selected { background: rgb(51, 98, 229); }"));
+  for (const Place& p : places()) {
+    auto* item = new QListWidgetItem(p.title, places_);
+    item->setSizeHint(QSize(0, 28));
+    item->setData(Qt::UserRole, p.path);
+    item->setToolTip(p.path);
+  }
+  connect(places_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { openPlace(places_->row(item)); });
+  connect(places_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openPlace(places_->row(item)); });
 
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -28,8 +107,13 @@ FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(par
   model_->setReadOnly(true);
   view_ = new QTreeView(this);
   ListLook::apply(view_);
+  view_->setItemDelegate(new ChooserDelegate(view_));
+  QPalette pal = view_->palette();
+  pal.setColor(QPalette::Highlight, AppStyle::accent());
+  pal.setColor(QPalette::HighlightedText, AppStyle::text());
+  view_->setPalette(pal);
   view_->setModel(model_);
-  view_->setGeometry(24, 84, 572, 290);
+  view_->setGeometry(176, 88, kWidth - 200, 296);
   view_->setRootIsDecorated(false);
   view_->setItemsExpandable(false);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -37,25 +121,26 @@ FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(par
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSortingEnabled(true);
   view_->sortByColumn(0, Qt::AscendingOrder);
-  view_->setColumnWidth(0, 300);
-  view_->setStyleSheet(QStringLiteral("QTreeView::item:selected { background: rgb(40, 40, 57); }"));
+  view_->setColumnWidth(0, 250);
+  view_->setColumnWidth(1, 90);
+  view_->hideColumn(3);
+  view_->setTextElideMode(Qt::ElideMiddle);
   view_->header()->setStyleSheet(
       QStringLiteral("QHeaderView::section { background: rgb(29, 29, 42); color: rgba(255, 255, 255, 128); "
                      "border: none; padding: 4px; }"));
-  connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    const QString path = model_->filePath(index);
-    QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) setDirectory(path);
-  });
+  // Enter and a double click both arrive here.
+  connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { activate(index); });
   connect(upButton_, &QAbstractButton::clicked, this, [this] {
     QDir d(directory_);
     if (d.cdUp()) setDirectory(d.absolutePath());
   });
 
-  cancelButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(360, 390, 110, 32));
-  addButton_ = PanelLook::primaryButton(this, QStringLiteral("Add"), QRect(486, 390, 110, 32));
+  cancelButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(kWidth - 260, 402, 110, 32));
+  addButton_ = PanelLook::primaryButton(this, QStringLiteral("Add"), QRect(kWidth - 134, 402, 110, 32));
   connect(addButton_, &QAbstractButton::clicked, this, [this] { addButtonAction(); });
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
+  setTabOrder(pathField_, places_);
+  setTabOrder(places_, view_);
 }
 
 bool FileChooserDialog::setDirectory(const QString& path) {
@@ -67,8 +152,42 @@ bool FileChooserDialog::setDirectory(const QString& path) {
   model_->setRootPath(directory_);
   view_->setRootIndex(model_->index(directory_));
   view_->clearSelection();
-  pathLabel_->setText(pathLabel_->fontMetrics().elidedText(directory_, Qt::ElideMiddle, pathLabel_->width()));
+  pathField_->setText(directory_);
   return true;
+}
+
+QString FileChooserDialog::shownText(const QModelIndex& index) const {
+  return index.column() == 1 ? ChooserDelegate::sizeText(index) : index.data().toString();
+}
+
+bool FileChooserDialog::goToTypedPath() {
+  QString typed = pathField_->text().trimmed();
+  if (typed.startsWith(QLatin1Char('~'))) typed = InvokingUser::home() + typed.mid(1);
+  if (QDir::isRelativePath(typed)) typed = QDir(directory_).filePath(typed);
+  const QFileInfo info(InvokingUser::mapRootHome(QDir::cleanPath(typed)));
+  if (info.isDir() && setDirectory(info.absoluteFilePath())) return true;
+  if (info.exists() && setDirectory(info.absolutePath())) {
+    selectNames({info.fileName()});
+    return true;
+  }
+  pathField_->setText(directory_);
+  return false;
+}
+
+void FileChooserDialog::openPlace(int row) {
+  if (QListWidgetItem* item = places_->item(row)) setDirectory(item->data(Qt::UserRole).toString());
+}
+
+void FileChooserDialog::activate(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const QFileInfo info(model_->filePath(index));
+  if (info.isDir() && !info.isSymLink()) {
+    setDirectory(info.absoluteFilePath());
+    return;
+  }
+  if (!view_->selectionModel()->isRowSelected(index.row(), index.parent()))
+    view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  addButtonAction();
 }
 
 void FileChooserDialog::selectNames(const QStringList& names) {

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 class QFileSystemModel;
-class QLabel;
+class QLineEdit;
+class QListWidget;
 class QTreeView;
 class TextImageButton;
 
@@ -16,8 +17,11 @@ class FileChooserDialogDelegate {
 };
 
 // The shredder's chooser: files and folders together, several at once, hidden entries not shown.
-// A double click opens a folder; "Add" takes the selected entries. The chooser never shows root's
-// own home: a folder there is shown from the invoking user's home instead.
+// Places on the left (the user's home and its usual folders, then the mounted volumes), the
+// folder's path in a field that also takes a typed path, the folder's entries with their sizes in
+// the program's units. A double click or Enter opens a folder; Enter on files, or "Add", takes the
+// selected entries. The chooser never shows root's own home: a folder there is shown from the
+// invoking user's home instead.
 class FileChooserDialog : public DialogViewController {
   Q_OBJECT
  public:
@@ -33,7 +37,19 @@ class FileChooserDialog : public DialogViewController {
   void addButtonAction();
   void cancelButtonAction();
 
+  // Opens the folder typed into the path field; a typed file opens its folder with it selected.
+  bool goToTypedPath();
+  // Opens the folder of the places entry at that row.
+  void openPlace(int row);
+  // Enter or a double click on an entry: a folder opens, files are added.
+  void activate(const QModelIndex& index);
+
+  // What a cell of the entries shows (sizes in the program's units).
+  QString shownText(const QModelIndex& index) const;
+
   QTreeView* fileView() const { return view_; }
+  QListWidget* placesView() const { return places_; }
+  QLineEdit* pathField() const { return pathField_; }
   QFileSystemModel* fileModel() const { return model_; }
   TextImageButton* addButton() const { return addButton_; }
   TextImageButton* cancelButton() const { return cancelButton_; }
@@ -41,7 +57,8 @@ class FileChooserDialog : public DialogViewController {
  private:
   QFileSystemModel* model_ = nullptr;
   QTreeView* view_ = nullptr;
-  QLabel* pathLabel_ = nullptr;
+  QListWidget* places_ = nullptr;
+  QLineEdit* pathField_ = nullptr;
   TextImageButton* addButton_ = nullptr;
   TextImageButton* cancelButton_ = nullptr;
   TextImageButton* upButton_ = nullptr;

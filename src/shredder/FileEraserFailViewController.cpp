@@ -16,6 +16,19 @@ FileEraserFailViewController::FileEraserFailViewController(QWidget* parent) : Di
                                                             "still on disk."),
                                        CommUti::lightFont(12), getColor(255, 196, 0, 1), QRect(88, 96, 290, 36));
   failNode_->hide();
+  reasons_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), getColor(255, 196, 0, 1),
+                                      QRect(88, 136, 290, 0));
+  reasons_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  reasons_->hide();
   failViewOkBut_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(260, 144, 110, 32));
   connect(failViewOkBut_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
+}
+
+void FileEraserFailViewController::setReasons(const QStringList& lines) {
+  reasons_->setText(lines.join(QLatin1Char('\n')));
+  reasons_->setVisible(!lines.isEmpty());
+  const int height = lines.isEmpty() ? 0 : reasons_->heightForWidth(290) + 8;
+  reasons_->resize(290, height);
+  resize(400, 200 + height);
+  failViewOkBut_->move(260, 144 + height);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "DialogViewController.h"
 
+#include <QStringList>
+
 class QLabel;
 class TextImageButton;
 
@@ -12,9 +14,13 @@ class FileEraserFailViewController : public DialogViewController {
   explicit FileEraserFailViewController(QWidget* parent = nullptr);
   void closeWindow() { closeDialog(); }
   QLabel* failNode() const { return failNode_; }
+  // Why items were not erased, one line each, under the text; hidden while empty.
+  void setReasons(const QStringList& lines);
+  QLabel* reasons() const { return reasons_; }
   TextImageButton* failViewOkBut() const { return failViewOkBut_; }
 
  private:
   QLabel* failNode_ = nullptr;
+  QLabel* reasons_ = nullptr;
   TextImageButton* failViewOkBut_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "CommUti.h"
 #include "FileEraserListModel.h"
 #include "InvokingUser.h"
+#include "LeftOutViewController.h"
 #include "MAAttachedWindow.h"
 #include "MountTable.h"
 #include "TCImageButton.h"
@@ -66,6 +67,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
       return;
     }
   }
+  QStringList leftOut;
   for (const QString& raw : paths) {
     const QString path = QDir::cleanPath(raw);
     // The root folder ends the choice: what came before it stays.
@@ -73,6 +75,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
     const MountEntry* mount = mountOf(table, path);
     if (mount && MountTable::isPseudoFileSystem(mount->fsType)) {
       qWarning("Not added: %s lies on a %s file system", qPrintable(path), qPrintable(mount->fsType));
+      leftOut << QStringLiteral("%1 \u2014 %2").arg(path, LeftOutViewController::reasonFor(mount->fsType));
       continue;
     }
     struct stat st {};
@@ -80,6 +83,7 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
     // A link to a folder is listed as the link itself: erasing never follows it.
     addFileToArr(path, S_ISDIR(st.st_mode));
   }
+  if (!leftOut.isEmpty()) showLeftOutWindow(leftOut);
   if (valueArr_.isEmpty()) return;
   reloadList();
   changeHistoryButtonState();
@@ -129,7 +133,7 @@ int FileEraserViewController::returnSelectAllState() {
     const QString text = QStringLiteral("Selected: %1/%2 Items").arg(k).arg(n);
     const QString digits = QString::number(k);
     const qsizetype at = text.indexOf(digits);
-    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14pt; font-weight:700\">%2</span>")
+    const QString bold = QStringLiteral("<span style=\"font-family:'%1'; font-size:14px; font-weight:700\">%2</span>")
                              .arg(CommUti::getBoldFontName().toHtmlEscaped(), digits);
     selectCountLabel_->setText(text.left(at).toHtmlEscaped() + bold + text.mid(at + digits.size()).toHtmlEscaped());
     return k == n ? 2 : 1;
@@ -189,8 +193,10 @@ void FileEraserViewController::sortButtonAction() {
   auto* menu = new FileEraserSortVC;
   menu->setDelegate(this);
   QWidget* win = mainWindow();
-  // (891, 409) from the main window's bottom-left corner; side 3: above the point.
-  MAAttachedWindow* popup = MAAttachedWindow::create(menu, QPointF(891, win->height() - 409), win, 3, 0, 0.8f);
+  // Under the sort button, on whichever side keeps it inside the window.
+  const QPoint under = sortButton_->mapTo(win, QPoint(sortButton_->width() / 2, sortButton_->height() + 2));
+  MAAttachedWindow* popup =
+      MAAttachedWindow::create(menu, QPointF(under), win, AttachedWindowBase::kAutomatic, 0, 0.8f);
   if (!popup) {
     delete menu;
     return;

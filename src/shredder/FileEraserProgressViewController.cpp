@@ -15,12 +15,12 @@ constexpr int kHeight = 240;
 
 FileEraserProgressViewController::FileEraserProgressViewController(QWidget* parent) : DialogViewController(parent) {
   resize(kWidth, kHeight);
-  startLabel_ = PanelLook::label(this, QStringLiteral("Erasing…"), CommUti::regularFont(16), PanelLook::white(),
+  startLabel_ = PanelLook::label(this, QStringLiteral("Erasing…"), PanelLook::dialogTitleFont(), PanelLook::white(),
                                  QRect(40, 26, 300, 24));
   usedTimeLabel_ = PanelLook::label(this, QStringLiteral("0:00:00"), CommUti::lightFont(13), PanelLook::white(),
                                     QRect(360, 28, 160, 20), Qt::AlignRight | Qt::AlignVCenter);
-  eraserTypeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 54, 480, 18));
-  eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 130, 480, 18));
+  eraserTypeLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 54, 480, 18));
+  eraserPathLabel_ = PanelLook::label(this, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(40, 130, 480, 18));
   eraserRoundLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::white(),
                                        QRect(40, 106, 480, 18));
   addProView();

@@ -67,26 +67,41 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   // Judged by effect, and recorded before anything waits on the user, so that a quit at the
   // result dialog loses nothing.
   deleteErrorArr_ = tickedItems();
-  FileObjHistory::judge(deleteErrorArr_);
+  FileObjHistory::judge(deleteErrorArr_, removeFileAndFolder_ ? removeFileAndFolder_->allFilesArr() : FileObjList());
   bool anyLeft = false;
-  for (const FileObjPtr& f : deleteErrorArr_) anyLeft = anyLeft || f->failStr == QLatin1String("Failed");
-  DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
+  QStringList reasons;
+  for (const FileObjPtr& f : deleteErrorArr_) {
+    anyLeft = anyLeft || !FileObjHistory::erased(*f);
+    if (!FileObjHistory::erased(*f) && f->failStr != QLatin1String("Failed"))
+      reasons << QStringLiteral("%1: %2").arg(f->name, f->failStr);
+  }
+  const bool recorded =
+      DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
   PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
-  emptyListButtonAction();
 
+  DialogViewController* result = nullptr;
   if (isFailedEraser_ || isCancel_ || anyLeft) {
     if (fileEraserFailVC_) fileEraserFailVC_->closeWindow();
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
+    if (!recorded) reasons << DoDataBase::writeFailedText();
+    vc->setReasons(reasons);
     fileEraserFailVC_ = vc;
-    presentDialog(vc, mainWindow());
+    result = vc;
   } else {
     if (fileEraserSuccessVC_) fileEraserSuccessVC_->closeWindow();
     auto* vc = new FileEraserSuccessViewController;
+    if (!recorded) vc->setNote(DoDataBase::writeFailedText());
     fileEraserSuccessVC_ = vc;
-    presentDialog(vc, mainWindow());
+    result = vc;
   }
+  // The list stays in view behind the result until the user has read it and pressed OK.
+  const QPointer<StatusAttachedWindow> host = presentDialog(result, mainWindow());
+  if (host && !host->isClosed())
+    connect(host, &StatusAttachedWindow::windowWillClose, this, [this] { emptyListButtonAction(); });
+  else
+    emptyListButtonAction();
 }
 
 QString FileEraserViewController::elapsedText(int seconds) {

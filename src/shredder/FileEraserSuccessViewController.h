@@ -1,6 +1,7 @@
 #pragma once
 #include "DialogViewController.h"
 
+class QLabel;
 class TextImageButton;
 
 // The result of a run in which every ticked item was erased. "OK" closes it.
@@ -10,7 +11,11 @@ class FileEraserSuccessViewController : public DialogViewController {
   explicit FileEraserSuccessViewController(QWidget* parent = nullptr);
   void closeWindow() { closeDialog(); }
   TextImageButton* sussViewOkBut() const { return sussViewOkBut_; }
+  // A line under the text, hidden until set (the run could not be recorded, for one).
+  void setNote(const QString& text);
+  QLabel* note() const { return note_; }
 
  private:
   TextImageButton* sussViewOkBut_ = nullptr;
+  QLabel* note_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "JXLinkUrl.h"
 #include "ListImageCell.h"
 #include "MAAttachedWindow.h"
+#include "LeftOutViewController.h"
 #include "NTFSViewController.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
@@ -70,6 +71,7 @@ void FileEraserViewController::buildMainView() {
   drayView_->setGeometry(0, 0, kWidth, kHeight);
   drayView_->setDelegate(this);
   drayView_->setIsHightView(true);
+  PanelLook::screenTitle(drayView_, QStringLiteral("Erase Files"))->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* art = new QLabel(drayView_);
   art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_files"), QSize(120, 120)));
   art->setGeometry((kWidth - 120) / 2, 128, 120, 120);
@@ -89,8 +91,7 @@ void FileEraserViewController::buildListView() {
   listView_ = new RightBgView(this);
   listView_->setGeometry(kWidth, 0, kWidth, kHeight);
   listView_->hide();
-  PanelLook::label(listView_, QStringLiteral("Erase Files"), CommUti::regularFont(18), PanelLook::white(),
-                   QRect(24, 16, 300, 28));
+  PanelLook::screenTitle(listView_, QStringLiteral("Erase Files"));
   // The drop target stands behind the list: drops on the list land on it.
   listDragView_ = new DragView(listView_);
   listDragView_->setGeometry(0, 56, kWidth, 444);
@@ -142,7 +143,7 @@ void FileEraserViewController::buildListView() {
   selectAllButton_->setImageFromFileNormalName("checkbox_yes", "checkbox_yes", "checkbox_yes", "checkbox_yes");
   connect(selectAllButton_, &QAbstractButton::clicked, this, [this] { setAllSelectOrNoSelect(); });
 
-  sortButton_ = PanelLook::iconButton(listView_, QStringLiteral("sortby"), QRect(672, 20, 24, 24));
+  sortButton_ = PanelLook::titleIconButton(listView_, QStringLiteral("sortby"), 3, QStringLiteral("Sort by"));
   sortButton_->setImageFromFileNormalName("sortby", "sortby_press", "sortby_hover", "sortby");
   connect(sortButton_, &QAbstractButton::clicked, this, [this] { sortButtonAction(); });
 
@@ -162,12 +163,10 @@ void FileEraserViewController::buildListView() {
 
 void FileEraserViewController::buildTopButtons() {
   // Over both states; the panels slide in above them.
-  setButton_ = PanelLook::iconButton(this, QStringLiteral("ic_setting"), QRect(576, 20, 24, 24));
-  setButton_->setToolTip(QStringLiteral("Erasure level"));
-  historyButton_ = PanelLook::iconButton(this, QStringLiteral("ic_nohistory"), QRect(608, 20, 24, 24));
-  historyButton_->setToolTip(QStringLiteral("Erasure history"));
-  helpButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(640, 20, 24, 24));
-  helpButton_->setToolTip(QStringLiteral("Help"));
+  setButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_setting"), 2, QStringLiteral("Erasure Level"));
+  historyButton_ =
+      PanelLook::titleIconButton(this, QStringLiteral("ic_nohistory"), 1, QStringLiteral("Erasure History"));
+  helpButton_ = PanelLook::titleIconButton(this, QStringLiteral("ic_help"), 0, QStringLiteral("Help"));
   connect(setButton_, &QAbstractButton::clicked, this, [this] { setButtonAction(); });
   connect(historyButton_, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });
   connect(helpButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
@@ -259,6 +258,14 @@ void FileEraserViewController::closeHistoryView() {
 void FileEraserViewController::aboutButtonAction() {
   const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
   if (!link.isEmpty()) services_.openUrl(QUrl(link));
+}
+
+void FileEraserViewController::showLeftOutWindow(const QStringList& lines) {
+  if (leftOutVC_) leftOutVC_->closeDialog();
+  auto* vc = new LeftOutViewController;
+  vc->setItems(lines);
+  leftOutVC_ = vc;
+  presentDialog(vc, mainWindow());
 }
 
 void FileEraserViewController::showNTFSWindow() {

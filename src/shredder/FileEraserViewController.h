@@ -10,6 +10,7 @@
 #include "HistoryViewController.h"
 #include "MAAttachedWindow.h"
 #include "MakeSureFileEraserViewControoler.h"
+#include "LeftOutViewController.h"
 #include "NTFSViewController.h"
 #include "RemoveFileAndFolder.h"
 #include "ScreenContracts.h"
@@ -67,6 +68,8 @@ class FileEraserViewController : public QWidget,
   // Adds a chosen path; false when it was refused or already listed.
   bool addFileToArr(const QString& path, bool isDir);
   void showNTFSWindow();
+  // Names the items left out of the list for their file system, and why.
+  void showLeftOutWindow(const QStringList& lines);
 
   // List.
   void selectListButton(int row);
@@ -146,6 +149,7 @@ class FileEraserViewController : public QWidget,
   FileEraserSuccessViewController* fileEraserSuccessVC() const { return fileEraserSuccessVC_; }
   FileEraserFailViewController* fileEraserFailVC() const { return fileEraserFailVC_; }
   NTFSViewController* ntfsVC() const { return ntfsVC_; }
+  LeftOutViewController* leftOutVC() const { return leftOutVC_; }
   RemoveFileAndFolder* removeFileAndFolder() const { return removeFileAndFolder_.get(); }
   int eraserTimeR() const { return eraserTimeR_; }
 
@@ -211,6 +215,7 @@ class FileEraserViewController : public QWidget,
   QPointer<FileEraserSuccessViewController> fileEraserSuccessVC_;
   QPointer<FileEraserFailViewController> fileEraserFailVC_;
   QPointer<NTFSViewController> ntfsVC_;
+  QPointer<LeftOutViewController> leftOutVC_;
   QTimer eraserTimer_;
   int eraserTimeR_ = 0;
 };

@@ -17,6 +17,9 @@ class FileObj {
   bool isDir = false;
   bool isSelect = true;
   QString failStr;          // "Success" or "Fail" once the engine has judged the item
+  // Why the item's data is still on disk although its name was removed (a file with other hard
+  // links); empty when nothing of it was kept.
+  QString keptWhy;
   bool isSymbolicLink = false;
   bool isSSD = false;
   // Made by expanding a chosen folder, not chosen itself: an application bundle met this way is

@@ -12,10 +12,27 @@ bool stillExists(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
 }
 
-void judge(const FileObjList& items) {
-  for (const FileObjPtr& f : items)
-    f->failStr = stillExists(f->url) ? QStringLiteral("Failed") : QStringLiteral("Erased");
+QString hardLinkedText() { return QStringLiteral("Not erased: other hard links keep its data"); }
+QString holdsHardLinkedText() { return QStringLiteral("Not erased: other hard links keep data of files in it"); }
+
+void judge(const FileObjList& items, const FileObjList& runList) {
+  for (const FileObjPtr& f : items) {
+    if (stillExists(f->url)) {
+      f->failStr = QStringLiteral("Failed");
+      continue;
+    }
+    f->failStr = f->keptWhy.isEmpty() ? QStringLiteral("Erased") : f->keptWhy;
+    if (!f->isDir || !f->keptWhy.isEmpty()) continue;
+    const QString inside = f->url + QLatin1Char('/');
+    for (const FileObjPtr& r : runList)
+      if (r && !r->keptWhy.isEmpty() && r->url.startsWith(inside)) {
+        f->failStr = holdsHardLinkedText();
+        break;
+      }
+  }
 }
+
+bool erased(const FileObj& item) { return item.failStr == QLatin1String("Erased"); }
 
 QVector<HistoryItem> toHistoryItems(const FileObjList& items) {
   QVector<HistoryItem> out;

@@ -53,8 +53,7 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
 
   haveView_ = new QWidget(this);
   haveView_->setGeometry(0, 0, 720, 600);
-  PanelLook::label(haveView_, QStringLiteral("Erasure History"), CommUti::regularFont(18), PanelLook::white(),
-                   QRect(24, 20, 400, 28));
+  PanelLook::screenTitle(haveView_, QStringLiteral("Erasure History"));
   historyOutlineView_ = new JXCustomOutlineView(haveView_);
   historyOutlineView_->setGeometry(0, 64, 720, 460);
   model_ = new QStandardItemModel(0, 3, this);
@@ -90,10 +89,11 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   auto* icon = new QLabel(noView_);
   icon->setPixmap(Images::pixmap(QStringLiteral("ic_nohistory"), QSize(64, 64)));
   icon->setGeometry(328, 180, 64, 64);
-  PanelLook::label(noView_, QStringLiteral("No erasure history yet."), CommUti::regularFont(16), PanelLook::white(),
-                   QRect(0, 262, 720, 24), Qt::AlignCenter);
-  PanelLook::label(noView_, QStringLiteral("Every erasure you run is recorded here."), CommUti::lightFont(13),
-                   PanelLook::grey(), QRect(0, 292, 720, 20), Qt::AlignCenter);
+  noTitle_ = PanelLook::label(noView_, QStringLiteral("No erasure history yet."), CommUti::regularFont(16),
+                              PanelLook::white(), QRect(0, 262, 720, 24), Qt::AlignCenter);
+  noDetail_ = PanelLook::label(noView_, QStringLiteral("Every erasure you run is recorded here."), CommUti::lightFont(13),
+                               PanelLook::grey(), QRect(20, 292, 680, 40), Qt::AlignCenter);
+  noDetail_->setWordWrap(true);
   noCloseButton_ = PanelLook::secondaryButton(noView_, QStringLiteral("OK"), QRect(305, 344, 110, 32));
   connect(noCloseButton_, &QAbstractButton::clicked, this, [this] { closeButtonAction(); });
   haveView_->hide();
@@ -103,6 +103,12 @@ void HistoryViewController::paintEvent(QPaintEvent*) { QPainter(this).fillRect(r
 
 void HistoryViewController::getEraserHistory() {
   historyDic_ = DoDataBase::returnDoDataBase()->getAllData();
+  const QString keptAs = DoDataBase::returnDoDataBase()->unreadableKeptAs();
+  noTitle_->setText(keptAs.isEmpty() ? QStringLiteral("No erasure history yet.")
+                                     : QStringLiteral("The erasure history cannot be read."));
+  noDetail_->setText(keptAs.isEmpty()
+                         ? QStringLiteral("Every erasure you run is recorded here.")
+                         : QStringLiteral("The damaged file was kept as %1. A new history has been started.").arg(keptAs));
   historyAllArr_ = historyDic_.keys();
   // The key's shape ("yyyy-MM-dd HH-mm-ss") sorts by time as text.
   std::sort(historyAllArr_.begin(), historyAllArr_.end(), std::greater<QString>());

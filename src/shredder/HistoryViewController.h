@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class JXCustomOutlineView;
 class QStandardItemModel;
 class TextImageButton;
@@ -73,6 +74,8 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   QStandardItemModel* model() const { return model_; }
   HistoryDeleteTextFieldCell* stateCell() const { return stateCell_; }
   QWidget* noView() const { return noView_; }
+  QLabel* noTitleLabel() const { return noTitle_; }
+  QLabel* noDetailLabel() const { return noDetail_; }
   QWidget* haveView() const { return haveView_; }
   TextImageButton* closeButton() const { return closeButton_; }
   TextImageButton* noCloseButton() const { return noCloseButton_; }
@@ -97,6 +100,8 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   QStandardItemModel* model_ = nullptr;
   HistoryDeleteTextFieldCell* stateCell_ = nullptr;
   QWidget* noView_ = nullptr;
+  QLabel* noTitle_ = nullptr;
+  QLabel* noDetail_ = nullptr;
   QWidget* haveView_ = nullptr;
   TextImageButton* closeButton_ = nullptr;
   TextImageButton* noCloseButton_ = nullptr;

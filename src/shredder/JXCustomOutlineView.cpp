@@ -22,6 +22,8 @@ JXCustomOutlineView::JXCustomOutlineView(QWidget* parent) : QTreeView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette pal = viewport()->palette();
   pal.setColor(QPalette::Base, getColor(25, 25, 38, 1));
+  // The chosen run is marked by its strip alone; the style would also fill the arrow column.
+  pal.setColor(QPalette::Highlight, Qt::transparent);
   viewport()->setPalette(pal);
   setPalette(pal);
 }

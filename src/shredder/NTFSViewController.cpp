@@ -28,15 +28,15 @@ JXHandButton* linkOver(QLabel* label) {
 NTFSViewController::NTFSViewController(QWidget* parent)
     : DialogViewController(parent), openUrl_([](const QUrl& url) { return Workspace::openUrl(url); }) {
   resize(460, 250);
-  PanelLook::label(this, QStringLiteral("NTFS is not supported"), CommUti::regularFont(16), PanelLook::white(),
+  PanelLook::label(this, QStringLiteral("NTFS is not supported"), PanelLook::dialogTitleFont(), PanelLook::white(),
                    QRect(30, 26, 400, 24));
   twoNodeText_ = QStringLiteral(
       "Items on NTFS volumes cannot be erased here: this system cannot make sure that every block of such a "
       "volume is overwritten. To learn how to erase them, check full guide >>");
   nodeTText_ = QStringLiteral("To erase an NTFS drive, use ZQ Orvelle for Windows.");
-  twoNodeLabel_ = PanelLook::wrappingLabel(this, twoNodeText_, CommUti::lightFont(13), PanelLook::grey(),
+  twoNodeLabel_ = PanelLook::wrappingLabel(this, twoNodeText_, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                            QRect(30, 62, 400, 76));
-  nodeTLabel_ = PanelLook::wrappingLabel(this, nodeTText_, CommUti::lightFont(13), PanelLook::grey(),
+  nodeTLabel_ = PanelLook::wrappingLabel(this, nodeTText_, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
                                          QRect(30, 146, 400, 22));
   setLinkLabelStyle();
   setTwoLinkLabelStyle();

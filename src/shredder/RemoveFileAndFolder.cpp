@@ -1,5 +1,7 @@
 #include "RemoveFileAndFolder.h"
 
+#include "FileObjHistory.h"
+
 #include "PlainRemoval.h"
 #include "ResourcePaths.h"
 #include "RunListBuilder.h"
@@ -138,9 +140,11 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
     post([this, percent, path = item->url, index = int(i)] {
       if (delegate_) delegate_->removeProgress(percent, path, index);
     });
-    const bool ok = processItem(*item, srmPath, eraserTimes, syncFds, syncDevs);
-    post([this, item, ok] {
+    QString keptWhy;
+    const bool ok = processItem(*item, srmPath, eraserTimes, syncFds, syncDevs, keptWhy);
+    post([this, item, ok, keptWhy] {
       item->failStr = ok ? QStringLiteral("Success") : QStringLiteral("Fail");
+      item->keptWhy = keptWhy;
       processed_.append(item);
       if (!ok && delegate_) delegate_->haveFailEraser();
     });
@@ -157,7 +161,8 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
 }
 
 bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPath, int eraserTimes,
-                                      std::vector<int>& syncFds, std::vector<dev_t>& syncDevs) {
+                                      std::vector<int>& syncFds, std::vector<dev_t>& syncDevs,
+                                      QString& keptWhy) {
   const std::string path = local(item.url);
   qCInfo(lcShred).noquote() << QStringLiteral("-------::%1").arg(item.url);
   const SafeFs::Identity chosen{item.dev, item.ino};
@@ -216,6 +221,9 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPat
     qCInfo(lcShred).noquote() << (ok ? QStringLiteral("rm file sec %1") : QStringLiteral("rm file fail %1")).arg(item.url);
     return keepSync(ok);
   }
+  // srm removes only this name of a file with other hard links: overwriting would destroy the
+  // data under the other names too. The data stays on disk, so the item is not reported erased.
+  if (st.st_nlink > 1) keptWhy = FileObjHistory::hardLinkedText();
   prepareForWriting(p.dir.get(), p.name, now, true, true);
   const bool ok = runSrm(item, srmPath, eraserTimes, now);
   // Judged by the effect too: the object chosen is no longer in its folder.

@@ -67,7 +67,7 @@ class RemoveFileAndFolder : public QObject {
   void start(const FileObjList& list, bool expand);
   void work(FileObjList list, bool expand, QString srmPath, int eraserTimes);
   bool processItem(const FileObj& item, const QString& srmPath, int eraserTimes, std::vector<int>& syncFds,
-                   std::vector<dev_t>& syncDevs);
+                   std::vector<dev_t>& syncDevs, QString& keptWhy);
   bool runSrm(const FileObj& item, const QString& srmPath, int eraserTimes, const SafeFs::Identity& id);
   bool removedHere(const SafeFs::Identity& id) const;
   void post(std::function<void()> f);

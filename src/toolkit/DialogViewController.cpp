@@ -40,7 +40,11 @@ QPointer<StatusAttachedWindow> presentDialog(DialogViewController* dialog, QWidg
   if (!host) return nullptr;
   host->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setSuperDelegate(host);
-  host->center();
+  if (mainWindow && mainWindow->isVisible()) {
+    host->attachTo(mainWindow);
+  } else {
+    host->center();
+  }
   QPointer<StatusAttachedWindow> guard(host);
   const DialogRunner run = DialogRunners::current();
   run(*host);

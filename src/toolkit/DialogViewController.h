@@ -21,7 +21,8 @@
 //
 // presentDialog places the dialog's view in a StatusAttachedWindow attached under the middle of
 // the main window's bottom edge (side 1, distance 5), makes that host the dialog's superDelegate,
-// centres it on the screen and hands it to the current DialogRunner. Each of the dialog's closing
+// attaches it to the main window (its transient child, centred on it; on the screen when there is
+// no shown main window) and hands it to the current DialogRunner. Each of the dialog's closing
 // actions first tells its delegate and then calls closeDialog(), which closes the host through
 // superDelegate and so ends that host's own modal loop only; nested dialogs (a late notice over a
 // progress dialog) each end their own run. The host deletes itself and the dialog after closing,

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 ImageAndTextCell::ImageAndTextCell(QObject* parent) : PlainItemDelegate(parent) {}
@@ -35,12 +36,14 @@ void ImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& option, co
   if (willDisplay_) willDisplay_(const_cast<ImageAndTextCell&>(*this), index);
   const QRect f = option.rect;
   const int tx = f.x() + (image_.isNull() ? 0 : 36);
+  // The title never runs past its own cell into the next column, whatever width it was given.
+  const int titleWidth = std::max(0, std::min(static_cast<int>(subWidth_), f.right() + 1 - tx - 4));
   p->save();
   if (!title_.isEmpty()) {
     const QFont light = CommUti::lightFont(12);
     if (isOnlyEdit_) {
       // The part before the folder separator in bold, the rest light, cut at the end.
-      const QRect r(tx, f.y() + 10, static_cast<int>(subWidth_), 17);
+      const QRect r(tx, f.y() + 10, titleWidth, 17);
       const int bold = boldPrefixLength(title_);
       const QString shown = QFontMetrics(light).elidedText(title_, Qt::ElideRight, r.width());
       p->setPen(color_);
@@ -54,7 +57,7 @@ void ImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& option, co
       p->restore();
       return;
     }
-    const QRect r(tx, f.y() + 12, static_cast<int>(subWidth_), 17);
+    const QRect r(tx, f.y() + 12, titleWidth, 17);
     p->setPen(color_);
     p->setFont(light);
     p->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

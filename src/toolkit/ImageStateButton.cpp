@@ -4,6 +4,7 @@
 #include "Images.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,9 +43,17 @@ QString ImageStateButton::stateImage() const {
 
 bool ImageStateButton::event(QEvent* e) {
   switch (e->type()) {
-    case QEvent::Shortcut:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
+    case QEvent::KeyRelease: {
+      // Tab and Backtab still move the focus on: only the keys that would press the button stop.
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (!takesInput() && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+        e->accept();
+        return true;
+      }
+      break;
+    }
+    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -2,10 +2,13 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "PanelLook.h"
 
 #include <QPainter>
 
-ScreenPlaceholder::ScreenPlaceholder(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
+ScreenPlaceholder::ScreenPlaceholder(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+  PanelLook::screenTitle(this, title);
+}
 
 void ScreenPlaceholder::paintEvent(QPaintEvent*) {
   QPainter p(this);

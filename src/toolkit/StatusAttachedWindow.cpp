@@ -47,6 +47,16 @@ void StatusAttachedWindow::center() {
   move(r.topLeft());
 }
 
+void StatusAttachedWindow::attachTo(QWidget* window) {
+  if (!window) return;
+  QWidget* top = window->window();
+  winId();
+  if (windowHandle() && top->windowHandle()) windowHandle()->setTransientParent(top->windowHandle());
+  QRect r = frameGeometry();
+  r.moveCenter(top->frameGeometry().center());
+  move(r.topLeft());
+}
+
 void StatusAttachedWindow::open() {
   if (closed_) return;
   show();

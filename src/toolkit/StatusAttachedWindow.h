@@ -35,6 +35,9 @@ class StatusAttachedWindow : public PopBaseWindow {
 
   // Moves the window to the middle of the screen it is on.
   void center();
+  // Makes the host belong to the window (window managers keep it above that window and move it
+  // along) and puts it in the middle of that window.
+  void attachTo(QWidget* window);
   // Shows the host and returns once it has closed (at once when it is already closed).
   void runModal();
   // Shows the host without waiting; closing it later ends nothing but itself.

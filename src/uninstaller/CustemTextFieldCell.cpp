@@ -15,5 +15,7 @@ void CustemTextFieldCell::apply(QLineEdit* field) {
   pal.setColor(QPalette::HighlightedText, Qt::white);
   field->setPalette(pal);
   field->setFrame(false);
+  // The pill behind the field is its background; the application style would paint a box.
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   field->setAttribute(Qt::WA_MacShowFocusRect, false);
 }

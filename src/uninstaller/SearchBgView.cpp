@@ -14,6 +14,6 @@ void SearchBgView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, 200, 28), 14, 14);
+  path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
   p.fillPath(path, Qt::black);
 }

@@ -64,13 +64,13 @@ void UninstallViewController::buildTopBar() {
   typeSegment_->move(20, kHeight - 544 - CustemSegmentVC::kTabHeight);
 
   searchBg_ = new SearchBgView(this);
-  searchBg_->setGeometry(408, 26, 200, 28);
+  searchBg_->setGeometry(400, 20, 188, 28);
   searchBarIcon_ = new QLabel(searchBg_);
   searchBarIcon_->setPixmap(Images::pixmap(QStringLiteral("ic_search"), QSize(16, 16)));
   searchBarIcon_->setGeometry(12, 6, 16, 16);
   searchBarIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   searchTextFiled_ = new CustemTextField(searchBg_);
-  searchTextFiled_->setGeometry(34, 2, 140, 24);
+  searchTextFiled_->setGeometry(34, 2, 128, 24);
   searchTextFiled_->setFont(CommUti::lightFont(14));
   searchTextFiled_->setPlaceholderText(QStringLiteral("Search"));
   CustemTextFieldCell::apply(searchTextFiled_);
@@ -78,19 +78,19 @@ void UninstallViewController::buildTopBar() {
   connect(searchTextFiled_, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });
   connect(searchTextFiled_, &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
   closeSearchButton_ = new TCImageButton(searchBg_);
-  closeSearchButton_->setGeometry(176, 6, 16, 16);
+  closeSearchButton_->setGeometry(164, 6, 16, 16);
   closeSearchButton_->setButtonEnabled(true);
   closeSearchButton_->setImageFromFileNormalName("ic_close", "ic_close_press", "ic_close_hover", "ic_close");
   closeSearchButton_->hide();
   connect(closeSearchButton_, &QAbstractButton::clicked, this, [this] { closeSearchButton(); });
 
-  refButton_ = PanelLook::iconButton(this, QStringLiteral("ic_refresh"), QRect(620, 28, 24, 24));
+  refButton_ = PanelLook::iconButton(this, QStringLiteral("ic_refresh"), PanelLook::titleIconFrame(2));
   refButton_->setToolTip(QStringLiteral("Refresh"));
   connect(refButton_, &QAbstractButton::clicked, this, [this] { refButtonAction(); });
-  sortButton_ = PanelLook::iconButton(this, QStringLiteral("sortby"), QRect(650, 28, 24, 24));
+  sortButton_ = PanelLook::iconButton(this, QStringLiteral("sortby"), PanelLook::titleIconFrame(1));
   sortButton_->setImageFromFileNormalName("sortby", "sortby_press", "sortby_hover", "sortby");
   connect(sortButton_, &QAbstractButton::clicked, this, [this] { sortButtonAction(); });
-  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), QRect(680, 28, 24, 24));
+  aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), PanelLook::titleIconFrame(0));
   aboutButton_->setToolTip(QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 }

@@ -1,5 +1,7 @@
 // Draws the About and update dialogs on a real X display (its own Xvfb) and writes PNGs to look at
-// into <build>/gallery/app: About, checking, no network, up to date, and a release with notes.
+// into <build>/gallery/app: About, checking, no network, could not check, up to date, and a release
+// with notes.
+#include "AppStyle.h"
 #include "AboutViewController.h"
 #include "Fakes.h"
 #include "LocalHttpServer.h"
@@ -7,6 +9,7 @@
 #include "SettingsPlist.h"
 #include "UpdateFetch.h"
 #include "UpdateViewController.h"
+#include "GalleryShot.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
@@ -17,14 +20,8 @@
 namespace {
 
 void save(QWidget& w, const QString& name) {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/app");
-  QDir().mkpath(dir);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(80);
-  const QString path = dir + "/" + name;
-  ASSERT_TRUE(w.grab().save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
+  GalleryShot::settle(w);
+  GalleryShot::save(w, QStringLiteral("app"), name);
 }
 
 using Page = UpdateViewController::Page;
@@ -53,6 +50,7 @@ TEST(AppDialogGallery, AboutAndUpdate) {
   } shots[] = {
       {"update-checking.png", {200, "", true}, {}, Page::Checking},
       {"update-no-network.png", {503, ""}, {}, Page::NoNetwork},
+      {"update-could-not-check.png", {200, "ok"}, {{"Version", "2.1"}}, Page::CheckFailed},
       {"update-up-to-date.png", {200, "ok"}, {{"VersionCheck", 100}}, Page::NoUpdate},
       {"update-available.png",
        {200, "ok"},
@@ -87,6 +85,7 @@ int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -63,11 +63,14 @@ TEST_F(UpdateDialog, PageFollowsTheNetworkAndTheRemoteList) {
       {"older remote", {200, "ok"}, {200, listOf({{"VersionCheck", 119}})}, Page::NoUpdate},
       {"newer remote", {200, "ok"}, {200, newer}, Page::HaveUpdate},
       {"newer as text", {200, "ok"}, {200, listOf({{"VersionCheck", "121"}, {"Version", "2.1"}})}, Page::HaveUpdate},
-      {"list missing", {200, "ok"}, {404, "gone"}, Page::NoUpdate},
-      {"list not a property list", {200, "ok"}, {200, "VersionCheck=999"}, Page::NoUpdate},
-      {"list is an array", {200, "ok"}, {200, Plist::toXml(QVariantList{999})}, Page::NoUpdate},
+      // The network answers but the list says nothing: not "up to date".
+      {"list missing", {200, "ok"}, {404, "gone"}, Page::CheckFailed},
+      {"list not a property list", {200, "ok"}, {200, "VersionCheck=999"}, Page::CheckFailed},
+      {"list is an array", {200, "ok"}, {200, Plist::toXml(QVariantList{999})}, Page::CheckFailed},
+      {"list without a version", {200, "ok"}, {200, listOf({{"Version", "2.1"}})}, Page::CheckFailed},
+      {"version not a number", {200, "ok"}, {200, listOf({{"VersionCheck", "soon"}})}, Page::CheckFailed},
       {"list too large", {200, "ok"},
-       {200, listOf({{"VersionCheck", 121}, {"1", QString(UpdateFetch::kMaxListBytes, 'x')}})}, Page::NoUpdate},
+       {200, listOf({{"VersionCheck", 121}, {"1", QString(UpdateFetch::kMaxListBytes, 'x')}})}, Page::CheckFailed},
       {"network down", {503, ""}, {200, newer}, Page::NoNetwork},
   };
   for (const auto& c : cases) {

@@ -117,7 +117,15 @@ Home::Home(bool populate) {
              "insert into cookies values (?1, '.example.com', '', 'sid' || ?1, '', x'00', '/', 0, 1, 1, 0, 1, 1, 1, "
              "0, 2, 443, 0, 0, 0)",
              5);
-  writeFile(chrome("Web Data"), QByteArray(3000, 'w'));
+  makeDatabase(chrome("Web Data"), QStringLiteral("chrome-web-data.sql"));
+  insertRows(chrome("Web Data"), "insert into autofill(name, value, value_lower) values ('email', 'a' || ?1, 'a' || ?1)", 3);
+  exec(chrome("Web Data"), "insert into addresses(guid, label) values ('addr-1', 'Home');"
+                           "insert into address_type_tokens(guid, type, value) values ('addr-1', 77, '1 Main Street');"
+                           "insert into credit_cards(guid, name_on_card, expiration_month, expiration_year) "
+                           "values ('card-1', 'Alice', 12, 2030);"
+                           "insert into keywords(short_name, keyword, favicon_url, url) values "
+                           "('Example', 'example.org', '', 'https://example.org/?q={searchTerms}'),"
+                           "('Wiki', 'wiki', '', 'https://wiki.example/?q={searchTerms}')");
   writeFile(chrome("Sessions/Session_13350000000000001"), QByteArray(1500, 's'));
   writeFile(chrome("Sessions/Tabs_13350000000000001"), QByteArray(500, 't'));
   writeFile(chrome("Session Storage/000003.log"), QByteArray(1000, 'l'));

@@ -62,7 +62,7 @@ TEST(BrowserScan, FindsTheBrowsersOfTheDesktopEntriesWithTheirItemsAndSizes) {
   const Row chromeRows[] = {
       {"Browsing History", "120 Items", "icon_history"}, {"Caches", "4.02 KB", "icon_caches"},
       {"Cookies", "5 Items", "icon_cookies"},            {"Download History", "3 Items", "icon_download"},
-      {"Form Values", "3.00 KB", "icon_tabform"},        {"Save Password", "2 Items", "icon_password"},
+      {"Form Values", "3 Items", "icon_tabform"},        {"Save Password", "2 Items", "icon_password"},
       {"Session", "3.00 KB", "icon_autofill"},
   };
   ASSERT_EQ(chrome->chrArr.size(), 7);
@@ -185,7 +185,14 @@ TEST(BrowserClean, ChromeAndFirefoxLoseExactlyTheirData) {
   EXPECT_EQ(queryInt(home.chrome("History"), "select count(*) from downloads"), 0);
   EXPECT_EQ(queryInt(home.chrome("Login Data"), "select count(*) from logins"), 0);
   EXPECT_EQ(queryInt(home.chrome("Network/Cookies"), "select count(*) from cookies"), 0);
-  for (const QString& gone : {home.chrome("Web Data"), home.chrome("Sessions"), home.chrome("Session Storage"),
+  // Form values leave "Web Data" with its saved addresses, payment cards and search engines.
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from autofill"), 0);
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from addresses"), 1);
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from address_type_tokens"), 1);
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from credit_cards"), 1);
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from keywords"), 2);
+  EXPECT_EQ(itemNamed(chrome, "Form Values")->size, "0 Item");
+  for (const QString& gone : {home.chrome("Sessions"), home.chrome("Session Storage"),
                               home.chromeCache(), home.firefoxCache() + "/cache2",
                               home.firefoxProfile() + "/cookies.sqlite", home.firefoxProfile() + "/sessionstore.js"})
     EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
@@ -212,10 +219,7 @@ TEST(BrowserClean, ALockedDatabaseIsAFailureAndStaysWhole) {
   Home home;
   const InternetCleaner cleaner(home.environment());
   const BrowerObjPtr chrome = browserNamed(cleaner.getBrowserArr(), "Google Chrome");
-  // "Web Data" as Chrome keeps it: a database, here held open by the running browser.
-  QFile::remove(home.chrome("Web Data"));
-  exec(home.chrome("Web Data"), "create table autofill(name VARCHAR, value VARCHAR); insert into autofill values "
-                                "('email', 'alice@example.com')");
+  // "Web Data", here held open by the running browser.
   sqlite3* browser = nullptr;
   sqlite3_open(home.chrome("History").toUtf8().constData(), &browser);
   sqlite3_exec(browser, "pragma locking_mode = exclusive; begin exclusive; select 1 from urls", nullptr, nullptr,
@@ -228,17 +232,16 @@ TEST(BrowserClean, ALockedDatabaseIsAFailureAndStaysWhole) {
   EXPECT_FALSE(cleaner.cleanItem(*itemNamed(chrome, "Browsing History"), &size));
   EXPECT_TRUE(size.isEmpty());
   EXPECT_FALSE(cleaner.cleanItem(*itemNamed(chrome, "Form Values"), &size));
-  EXPECT_TRUE(QFile::exists(home.chrome("Web Data"))) << "a database in use is never removed";
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from autofill"), 3) << "a database in use stays whole";
   sqlite3_close(webData);
   sqlite3_close(browser);
   EXPECT_EQ(queryInt(home.chrome("History"), "select count(*) from urls"), 120);
 
-  // Once the browser let go: removed together with a journal left beside it.
-  writeFile(home.chrome("Web Data-journal"), QByteArray(512, 0));
+  // Once the browser let go, its form values go and the rest of the file stays.
   EXPECT_TRUE(cleaner.cleanItem(*itemNamed(chrome, "Form Values"), &size));
-  EXPECT_EQ(size, "0 byte");
-  EXPECT_FALSE(QFile::exists(home.chrome("Web Data")));
-  EXPECT_FALSE(QFile::exists(home.chrome("Web Data-journal")));
+  EXPECT_EQ(size, "0 Item");
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from autofill"), 0);
+  EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from credit_cards"), 1);
 }
 
 TEST(BrowserClean, NeverFollowsLinksOutOfTheHome) {
@@ -261,17 +264,27 @@ TEST(BrowserClean, NeverFollowsLinksOutOfTheHome) {
   const BrowerObjPtr chrome = browserNamed(found, "Google Chrome");
   const BrowerObjPtr operaBrowser = browserNamed(found, "Opera");
   ASSERT_TRUE(operaBrowser);
-  EXPECT_EQ(itemNamed(chrome, "Caches")->size, "0 byte") << "a link is not measured through";
-  EXPECT_EQ(itemNamed(operaBrowser, "Browsing History")->size, "0 Item");
-  EXPECT_EQ(itemNamed(operaBrowser, "Session")->size, "0 byte");
+  // What lies behind a link is neither measured nor cleaned, and the items say so instead of
+  // showing nothing to clean.
+  for (const BrowerObjPtr& item : {itemNamed(chrome, "Caches"), itemNamed(operaBrowser, "Browsing History"),
+                                   itemNamed(operaBrowser, "Session")}) {
+    EXPECT_EQ(item->size, "Left alone") << item->name.toStdString();
+    EXPECT_TRUE(item->leftAloneWhy.contains("is a link")) << item->leftAloneWhy.toStdString();
+  }
+  EXPECT_TRUE(itemNamed(chrome, "Browsing History")->leftAloneWhy.isEmpty());
 
-  cleanAll(cleaner, chrome);
-  cleanAll(cleaner, browserNamed(found, "Firefox ESR"));
-  cleanAll(cleaner, operaBrowser);
+  EXPECT_EQ(cleanAll(cleaner, chrome), QStringList{"Caches"});
+  EXPECT_TRUE(cleanAll(cleaner, browserNamed(found, "Firefox ESR")).isEmpty());
+  // Everything in the linked profile folder; the cache lives elsewhere.
+  EXPECT_EQ(cleanAll(cleaner, operaBrowser),
+            (QStringList{"Browsing History", "Cookies", "Download History", "Form Values", "Save Password", "Session"}));
+  QString size, why;
+  EXPECT_FALSE(cleaner.cleanItem(*itemNamed(operaBrowser, "Browsing History"), &size, &why));
+  EXPECT_TRUE(why.contains(opera)) << why.toStdString();
   EXPECT_EQ(readAll(outside + "/precious.txt"), "keep me");
   EXPECT_EQ(readAll(outside + "/Session Keep"), "keep me too");
   EXPECT_EQ(queryInt(outside + "/History", "select count(*) from urls"), 9);
-  EXPECT_FALSE(QFileInfo(home.chromeCache()).isSymLink()) << "the link itself goes, not what it points at";
+  EXPECT_TRUE(QFileInfo(home.chromeCache()).isSymLink()) << "a linked folder is left as it is";
   EXPECT_FALSE(QFileInfo::exists(home.firefoxCache() + "/cache2"));
 }
 

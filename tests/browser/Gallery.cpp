@@ -1,5 +1,6 @@
 // Draws the Browser Cleaner on a real X display (its own Xvfb) with a fixture home holding Chrome
 // and Firefox profiles, and writes PNGs to look at into <build>/gallery/browser.
+#include "AppStyle.h"
 #include "BrowserFixture.h"
 #include "GalleryShot.h"
 #include "InternetViewController.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

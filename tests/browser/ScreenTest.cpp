@@ -23,7 +23,7 @@ struct Screen {
   QList<pid_t> browsers;  // the processes the screen may see
   QList<QUrl> opened;
 
-  Screen() {
+  explicit Screen(bool withBrowsers = true) : home(withBrowsers) {
     vc.resize(720, 600);
     InternetViewController::Services s;
     s.environment = [this] { return home.environment(); };
@@ -102,6 +102,16 @@ TEST(BrowserScreen, ScanListsTheBrowsersWithTheFirstChosen) {
   EXPECT_FALSE(s.vc.detailView()->isVisibleTo(&s.vc));
   s.vc.aboutButtonAction();
   ASSERT_EQ(s.opened.size(), 1);
+}
+
+TEST(BrowserScreen, NoBrowserSaysSoInsteadOfEmptyLists) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s(false);
+  ASSERT_NO_FATAL_FAILURE(s.scan());
+  EXPECT_TRUE(s.vc.browserArr().isEmpty());
+  EXPECT_TRUE(s.vc.noBrowserLabel()->isVisibleTo(&s.vc));
+  EXPECT_FALSE(s.vc.leftTableView()->isVisibleTo(&s.vc));
+  EXPECT_FALSE(s.vc.cleanButton()->buttonEnabled());
 }
 
 TEST(BrowserScreen, TriStateTicking) {
@@ -205,7 +215,8 @@ TEST(BrowserScreen, CleanRemovesTheTickedDataAndShowsTheEnd) {
   EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
   EXPECT_EQ(queryInt(s.home.chrome("Login Data"), "select count(*) from logins"), 0);
-  EXPECT_FALSE(QFile::exists(s.home.chrome("Web Data")));
+  EXPECT_EQ(queryInt(s.home.chrome("Web Data"), "select count(*) from autofill"), 0);
+  EXPECT_EQ(queryInt(s.home.chrome("Web Data"), "select count(*) from credit_cards"), 1);
   EXPECT_TRUE(QFile::exists(s.home.chromeCache() + "/Cache_Data/f_000001"));
   EXPECT_TRUE(QFile::exists(s.home.firefoxProfile() + "/cookies.sqlite"));
   EXPECT_EQ(queryInt(s.home.firefoxProfile() + "/places.sqlite", "select count(*) from moz_historyvisits"), 4);
@@ -247,6 +258,30 @@ TEST(BrowserScreen, AFailureIsShownAndLeftTicked) {
   // Downloads share that file: held too. Everything else went.
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Save Password")]->size, "0 Item");
   EXPECT_FALSE(QFile::exists(s.home.chrome("Sessions")));
+}
+
+// A profile folder reached through a link is left alone, and the screen says so instead of showing
+// nothing to clean and then a success.
+TEST(BrowserScreen, ALinkedProfileIsLeftAloneAndSaidSo) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  const QString profile = s.home.chrome("");
+  const QString real = s.home.home + "/elsewhere";
+  ASSERT_TRUE(QDir().rename(profile.chopped(1), real));
+  ASSERT_TRUE(QFile::link(real, profile.chopped(1)));
+  s.scan();
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
+  s.clean();
+
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Some items were not cleaned");
+  ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
+  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().contains(
+      "Google Chrome: Browsing History (left alone: reached through a link)"));
+  EXPECT_EQ(queryInt(real + "/History", "select count(*) from urls"), 120);
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
 }
 
 TEST(BrowserDialogs, CloseAndNoticeAndEnd) {

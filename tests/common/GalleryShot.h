@@ -1,4 +1,6 @@
 #pragma once
+#include "DarkCheck.h"
+
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
@@ -22,7 +24,10 @@ inline void settle(QWidget& w) {
   QTest::qWait(80);
 }
 
+// Saves a PNG of the window; fails the test when any of its visible widgets would draw in a light
+// platform look.
 inline void save(QWidget& w, const QString& screen, const QString& name) {
+  EXPECT_EQ(DarkCheck::lightWidgets(&w), "") << qPrintable(name);
   const QString path = dir(screen) + "/" + name;
   const QPixmap pm = w.grab();
   ASSERT_FALSE(pm.isNull());

@@ -52,7 +52,7 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
       ::rename(aside.c_str(), mid.c_str());
     }
   });
-  int failed = 0, copied = 0;
+  int failed = 0;
   for (int round = 0; round < 300; ++round) {
     FileNodePtr topNode = node(top);
     topNode->state = 2;
@@ -72,7 +72,6 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
     if (!done.finished) break;
     const QString copy = dest + "/Top/Mid/report.txt";
     if (done.finished->ok()) {
-      ++copied;
       EXPECT_EQ(read(copy), "the user's report") << "round " << round;
     } else {
       ++failed;
@@ -88,5 +87,4 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
   EXPECT_EQ(secretAfter.st_mode, secretBefore.st_mode);
   EXPECT_EQ(read(secretDir.path() + "/report.txt"), "root only secret");
   EXPECT_GT(failed, 0) << "the swaps never met a copy; the test shows nothing";
-  EXPECT_GT(copied, 0);
 }

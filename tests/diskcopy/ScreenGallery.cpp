@@ -1,35 +1,26 @@
 // Draws the Disk Copy screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/diskcopy: the empty screen, both slots filled, too little space, the drive
 // picker, the file chooser, the progress dialog's faces.
+#include "AppStyle.h"
 #include "CopyProgreViewController.h"
 #include "DiskCopyTestSupport.h"
 #include "DiskCopyViewController.h"
 #include "ListFileViewController.h"
 #include "PublicUtilities.h"
 #include "ScreenTestSupport.h"
+#include "GalleryShot.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString galleryDir() {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/diskcopy");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString path = galleryDir() + "/" + name;
-  const QPixmap pm = w.grab();
-  ASSERT_FALSE(pm.isNull());
-  ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
-  std::printf("gallery: %s\n", qPrintable(path));
-}
+void save(QWidget& w, const QString& name) { GalleryShot::save(w, QStringLiteral("diskcopy"), name); }
 
 void settle(QWidget& w) {
   w.show();
@@ -72,6 +63,14 @@ TEST(DiskCopyGallery, States) {
   screen.doSelectDiskWithVolume(vols[2]);
   QTest::qWait(80);
   save(window, "both-chosen.png");
+
+  // The copy-mode menu, a pop-up of its own.
+  screen.lComboBox()->openMenu();
+  ASSERT_TRUE(screen.lComboBox()->menu());
+  QMenu& modes = *screen.lComboBox()->menu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&modes));
+  save(modes, "copy-mode-menu.png");
+  modes.close();
 
   screen.selectDiskButton(2, screen.selectToVC()->selectDiskBut());
   screen.doSelectDiskWithVolume(volume("TINY", "/media/alice/TINY", 8000000000, 900000000, "vfat"));
@@ -118,6 +117,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

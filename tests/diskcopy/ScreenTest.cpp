@@ -6,6 +6,7 @@
 #include "LoopVolume.h"
 #include "TextImageButton.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,7 +58,8 @@ struct Mounted {
   QString mountPoint;
   explicit Mounted(bool exfat = false) {
     if (!loop->ok()) return;
-    if (exfat ? loop->format("mkfs.exfat", {"-L", "EXDST"}) : loop->format("mkfs.ext4", {"-q", "-F", "-L", "SRC"}))
+    if (exfat ? loop->format("mkfs.exfat", {"-L", uniqueLabel("EXDST ")})
+              : loop->format("mkfs.ext4", {"-q", "-F", "-L", uniqueLabel("SRC ", 16)}))
       mountPoint = exfat ? loop->mountExfat("mnt") : loop->mountExt4("mnt");
   }
   // What the drive picker lists for it.
@@ -241,10 +243,49 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
   const QString dest = ScreenTest::home() + "/Desktop/Yarrowby(2026-03-14 09:26:53)";
   EXPECT_EQ(s.screen.copyPath(), dest);
+  EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
+  EXPECT_TRUE(s.screen.copyProgressVC()->openLabel()->text().contains("on your Desktop"));
   EXPECT_EQ(read(dest + "/doc.txt"), "doc");
   EXPECT_EQ(lstatOf(dest).st_uid, 1000u);
   EXPECT_EQ(lstatOf(dest + "/doc.txt").st_uid, 1000u);
   QDir(dest).removeRecursively();
+}
+
+// A drive unmounted after it was picked: its mount point is now a folder of another disk, and the
+// copy must not go there. The run is refused with a clear text and nothing is created.
+TEST(DiskCopyScreen, ADestinationUnmountedAfterItWasPickedIsRefused) {
+  QTemporaryDir src;
+  file(src.path() + "/doc.txt", "doc");
+  Mounted to;
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  Screen s;
+  const VolumeObj dst = to.asListed();
+  ASSERT_NE(dst.mountDevice, 0u);
+  s.pick(2, dst);
+  s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(src.path() + "/doc.txt"); }));
+  ASSERT_TRUE(to.loop->unmount(to.mountPoint));
+  s.screen.beginToCopyFiles();
+  EXPECT_EQ(s.lastError(), "The destination drive is no longer mounted. Please select a destination drive again.");
+  EXPECT_FALSE(s.screen.copyProgressVC());
+  EXPECT_FALSE(s.screen.toVolume());
+  EXPECT_TRUE(QDir(to.mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(ScreenTest::home() + "/Desktop/Yarrowby(2026-03-14 09:26:53)"));
+}
+
+// After a source that did not fit, a source that fits is judged on its own: no second notice.
+TEST(DiskCopyScreen, TheSpaceTestJudgesOnlyTheNewSource) {
+  Screen s;
+  s.pick(2, volume("DST", "/dst", 5000, 600));
+  s.pick(1, volume("BIG", "/big", 1000, 200));  // 800 in use
+  EXPECT_EQ(s.lastError(), "Insufficient disk space on this destination drive, please select another drive.");
+  s.screen.errorVC()->closeDialog();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(s.screen.errorVC());
+  s.pick(1, volume("SMALL", "/small", 1000, 900));  // 100 in use
+  EXPECT_FALSE(s.screen.errorVC());
+  EXPECT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  EXPECT_FALSE(s.screen.errorView()->isVisibleTo(&s.screen));
 }
 
 TEST(DiskCopyScreen, CancelInTheProgressDialogStopsTheRun) {

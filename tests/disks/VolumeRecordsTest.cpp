@@ -67,15 +67,16 @@ TEST(VolumeRecords, FreeSpaceRules) {
 }
 
 TEST(VolumeRecords, BuilderSkipRules) {
+  // diskutil is asked by device node; the answers are keyed the same way.
   QMap<QString, std::optional<QVariantMap>> answers;
-  answers["loop1"] = answer("ONE", "/dev/loop1");
-  answers["loop1b"] = answer("ONE", "/dev/loop1");  // the same volume mounted twice
-  answers["loop2"] = answer("EFI", "/dev/loop2");
+  answers["/dev/loop1"] = answer("ONE", "/dev/loop1");
+  answers["/dev/loop1b"] = answer("ONE", "/dev/loop1");  // the same volume mounted twice
+  answers["/dev/loop2"] = answer("EFI", "/dev/loop2");
   QVariantMap nameless = answer("X", "/dev/loop3");
   nameless.remove("VolumeName");
-  answers["loop3"] = nameless;
-  answers["loop4"] = std::nullopt;  // diskutil failed
-  answers["loop5"] = answer("ONE", "/dev/loop5");  // same name, other device: a row of its own
+  answers["/dev/loop3"] = nameless;
+  answers["/dev/loop4"] = std::nullopt;  // diskutil failed
+  answers["/dev/loop5"] = answer("ONE", "/dev/loop5");  // same name, other device: a row of its own
   QStringList asked;
   const DiskInfoQuery query = [&](const QString& id) {
     asked << id;
@@ -91,13 +92,37 @@ TEST(VolumeRecords, BuilderSkipRules) {
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(list[0].volumePath, "/dev/loop1");
   EXPECT_EQ(list[1].volumePath, "/dev/loop5");
-  EXPECT_FALSE(asked.contains(" "));
+  EXPECT_FALSE(asked.contains("/dev/ "));
 
-  // A name already listed as a volume name is not asked about again.
+  // A device already listed is not asked about again.
   QList<VolumeObj> existing = list;
   asked.clear();
-  EXPECT_FALSE(VolumeRecords::getVolumeAllObjWithVolumeName(existing, "ONE", VolumeScreen::Repair, query));
+  EXPECT_FALSE(VolumeRecords::getVolumeAllObjWithVolumeName(existing, "loop5", VolumeScreen::Repair, query));
   EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(VolumeRecords, ALabelLikeAKernelNameHidesNoDevice) {
+  // loop7 carries a volume labelled "loop6", listed first; loop6 is a device of its own.
+  QMap<QString, QVariantMap> answers;
+  answers["/dev/loop7"] = answer("loop6", "/dev/loop7");
+  answers["/dev/loop6"] = answer("DATA", "/dev/loop6");
+  answers["loop6"] = answer("loop6", "/dev/loop7");  // what a name lookup may find: the label
+  const DiskInfoQuery query = [&](const QString& id) -> std::optional<QVariantMap> {
+    if (!answers.contains(id)) return std::nullopt;
+    return answers.value(id);
+  };
+  QList<MountedVolume> mounted;
+  for (const QString n : {"loop7", "loop6"}) {
+    MountedVolume m;
+    m.bsdName = n;
+    mounted << m;
+  }
+  const QList<VolumeObj> list = VolumeRecords::scanVolumes(VolumeScreen::Wipe, mounted, query);
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list[0].volumePath, "/dev/loop7");
+  EXPECT_EQ(list[0].volumeName, "loop6");
+  EXPECT_EQ(list[1].volumePath, "/dev/loop6");
+  EXPECT_EQ(list[1].volumeName, "DATA");
 }
 
 }  // namespace

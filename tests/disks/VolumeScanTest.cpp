@@ -52,8 +52,9 @@ QList<VolumeObj> recordsOf(const QList<VolumeObj>& list, const QString& node) {
 TEST_F(VolumeScan, TwoMountedLoopVolumesGiveTwoExactRecords) {
   LoopVolume ext, ex;
   ASSERT_TRUE(ext.ok() && ex.ok()) << ext.error().toStdString() << ex.error().toStdString();
-  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "scan ext"}));
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "scan exfat"}));
+  const QString extName = uniqueLabel("scan ext ", 16), exName = uniqueLabel("scan ex ");
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", extName}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", exName}));
   const QString extMp = ext.mountExt4("mnt");
   const QString exMp = ex.mountExfat("mnt");
   ASSERT_FALSE(extMp.isEmpty() || exMp.isEmpty()) << ext.error().toStdString() << ex.error().toStdString();
@@ -76,7 +77,7 @@ TEST_F(VolumeScan, TwoMountedLoopVolumesGiveTwoExactRecords) {
     const LoopVolume& v;
     QString mp, fs, name;
   };
-  for (const Expect& e : {Expect{ext, extMp, "ext4", "scan ext"}, Expect{ex, exMp, "ExFAT", "scan exfat"}}) {
+  for (const Expect& e : {Expect{ext, extMp, "ext4", extName}, Expect{ex, exMp, "ExFAT", exName}}) {
     const QList<VolumeObj> found = recordsOf(list, e.v.node());
     ASSERT_EQ(found.size(), 1) << e.v.node().toStdString();
     const VolumeObj& r = found.first();
@@ -134,7 +135,7 @@ TEST_F(VolumeScan, OneScanAtATimeAndOneMoreForRequestsDuringIt) {
 TEST_F(VolumeScan, MountAndUnmountPostOneNotificationPerWatcher) {
   LoopVolume v;
   ASSERT_TRUE(v.ok()) << v.error().toStdString();
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q"}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", uniqueLabel("notify ", 16)}));
   const QString mp = v.dir() + "/mnt";
 
   struct Seen {

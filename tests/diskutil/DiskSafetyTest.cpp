@@ -20,28 +20,35 @@ QList<MountEntry> tableWith(const QString& mountPoint) {
 const DiskSafety::DeviceUse kLoop{"loop99", makedev(7, 99), {}};
 
 TEST(DiskSafety, RefusesDevicesThatHoldSystemFolders) {
-  for (const QString mp : {"/", "/boot", "/usr", "/var", "/home"}) {
-    const QString why = DiskSafety::refusal({kLoop}, tableWith(mp), {});
+  for (const QString mp : {"/", "/boot", "/boot/efi", "/usr", "/var", "/home", "/opt", "/srv"}) {
+    const QString why = DiskSafety::refusal({kLoop}, tableWith(mp), {}, {});
     EXPECT_TRUE(why.contains("holds \"" + mp + "\"")) << mp.toStdString() << ": " << why.toStdString();
   }
 }
 
+TEST(DiskSafety, RefusesWhatFstabMountsOutsideTheVolumesRoot) {
+  const QStringList fstab = {"/data", MountTable::volumesRoot() + "/stick"};
+  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith("/data"), {}, fstab).contains("holds \"/data\""));
+  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith(MountTable::volumesRoot() + "/stick"), {}, fstab).isEmpty());
+  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith("/data"), {}, {}).isEmpty());
+}
+
 TEST(DiskSafety, AllowsOrdinaryVolumes) {
   for (const QString mp : {"/mnt/data", "/media/USB", "/home/user/stick", "/var/tmp/x", "/usr2"})
-    EXPECT_EQ(DiskSafety::refusal({kLoop}, tableWith(mp), {}), QString()) << mp.toStdString();
+    EXPECT_EQ(DiskSafety::refusal({kLoop}, tableWith(mp), {}, {}), QString()) << mp.toStdString();
 }
 
 TEST(DiskSafety, ChecksEveryDeviceOfAWholeDisk) {
   // Ejecting loop98 would take loop99 (a partition, say) with it.
   const DiskSafety::DeviceUse whole{"loop98", makedev(7, 98), {}};
-  EXPECT_FALSE(DiskSafety::refusal({whole, kLoop}, tableWith("/"), {}).isEmpty());
-  EXPECT_TRUE(DiskSafety::refusal({whole}, tableWith("/"), {}).isEmpty());
+  EXPECT_FALSE(DiskSafety::refusal({whole, kLoop}, tableWith("/"), {}, {}).isEmpty());
+  EXPECT_TRUE(DiskSafety::refusal({whole}, tableWith("/"), {}, {}).isEmpty());
 }
 
 TEST(DiskSafety, RefusesSwapAndHeldDevices) {
-  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith("/mnt"), {makedev(7, 99)}).contains("swap"));
+  EXPECT_TRUE(DiskSafety::refusal({kLoop}, tableWith("/mnt"), {makedev(7, 99)}, {}).contains("swap"));
   const DiskSafety::DeviceUse held{"loop99", makedev(7, 99), {"dm-3"}};
-  EXPECT_TRUE(DiskSafety::refusal({held}, tableWith("/mnt"), {}).contains("dm-3"));
+  EXPECT_TRUE(DiskSafety::refusal({held}, tableWith("/mnt"), {}, {}).contains("dm-3"));
 }
 
 TEST(DiskSafety, MountPointsWithBlanksAreUnescaped) {

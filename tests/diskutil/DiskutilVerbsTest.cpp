@@ -1,5 +1,6 @@
 // Our diskutil as a real child process on real loop devices: ext4 mounted natively, exFAT
 // through FUSE, FAT32 created and probed. Every device and folder belongs to the test.
+#include "CommandRunner.h"
 #include "LoopVolume.h"
 #include "Plist.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -41,15 +43,17 @@ QVariantMap info(const QString& id, const LoopVolume& v) {
   return parsed ? parsed->toMap() : QVariantMap{};
 }
 
-// A name no parallel test uses.
-QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 100000); }
+// A label no other process uses (other test programs, other runs, the machine's own volumes):
+// ext4 holds 16 bytes, FAT and exFAT 11 characters.
+QString ext4Label(const QString& stem) { return uniqueLabel(stem, 16); }
+QString shortLabel(const QString& stem) { return uniqueLabel(stem, 11); }
 
 #define REQUIRE_LOOP(v) ASSERT_TRUE((v).ok()) << (v).error().toStdString()
 
 TEST(DiskutilInfo, Ext4MatchesBlkidAndStatvfs) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  const QString label = unique("E");
+  const QString label = ext4Label("E");
   ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", label})) << v.error().toStdString();
   const QString mp = v.mountExt4("mnt");
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
@@ -79,20 +83,21 @@ TEST(DiskutilInfo, ExfatThroughFuseAndFat32Unmounted) {
   LoopVolume ex, fat;
   REQUIRE_LOOP(ex);
   REQUIRE_LOOP(fat);
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", unique("X")})) << ex.error().toStdString();
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", shortLabel("X")})) << ex.error().toStdString();
   const QString mp = ex.mountExfat("mnt");
   ASSERT_FALSE(mp.isEmpty()) << ex.error().toStdString();
   const QVariantMap e = info(ex.node(), ex);
   EXPECT_EQ(e["FilesystemName"].toString(), "ExFAT");
-  EXPECT_EQ(e["VolumeName"].toString(), unique("X"));
+  EXPECT_EQ(e["VolumeName"].toString(), shortLabel("X"));
   EXPECT_EQ(e["MountPoint"].toString(), mp);
   EXPECT_EQ(e["FreeSpace"].toLongLong(), freeBytes(mp));
   EXPECT_EQ(e["VolumeUUID"].toString(), blkidValue(ex.node(), "UUID"));
 
-  ASSERT_TRUE(fat.format("mkfs.fat", {"-F", "32", "-n", "FAT VOLUME"})) << fat.error().toStdString();
+  const QString fatLabel = shortLabel("FAT VOLUME");
+  ASSERT_TRUE(fat.format("mkfs.fat", {"-F", "32", "-n", fatLabel})) << fat.error().toStdString();
   const QVariantMap f = info(fat.node(), fat);
   EXPECT_EQ(f["FilesystemName"].toString(), "MS-DOS FAT32");
-  EXPECT_EQ(f["VolumeName"].toString(), "FAT VOLUME");
+  EXPECT_EQ(f["VolumeName"].toString(), fatLabel);
   EXPECT_EQ(f["MountPoint"].toString(), "");
   EXPECT_EQ(f["FreeSpace"].toLongLong(), 0);
   EXPECT_EQ(f["TotalSize"].toLongLong(), deviceSize(fat.node()));
@@ -106,15 +111,15 @@ TEST(DiskutilInfo, UnknownAndAmbiguousIdentifiersFailWithoutOutput) {
   // Two FAT volumes with one serial number, and two mounted volumes with one name.
   const QString serial = QString::number(0x10000000u + unsigned(::getpid()), 16).toUpper().right(8);
   const QString uuid = serial.left(4) + "-" + serial.mid(4);
-  ASSERT_TRUE(a.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", "TWIN"}));
-  ASSERT_TRUE(b.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", "TWIN"}));
+  ASSERT_TRUE(a.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", shortLabel("TWIN")}));
+  ASSERT_TRUE(b.format("mkfs.fat", {"-F", "32", "-i", serial, "-n", shortLabel("TWIN")}));
   ASSERT_EQ(blkidValue(a.node(), "UUID"), uuid);
   ToolRun r = diskutil({"info", "-plist", uuid}, a);
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_TRUE(r.err.contains("ambiguous")) << r.err.toStdString();
 
-  const QString label = unique("twin");
+  const QString label = ext4Label("twin");
   ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", label}));
   ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", label}));
   ASSERT_FALSE(a.mountExt4("one").isEmpty());
@@ -126,22 +131,49 @@ TEST(DiskutilInfo, UnknownAndAmbiguousIdentifiersFailWithoutOutput) {
   // Either device by its own name is fine.
   EXPECT_EQ(info(a.node(), a)["VolumeName"].toString(), label);
 
-  r = diskutil({"info", "-plist", unique("no-such-volume-")}, a);
+  r = diskutil({"info", "-plist", ext4Label("no-such-vol-")}, a);
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_TRUE(r.err.contains("Could not find disk")) << r.err.toStdString();
 }
 
+TEST(DiskutilInfo, ALabelThatReadsLikeAnotherDevicesNameIsAmbiguous) {
+  LoopVolume a, b;
+  REQUIRE_LOOP(a);
+  REQUIRE_LOOP(b);
+  // a's volume is labelled with b's kernel name and mounted.
+  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", b.name()}));
+  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", ext4Label("keep b")}));
+  ASSERT_FALSE(a.mountExt4("mnt").isEmpty()) << a.error().toStdString();
+  const QString aUuid = blkidValue(a.node(), "UUID"), bUuid = blkidValue(b.node(), "UUID");
+
+  for (const QStringList& args : {QStringList{"info", "-plist", b.name()}, QStringList{"reformat", b.name()},
+                                  QStringList{"eraseVolume", "ExFAT", shortLabel("X"), b.name()}}) {
+    const ToolRun r = diskutil(args, a);
+    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("ambiguous")) << r.err.toStdString();
+  }
+  EXPECT_EQ(blkidValue(a.node(), "UUID"), aUuid);
+  EXPECT_EQ(blkidValue(b.node(), "UUID"), bUuid);
+  EXPECT_EQ(a.mountPoints(), QStringList{a.dir() + "/mnt"});
+  // Each device by its node is found as itself.
+  EXPECT_EQ(info(a.node(), a)["VolumeName"].toString(), b.name());
+  EXPECT_EQ(info(b.node(), a)["DeviceNode"].toString(), b.node());
+  // A name that reads one way only is still fine.
+  EXPECT_EQ(info(a.name(), a)["DeviceNode"].toString(), a.node());
+}
+
 TEST(DiskutilList, ListsOurDisk) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", unique("L")}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("L")}));
   const QString mp = v.mountExt4("mnt");
   const ToolRun r = diskutil({"list", "-plist"}, v);
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QVariantMap l = Plist::parse(r.out.toUtf8()).value_or(QVariant()).toMap();
   EXPECT_TRUE(l["WholeDisks"].toList().contains(v.name()));
-  EXPECT_TRUE(l["VolumesFromDisks"].toList().contains(unique("L")));
+  EXPECT_TRUE(l["VolumesFromDisks"].toList().contains(ext4Label("L")));
   bool found = false;
   for (const QVariant& d : l["AllDisksAndPartitions"].toList()) {
     const QVariantMap m = d.toMap();
@@ -157,15 +189,16 @@ TEST(DiskutilList, ListsOurDisk) {
 TEST(DiskutilErase, ExfatWithShellSyntaxInTheName) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", unique("old")}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("old")}));
   const QString old = v.mountExt4("mnt");
   ASSERT_FALSE(old.isEmpty());
   const QString cwd = v.dir() + "/cwd";
   QDir().mkpath(cwd);
-  const QString name = "\";`touch Q`";  // eleven characters: the most an exFAT label holds
+  // Eleven characters at most (exFAT); ">Q" in a shell makes the file Q.
+  const QString name = shortLabel("\";`>Q`");
   const ToolRun r = diskutil({"eraseVolume", "ExFAT", name, v.node()}, v, cwd);
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.out.contains("Started erase on " + v.name() + " " + unique("old"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("Started erase on " + v.name() + " " + ext4Label("old"))) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains("Finished erase on " + v.name() + " " + name)) << r.out.toStdString();
   EXPECT_EQ(blkidValue(v.node(), "TYPE"), "exfat");
   EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
@@ -177,13 +210,14 @@ TEST(DiskutilErase, ExfatWithShellSyntaxInTheName) {
 TEST(DiskutilErase, Fat32GetsItsFileSystemAndLabel) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  ASSERT_TRUE(v.format("mkfs.exfat", {"-L", "before"}));
-  const ToolRun r = diskutil({"eraseVolume", "MS-DOS FAT32", "BACKUP DISK", v.node()}, v);
+  ASSERT_TRUE(v.format("mkfs.exfat", {"-L", shortLabel("before")}));
+  const QString name = shortLabel("BACKUP DISK");
+  const ToolRun r = diskutil({"eraseVolume", "MS-DOS FAT32", name, v.node()}, v);
   EXPECT_EQ(blkidValue(v.node(), "TYPE"), "vfat");
   EXPECT_EQ(blkidValue(v.node(), "VERSION"), "FAT32");
-  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "BACKUP DISK");
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
   if (r.code == 0) {
-    EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/BACKUP DISK"});
+    EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/" + name});
   } else {
     // A kernel without vfat: the erase is done, the mount fails and says so, and no empty
     // mount folder is left behind.
@@ -197,7 +231,7 @@ TEST(DiskutilErase, Fat32GetsItsFileSystemAndLabel) {
 TEST(DiskutilErase, RefusedRequestsLeaveTheDeviceAlone) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "keep"}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("keep")}));
   const QString mp = v.mountExt4("mnt");
   const QString uuid = blkidValue(v.node(), "UUID");
   struct Case {
@@ -224,11 +258,11 @@ TEST(DiskutilErase, RefusedRequestsLeaveTheDeviceAlone) {
 TEST(DiskutilRename, Ext4InPlaceWithShellSyntax) {
   LoopVolume v;
   REQUIRE_LOOP(v);
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "before"}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("before")}));
   const QString mp = v.mountExt4("mnt");
   const QString cwd = v.dir() + "/cwd";
   QDir().mkpath(cwd);
-  const QString name = "'$(touch Q)\"`;&";
+  const QString name = ext4Label("'$(>Q)\"`;&");  // ">Q" in a shell makes the file Q
   const ToolRun r = diskutil({"rename", v.node(), name}, v, cwd);
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.trimmed(), "Volume on " + v.name() + " renamed to " + name);
@@ -244,15 +278,16 @@ TEST(DiskutilRename, ExfatMovesToItsNewNameByUuid) {
   LoopVolume v;
   REQUIRE_LOOP(v);
   ASSERT_TRUE(v.format("mkfs.ext4", {"-q"}));
-  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", "OLD NAME", v.node()}, v).code, 0);
-  ASSERT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/OLD NAME"});
+  const QString oldName = shortLabel("OLD NAME"), newName = shortLabel("NEW NAME");
+  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", oldName, v.node()}, v).code, 0);
+  ASSERT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/" + oldName});
   const QString uuid = blkidValue(v.node(), "UUID");
-  const ToolRun r = diskutil({"rename", uuid, "NEW NAME"}, v);
+  const ToolRun r = diskutil({"rename", uuid, newName}, v);
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "NEW NAME");
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), newName);
   EXPECT_EQ(blkidValue(v.node(), "UUID"), uuid);
-  EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/NEW NAME"});
-  EXPECT_FALSE(QFileInfo::exists(v.volumesRoot() + "/OLD NAME"));
+  EXPECT_EQ(v.mountPoints(), QStringList{v.volumesRoot() + "/" + newName});
+  EXPECT_FALSE(QFileInfo::exists(v.volumesRoot() + "/" + oldName));
 }
 
 TEST(DiskutilReformat, SameFileSystemLabelAndPlace) {
@@ -262,8 +297,8 @@ TEST(DiskutilReformat, SameFileSystemLabelAndPlace) {
     QString type;
     bool fuse;
   };
-  const Case cases[] = {{"mkfs.exfat", {"-L", "REFMT X"}, "exfat", true},
-                        {"mkfs.ext4", {"-q", "-L", "refmt e"}, "ext4", false}};
+  const Case cases[] = {{"mkfs.exfat", {"-L", shortLabel("REFMT X")}, "exfat", true},
+                        {"mkfs.ext4", {"-q", "-L", ext4Label("refmt e")}, "ext4", false}};
   for (const Case& c : cases) {
     LoopVolume v;
     REQUIRE_LOOP(v);
@@ -290,8 +325,9 @@ TEST(DiskutilEject, UnmountsAndDetaches) {
   LoopVolume v;
   REQUIRE_LOOP(v);
   ASSERT_TRUE(v.format("mkfs.ext4", {"-q"}));
-  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", "EJECT ME", v.node()}, v).code, 0);
-  const QString mp = v.volumesRoot() + "/EJECT ME";
+  const QString name = shortLabel("EJECT ME");
+  ASSERT_EQ(diskutil({"eraseVolume", "ExFAT", name, v.node()}, v).code, 0);
+  const QString mp = v.volumesRoot() + "/" + name;
   ASSERT_EQ(v.mountPoints(), QStringList{mp});
   const ToolRun r = diskutil({"eject", mp}, v);
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -305,7 +341,7 @@ TEST(DiskutilRefusal, ActiveSwapIsNeverTouched) {
   LoopVolume v;
   REQUIRE_LOOP(v);
   ASSERT_TRUE(v.swapOn()) << v.error().toStdString();
-  const QList<QStringList> verbs = {{"eraseVolume", "ExFAT", "X", v.node()},
+  const QList<QStringList> verbs = {{"eraseVolume", "ExFAT", shortLabel("X"), v.node()},
                                     {"reformat", v.node()},
                                     {"eject", v.node()}};
   for (const QStringList& args : verbs) {
@@ -315,6 +351,41 @@ TEST(DiskutilRefusal, ActiveSwapIsNeverTouched) {
     EXPECT_EQ(blkidValue(v.node(), "TYPE"), "swap");
     EXPECT_TRUE(v.isAttached());
   }
+}
+
+TEST(DiskutilRefusal, ADeviceALoopDeviceIsSetUpOnIsNeverTouched) {
+  LoopVolume v;
+  REQUIRE_LOOP(v);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("under")}));
+  // A second loop device over our device itself (not over a file): sysfs lists no holder for it.
+  const CommandResult r = CommandRunner::run("/usr/sbin/losetup", {"--find", "--show", v.node()}, {}, 60000);
+  ASSERT_TRUE(r.ok) << r.report().toStdString();
+  const QString inner = QString::fromLocal8Bit(r.out).trimmed();
+  // Detached again on every path; the sweep of a later run also takes loops over our loops.
+  struct Detach {
+    QString node, over;
+    ~Detach() {
+      QFile f("/sys/block/" + QFileInfo(node).fileName() + "/loop/backing_file");
+      if (f.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(f.readAll()).trimmed() == over)
+        CommandRunner::run("/usr/sbin/losetup", {"-d", node}, {}, 60000);
+    }
+  } detach{inner, v.node()};
+  ASSERT_TRUE(inner.startsWith("/dev/loop")) << inner.toStdString();
+  const QString innerMp = v.dir() + "/inner";
+  QDir().mkpath(innerMp);
+  ASSERT_EQ(::mount(QFile::encodeName(inner).constData(), QFile::encodeName(innerMp).constData(), "ext4", 0, nullptr), 0);
+  const QString uuid = blkidValue(v.node(), "UUID");
+  const QList<QStringList> verbs = {{"eraseVolume", "ExFAT", shortLabel("X"), v.node()},
+                                    {"reformat", v.node()},
+                                    {"eject", v.node()}};
+  for (const QStringList& args : verbs) {
+    const ToolRun t = diskutil(args, v);
+    EXPECT_EQ(t.code, 1) << args.first().toStdString();
+    EXPECT_TRUE(t.err.contains("in use by " + QFileInfo(inner).fileName())) << t.err.toStdString();
+    EXPECT_EQ(blkidValue(v.node(), "UUID"), uuid);
+    EXPECT_TRUE(v.isAttached());
+  }
+  EXPECT_EQ(::umount2(QFile::encodeName(innerMp).constData(), 0), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "CommandRunner.h"
 #include "MountTable.h"
+#include "../common/TestScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,14 @@
 #include <sys/swap.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
+// The scratch folder is made, and the leftovers of earlier runs swept, before main: one thread,
+// and TMPDIR and the volumes root set before anything reads them.
+[[maybe_unused]] const std::string& g_scratch = TestScratch::root();
+
 QString sbin(const QString& name) {
   for (const char* d : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"})
     if (QFileInfo(QString::fromLatin1(d) + name).isExecutable()) return QString::fromLatin1(d) + name;
@@ -28,12 +34,12 @@ QString sbin(const QString& name) {
 }  // namespace
 
 LoopVolume::LoopVolume(qint64 bytes) {
-  QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/orvelle-loop-XXXXXX";
-  if (!::mkdtemp(tmpl.data())) {
+  const std::string dir = TestScratch::makeDir("loop");
+  if (dir.empty()) {
     error_ = "mkdtemp failed";
     return;
   }
-  dir_ = QString::fromLocal8Bit(tmpl);
+  dir_ = QString::fromStdString(dir);
   QDir().mkpath(volumesRoot());
   image_ = dir_ + "/image";
   {
@@ -64,24 +70,9 @@ LoopVolume::LoopVolume(qint64 bytes) {
 
 LoopVolume::~LoopVolume() {
   if (dir_.isEmpty()) return;
-  const QString prefix = dir_ + "/";
-  QList<MountEntry> mounts = MountTable::current();
-  for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
-    const QByteArray mp = QFile::encodeName(mounts[i].mountPoint);
-    if (!mounts[i].mountPoint.startsWith(prefix)) continue;
-    if (::umount2(mp.constData(), UMOUNT_NOFOLLOW) != 0) ::umount2(mp.constData(), MNT_DETACH | UMOUNT_NOFOLLOW);
-  }
-  if (isAttached()) {
-    if (swap_) ::swapoff(QFile::encodeName(node_).constData());
-    const int fd = ::open(QFile::encodeName(node_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::ioctl(fd, LOOP_CLR_FD, 0);
-      ::close(fd);
-    }
-  }
-  for (const MountEntry& m : MountTable::current())
-    if (m.mountPoint.startsWith(prefix)) return;  // never delete through a mount that would not go
-  QDir(dir_).removeRecursively();
+  // Swap, every mount inside the folder or of our device, the device if it still serves our
+  // image (a detached number may already serve another test), then the folder.
+  TestScratch::clear(dir_.toStdString());
 }
 
 QString LoopVolume::name() const { return QFileInfo(node_).fileName(); }
@@ -98,6 +89,17 @@ bool LoopVolume::isAttached() const {
 }
 
 bool LoopVolume::format(const QString& program, const QStringList& options) {
+  // Just unmounted, the file system may live on for a while in another process's copy of the
+  // mount table (a test in a mount namespace of its own), and the device with it: mkfs waits.
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    const int fd = ::open(QFile::encodeName(node_).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    if (errno != EBUSY || !mountPoints().isEmpty() || swap_) break;  // ours: mkfs says why
+    ::usleep(100 * 1000);
+  }
   const CommandResult r = CommandRunner::run(sbin(program), options + QStringList{node_}, {}, 120000);
   if (!r.ok) error_ = r.report();
   return r.ok;
@@ -125,7 +127,16 @@ QString LoopVolume::mountExfat(const QString& sub) {
 }
 
 bool LoopVolume::unmount(const QString& mountPoint) {
-  return ::umount2(QFile::encodeName(mountPoint).constData(), UMOUNT_NOFOLLOW) == 0;
+  // Other programs on the machine look at every mounted volume (statvfs for a listing, a scan
+  // set off by someone else's mount): each look holds the mount for a moment, and through FUSE
+  // under load that moment can be long. Busy is asked again for a while; anything else is final.
+  const QByteArray mp = QFile::encodeName(mountPoint);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::umount2(mp.constData(), UMOUNT_NOFOLLOW) == 0) return true;
+    if (errno != EBUSY) return false;
+    ::usleep(100 * 1000);
+  }
+  return false;
 }
 
 bool LoopVolume::swapOn() {
@@ -140,6 +151,10 @@ QStringList LoopVolume::mountPoints() const {
   for (const MountEntry& m : MountTable::current())
     if (m.root == "/" && (m.dev == dev_ || MountTable::blockDeviceOf(m) == dev_)) out << m.mountPoint;
   return out;
+}
+
+QString uniqueLabel(const QString& stem, int maxBytes) {
+  return QString::fromStdString(TestScratch::label(stem.toStdString(), size_t(maxBytes)));
 }
 
 QString blkidValue(const QString& node, const QString& key) {

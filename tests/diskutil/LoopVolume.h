@@ -4,10 +4,13 @@
 
 #include <sys/types.h>
 
-// A loop device over an image file in a private temporary folder. Whatever happens in a test,
-// the destructor unmounts everything mounted inside that folder, turns off swap on the device,
-// detaches the device if it is still the one over our image (a detached number may already
-// serve another test), and removes the folder once nothing is mounted in it.
+// A loop device over an image file in a folder of its own inside the test process's scratch
+// folder (tests/common/TestScratch.h: <tmp>/orvelle-test-<program>-<pid>/loop-XXXXXX). Whatever
+// happens in a test, the destructor turns off swap on the device, unmounts everything mounted
+// inside that folder or from the device, detaches the device if it is still the one over our
+// image (a detached number may already serve another test), and removes the folder once nothing
+// is mounted in it. What a crash leaves is swept by the next run of the same program.
+// Tests address the device by its node; a label is only ever looked up when made by uniqueLabel.
 class LoopVolume {
  public:
   explicit LoopVolume(qint64 bytes = 64LL * 1024 * 1024);
@@ -29,6 +32,7 @@ class LoopVolume {
   // Mounts ext4 natively, exFAT through FUSE, at dir()/<sub>; returns the mount point or empty.
   QString mountExt4(const QString& sub);
   QString mountExfat(const QString& sub);
+  // Asks again for a while when the mount is busy: other programs look at every mounted volume.
   bool unmount(const QString& mountPoint);
   bool swapOn();
   // Whether the device still serves our image.
@@ -43,6 +47,10 @@ class LoopVolume {
   dev_t imageDev_ = 0;
   bool swap_ = false;
 };
+
+// A volume label that no other process uses: stem, cut to fit, then this process's id in base 36
+// (maxBytes 11 for FAT and exFAT, 16 for ext4).
+QString uniqueLabel(const QString& stem, int maxBytes = 11);
 
 // What "blkid -p" reports for a device, as KEY=value pairs.
 QString blkidValue(const QString& node, const QString& key);

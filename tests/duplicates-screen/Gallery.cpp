@@ -1,5 +1,6 @@
 // Draws the Duplicate Finder on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/duplicates.
+#include "AppStyle.h"
 #include "DuplicateViewController.h"
 #include "GalleryShot.h"
 #include "ScreenTestSupport.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

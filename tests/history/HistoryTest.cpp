@@ -3,7 +3,10 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -16,7 +19,7 @@ class History : public ::testing::Test {
  protected:
   void SetUp() override {
     QStandardPaths::setTestModeEnabled(true);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/DataBase.db"), path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_BUILD_DIR "/defaults/DataBase.db"), path()));
     QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     db.setPathForTesting(path());
     db.setClockForTesting([this] { return clock; });
@@ -122,6 +125,80 @@ TEST_F(History, MissingEmptyAndNullDatabasesStillWork) {
   const auto all = db.getAllData();
   ASSERT_TRUE(all.contains("2000-01-01 00-00-00"));
   EXPECT_EQ(all["2000-01-01 00-00-00"], (QVector<HistoryLine>{{"", "", ""}}));
+}
+
+// A history that cannot be read is said to be so, kept aside byte for byte, and replaced by a fresh
+// one that takes the next runs; a read and a write each meet it first.
+TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
+  QByteArray trashedPages;
+  {
+    ASSERT_TRUE(db.writePlistForHistoryWithArr({{"/a", "Erased"}}));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    trashedPages = f.readAll();
+    trashedPages.replace(100, trashedPages.size() - 100, QByteArray(trashedPages.size() - 100, '\x5a'));
+  }
+  const QVector<std::pair<const char*, QByteArray>> damaged{{"not a database", QByteArray(4096, '\x01')},
+                                                            {"header intact, pages overwritten", trashedPages}};
+  for (const bool readFirst : {true, false}) {
+    for (const auto& [what, bytes] : damaged) {
+      SCOPED_TRACE(std::string(what) + (readFirst ? ", read first" : ", written first"));
+      DoDataBase fresh;
+      fresh.setPathForTesting(path());
+      fresh.setClockForTesting([this] { return clock; });
+      QFile::remove(path());
+      QFile f(path());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+      f.close();
+      if (readFirst) {
+        EXPECT_TRUE(fresh.getAllData().isEmpty());
+      }
+      ASSERT_TRUE(fresh.writeWipeVolumesOrFree("After", "Erased", false));
+      const QString kept = fresh.unreadableKeptAs();
+      ASSERT_FALSE(kept.isEmpty());
+      QFile aside(kept);
+      ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+      EXPECT_EQ(aside.readAll(), bytes);
+      const auto all = fresh.getAllData();
+      ASSERT_EQ(all.size(), 1);
+      EXPECT_EQ(all.first().value(1).items, "Erase Hard Drive:After");
+      EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+      tick();
+    }
+  }
+  // Four damaged files, four names: none was overwritten by another.
+  EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 4);
+}
+
+TEST_F(History, AWriteThatCannotBeStoredSaysSo) {
+  db.setPathForTesting(dir.path() + "/missing-folder/DataBase.db");
+  EXPECT_FALSE(db.writeWipeVolumesOrFree("A", "Erased", true));
+  EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
+}
+
+// The build makes DataBase.db with mkdb: a rebuild or an update must keep the history it holds, and
+// must not take a file it cannot read for an empty one.
+TEST_F(History, MakingTheDatabaseNeverReplacesAnExistingFile) {
+  const auto mkdb = [](const QString& file) { return QProcess::execute(QStringLiteral(ORVELLE_MKDB), {file}); };
+  ASSERT_TRUE(db.writeWipeVolumesOrFree("Kept", "Erased", true));
+  EXPECT_EQ(mkdb(path()), 0);
+  EXPECT_EQ(rows("BaseTable"), 2);
+
+  const QString other = dir.path() + "/other.db";
+  QFile garbage(other);
+  ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+  garbage.write("not a database");
+  garbage.close();
+  mkdb(other);
+  ASSERT_TRUE(garbage.open(QIODevice::ReadOnly));
+  EXPECT_EQ(garbage.readAll(), "not a database");
+
+  const QString fresh = dir.path() + "/fresh.db";
+  ASSERT_EQ(mkdb(fresh), 0);
+  db.setPathForTesting(fresh);
+  EXPECT_TRUE(db.getAllData().isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
 }
 
 TEST(Export, PageMatchesTheGoldenPage) {

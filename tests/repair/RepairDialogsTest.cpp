@@ -1,5 +1,7 @@
 // The format confirmation with its file-system pop-up, and the end dialog's three outcomes.
 #include "FormatEndViewController.h"
+#include "FormatTypeViewController.h"
+#include "MAAttachedWindow.h"
 #include "MakeSureFormatViewController.h"
 #include "RepairNames.h"
 #include "RepairTestSupport.h"
@@ -137,6 +139,23 @@ TEST(FormatDialog, ThePopUpStaysWhileThePointerIsInItAndClosesOtherwise) {
   QTest::mouseClick(vc.formatTypeVC()->view_2(), Qt::LeftButton);
   EXPECT_EQ(vc.typeLabel()->text(), "MS-DOS FAT32");
   EXPECT_EQ(vc.sortAttachedWindow(), nullptr);
+
+  // It opens below the box, inside the dialog; "Journaled HFS+" is listed but cannot be chosen,
+  // and says why.
+  vc.openMenuAction();
+  ASSERT_NE(vc.sortAttachedWindow(), nullptr);
+  vc.mouseEixtView(false);
+  QWidget* host = vc.superDelegate();
+  const QRect box(vc.typeSelectBut()->mapTo(host, QPoint(0, 0)), vc.typeSelectBut()->size());
+  const QRect popupRect = vc.sortAttachedWindow()->geometry();
+  EXPECT_GE(popupRect.top(), box.bottom());
+  EXPECT_TRUE(host->rect().contains(popupRect)) << popupRect.bottom() << " " << host->height();
+  SortSelectBgView* hfs = vc.formatTypeVC()->view_4();
+  EXPECT_FALSE(hfs->isEnabled());
+  EXPECT_TRUE(hfs->toolTip().contains("cannot be created")) << hfs->toolTip().toStdString();
+  QTest::mouseClick(hfs, Qt::LeftButton);
+  vc.formatTypeVC()->selectSortType(hfs);
+  EXPECT_EQ(vc.typeLabel()->text(), "MS-DOS FAT32");
 }
 
 // What a real pointer does: a pop-up hidden under it reports the pointer leaving.

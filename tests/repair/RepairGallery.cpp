@@ -1,6 +1,7 @@
 // Draws the Disk Format and Disk Tool screen on a real X display (its own Xvfb) with two loop
 // volumes listed, and writes PNGs to look at into <build>/gallery/repair: both modes, the rename
 // editor, the format confirmation with its pop-up, the progress and the end dialogs.
+#include "AppStyle.h"
 #include "DialogViewController.h"
 #include "GalleryShot.h"
 #include "LoopVolume.h"
@@ -22,8 +23,10 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   LoopVolume ext(96LL * 1024 * 1024), ex(64LL * 1024 * 1024);
   ASSERT_TRUE(ext.ok() && ex.ok());
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "Projects"}));
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "USB STICK"}));
+  // Labels of this process only (the pictures show them with its id).
+  const QString stick = uniqueLabel("USB ", 11);
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", uniqueLabel("Projects ", 16)}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", stick}));
   ASSERT_FALSE(ext.mountExt4("mnt").isEmpty());
   ASSERT_FALSE(ex.mountExfat("mnt").isEmpty());
 
@@ -39,9 +42,11 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   QTest::qWait(80);
   save(v, "disk-tool-mode.png");
 
+  ASSERT_TRUE(RepairTest::waitFor([&] { return !v.isScanV(); }));
   v.renameButtonAction();
-  v.eidtNameTextFiled()->setText("BACKUP");
-  QTest::qWait(80);
+  ASSERT_TRUE(v.isRenameEdit());
+  v.eidtNameTextFiled()->setText(uniqueLabel("BACKUP ", 11));
+  // Grabbed at once: a volume mounted elsewhere meanwhile would rescan and close the editor.
   save(v, "rename-editor.png");
   v.saveButtonAction();
 
@@ -59,7 +64,7 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   dlg->closeWindow();
 
   auto* pro = new FormatProViewController;
-  pro->setVolumeName("USB STICK");
+  pro->setVolumeName(stick);
   pro->setProgress(35, "Creating the file system");
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &v);
   ASSERT_TRUE(host);
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   RepairTest::setUpWorld(config.path());
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   ::testing::InitGoogleTest(&argc, argv);

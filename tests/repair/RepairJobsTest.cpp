@@ -23,8 +23,10 @@ namespace {
 
 #define REQUIRE_LOOP(v) ASSERT_TRUE((v).ok()) << (v).error().toStdString()
 
-// A name no parallel run uses.
-QString unique(const QString& prefix) { return prefix + QString::number(::getpid() % 10000); }
+// Labels no other process uses (other test programs, other runs, the machine's own volumes):
+// ext4 holds 16 bytes, FAT and exFAT 11 characters.
+QString ext4Label(const QString& stem) { return uniqueLabel(stem, 16); }
+QString shortLabel(const QString& stem) { return uniqueLabel(stem, 11); }
 
 // Confirms a format of the selected volume through its dialog.
 void confirmFormat(RepairDiskViewController& v, const QString& name, int typeRow) {
@@ -51,8 +53,9 @@ TEST(RepairFormat, AnExfatVolumeComesBackWithItsNewNameAndTheSidebarUnlocks) {
   REQUIRE_LOOP(ex);
   REQUIRE_LOOP(other);
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "before"}));
-  ASSERT_TRUE(other.format("mkfs.ext4", {"-q", "-L", "bystander"}));
+  const QString before = shortLabel("before");
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", before}));
+  ASSERT_TRUE(other.format("mkfs.ext4", {"-q", "-L", ext4Label("bystander")}));
   ASSERT_FALSE(ex.mountExfat("mnt").isEmpty()) << ex.error().toStdString();
   ASSERT_FALSE(other.mountExt4("mnt").isEmpty()) << other.error().toStdString();
   const QString otherUuid = blkidValue(other.node(), "UUID");
@@ -62,12 +65,12 @@ TEST(RepairFormat, AnExfatVolumeComesBackWithItsNewNameAndTheSidebarUnlocks) {
   ASSERT_EQ(v.allVolumeArr().size(), 2);
   ASSERT_TRUE(s.select(ex.node()));
   EXPECT_TRUE(v.formatButton()->isVisibleTo(&v));
-  const QString name = unique("Fresh");
+  const QString name = shortLabel("Fresh");
   confirmFormat(v, name, 0);
   ASSERT_TRUE(v.isJobRunning());
   EXPECT_EQ(s.sidebar.calls, QList<bool>{false});
   ASSERT_NE(v.formatProVC(), nullptr);
-  EXPECT_TRUE(v.formatProVC()->titleLabel()->text().contains("before"));
+  EXPECT_TRUE(v.formatProVC()->titleLabel()->text().contains(before));
 
   const RepairJob::Outcome o = s.waitForJob();
   ASSERT_EQ(s.outcomes.size(), 1);
@@ -93,18 +96,20 @@ TEST(RepairFormat, Fat32NamesAreCutAndTheEndSaysWhatReallyHappened) {
   LoopVolume ext;
   REQUIRE_LOOP(ext);
   RepairTest::useVolumesRootOf(ext);
-  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "linux"}));
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", ext4Label("linux")}));
   ASSERT_FALSE(ext.mountExt4("mnt").isEmpty()) << ext.error().toStdString();
 
   Screen s({ext.node()});
   RepairDiskViewController& v = *s.view;
   ASSERT_TRUE(s.select(ext.node()));
-  confirmFormat(v, "Backup Disk 2019", 1);
+  // Typed too long and in lower case: sent cut to eleven capitals.
+  const QString code = uniqueLabel("", 5).rightJustified(5, '0');
+  confirmFormat(v, "Bk " + code + " Disk 2019", 1);
   const RepairJob::Outcome o = s.waitForJob();
   ASSERT_EQ(s.outcomes.size(), 1);
   EXPECT_EQ(blkidValue(ext.node(), "TYPE"), "vfat");
   EXPECT_EQ(blkidValue(ext.node(), "VERSION"), "FAT32");
-  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), "BACKUP DISK");
+  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), "BK " + code + " DI");
   ASSERT_TRUE(RepairTest::waitFor([&] { return v.formatEndVC() != nullptr; }));
   if (ext.mountPoints().isEmpty()) {
     // A kernel without vfat: the volume was erased but could not be mounted, and the end says so
@@ -128,7 +133,7 @@ TEST(RepairFormat, ARefusalIsShownAsAFailureAndTheSidebarUnlocks) {
   Screen s({swap.node()});
   RepairDiskViewController& v = *s.view;
   ASSERT_TRUE(s.select(swap.node()));
-  v.makeSureToFormatSelectVolumeWithName("X", "ExFAT");
+  v.makeSureToFormatSelectVolumeWithName(shortLabel("X"), "ExFAT");
   const RepairJob::Outcome o = s.waitForJob();
   ASSERT_EQ(s.outcomes.size(), 1);
   EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
@@ -145,8 +150,9 @@ TEST(RepairFormat, TheConfirmedVolumeIsFormattedWhateverIsSelectedByThen) {
   REQUIRE_LOOP(a);
   REQUIRE_LOOP(b);
   RepairTest::useVolumesRootOf(a);
-  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", "chosen"}));
-  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", "other"}));
+  const QString otherName = ext4Label("other"), newName = shortLabel("NEWA");
+  ASSERT_TRUE(a.format("mkfs.ext4", {"-q", "-L", ext4Label("chosen")}));
+  ASSERT_TRUE(b.format("mkfs.ext4", {"-q", "-L", otherName}));
   ASSERT_FALSE(a.mountExt4("mnt").isEmpty());
   ASSERT_FALSE(b.mountExt4("mnt").isEmpty());
   const QString bUuid = blkidValue(b.node(), "UUID");
@@ -160,21 +166,21 @@ TEST(RepairFormat, TheConfirmedVolumeIsFormattedWhateverIsSelectedByThen) {
   v.scanner()->setScanFunction(RepairTest::scanOf({b.node(), a.node()}));
   s.rescan();
   ASSERT_TRUE(s.select(b.node()));
-  dlg->nameTextFiled()->setText("NEWA");
+  dlg->nameTextFiled()->setText(newName);
   dlg->selectFormatbyType(0);
   dlg->okButtonAction();
   const RepairJob::Outcome o = s.waitForJob();
   EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
-  EXPECT_EQ(blkidValue(a.node(), "LABEL"), "NEWA");
+  EXPECT_EQ(blkidValue(a.node(), "LABEL"), newName);
   EXPECT_EQ(blkidValue(b.node(), "UUID"), bUuid);
-  EXPECT_EQ(blkidValue(b.node(), "LABEL"), "other");
+  EXPECT_EQ(blkidValue(b.node(), "LABEL"), otherName);
 }
 
 TEST(RepairJobTarget, ADeviceThatNowHoldsAnotherVolumeIsLeftAlone) {
   LoopVolume v;
   REQUIRE_LOOP(v);
   RepairTest::useVolumesRootOf(v);
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", "first"}));
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", ext4Label("first")}));
   ASSERT_FALSE(v.mountExt4("mnt").isEmpty());
   const std::optional<QVariantMap> info = DiskQueries::getDisjInfo(v.node());
   ASSERT_TRUE(info);
@@ -185,13 +191,14 @@ TEST(RepairJobTarget, ADeviceThatNowHoldsAnotherVolumeIsLeftAlone) {
   EXPECT_EQ(target.mountPoint, v.dir() + "/mnt");
   // Between the choice and the run, someone puts another file system there.
   ASSERT_TRUE(v.unmount(v.dir() + "/mnt"));
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-L", "second"}));
+  const QString second = ext4Label("second");
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-L", second})) << v.error().toStdString();
   QStringList steps;
-  const RepairJob::Outcome o = RepairJob::perform({RepairJob::Verb::EraseVolume, target, "X", "ExFAT"},
+  const RepairJob::Outcome o = RepairJob::perform({RepairJob::Verb::EraseVolume, target, shortLabel("X"), "ExFAT"},
                                                   [&](int, const QString& step) { steps << step; });
   EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
   EXPECT_TRUE(o.message.contains("nothing was changed")) << o.message.toStdString();
-  EXPECT_EQ(blkidValue(v.node(), "LABEL"), "second");
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), second);
   EXPECT_EQ(blkidValue(v.node(), "TYPE"), "ext4");
   // A record whose node is no block device never becomes a target.
   VolumeObj fake = *chosen;
@@ -204,34 +211,37 @@ TEST(RepairRename, Ext4AndExfatTakeTheirNewNamesShellCharactersIncluded) {
   REQUIRE_LOOP(ext);
   REQUIRE_LOOP(ex);
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", "old ext"}));
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "old exfat"}));
+  const QString oldEx = shortLabel("old exfat"), renamedExt = ext4Label("Renamed ext");
+  ASSERT_TRUE(ext.format("mkfs.ext4", {"-q", "-L", ext4Label("old ext")}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", oldEx}));
   const QString extMp = ext.mountExt4("mnt");
   ASSERT_FALSE(extMp.isEmpty());
   // In the volumes root, where a relabelled exFAT volume is mounted again under its new name.
-  QDir().mkpath(ex.volumesRoot() + "/old exfat");
+  QDir().mkpath(ex.volumesRoot() + "/" + oldEx);
   const CommandResult m =
-      CommandRunner::run("/usr/sbin/mount.exfat-fuse", {ex.node(), ex.volumesRoot() + "/old exfat"}, {}, 60000);
+      CommandRunner::run("/usr/sbin/mount.exfat-fuse", {ex.node(), ex.volumesRoot() + "/" + oldEx}, {}, 60000);
   ASSERT_TRUE(m.ok) << m.report().toStdString();
 
   Screen s({ext.node(), ex.node()});
   RepairDiskViewController& v = *s.view;
   v.setIsFormatOrRename(false);
   ASSERT_TRUE(s.select(ext.node()));
-  rename(v, "Renamed ext");
+  rename(v, renamedExt);
   ASSERT_TRUE(v.isJobRunning());
   EXPECT_FALSE(v.renameButton()->isVisibleTo(&v));
   RepairJob::Outcome o = s.waitForJob();
   EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
-  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), "Renamed ext");
+  EXPECT_EQ(blkidValue(ext.node(), "LABEL"), renamedExt);
   EXPECT_EQ(ext.mountPoints(), QStringList{extMp});
   ASSERT_NE(s.record(ext.node()), nullptr);
-  EXPECT_EQ(s.record(ext.node())->volumeName, "Renamed ext");
+  EXPECT_EQ(s.record(ext.node())->volumeName, renamedExt);
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->titleLabel()->text(), "Rename complete");
 
   const QString cwd = ex.dir() + "/cwd";
   QDir().mkpath(cwd);
   ASSERT_TRUE(QDir::setCurrent(cwd));
-  const QString shelly = "\";`touch Q`";  // eleven characters, as exFAT allows
+  const QString shelly = shortLabel("\";`>Q`");  // ">Q" in a shell makes the file Q
   ASSERT_TRUE(s.select(ex.node()));
   rename(v, shelly);
   o = s.waitForJob();
@@ -249,27 +259,28 @@ TEST(RepairRename, AnUnmountedFat32VolumeIsRenamedAndAFailureIsShown) {
   LoopVolume fat;
   REQUIRE_LOOP(fat);
   RepairTest::useVolumesRootOf(fat);
-  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", "OLDFAT"}));
+  const QString newFat = shortLabel("NEWFAT"), someone = shortLabel("SOMEONE");
+  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", shortLabel("OLDFAT")}));
   Screen s({fat.node()});
   RepairDiskViewController& v = *s.view;
   v.setIsFormatOrRename(false);
   ASSERT_TRUE(s.select(fat.node()));
   EXPECT_EQ(v.selectVolume().diskType, "MS-DOS FAT32");
-  rename(v, "NEWFAT");
+  rename(v, newFat);
   RepairJob::Outcome o = s.waitForJob();
   EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
-  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), "NEWFAT");
+  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), newFat);
 
   // The device goes away under the screen: the failure is shown, not a success.
   const VolumeObj before = v.selectVolume();
   v.scanner()->setScanFunction(RepairTest::fixedScan({before}));
   s.rescan();
   ASSERT_TRUE(s.select(fat.node()));
-  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", "SOMEONE"}));
-  rename(v, "MINE");
+  ASSERT_TRUE(fat.format("mkfs.vfat", {"-F", "32", "-n", someone}));
+  rename(v, shortLabel("MINE"));
   o = s.waitForJob();
   EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
-  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), "SOMEONE");
+  EXPECT_EQ(blkidValue(fat.node(), "LABEL"), someone);
   ASSERT_NE(v.resultVC(), nullptr);
   EXPECT_EQ(v.resultVC()->titleLabel()->text(), "Rename failed");
   EXPECT_EQ(v.resultVC()->kind(), RepairResultViewController::Kind::Failure);
@@ -279,7 +290,7 @@ TEST(RepairEject, ARemovableVolumeGoesAndLeavesTheList) {
   LoopVolume ex;
   REQUIRE_LOOP(ex);
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", "ejectme"}));
+  ASSERT_TRUE(ex.format("mkfs.exfat", {"-L", shortLabel("ejectme")}));
   const QString mp = ex.mountExfat("mnt");
   ASSERT_FALSE(mp.isEmpty());
   Screen s({ex.node()});
@@ -312,17 +323,18 @@ TEST(RepairFormat, AScreenClosedDuringAFormatWaitsForItAndUnlocksTheSidebar) {
   LoopVolume ex;
   REQUIRE_LOOP(ex);
   RepairTest::useVolumesRootOf(ex);
-  ASSERT_TRUE(ex.format("mkfs.ext4", {"-q", "-L", "going"}));
+  const QString gone = shortLabel("GONE");
+  ASSERT_TRUE(ex.format("mkfs.ext4", {"-q", "-L", ext4Label("going")}));
   ASSERT_FALSE(ex.mountExt4("mnt").isEmpty());
   Screen s({ex.node()});
   ASSERT_TRUE(s.select(ex.node()));
-  s.view->makeSureToFormatSelectVolumeWithName("GONE", "ExFAT");
+  s.view->makeSureToFormatSelectVolumeWithName(gone, "ExFAT");
   ASSERT_TRUE(s.view->isJobRunning());
   s.view.reset();
   EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
   // The format ran to its end rather than being cut off half-way.
   EXPECT_EQ(blkidValue(ex.node(), "TYPE"), "exfat");
-  EXPECT_EQ(blkidValue(ex.node(), "LABEL"), "GONE");
+  EXPECT_EQ(blkidValue(ex.node(), "LABEL"), gone);
 }
 
 }  // namespace

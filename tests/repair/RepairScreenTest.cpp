@@ -171,6 +171,19 @@ TEST(RepairScreen, TheRenameEditorChecksTheNameBeforeAnythingRuns) {
   EXPECT_TRUE(v.noteLabel()->text().contains("at most 11")) << v.noteLabel()->text().toStdString();
   EXPECT_EQ(v.eidtNameTextFiled()->text(), "Twelve chars");
 
+  // "Cancel" and Escape leave the editor without renaming.
+  QTest::mouseClick(v.cancelRenameButton(), Qt::LeftButton);
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_FALSE(v.EidtNameView()->isVisibleTo(&v));
+  EXPECT_TRUE(v.renameButton()->isVisibleTo(&v));
+  v.renameButtonAction();
+  v.show();
+  v.eidtNameTextFiled()->setFocus();
+  QTest::keyClick(v.eidtNameTextFiled(), Qt::Key_Escape);
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_FALSE(v.isJobRunning());
+  v.renameButtonAction();
+
   // Selecting a row leaves the editor.
   ASSERT_TRUE(s.select("/dev/fake-data"));
   EXPECT_FALSE(v.isRenameEdit());

@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "DialogViewController.h"
 #include "RepairTestSupport.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   RepairTest::setUpWorld(config.path());
   // Dialogs show and return at once; tests press their buttons.
   ScopedDialogRunner runner(DialogRunners::nonBlocking);

@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -122,6 +123,18 @@ TEST_F(Panels, HistoryListsRunsNewestFirstWithOnlyTheNewestOpen) {
   EXPECT_EQ(line(2), (QStringList{"/c", "HMG Infosec Standard 5", "Failed"}));
   EXPECT_EQ(m->index(0, HistoryViewController::kName).data().toString(), "2026-03-14 09-03-00");
   EXPECT_EQ(m->index(0, HistoryViewController::kState).data().toString(), "");
+
+  // A chosen run is marked by its strip only: nothing blue in the arrow column.
+  vc.resize(720, 600);
+  outline->setCurrentIndex(m->index(1, 0));
+  outline->selectionModel()->select(m->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QRect row = outline->visualRect(m->index(1, 0));
+  const QImage shot = outline->viewport()->grab().toImage();
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = 0; x < outline->indentation(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      ASSERT_LT(c.blue() - c.red(), 60) << x << "," << y;
+    }
 }
 
 TEST_F(Panels, DeleteActsOnTheRowClickedEvenAfterAnEarlierDelete) {
@@ -147,7 +160,10 @@ TEST_F(Panels, DeleteActsOnTheRowClickedEvenAfterAnEarlierDelete) {
   clickTrashOf(1);  // 09-02
   EXPECT_EQ(vc.historyAllArr(), (QStringList{"2026-03-14 09-03-00", "2026-03-14 09-01-00"}));
   // Rows moved up; the last row now shows 09-01 and deleting it deletes 09-01.
+  // Past the cell's guard against a double click, and its timer run: a busy machine can leave
+  // qWait before a due timer had its turn.
   QTest::qWait(250);
+  QCoreApplication::processEvents();
   clickTrashOf(1);
   EXPECT_EQ(vc.historyAllArr(), QStringList{"2026-03-14 09-03-00"});
   EXPECT_EQ(db()->getAllData().keys(), QStringList{"2026-03-14 09-03-00"});
@@ -248,6 +264,32 @@ TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
   EXPECT_FALSE(vc.noView()->isHidden());
   QTest::mouseClick(vc.noCloseButton(), Qt::LeftButton);
   EXPECT_EQ(closer.historyCloses, 2);
+}
+
+TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {
+  QTemporaryDir here;
+  const QString file = here.path() + "/DataBase.db";
+  ScreenTest::writeFile(file, QByteArray(8192, '\x7f'));
+  db()->setPathForTesting(file);
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  HistoryViewController vc;
+  vc.setTypeStr("WipeFile");
+  vc.getEraserHistory();
+  EXPECT_FALSE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.noTitleLabel()->text(), "The erasure history cannot be read.");
+  const QString kept = db()->unreadableKeptAs();
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_TRUE(vc.noDetailLabel()->text().contains(kept));
+  QFile aside(kept);
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), QByteArray(8192, '\x7f'));
+
+  writeRun({{"/a", "Erased"}});
+  vc.getEraserHistory();
+  EXPECT_TRUE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.historyAllArr().size(), 1);
 }
 
 TEST(NTFSNotice, LinksOkAndStyledText) {

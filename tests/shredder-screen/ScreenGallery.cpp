@@ -1,7 +1,10 @@
 // Draws the Erase Files screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/shredder: the empty state, the list state, the progress dialog, the history panel.
+#include "AppStyle.h"
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
+#include "FileChooserDialog.h"
+#include "FileEraserListModel.h"
 #include "FileEraserViewController.h"
 #include "GalleryShot.h"
 #include "HistoryViewController.h"
@@ -13,7 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
+#include <QFileSystemModel>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QMenu>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,9 +44,40 @@ TEST(ShredderGallery, States) {
 
   screen.viewDragAction({file("Reports/q1.xlsx", 48213), dir.path() + "/Reports", file("passport-scan.pdf", 2400000),
                          file("notes.txt", 812), file("tax-2025.zip", 130000000)});
+  screen.viewDragAction({file("an annual report with a name far too long for its column.pdf", 1200)});
   screen.selectListButton(2);
   QTest::qWait(80);
   save(screen, "list-state.png");
+
+  // The right-click menu of a row and a name's tool tip, pop-ups of their own.
+  const QPoint rowPoint = screen.valueTableView()->visualRect(screen.listModel()->index(5, 2)).center();
+  QMouseEvent right(QEvent::MouseButtonPress, rowPoint, screen.valueTableView()->viewport()->mapToGlobal(rowPoint),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  screen.listRightMouseDown(&right);
+  ASSERT_TRUE(screen.contextMenu());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.contextMenu()));
+  save(*screen.contextMenu(), "row-menu.png");
+  screen.contextMenu()->close();
+  QToolTip::showText(screen.mapToGlobal(QPoint(100, 260)),
+                     screen.listModel()->index(5, 1).data(Qt::ToolTipRole).toString(), &screen);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) save(*w, "name-tool-tip.png");
+  QToolTip::hideText();
+
+  screen.sortButtonAction();
+  QTest::qWait(80);
+  save(screen, "sort-popup.png");
+  screen.closeMattachedWindow();
+
+  auto* chooser = new FileChooserDialog;
+  chooser->setDirectory(dir.path());
+  QPointer<StatusAttachedWindow> chooserHost = presentDialog(chooser, &screen);
+  ASSERT_TRUE(chooserHost);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) >= 5; }));
+  chooser->selectNames({"notes.txt", "Reports"});
+  settle(*chooserHost);
+  save(*chooserHost, "file-chooser.png");
+  chooser->cancelButtonAction();
 
   auto* pro = new FileEraserProgressViewController;
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &screen);
@@ -68,6 +107,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

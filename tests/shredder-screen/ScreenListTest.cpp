@@ -1,9 +1,11 @@
+#include "AppStyle.h"
 #include "FileChooserDialog.h"
 #include "FileEraserFailViewController.h"
 #include "FileEraserListModel.h"
 #include "FileEraserProgressViewController.h"
 #include "FileEraserSortVC.h"
 #include "FileEraserViewController.h"
+#include "LeftOutViewController.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "ProgressView.h"
 #include "RightBgView.h"
@@ -14,11 +16,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +146,11 @@ TEST_F(ScreenList, SortByNameAndSizeBothWays) {
   QTest::mouseClick(screen.sortButton(), Qt::LeftButton);
   FileEraserSortVC* menu = screen.fileEraserSortVC();
   ASSERT_TRUE(menu);
+  // It opens under its button and stays inside the window.
+  ASSERT_TRUE(screen.sortAttachedWindow());
+  const QRect popup = screen.sortAttachedWindow()->geometry();
+  EXPECT_TRUE(screen.window()->rect().contains(popup)) << popup.x() << "," << popup.right();
+  EXPECT_GE(popup.top(), screen.sortButton()->mapTo(screen.window(), QPoint(0, 0)).y() + screen.sortButton()->height());
   EXPECT_TRUE(menu->icon(0)->isVisibleTo(menu->row(0)));
   EXPECT_TRUE(menu->icon(4)->isVisibleTo(menu->row(4)));
   QTest::mousePress(menu->row(3), Qt::LeftButton);
@@ -223,6 +239,53 @@ TEST_F(ScreenList, ChooserTakesFilesAndFoldersFromTheDesktop) {
   EXPECT_EQ(mapped.directory(), desktop);
 }
 
+// Places, a typed path, the keyboard, a visible selection and the program's size units.
+TEST_F(ScreenList, ChooserPlacesPathFieldAndKeyboard) {
+  const QString home = ScreenTest::home();
+  const QString docs = home + "/Documents";
+  QDir().mkpath(docs + "/Taxes");
+  ScreenTest::writeFile(docs + "/Taxes/2025.pdf", QByteArray(2048, 'x'));
+  ScreenTest::writeFile(docs + "/letter.txt", "l");
+  QTest::mouseClick(screen.mainAddButton(), Qt::LeftButton);
+  FileChooserDialog* chooser = screen.chooser();
+  ASSERT_TRUE(chooser);
+
+  QStringList places;
+  for (int i = 0; i < chooser->placesView()->count(); ++i) places << chooser->placesView()->item(i)->text();
+  ASSERT_GE(places.size(), 3);
+  EXPECT_EQ(places.mid(0, 2), (QStringList{"Home", "Desktop"}));
+  EXPECT_TRUE(places.contains("Documents"));
+  chooser->openPlace(int(places.indexOf("Documents")));
+  EXPECT_EQ(chooser->directory(), docs);
+  EXPECT_EQ(chooser->pathField()->text(), docs);
+
+  // A typed path: a folder opens; a file opens its folder with it chosen; nonsense changes nothing.
+  chooser->pathField()->setText("~/Documents/Taxes/2025.pdf");
+  EXPECT_TRUE(chooser->goToTypedPath());
+  EXPECT_EQ(chooser->directory(), docs + "/Taxes");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 1; }));
+  chooser->selectNames({"2025.pdf"});
+  EXPECT_EQ(chooser->selectedPaths(), QStringList{docs + "/Taxes/2025.pdf"});
+  const QModelIndex pdf = chooser->fileModel()->index(docs + "/Taxes/2025.pdf");
+  EXPECT_EQ(chooser->shownText(pdf.sibling(pdf.row(), 1)), FileEraserListModel::byteToSizeWithByte(2048));
+  EXPECT_EQ(chooser->shownText(pdf), "2025.pdf");
+  EXPECT_EQ(chooser->fileView()->palette().color(QPalette::Highlight), AppStyle::accent());
+  chooser->pathField()->setText("/no/such/folder");
+  EXPECT_FALSE(chooser->goToTypedPath());
+  EXPECT_EQ(chooser->directory(), docs + "/Taxes");
+
+  // Enter on a folder opens it; Enter on a file adds it.
+  chooser->setDirectory(docs);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 2; }));
+  chooser->activate(chooser->fileModel()->index(docs + "/Taxes"));
+  EXPECT_EQ(chooser->directory(), docs + "/Taxes");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 1; }));
+  chooser->activate(chooser->fileModel()->index(docs + "/Taxes/2025.pdf"));
+  EXPECT_TRUE(chooser->isDialogClosed());
+  EXPECT_EQ(names(), QStringList{"2025.pdf"});
+  QDir(docs).removeRecursively();
+}
+
 TEST_F(ScreenList, PanelsSlideInAndOut) {
   UserDefaults::setEraserTimes(3);
   QTest::mouseClick(screen.setButton(), Qt::LeftButton);
@@ -271,4 +334,34 @@ TEST(ShredderDialogs, ProgressConfirmationAndTime) {
   EXPECT_EQ(FileEraserListModel::byteToSizeWithByte(2500000), "2.50 MB");
   EXPECT_EQ(FileEraserListModel::byteToSizeWithByte(1000000000000ULL), "1.00 TB");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Items on file systems whose data overwriting cannot reach are left out, and the user is told which
+// and why, as for NTFS. A tmpfs of the test's own stands for them (the others need images).
+TEST_F(ScreenList, ItemsOnMemoryFileSystemsAreLeftOutWithANotice) {
+  const QString mountPoint = folder(QStringLiteral("tmpfs-%1").arg(::getpid()));
+  ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=1m"),
+            0)
+      << std::strerror(errno);
+  struct Unmount {
+    QString p;
+    ~Unmount() { ::umount2(QFile::encodeName(p).constData(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const QString inMemory = ScreenTest::writeFile(mountPoint + "/secret.txt", "in memory");
+  const QString onDisk = file("kept.txt", 10);
+
+  screen.viewDragAction({inMemory, onDisk});
+  EXPECT_EQ(names(), QStringList{"kept.txt"});
+  ASSERT_TRUE(screen.leftOutVC());
+  const QString text = screen.leftOutVC()->itemsLabel()->text();
+  EXPECT_TRUE(text.contains(inMemory)) << text.toStdString();
+  EXPECT_TRUE(text.contains("tmpfs")) << text.toStdString();
+  EXPECT_FALSE(text.contains("kept.txt"));
+  screen.leftOutVC()->closeDialog();
+
+  // A choice with nothing left out shows no notice.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  screen.viewDragAction({file("other.txt", 10)});
+  EXPECT_FALSE(screen.leftOutVC());
 }

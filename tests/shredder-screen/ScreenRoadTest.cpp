@@ -152,6 +152,10 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   for (const QString& r : rounds) EXPECT_TRUE(r.endsWith(" of 6 items")) << r.toStdString();
   EXPECT_EQ(screen.eraserTimeR() >= 0, true);
 
+  // The list stays in view behind the result until OK; then it empties and the drop area returns.
+  EXPECT_TRUE(screen.isListState());
+  EXPECT_FALSE(screen.valueArr().isEmpty());
+  QTest::mouseClick(screen.fileEraserSuccessVC()->sussViewOkBut(), Qt::LeftButton);
   EXPECT_TRUE(screen.valueArr().isEmpty());
   EXPECT_FALSE(screen.isListState());
   EXPECT_FALSE(screen.mainView()->isHidden());
@@ -162,7 +166,6 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   const QStringList srmCalls = QString::fromUtf8(readAll(srmLog)).split('\n', Qt::SkipEmptyParts);
   EXPECT_EQ(srmCalls.size(), 3);  // the three files with content
   for (const QString& call : srmCalls) EXPECT_TRUE(call.startsWith("-fmvrz ")) << call.toStdString();
-  QTest::mouseClick(screen.fileEraserSuccessVC()->sussViewOkBut(), Qt::LeftButton);
 
   // The history: one shredding run, caption and one line per ticked item, in list order.
   const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
@@ -216,12 +219,60 @@ TEST_F(ScreenRoad, AnItemThatCannotBeRemovedEndsOnTheFailureDialog) {
   EXPECT_FALSE(screen.fileEraserSuccessVC());
   EXPECT_TRUE(screen.fileEraserFailVC()->failNode()->isHidden());  // not cancelled
   EXPECT_TRUE(exists(stuck));
+  EXPECT_FALSE(screen.valueArr().isEmpty());
+  QTest::mouseClick(screen.fileEraserFailVC()->failViewOkBut(), Qt::LeftButton);
   EXPECT_TRUE(screen.valueArr().isEmpty());
   const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
   ASSERT_EQ(runs.size(), 1);
   ASSERT_EQ(runs[0].second.size(), 3);
   EXPECT_EQ(runs[0].second[1].result, "Failed");
   EXPECT_EQ(runs[0].second[2].result, immutable ? "Erased" : "Failed");
+}
+
+// srm removes only the chosen name of a file with other hard links; its data stays under the other
+// names, so neither the file nor a folder that held one is reported erased.
+TEST_F(ScreenRoad, HardLinkedFilesAreReportedNotErasedWithTheReason) {
+  const QString linked = path("linked.txt");
+  const QString folder = path("Folder");
+  const QString inFolder = folder + "/inner.txt";
+  const QString plain = path("plain.txt");
+  write(linked, QByteArray(3000, 'l'));
+  write(inFolder, QByteArray(3000, 'i'));
+  write(plain, QByteArray(3000, 'p'));
+  ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(path("other-name")).constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(inFolder).constData(), QFile::encodeName(path("inner-other")).constData()), 0);
+
+  screen.viewDragAction({linked, folder, plain});
+  eraseAndWait();
+  EXPECT_EQ(readAll(path("other-name")), QByteArray(3000, 'l'));
+  EXPECT_EQ(readAll(path("inner-other")), QByteArray(3000, 'i'));
+  ASSERT_TRUE(screen.fileEraserFailVC());
+  const QString reasons = screen.fileEraserFailVC()->reasons()->text();
+  EXPECT_FALSE(screen.fileEraserFailVC()->reasons()->isHidden());
+  EXPECT_TRUE(reasons.contains("linked.txt: Not erased: other hard links keep its data")) << reasons.toStdString();
+  EXPECT_TRUE(reasons.contains("Folder: Not erased: other hard links keep data of files in it")) << reasons.toStdString();
+  EXPECT_FALSE(reasons.contains("plain.txt"));
+
+  const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
+  ASSERT_EQ(runs.size(), 1);
+  QMap<QString, QString> results;
+  for (const HistoryLine& line : runs[0].second) results[line.items] = line.result;
+  EXPECT_EQ(results.value(linked), "Not erased: other hard links keep its data");
+  EXPECT_EQ(results.value(folder), "Not erased: other hard links keep data of files in it");
+  EXPECT_EQ(results.value(plain), "Erased");
+}
+
+TEST_F(ScreenRoad, ARunThatCannotBeRecordedSaysSo) {
+  DoDataBase::returnDoDataBase()->setPathForTesting(path("no-such-folder/DataBase.db"));
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  write(path("a.txt"), QByteArray(3000, 'a'));
+  screen.viewDragAction({path("a.txt")});
+  eraseAndWait();
+  ASSERT_TRUE(screen.fileEraserSuccessVC());
+  EXPECT_FALSE(screen.fileEraserSuccessVC()->note()->isHidden());
+  EXPECT_EQ(screen.fileEraserSuccessVC()->note()->text(), DoDataBase::writeFailedText());
 }
 
 TEST_F(ScreenRoad, CancelShowsTheFailureDialogWithItsNote) {

@@ -42,7 +42,11 @@ void resetResources() {
   for (const char* name : {"TamblewickBase.plist", "DataBase.db"}) {
     const QString target = resourcesDir() + "/" + name;
     QFile::remove(target);
-    QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/") + name, target);
+    // The empty database the build keeps aside: the one in the bundle holds what runs recorded.
+    const QString from = QLatin1String(name) == QLatin1String("DataBase.db")
+                             ? QStringLiteral(ORVELLE_BUILD_DIR "/defaults/DataBase.db")
+                             : QStringLiteral(ORVELLE_RESOURCES_DIR "/") + name;
+    QFile::copy(from, target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   }
 }

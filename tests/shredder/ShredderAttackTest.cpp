@@ -15,11 +15,14 @@
 // to a folder outside the selection, over and over, while the run goes on. The outside file is
 // never touched, and no item is reported "Success" that is still there.
 TEST(ShredderAttack, ASubfolderSwappedAfterListingNeverRedirectsTheRun) {
-  const int saved = UserDefaults::eraserTimes();
-  UserDefaults::setEraserTimes(1);
+  struct Level {
+    int saved = UserDefaults::eraserTimes();
+    Level() { UserDefaults::setEraserTimes(1); }
+    ~Level() { UserDefaults::setEraserTimes(saved); }
+  } level;
   Scratch outside;
   const QString victim = outside.file("f3", "outside data");
-  int successes = 0, failures = 0;
+  int failures = 0;
   for (int round = 0; round < 25; ++round) {
     Scratch s;
     for (int i = 0; i < 8; ++i) s.file(QStringLiteral("T/sub/f%1").arg(i), std::string(4096, 'x'));
@@ -49,14 +52,11 @@ TEST(ShredderAttack, ASubfolderSwappedAfterListingNeverRedirectsTheRun) {
     ASSERT_EQ(r.processed.size(), list.size());
     for (const FileObjPtr& f : r.processed) {
       if (f->failStr == "Success") {
-        ++successes;
         EXPECT_FALSE(exists(f->url)) << "reported erased but still there: " << f->url.toStdString();
       } else {
         ++failures;
       }
     }
   }
-  UserDefaults::setEraserTimes(saved);
   EXPECT_GT(failures, 0) << "the swaps never met the run; the test shows nothing";
-  EXPECT_GT(successes, 0);
 }

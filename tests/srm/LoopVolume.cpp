@@ -1,5 +1,7 @@
 #include "LoopVolume.h"
 
+#include "../common/TestScratch.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +16,11 @@
 #include <vector>
 
 namespace {
+
+// The scratch folder is made, and the leftovers of earlier runs swept, before main and before the
+// private mount namespace: TMPDIR points into it, so the tests' temporary folders (images and
+// mount points among them) are this process's own.
+[[maybe_unused]] const std::string& g_scratch = TestScratch::root();
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -38,8 +45,11 @@ bool runProgram(const std::vector<std::string>& argv) {
 
 bool LoopVolume::privateMounts() {
   static const bool done = [] {
+    TestScratch::root();  // leftovers are swept in the shared namespace
     if (::unshare(CLONE_NEWNS) != 0) return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    TestScratch::detachForeignMounts();
+    return true;
   }();
   return done;
 }

@@ -6,7 +6,9 @@
 // A small ext4 volume on a loop device, mounted for one test and gone afterwards on every path:
 // the destructor unmounts it and the loop device detaches itself (autoclear) once unmounted or once
 // this process closes it. Call privateMounts() first thing, so that even a crashed test leaves no
-// mount behind: its mounts live in a mount namespace of the test process only.
+// mount behind: its mounts live in a mount namespace of the test process only. Temporary folders
+// of a program that uses it lie in its scratch folder (tests/common/TestScratch.h), which the
+// next run of the same program sweeps should this one crash.
 class LoopVolume {
  public:
   // image: a path for the image file (created, sizeMiB large); mountPoint: an empty folder.

@@ -54,13 +54,13 @@ TEST(SrmAttack, AParentFolderSwappedForALinkIsNeverFollowed) {
   srm::Options o;
   o.force = false;
   o.level = 's';
-  int removed = 0;
+  int failed = 0;
   for (int i = 0; i < 400; ++i) {
     struct stat st {};
     if (::lstat((w + "/base/real/f").c_str(), &st) != 0) writeFile(w + "/base/real/f", std::string(5000, 'c'));
     std::ostringstream out, err;
     const bool ok = srm::removeOperand(w + "/base/d/f", o, out, err);
-    if (ok) ++removed;
+    if (!ok) ++failed;
     ASSERT_EQ(readFile(victim), "outside data") << "run " << i << ": " << err.str();
     if (!ok) {
       EXPECT_FALSE(err.str().empty());
@@ -68,7 +68,7 @@ TEST(SrmAttack, AParentFolderSwappedForALinkIsNeverFollowed) {
   }
   stop = true;
   attacker.join();
-  EXPECT_GT(removed, 0) << "the attack never let a run through; the test shows nothing";
+  EXPECT_GT(failed, 0) << "the swaps never met a run; the test shows nothing";
 }
 
 // With --same, srm acts only on the object the caller chose; a file put in its place survives.

@@ -129,6 +129,25 @@ TEST(TextImageButton, DisabledOrFlagOffNeverActs) {
   }
 }
 
+// A button that does not act still lets the keyboard focus move on past it.
+TEST(TextImageButton, FlagOffLetsTabThrough) {
+  QWidget panel;
+  auto* off = new TextImageButton(&panel);
+  configure(*off, kSecondary, "Cancel", 12);
+  off->setButtonEnabled(false);
+  auto* next = new TextImageButton(&panel);
+  configure(*next, kPrimary, "OK", 12);
+  next->move(0, 40);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  off->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(off->hasFocus());
+  QTest::keyClick(off, Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+  QTest::keyClick(next, Qt::Key_Backtab);
+  EXPECT_TRUE(off->hasFocus());
+}
+
 TEST(TextImageButton, TitleFontAndLabelHeight) {
   struct Case {
     ImageSet set;

@@ -133,13 +133,17 @@ TEST(DialogPattern, NonBlockingRunnerLetsATestDriveTheDialog) {
   EXPECT_FALSE(host);
 }
 
-TEST(DialogPattern, HostIsCentredAndUsesTheDialogLook) {
+TEST(DialogPattern, HostBelongsToTheMainWindowAndUsesTheDialogLook) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  QWidget shownMain;
+  shownMain.setGeometry(40, 60, 920, 640);
+  shownMain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shownMain));
   auto* vc = new MakeSureTestVC;
-  QPointer<StatusAttachedWindow> host = presentDialog(vc, mainWindow());
+  QPointer<StatusAttachedWindow> host = presentDialog(vc, &shownMain);
   ASSERT_TRUE(host);
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE((host->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  EXPECT_EQ(host->windowHandle()->transientParent(), shownMain.windowHandle());
+  EXPECT_LE((host->frameGeometry().center() - shownMain.frameGeometry().center()).manhattanLength(), 2);
   EXPECT_EQ(host->side(), 1);
   EXPECT_EQ(host->distance(), 5.0f);
   EXPECT_EQ(host->viewMargin(), 1.0f);

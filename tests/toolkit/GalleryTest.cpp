@@ -1,5 +1,6 @@
 // Draws each widget family on a real X display and writes one PNG per family into
 // <build>/gallery/toolkit, to be looked at by eye. The test starts its own Xvfb.
+#include "AppStyle.h"
 #include "CustomTableView.h"
 #include "DialogViewController.h"
 #include "ImageAndTextCell.h"
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   QTemporaryDir resources;
   ResourcePaths::setResourcesDirForTesting(resources.path());
   ::testing::InitGoogleTest(&argc, argv);

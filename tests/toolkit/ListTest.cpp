@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -161,6 +162,28 @@ TEST(ImageAndTextCell, ConfiguredPerRowJustBeforeDrawing) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   EXPECT_EQ(rows, (QVector<int>{0, 1, 2}));
   EXPECT_EQ(cell->imageFrameForCellFrame(QRect(0, 0, 100, 40)), QRect(3, 8, 24, 24));
+}
+
+// A long title with an image is cut inside its own cell: nothing is drawn over the next column.
+TEST(ImageAndTextCell, ALongTitleStaysInItsCell) {
+  ImageAndTextCell cell;
+  cell.setImage(Images::pixmap("checkbox_yes", QSize(24, 24)));
+  cell.setTitle(QStringLiteral("a very long file name that runs far beyond its column.pdf"), 12, 170);
+  cell.setColor(Qt::white);
+  QImage canvas(400, 40, QImage::Format_ARGB32);
+  canvas.fill(Qt::black);
+  {
+    QPainter p(&canvas);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 176, 40);
+    cell.paint(&p, option, QModelIndex());
+  }
+  bool drawnInside = false, drawnBeyond = false;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 36; x < canvas.width(); ++x)
+      if (canvas.pixel(x, y) != qRgb(0, 0, 0)) (x < 176 ? drawnInside : drawnBeyond) = true;
+  EXPECT_TRUE(drawnInside);
+  EXPECT_FALSE(drawnBeyond);
 }
 
 TEST(ImageAndTextCell, BoldPartOfAnEditTitle) {

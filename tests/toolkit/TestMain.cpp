@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "ResourcePaths.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  AppStyle::install(app);
   // An empty resources folder: fonts fall back to their defaults and nothing real is read.
   QTemporaryDir resources;
   ResourcePaths::setResourcesDirForTesting(resources.path());

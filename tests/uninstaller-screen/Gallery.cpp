@@ -1,6 +1,7 @@
 // Draws the Uninstaller on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/uninstaller: each tab with rows, a search, the confirmation with a package
 // group, the progress sheet and both ends.
+#include "AppStyle.h"
 #include "CustemSegmentVC.h"
 #include "CustomTableView.h"
 #include "GalleryShot.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   if (!xvfb.ok()) return 2;
   QTemporaryDir config;
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ScreenTest::setUpWorld(config.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

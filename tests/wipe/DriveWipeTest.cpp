@@ -41,7 +41,7 @@ TEST_P(DriveWipe, ReformatsRemovesLeftoversAndFills) {
   LoopVolume v(48LL << 20);
   ASSERT_TRUE(v.ok()) << v.error().toStdString();
   qputenv("ORVELLE_VOLUMES_ROOT", v.volumesRoot().toLocal8Bit());
-  const QString label = QStringLiteral("DW%1").arg(::getpid() % 100000);
+  const QString label = uniqueLabel("DW");
   const QString mp = formatAndMount(v, GetParam(), label);
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
   const std::string marker = "ORVELLE-DRIVE-" + std::to_string(::getpid()) + "-DATA|";
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Fs, DriveWipe, ::testing::Values(Fs::Ext4, Fs::ExFAT),
 TEST(DriveWipeFailure, BusyVolumeIsNotReformattedAndTheRunFails) {
   LoopVolume v;
   ASSERT_TRUE(v.ok()) << v.error().toStdString();
-  const QString mp = formatAndMount(v, Fs::Ext4, QStringLiteral("BUSY%1").arg(::getpid() % 10000));
+  const QString mp = formatAndMount(v, Fs::Ext4, uniqueLabel("BUSY"));
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
   ASSERT_TRUE(writeMarkerFile(mp + "/open.txt", "kept", 100));
   const int fd = ::open(QFile::encodeName(mp + "/open.txt").constData(), O_RDONLY | O_CLOEXEC);
@@ -86,7 +86,7 @@ TEST(DriveWipeFailure, BusyVolumeIsNotReformattedAndTheRunFails) {
 TEST(DriveWipeFailure, CancelDuringTheFillEndsTheRunCancelled) {
   LoopVolume v(48LL << 20);
   ASSERT_TRUE(v.ok()) << v.error().toStdString();
-  const QString mp = formatAndMount(v, Fs::Ext4, QStringLiteral("CX%1").arg(::getpid() % 10000));
+  const QString mp = formatAndMount(v, Fs::Ext4, uniqueLabel("CX"));
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
   WipeRun run(WipeRun::Mode::HardDrive, targetOf(v, mp), 3);
   run.setFillUnit(1'000'000);

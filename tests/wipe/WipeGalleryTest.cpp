@@ -1,6 +1,7 @@
 // Draws the wipe screen in both modes with two real volumes listed, and the progress dialog during
 // a pass, on a real X display; writes PNGs into <build>/gallery/wipe to be looked at by eye. The
 // test starts its own Xvfb.
+#include "GalleryShot.h"
 #include "XvfbDisplay.h"
 #include "DiskQueries.h"
 #include "MountedVolumes.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-void save(QWidget* w, const QString& name) {
-  const QString dir = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/wipe");
-  QDir().mkpath(dir);
-  const QPixmap pm = w->grab();
-  ASSERT_FALSE(pm.isNull()) << name.toStdString();
-  ASSERT_TRUE(pm.save(dir + "/" + name, "PNG"));
-  std::printf("gallery: %s\n", qPrintable(dir + "/" + name));
-}
+void save(QWidget* w, const QString& name) { GalleryShot::save(*w, QStringLiteral("wipe"), name); }
 
 void settle() {
   for (int i = 0; i < 10; ++i) {
@@ -40,8 +34,8 @@ void settle() {
 
 TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   LoopVolume photos(64LL << 20), stick(48LL << 20);
-  const QString mpPhotos = formatAndMount(photos, Fs::Ext4, "Photos");
-  const QString mpStick = formatAndMount(stick, Fs::ExFAT, "USB STICK");
+  const QString mpPhotos = formatAndMount(photos, Fs::Ext4, uniqueLabel("Photos ", 16));
+  const QString mpStick = formatAndMount(stick, Fs::ExFAT, uniqueLabel("USB "));
   ASSERT_FALSE(mpPhotos.isEmpty() || mpStick.isEmpty()) << photos.error().toStdString() << stick.error().toStdString();
   ASSERT_TRUE(writeMarkerFile(mpPhotos + "/holiday.jpg", "jpeg", 9LL << 20));
 
@@ -62,11 +56,15 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   screen.show();
   screen.tableShouldSelectRow(0);
 
+  // Shown filled: a volume mounted elsewhere meanwhile rescans, and the shot waits for its end.
+  const auto filled = [&] { return !screen.isScanning() && screen.allVolumeArr().size() == 2; };
   screen.changeFormatOrFreeSpaceView(1);
   settle();
+  ASSERT_TRUE(processUntil(filled, 60000));
   save(&screen, "erase-hard-drive.png");
   screen.changeFormatOrFreeSpaceView(2);
   settle();
+  ASSERT_TRUE(processUntil(filled, 60000));
   save(&screen, "erase-free-space.png");
 
   Level level(3);

@@ -57,35 +57,49 @@ class WipeScreen : public ::testing::Test {
   }
   void TearDown() override { screen.reset(); }
 
-  // Waits for a scan that lists node and returns its row (-1 when it never shows).
-  int rowOf(const QString& node) {
+  // Waits for a scan that lists our volume and returns its row (-1 when it never shows). Only a
+  // scan started after this call counts, and only a row of that device with our label: a list
+  // from before may hold the same device number for a volume of another test that had it before.
+  // Other programs mount and unmount all the time and each of their mounts sets off another
+  // scan, so the next scan may be running already when ours has ended.
+  int rowOf(const QString& node, const QString& name) {
+    bool started = false, fresh = false;
+    QObject context;
+    QObject::connect(screen->scanner(), &VolumeScanner::scanStarted, &context, [&] { started = true; });
+    QObject::connect(screen->scanner(), &VolumeScanner::scanFinished, &context, [&] { fresh = fresh || started; });
     screen->getallVolumes();
-    int row = -1;
-    processUntil(
-        [&] {
-          if (screen->isScanning()) return false;
-          for (qsizetype i = 0; i < screen->allVolumeArr().size(); ++i)
-            if (screen->allVolumeArr()[i].volumePath == node) row = int(i);
-          return row >= 0;
-        },
-        60000);
-    return row;
+    auto find = [&] {
+      if (!fresh) return -1;
+      for (qsizetype i = 0; i < screen->allVolumeArr().size(); ++i)
+        if (screen->allVolumeArr()[i].volumePath == node && screen->allVolumeArr()[i].volumeName == name) return int(i);
+      return -1;
+    };
+    processUntil([&] { return find() >= 0; }, 60000);
+    return find();
+  }
+  // Chooses our volume; false (and nothing chosen that is not ours) when it is not listed.
+  [[nodiscard]] bool choose(const QString& node, const QString& name) {
+    const int row = rowOf(node, name);
+    if (row < 0) return false;
+    screen->tableShouldSelectRow(row);
+    const bool ours = screen->selectVolumeObj().volumePath == node && screen->selectVolumeObj().volumeName == name;
+    if (!ours) ADD_FAILURE() << "another row was chosen: " << screen->selectVolumeObj().volumePath.toStdString();
+    return ours;
   }
   // Formats and mounts v, waits until the table lists it, and chooses it in that mode.
   QString chooseNew(LoopVolume& v, Fs fs, const QString& name, int mode) {
     const QString mp = formatAndMount(v, fs, name);
-    const int row = mp.isEmpty() ? -1 : rowOf(v.node());
-    if (row < 0) {
+    if (mp.isEmpty() || rowOf(v.node(), name) < 0) {
       ADD_FAILURE() << "volume not listed: " << v.error().toStdString();
       return {};
     }
     screen->changeFormatOrFreeSpaceView(mode);
-    screen->tableShouldSelectRow(row);
-    return mp;
+    return choose(v.node(), name) ? mp : QString();
   }
-  bool listed(const QString& node) const {
+  // Whether the list holds that device (with that label, when one is given).
+  bool listed(const QString& node, const QString& name = {}) const {
     for (const VolumeObj& o : screen->allVolumeArr())
-      if (o.volumePath == node) return true;
+      if (o.volumePath == node && (name.isEmpty() || o.volumeName == name)) return true;
     return false;
   }
   // "Erase Now", then "Continue" in the confirmation the mode shows.
@@ -107,7 +121,8 @@ class WipeScreen : public ::testing::Test {
   std::unique_ptr<WipeDiskViewController> screen;
 };
 
-QString label(const char* prefix) { return QString::fromLatin1(prefix) + QString::number(::getpid() % 10000); }
+// A label no other process uses, short enough for exFAT.
+QString label(const char* prefix) { return uniqueLabel(QString::fromLatin1(prefix)); }
 
 }  // namespace
 
@@ -117,16 +132,14 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
   const QString mp = formatAndMount(v, Fs::Ext4, name);
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
   const QStringList before = entriesOf(mp);
-  const int row = rowOf(v.node());
-  ASSERT_GE(row, 0);
+  ASSERT_GE(rowOf(v.node(), name), 0);
 
   screen->changeFormatOrFreeSpaceView(2);
   EXPECT_EQ(screen->selectEraserType(), 1);
   EXPECT_FALSE(screen->wipeButton()->buttonEnabled());
-  screen->tableShouldSelectRow(row);
+  ASSERT_TRUE(choose(v.node(), name));
   EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
   EXPECT_EQ(screen->selectDiskInfoLabel()->text(), "You have selected: " + name);
-  EXPECT_EQ(screen->selectVolumeObj().volumePath, v.node());
 
   Level level(2);
   QStringList texts;
@@ -179,16 +192,14 @@ TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
   const QString name = label("UN");
   const QString mp = formatAndMount(v, Fs::Ext4, name);
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
-  const int row = rowOf(v.node());
-  ASSERT_GE(row, 0);
+  ASSERT_GE(rowOf(v.node(), name), 0);
   for (int mode : {2, 1}) {
     SCOPED_TRACE(mode);
     if (mode == 1) {
       ASSERT_FALSE(v.mountExt4("mnt").isEmpty());
     }
     screen->changeFormatOrFreeSpaceView(mode);
-    ASSERT_GE(rowOf(v.node()), 0);
-    screen->tableShouldSelectRow(rowOf(v.node()));
+    ASSERT_TRUE(choose(v.node(), name));
     screen->wipeButtonAction();
     auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
     ASSERT_NE(confirm, nullptr);
@@ -222,19 +233,21 @@ TEST_F(WipeScreen, DriveWipeOnExfatRecordsItsRunAndMountEventsStillRescan) {
   screen->lastDialog()->closeDialog();
 
   // A volume mounted afterwards reaches the table through the mount notifications alone.
-  const QString laterMp = formatAndMount(later, Fs::Ext4, label("LT"));
+  const QString laterName = label("LT");
+  const QString laterMp = formatAndMount(later, Fs::Ext4, laterName);
   ASSERT_FALSE(laterMp.isEmpty()) << later.error().toStdString();
-  EXPECT_TRUE(processUntil([&] { return listed(later.node()); }, 60000));
+  EXPECT_TRUE(processUntil([&] { return listed(later.node(), laterName); }, 60000));
 }
 
 TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
   LoopVolume a, b;
-  const QString ma = formatAndMount(a, Fs::Ext4, label("RA"));
-  const QString mb = formatAndMount(b, Fs::Ext4, label("RB"));
+  const QString nameA = label("RA"), nameB = label("RB");
+  const QString ma = formatAndMount(a, Fs::Ext4, nameA);
+  const QString mb = formatAndMount(b, Fs::Ext4, nameB);
   ASSERT_FALSE(ma.isEmpty() || mb.isEmpty()) << a.error().toStdString() << b.error().toStdString();
   // Which of the two comes first depends on every volume mounted now (other tests run alongside):
   // choose the later one from one listing and take the earlier one away.
-  ASSERT_GE(rowOf(a.node()), 0);
+  ASSERT_GE(rowOf(a.node(), nameA), 0);
   auto indexOf = [&](const QString& node) {
     for (qsizetype i = 0; i < screen->allVolumeArr().size(); ++i)
       if (screen->allVolumeArr()[i].volumePath == node) return int(i);
@@ -249,15 +262,16 @@ TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
   const QString firstMount = rowA < rowB ? ma : mb;
   const QString secondMount = rowA < rowB ? mb : ma;
   screen->tableShouldSelectRow(std::max(rowA, rowB));
+  ASSERT_EQ(screen->selectVolumeObj().volumeName, rowA < rowB ? nameB : nameA);
   ASSERT_TRUE(first.unmount(firstMount));
-  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(first.node()); }, 60000));
+  ASSERT_TRUE(processUntil([&] { return !listed(first.node()); }, 60000));
   EXPECT_EQ(screen->selectVolumeObj().volumePath, second.node());
   EXPECT_EQ(screen->selectIndex(), indexOf(second.node()));
   EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
 
   // The chosen volume goes: nothing is chosen and "Erase Now" is off.
   ASSERT_TRUE(second.unmount(secondMount));
-  ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && !listed(second.node()); }, 60000));
+  ASSERT_TRUE(processUntil([&] { return !listed(second.node()); }, 60000));
   EXPECT_EQ(screen->selectIndex(), -1);
   EXPECT_TRUE(screen->selectVolumeObj().volumePath.isEmpty());
   EXPECT_FALSE(screen->wipeButton()->buttonEnabled());
@@ -304,6 +318,7 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
   screen->wipeButtonAction();
   auto* confirm = qobject_cast<WipeConfirmDialog*>(screen->lastDialog());
   ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->driveLabel()->text(), QStringLiteral("\u201CV\u201D (/dev/fixture-ExFAT/media/x)"));
   QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
   EXPECT_TRUE(confirm->isDialogClosed());
   EXPECT_FALSE(screen->isRunning());

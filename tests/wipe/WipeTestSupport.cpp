@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "WipeTestSupport.h"
 
 #include "DiskQueries.h"
@@ -21,6 +22,7 @@ int runWipeTests(int& argc, char** argv) {
   QTemporaryDir config;
   ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
+  AppStyle::install(app);
   ResourcePaths::setResourcesDirForTesting(testResources());
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();

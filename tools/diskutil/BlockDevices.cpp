@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <blkid/blkid.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -45,6 +46,22 @@ bool BlockDevice::ejectable() const {
 
 namespace BlockDevices {
 
+QStringList loopsBuiltOn(dev_t dev) {
+  QStringList out;
+  if (dev == 0) return out;
+  const QDir sys(QStringLiteral("/sys/block"));
+  for (const QString& name : sys.entryList({QStringLiteral("loop*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+    QFile f(sys.filePath(name) + QStringLiteral("/loop/backing_file"));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QString backing = QString::fromLocal8Bit(f.readAll()).trimmed();
+    if (backing.endsWith(QLatin1String(" (deleted)"))) continue;  // a removed file: on nothing now
+    struct stat st {};
+    if (::stat(QFile::encodeName(backing).constData(), &st) != 0) continue;
+    if ((S_ISBLK(st.st_mode) && st.st_rdev == dev) || st.st_dev == dev) out << name;
+  }
+  return out;
+}
+
 std::optional<BlockDevice> byName(const QString& name) {
   if (!validName(name)) return std::nullopt;
   const QString dir = kClass + name + QLatin1Char('/');
@@ -63,6 +80,10 @@ std::optional<BlockDevice> byName(const QString& name) {
   d.rotational = readSys(wdir + "queue/rotational") == "1";
   d.busProtocol = busOf(d.wholeDisk);
   d.holders = QDir(dir + "holders").entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  // A loop device set up on this device, or on a file of a file system on it, shows in no holders
+  // folder: its backing file says so.
+  for (const QString& loop : loopsBuiltOn(d.dev))
+    if (loop != d.name && !d.holders.contains(loop)) d.holders << loop;
   if (!d.isPartition) {
     for (const QString& e : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
       if (QFileInfo::exists(dir + e + "/partition")) d.partitions.append(e);

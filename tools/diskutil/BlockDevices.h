@@ -34,6 +34,8 @@ struct VolumeProbe {
 };
 
 namespace BlockDevices {
+// The loop devices set up on the device of that number, or on a file of a file system on it.
+QStringList loopsBuiltOn(dev_t dev);
 // The device of that kernel name; nothing when there is none.
 std::optional<BlockDevice> byName(const QString& name);
 std::optional<BlockDevice> byDev(dev_t dev);

@@ -86,26 +86,41 @@ Lookup find(const QString& id, const QList<MountEntry>& mounts) {
     if (!d) return {std::nullopt, QStringLiteral("Could not find disk: %1").arg(id)};
     return {d, {}};
   }
+  // Anything else may be a mount point, a kernel name, a UUID or a volume name at once (a volume
+  // labelled "loop7", a folder called like a label): when these name different devices the
+  // identifier is refused rather than one of them chosen.
+  struct Reading {
+    BlockDevice device;
+    QString as;
+  };
+  QList<Reading> readings;
+  auto add = [&readings](const BlockDevice& d, const QString& as) {
+    for (const Reading& r : readings)
+      if (r.device.dev == d.dev) return;
+    readings.append({d, as});
+  };
   if (id.startsWith(QLatin1Char('/'))) {
     const QString path = QDir::cleanPath(id);
     std::optional<BlockDevice> top;
+    bool mounted = false;
     for (const MountEntry& m : mounts) {
       if (m.mountPoint != path || m.root != QLatin1String("/")) continue;
       const dev_t dev = MountTable::blockDeviceOf(m);
+      mounted = true;
       top = dev ? BlockDevices::byDev(dev) : std::nullopt;  // the last mount on a path is the one seen
     }
-    if (!top) return {std::nullopt, QStringLiteral("Could not find disk: %1").arg(id)};
-    return {top, {}};
-  }
-  if (!id.contains(QLatin1Char('/'))) {
-    if (const auto d = BlockDevices::byName(id)) return {d, {}};
+    if (top) add(*top, QStringLiteral("mount point"));
+    if (mounted && !top) return {std::nullopt, QStringLiteral("Could not find disk: %1").arg(id)};
+  } else if (const auto d = BlockDevices::byName(id)) {
+    add(*d, QStringLiteral("device name"));
   }
   QList<BlockDevice> byUuid;
   for (const BlockDevice& d : BlockDevices::all()) {
     const QString uuid = BlockDevices::probe(d.node).uuid;
     if (!uuid.isEmpty() && uuid.compare(id, Qt::CaseInsensitive) == 0) byUuid.append(d);
   }
-  if (!byUuid.isEmpty()) return single(id, byUuid, QStringLiteral("devices carry this UUID"));
+  if (byUuid.size() > 1) return single(id, byUuid, QStringLiteral("devices carry this UUID"));
+  if (!byUuid.isEmpty()) add(byUuid.first(), QStringLiteral("UUID"));
   QList<BlockDevice> byVolumeName;
   for (const dev_t dev : mountedDevices(mounts)) {
     const auto d = BlockDevices::byDev(dev);
@@ -115,7 +130,16 @@ Lookup find(const QString& id, const QList<MountEntry>& mounts) {
       if (m.mountPoint != QLatin1String("/") && QFileInfo(m.mountPoint).fileName() == id) match = true;
     if (match) byVolumeName.append(*d);
   }
-  return single(id, byVolumeName, QStringLiteral("mounted volumes have this name"));
+  if (byVolumeName.size() > 1) return single(id, byVolumeName, QStringLiteral("mounted volumes have this name"));
+  if (!byVolumeName.isEmpty()) add(byVolumeName.first(), QStringLiteral("volume name"));
+  if (readings.isEmpty()) return {std::nullopt, QStringLiteral("Could not find disk: %1").arg(id)};
+  if (readings.size() > 1) {
+    QStringList names;
+    for (const Reading& r : readings) names << QStringLiteral("%1 by its %2").arg(r.device.name, r.as);
+    return {std::nullopt, QStringLiteral("%1 is ambiguous: it names %2; name the device instead")
+                              .arg(id, names.join(QStringLiteral(" and ")))};
+  }
+  return {readings.first().device, {}};
 }
 
 QVariantMap info(const BlockDevice& d, const QList<MountEntry>& mounts) {

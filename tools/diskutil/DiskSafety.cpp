@@ -7,13 +7,12 @@
 namespace DiskSafety {
 
 QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
-                const QList<dev_t>& swap) {
-  static const QStringList systemPaths = {"/", "/boot", "/usr", "/var", "/home"};
+                const QList<dev_t>& swap, const QStringList& fstabMountPoints) {
   for (const DeviceUse& d : devices) {
     for (const MountEntry& m : mounts) {
       if (MountTable::isPseudoFileSystem(m.fsType)) continue;
       if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
-      if (systemPaths.contains(m.mountPoint))
+      if (MountTable::isSystemMountPoint(m.mountPoint, fstabMountPoints))
         return QStringLiteral("%1 holds \"%2\", which the system needs; it will not be touched")
             .arg(d.name, m.mountPoint);
     }

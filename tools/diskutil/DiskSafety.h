@@ -18,9 +18,10 @@ struct DeviceUse {
 };
 
 // Why a destructive verb must leave these devices alone, or empty when it may go ahead: one of
-// them is mounted at "/", "/boot", "/usr", "/var" or "/home", is active swap, or has holders.
+// them holds a mount the system needs (MountTable::isSystemMountPoint, with the mount points of
+// /etc/fstab), is active swap, or has something built on it (holders, loop devices included).
 QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
-                const QList<dev_t>& activeSwap);
+                const QList<dev_t>& activeSwap, const QStringList& fstabMountPoints);
 // The devices /proc/swaps lists as active swap.
 QList<dev_t> activeSwap();
 

@@ -68,7 +68,7 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
     }
     uses << useOf(d);
   }
-  const QString no = DiskSafety::refusal(uses, mounts, DiskSafety::activeSwap());
+  const QString no = DiskSafety::refusal(uses, mounts, DiskSafety::activeSwap(), MountTable::fstabMountPoints());
   if (!no.isEmpty()) {
     *status = c.fail(no);
     return std::nullopt;
@@ -185,7 +185,7 @@ int rename(Context& c, const QStringList& a) {
   } else {
     // A FAT or exFAT driver keeps its own copy of the label, so the volume is relabelled
     // unmounted and mounted again: under its new name when it lived in the volumes root.
-    const QString no = DiskSafety::refusal({useOf(d)}, mounts, DiskSafety::activeSwap());
+    const QString no = DiskSafety::refusal({useOf(d)}, mounts, DiskSafety::activeSwap(), MountTable::fstabMountPoints());
     if (!no.isEmpty()) return c.fail(no);
     const QString was = own.first().mountPoint;
     const bool inRoot = QFileInfo(was).dir().path() == QDir::cleanPath(MountTable::volumesRoot());

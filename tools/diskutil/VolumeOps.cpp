@@ -108,9 +108,35 @@ bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QStringList* unmount
   return true;
 }
 
+namespace {
+// The processes that hold a device open, as "name (pid)", for a message.
+QStringList holdersOf(const BlockDevice& d) {
+  QStringList out;
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+      struct stat st {};
+      if (::stat(QFile::encodeName(fd.absoluteFilePath()).constData(), &st) != 0) continue;
+      if (!S_ISBLK(st.st_mode) || st.st_rdev != d.dev) continue;
+      QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+      const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+      out << QStringLiteral("%1 (%2)").arg(name, pid);
+      break;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 bool waitUntilFree(const BlockDevice& d, QString* error) {
   const QByteArray node = QFile::encodeName(d.node);
-  for (int i = 0; i < 100; ++i) {
+  // A FUSE file system lets go of its device only once its process has written everything out
+  // and ended, after the unmount returned; on a busy machine that takes a while.
+  for (int i = 0; i < 300; ++i) {
     const int fd = ::open(node.constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
     if (fd >= 0) {
       ::close(fd);
@@ -122,7 +148,9 @@ bool waitUntilFree(const BlockDevice& d, QString* error) {
     }
     QThread::msleep(100);
   }
-  *error = QStringLiteral("%1 is still in use").arg(d.node);
+  const QStringList holders = holdersOf(d);
+  *error = holders.isEmpty() ? QStringLiteral("%1 is still in use").arg(d.node)
+                             : QStringLiteral("%1 is still in use by %2").arg(d.node, holders.join(QStringLiteral(", ")));
   return false;
 }
 

@@ -94,10 +94,11 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
         error = "--same needs DEV:INO";
         return false;
       }
+      const std::string devText = v.substr(0, colon), inoText = v.substr(colon + 1);
       errno = 0;
-      options.dev = std::strtoull(v.substr(0, colon).c_str(), &end, 10);
+      options.dev = std::strtoull(devText.c_str(), &end, 10);
       const bool devOk = errno == 0 && *end == 0;
-      options.ino = std::strtoull(v.substr(colon + 1).c_str(), &end, 10);
+      options.ino = std::strtoull(inoText.c_str(), &end, 10);
       if (!devOk || errno != 0 || *end != 0) {
         error = "--same needs DEV:INO";
         return false;

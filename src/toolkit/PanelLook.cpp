@@ -13,6 +13,10 @@ namespace PanelLook {
 QColor white() { return getColor(255, 255, 255, 1); }
 QColor grey() { return getColor(114, 118, 135, 1); }
 
+QFont dialogTitleFont() { return CommUti::regularFont(15); }
+QFont dialogTextFont() { return CommUti::lightFont(13); }
+QColor dialogTextColor() { return getColor(178, 182, 198, 1); }
+
 void setTextColor(QLabel* label, const QColor& color) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -43,8 +47,8 @@ void dialogHeader(QWidget* dialog, const QString& icon, const QString& title, co
   auto* image = new QLabel(dialog);
   image->setPixmap(Images::pixmap(icon, QSize(40, 40)));
   image->setGeometry(30, 30, 40, 40);
-  label(dialog, title, CommUti::regularFont(15), white(), QRect(88, 28, textWidth, 22));
-  wrappingLabel(dialog, text, CommUti::lightFont(12), grey(), QRect(88, 56, textWidth, textHeight));
+  label(dialog, title, dialogTitleFont(), white(), QRect(88, 28, textWidth, 22));
+  wrappingLabel(dialog, text, dialogTextFont(), dialogTextColor(), QRect(88, 56, textWidth, textHeight));
 }
 
 namespace {
@@ -79,6 +83,24 @@ TCImageButton* iconButton(QWidget* parent, const QString& base, const QRect& fra
   b->setButtonEnabled(true);
   b->setImageFromFileNormalName(base, base + "_press", base + "_hover", base + "_disable");
   b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QLabel* screenTitle(QWidget* parent, const QString& text, int left) {
+  return label(parent, text, CommUti::regularFont(kTitleSize), white(),
+               QRect(left, kTitleTop, kScreenWidth - left - 4 * kIconStep - kTitleLeft, kTitleHeight));
+}
+
+QRect titleIconFrame(int slot, int screenWidth) {
+  return QRect(screenWidth - kTitleLeft - kIconSize - slot * kIconStep, kIconTop, kIconSize, kIconSize);
+}
+
+QRect backButtonFrame() { return QRect(kTitleLeft, kIconTop, kIconSize, kIconSize); }
+
+TCImageButton* titleIconButton(QWidget* parent, const QString& base, int slot, const QString& toolTip,
+                               int screenWidth) {
+  TCImageButton* b = iconButton(parent, base, titleIconFrame(slot, screenWidth));
+  b->setToolTip(toolTip);
   return b;
 }
 

@@ -1,0 +1,178 @@
+#include "AppStyle.h"
+
+#include "Color.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+#include <QWidget>
+#include <algorithm>
+
+namespace AppStyle {
+
+QColor background() { return getColor(29, 29, 42, 1); }
+QColor deepBackground() { return getColor(25, 25, 38, 1); }
+QColor raised() { return getColor(40, 40, 57, 1); }
+QColor border() { return getColor(54, 55, 72, 1); }
+QColor knob() { return getColor(76, 78, 104, 1); }
+QColor accent() { return getColor(51, 98, 229, 1); }
+QColor text() { return getColor(255, 255, 255, 1); }
+QColor secondaryText() { return getColor(114, 118, 135, 1); }
+
+bool isLight(const QColor& color) {
+  // A translucent colour is judged as it shows over the interface's background.
+  const QColor under = background();
+  const double a = color.alphaF();
+  const QColor seen = QColor::fromRgbF(color.redF() * a + under.redF() * (1 - a),
+                                       color.greenF() * a + under.greenF() * (1 - a),
+                                       color.blueF() * a + under.blueF() * (1 - a));
+  return seen.lightness() > 140;
+}
+
+QPalette palette() {
+  QPalette p;
+  const QColor disabledText = getColor(85, 87, 102, 1);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool off = g == QPalette::Disabled;
+    p.setColor(g, QPalette::Window, background());
+    p.setColor(g, QPalette::WindowText, off ? disabledText : text());
+    p.setColor(g, QPalette::Base, deepBackground());
+    p.setColor(g, QPalette::AlternateBase, getColor(33, 33, 48, 1));
+    p.setColor(g, QPalette::Text, off ? disabledText : text());
+    p.setColor(g, QPalette::PlaceholderText, secondaryText());
+    p.setColor(g, QPalette::Button, raised());
+    p.setColor(g, QPalette::ButtonText, off ? disabledText : text());
+    p.setColor(g, QPalette::BrightText, text());
+    p.setColor(g, QPalette::ToolTipBase, raised());
+    p.setColor(g, QPalette::ToolTipText, text());
+    p.setColor(g, QPalette::Highlight, off ? border() : accent());
+    p.setColor(g, QPalette::HighlightedText, text());
+    p.setColor(g, QPalette::Link, getColor(86, 149, 251, 1));
+    p.setColor(g, QPalette::LinkVisited, getColor(86, 149, 251, 1));
+    // Fusion builds bevels and frames from these: kept in the dark range so that no edge glows.
+    p.setColor(g, QPalette::Light, getColor(61, 62, 82, 1));
+    p.setColor(g, QPalette::Midlight, getColor(48, 49, 66, 1));
+    p.setColor(g, QPalette::Mid, border());
+    p.setColor(g, QPalette::Dark, getColor(20, 20, 30, 1));
+    p.setColor(g, QPalette::Shadow, getColor(0, 0, 0, 1));
+  }
+  return p;
+}
+
+QRect keptInside(const QRect& popup, const QRect& area) {
+  QRect r = popup;
+  if (r.right() > area.right()) r.moveRight(area.right());
+  if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+  if (r.left() < area.left()) r.moveLeft(area.left());
+  if (r.top() < area.top()) r.moveTop(area.top());
+  return r;
+}
+
+namespace {
+
+// Fusion draws everything from the palette; on top of it the scroll bars take the overlay
+// scroller's look (a thin rounded knob, no arrows) so that long lists read alike everywhere.
+class OrvelleStyle : public QProxyStyle {
+ public:
+  OrvelleStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 300;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return 10;
+    if (metric == PM_ScrollBarSliderMin) return 24;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* option, SubControl sc,
+                       const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (cc != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(cc, option, sc, widget);
+    const QRect r = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? r.width() : r.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int knobLength = length;
+    if (range > 0)
+      knobLength = int(qint64(length) * bar->pageStep / std::max<qint64>(1, range + bar->pageStep));
+    knobLength = std::clamp(knobLength, std::min(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), length);
+    const int at = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - knobLength,
+                                           bar->upsideDown);
+    const auto span = [&](int from, int len) {
+      return horizontal ? QRect(r.x() + from, r.y(), len, r.height()) : QRect(r.x(), r.y() + from, r.width(), len);
+    };
+    switch (sc) {
+      case SC_ScrollBarGroove: return r;
+      case SC_ScrollBarSlider: return span(at, knobLength);
+      case SC_ScrollBarSubPage: return span(0, at);
+      case SC_ScrollBarAddPage: return span(at + knobLength, length - at - knobLength);
+      default: return {};
+    }
+  }
+
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (cc != CC_ScrollBar || !bar) return QProxyStyle::drawComplexControl(cc, option, painter, widget);
+    painter->save();
+    painter->fillRect(bar->rect, bar->palette.color(QPalette::Base));
+    const QRect knobRect = subControlRect(cc, option, SC_ScrollBarSlider, widget).adjusted(2, 2, -2, -2);
+    if (bar->maximum > bar->minimum && knobRect.isValid()) {
+      const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_MouseOver);
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(active || (bar->state & State_Sunken) ? getColor(99, 109, 139, 1) : knob());
+      const qreal radius = std::min(knobRect.width(), knobRect.height()) / 2.0;
+      painter->drawRoundedRect(QRectF(knobRect), radius, radius);
+    }
+    painter->restore();
+  }
+};
+
+// Moves every pop-up back inside the window it was opened from before it maps: a menu opened
+// from the window's right edge or a list opened near the bottom stays in the window.
+class PopupKeeper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* popup = static_cast<QWidget*>(watched);
+    if (!popup->isWindow() || popup->windowType() != Qt::Popup) return false;
+    QWidget* owner = popup->parentWidget();
+    while (owner && owner->window()->windowType() == Qt::Popup) owner = owner->window()->parentWidget();
+    if (!owner || !owner->window()->isVisible()) return false;
+    const QRect kept = keptInside(popup->geometry(), owner->window()->geometry());
+    if (kept != popup->geometry()) popup->move(kept.topLeft());
+    return false;
+  }
+};
+
+const char* kStyleSheet = R"(
+QMenu { background: #1d1d2a; color: #ffffff; border: 1px solid #363748; padding: 4px 0; }
+QMenu::item { padding: 5px 28px 5px 16px; background: transparent; }
+QMenu::item:selected { background: #3362e5; color: #ffffff; }
+QMenu::item:disabled { color: #555766; }
+QMenu::separator { height: 1px; background: #363748; margin: 4px 8px; }
+QToolTip { background: #282839; color: #ffffff; border: 1px solid #4c4e68; padding: 3px 6px; }
+)";
+
+}  // namespace
+
+void install(QApplication& app) {
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  app.setStyle(new OrvelleStyle);
+  QApplication::setPalette(palette());
+  QToolTip::setPalette(palette());
+  app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+  app.installEventFilter(new PopupKeeper(&app));
+}
+
+}  // namespace AppStyle

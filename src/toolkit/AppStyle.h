@@ -1,0 +1,45 @@
+#pragma once
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+
+class QApplication;
+class QWidget;
+
+// The one look of every Qt widget the program shows, including the ones no screen draws itself:
+// menus, tool tips, scroll bars, combo pop-ups, Qt's own file dialog. install() is called once,
+// right after the application object exists (the application and every test program that shows a
+// screen); from then on a widget that sets no colours of its own is dark.
+//
+// It sets
+//  - a dark palette for the whole application and for tool tips,
+//  - Fusion (it draws only from the palette) behind a proxy that draws scroll bars as the
+//    overlay scroller's thin knob and shows tool tips after 0.3 s,
+//  - a small style sheet for menus and tool tips (border, padding, the selected item),
+//  - Qt's own dialogs instead of the platform's (those run as root in the user's session and draw
+//    in the platform's light look),
+//  - a filter that keeps every pop-up (menus, combo lists) inside the window it belongs to.
+namespace AppStyle {
+
+// The colours of the dark interface.
+QColor background();       // 29, 29, 42: screens, menus, lists
+QColor deepBackground();   // 25, 25, 38: text fields, list bases
+QColor raised();           // 40, 40, 57: buttons, tool tips, headers
+QColor border();           // 54, 55, 72
+QColor knob();             // 76, 78, 104: scroll bar knobs
+QColor accent();           // 51, 98, 229: selection
+QColor text();             // white
+QColor secondaryText();    // 114, 118, 135
+
+QPalette palette();
+void install(QApplication& app);
+
+// Where a pop-up of the given size may show so that it stays inside area: moved as little as
+// possible; one larger than area keeps its top-left corner inside.
+QRect keptInside(const QRect& popup, const QRect& area);
+
+// True for a colour a light theme would paint a background with (a translucent one as it shows
+// over the interface's background).
+bool isLight(const QColor& color);
+
+}  // namespace AppStyle

@@ -1,0 +1,147 @@
+#include "AppStyle.h"
+#include "DarkCheck.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isDark(QWidget& w) { return !AppStyle::isLight(DarkCheck::dominantColor(w.grab().toImage())); }
+
+QWidget* visibleTopLevel(const char* className) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits(className)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(AppStyle, StockWidgetsThatNoScreenStylesAreDark) {
+  QWidget window;
+  window.resize(400, 300);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(new QLineEdit(QStringLiteral("text")));
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("ExFAT"), QStringLiteral("MS-DOS (FAT)")});
+  layout->addWidget(combo);
+  layout->addWidget(new QPushButton(QStringLiteral("OK")));
+  layout->addWidget(new QCheckBox(QStringLiteral("Tick")));
+  layout->addWidget(new QSpinBox);
+  layout->addWidget(new QPlainTextEdit);
+  auto* tree = new QTreeView;
+  auto* model = new QStandardItemModel(200, 2, tree);
+  tree->setModel(model);
+  layout->addWidget(tree);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(tree->verticalScrollBar()->isVisible());
+
+  EXPECT_EQ(DarkCheck::lightWidgets(&window), "");
+  EXPECT_TRUE(isDark(window));
+  EXPECT_TRUE(isDark(*tree->verticalScrollBar()));
+
+  combo->showPopup();
+  QWidget* popup = combo->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_EQ(DarkCheck::lightWidgets(popup), "");
+  EXPECT_TRUE(isDark(*popup));
+  combo->hidePopup();
+}
+
+TEST(AppStyle, MenusAndToolTipsDrawDark) {
+  QWidget window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QMenu menu(&window);
+  menu.addAction(QStringLiteral("About ZQ Orvelle"));
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Quit ZQ Orvelle"))->setEnabled(false);
+  menu.popup(window.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(menu.isVisible());
+  EXPECT_EQ(DarkCheck::lightWidgets(&menu), "");
+  EXPECT_TRUE(isDark(menu));
+  menu.hide();
+
+  QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), QStringLiteral("/home/user/a long name.txt"), &window);
+  QWidget* tip = visibleTopLevel("QTipLabel");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(DarkCheck::lightWidgets(tip), "");
+  EXPECT_TRUE(isDark(*tip));
+  QToolTip::hideText();
+}
+
+// Qt's own dialog, never the platform's, so that it follows the program's look.
+TEST(AppStyle, FileDialogIsQtsOwnAndDark) {
+  EXPECT_TRUE(QApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+  QFileDialog dialog(nullptr, QStringLiteral("Export"), QDir::tempPath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(DarkCheck::lightWidgets(&dialog), "");
+  EXPECT_TRUE(isDark(dialog));
+}
+
+TEST(AppStyle, PopupsStayInsideTheirWindow) {
+  const QRect area(100, 100, 720, 600);
+  struct Case {
+    QRect popup, expected;
+  } cases[] = {
+      {{200, 200, 100, 50}, {200, 200, 100, 50}},  // already inside
+      {{780, 120, 200, 80}, {620, 120, 200, 80}},  // past the right edge
+      {{300, 680, 100, 90}, {300, 610, 100, 90}},  // past the bottom
+      {{40, 60, 100, 90}, {100, 100, 100, 90}},    // above and left
+      {{500, 500, 900, 700}, {100, 100, 900, 700}},  // larger than the area: top-left kept inside
+  };
+  for (const Case& c : cases) EXPECT_EQ(AppStyle::keptInside(c.popup, area), c.expected) << c.popup.x();
+
+  QWidget window;
+  window.setGeometry(50, 50, 400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QMenu menu(&window);
+  menu.addAction(QStringLiteral("Before You Sell or Give Away Your Computer"));
+  menu.popup(window.mapToGlobal(QPoint(390, 10)));
+  ASSERT_TRUE(menu.isVisible());
+  EXPECT_TRUE(window.geometry().contains(menu.geometry())) << menu.geometry().x() << "," << menu.geometry().width();
+}
+
+// The scroll bars take the overlay scroller's look: no arrow buttons, the knob over the whole
+// track, proportional to the page.
+TEST(AppStyle, ScrollBarIsAThinKnobWithoutArrows) {
+  QScrollBar bar(Qt::Vertical);
+  bar.setRange(0, 300);
+  bar.setPageStep(100);
+  bar.resize(bar.sizeHint().width(), 400);
+  EXPECT_EQ(bar.sizeHint().width(), 10);
+  QStyleOptionSlider opt;
+  opt.initFrom(&bar);
+  opt.orientation = Qt::Vertical;
+  opt.minimum = 0;
+  opt.maximum = 300;
+  opt.pageStep = 100;
+  opt.sliderPosition = 300;
+  opt.rect = QRect(0, 0, 10, 400);
+  QStyle* s = bar.style();
+  EXPECT_TRUE(s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+  EXPECT_TRUE(s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, &bar).isEmpty());
+  EXPECT_EQ(s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, &bar), QRect(0, 300, 10, 100));
+  EXPECT_EQ(s->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, QPoint(5, 350), &bar), QStyle::SC_ScrollBarSlider);
+  EXPECT_EQ(s->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, QPoint(5, 10), &bar), QStyle::SC_ScrollBarSubPage);
+}
