@@ -4,8 +4,10 @@
 //   small   4000 files of 4 KB in 40 folders
 //   large   one file of 256 MB
 //   sparse  a 1 GiB file holding 8 MB of data, plus 500 small files and one of 16 MB
-// Prints per tree the median times, the median of the per-round ratios (engine ÷ cp -a) and the
-// bytes allocated at the destination by each, then one line
+// cp -a is timed up to a syncfs of its destination, as the engine waits for its data to reach
+// the drive before it reports success. Prints per tree the median times, the median of the
+// per-round ratios (engine ÷ cp -a) and the bytes allocated at the destination by each, then
+// one line
 // "ratios small=R large=R sparse=R allocated_sparse=R".
 #include "CommandRunner.h"
 #include "DoCopyFiles.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <clocale>
+#include <fcntl.h>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +50,12 @@ double cpA(const QString& cp, const QString& src, const QString& dst) {
   QElapsedTimer t;
   t.start();
   const CommandResult r = CommandRunner::run(cp, {"-a", src, dst + "/"}, {}, -1);
+  // The engine reports success only once the data is on the drive: cp -a is given the same end.
+  const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
   const double s = t.nsecsElapsed() / 1e9;
   if (!r.ok) std::fprintf(stderr, "%s\n", qPrintable(r.report()));
   return s;
