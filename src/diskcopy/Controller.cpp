@@ -37,6 +37,22 @@ void Controller::endScan() {
 
 void Controller::endEumeNode() { reloadTree(); }
 
+void Controller::nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) {
+  if (aDelegate_) aDelegate_->nodesAboutToBeAdded(father, first, last);
+}
+
+void Controller::nodesAdded(const FileNodePtr& father) {
+  if (aDelegate_) aDelegate_->nodesAdded(father);
+}
+
+void Controller::nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) {
+  if (aDelegate_) aDelegate_->nodesAboutToBeRemoved(father, first, last);
+}
+
+void Controller::nodesRemoved(const FileNodePtr& father) {
+  if (aDelegate_) aDelegate_->nodesRemoved(father);
+}
+
 void Controller::changeChildrenFilNodeStateWithFileNode(const FileNodePtr& node, quint64 state) {
   if (!node) return;
   node->state = state ? 1 : 0;

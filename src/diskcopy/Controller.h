@@ -14,6 +14,11 @@ class ControllerDelegate {
   virtual void changeSelectAllButtonState() {}
   virtual void endScanFiles() {}
   virtual void copyFileScanFiles() {}
+  // Around every change to the tree's rows, as EumeRootDelegate has them.
+  virtual void nodesAboutToBeAdded(const FileNodePtr& /*father*/, int /*first*/, int /*last*/) {}
+  virtual void nodesAdded(const FileNodePtr& /*father*/) {}
+  virtual void nodesAboutToBeRemoved(const FileNodePtr& /*father*/, int /*first*/, int /*last*/) {}
+  virtual void nodesRemoved(const FileNodePtr& /*father*/) {}
 };
 
 // Keeps the ticks of a file tree consistent (a tick goes down to every listed descendant and up
@@ -54,6 +59,10 @@ class Controller : public QObject, public EumeRootDelegate {
 
   void endScan() override;
   void endEumeNode() override;
+  void nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) override;
+  void nodesAdded(const FileNodePtr& father) override;
+  void nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) override;
+  void nodesRemoved(const FileNodePtr& father) override;
 
  private:
   EumeRoot* ensureEumeRoot();

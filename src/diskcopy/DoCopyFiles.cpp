@@ -13,13 +13,19 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <algorithm>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr size_t kChunk = 1 << 20;
+// Reads and writes where the kernel cannot copy: large, to keep the calls few.
+constexpr size_t kChunk = 4 << 20;
+// copy_file_range is asked for at most this much at a time, so a cancel is seen within a file.
+constexpr off_t kKernelChunk = 16 << 20;
+constexpr off_t kPreallocateFrom = 1 << 20;
 constexpr int kMaxCounter = 100000;
 constexpr int kFailedPathsKept = 50;
 
@@ -302,7 +308,10 @@ class CopyRun {
       else if (c.state == 2)
         copyPartial(c, nfd.get(), src.get());
     }
-    if (nfd.valid()) keepAttributes(dfd, made.c_str(), nfd.get(), st);
+    if (nfd.valid()) {
+      keepAttributes(dfd, made.c_str(), nfd.get(), st);
+      keepExtendedAttributes(src.get(), nfd.get());
+    }
   }
 
   // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
@@ -391,9 +400,12 @@ class CopyRun {
         if (cancel_ || result_.destinationLost) break;
         copyEntry(::dirfd(dir), n.c_str(), spath + "/" + n, nfd.get(), QFile::decodeName(n.c_str()), rootDev);
       }
+      keepAttributes(dfd, made.c_str(), nfd.get(), st);
+      keepExtendedAttributes(::dirfd(dir), nfd.get());
       ::closedir(dir);
+    } else {
+      keepAttributes(dfd, made.c_str(), nfd.get(), st);
     }
-    keepAttributes(dfd, made.c_str(), nfd.get(), st);
     if (stopped()) {
       // A folder left incomplete by a full destination was not copied either.
       if (result_.diskFull) fail(spath, "left incomplete", ENOSPC);
@@ -421,32 +433,11 @@ class CopyRun {
     };
     if (!createFree(dfd, want, create, &made)) return fail(spath, "cannot create the copy", errno);
     Fd out(outFd);
-    std::vector<char>& buffer = buffer_;
-    int err = 0;
-    qint64 written = 0;
-    for (;;) {
-      if (cancel_) break;
-      const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        err = errno;
-        break;
-      }
-      if (got == 0) break;
-      for (ssize_t done = 0; done < got;) {
-        const ssize_t put = ::write(out.get(), buffer.data() + done, size_t(got - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-          err = put < 0 ? errno : ENOSPC;
-          break;
-        }
-        done += put;
-      }
-      if (err) break;
-      written += got;
-      if (chunkHook_) chunkHook_(written);
+    int err = copyData(in.get(), out.get(), check);
+    if (!err && !cancel_) {
+      keepAttributes(dfd, made.c_str(), out.get(), st);
+      keepExtendedAttributes(in.get(), out.get());
     }
-    if (!err && !cancel_) keepAttributes(dfd, made.c_str(), out.get(), st);
     if (::close(out.release()) != 0 && !err) err = errno;
     if (err || cancel_) {
       // A half-written file is never left looking like a copy.
@@ -457,13 +448,136 @@ class CopyRun {
     ++result_.copied;
   }
 
+  // Copies [from, to) of in into the same place of out with copy_file_range: 0 when done, -1 to
+  // go on with reads and writes from *at, else an errno. *end is where the source ended early.
+  int kernelCopy(int in, int out, off_t* at, off_t to, qint64* written, off_t* end) {
+    const off_t from = *at;
+    while (*at < to && !cancel_) {
+      off_t inAt = *at, outAt = *at;
+      const ssize_t put = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min<off_t>(to - *at, kKernelChunk)), 0);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        if (*at != from) return errno;
+        // Another file system, or one the kernel cannot copy between: reads and writes, for
+        // this file and the rest of the run.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOTSUP ||
+            errno == EBADF || errno == EPERM || errno == ETXTBSY) {
+          kernelCopy_ = false;
+          return -1;
+        }
+        return errno;
+      }
+      if (put == 0) {
+        // Some file systems give nothing here for a file that has data: reads decide.
+        if (*at == from) return -1;
+        *end = *at;
+        return 0;
+      }
+      *at += put;
+      *written += put;
+      if (chunkHook_) chunkHook_(*written);
+    }
+    return 0;
+  }
+
+  // Copies [from, to) of in into the same place of out; 0 or an errno. *end is where the source
+  // ended, when it ended early.
+  int copyRange(int in, int out, off_t from, off_t to, qint64* written, off_t* end) {
+    off_t at = from;
+    if (kernelCopy_) {
+      const int r = kernelCopy(in, out, &at, to, written, end);
+      if (r >= 0) return r;
+    }
+    if (buffer_.empty()) buffer_.resize(kChunk);
+    while (at < to && !cancel_) {
+      const ssize_t got = ::pread(in, buffer_.data(), size_t(std::min<off_t>(to - at, off_t(buffer_.size()))), at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) {
+        *end = at;
+        return 0;
+      }
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::pwrite(out, buffer_.data() + done, size_t(got - done), at + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : ENOSPC;
+        done += put;
+      }
+      at += got;
+      *written += got;
+      if (chunkHook_) chunkHook_(*written);
+    }
+    return 0;
+  }
+
+  // The data of a regular file: its data extents only, so holes stay holes on a file system that
+  // has them; the length is set at the end so a trailing hole is kept too.
+  int copyData(int in, int out, const struct stat& st) {
+    const off_t size = st.st_size;
+    if (size <= 0) return 0;
+    qint64 written = 0;
+    off_t end = size;
+    // Fewer blocks than the length means holes; only then are the extents looked up.
+    const bool sparse = off_t(st.st_blocks) * 512 < size;
+    if (!sparse) {
+      if (!kernelCopy_ && size >= kPreallocateFrom) {
+        // Early ENOSPC and an unfragmented file where reads and writes do the copy.
+        if (::fallocate(out, 0, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) return errno;
+      }
+      if (const int err = copyRange(in, out, 0, size, &written, &end)) return err;
+    } else {
+      off_t at = 0;
+      while (at < end && !cancel_) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole is left
+        // Without an extent map the rest is copied as data.
+        const off_t hole = data < 0 ? end : std::min<off_t>(end, std::max<off_t>(::lseek(in, data, SEEK_HOLE), data));
+        const off_t from = data < 0 ? at : data;
+        if (const int err = copyRange(in, out, from, hole > from ? hole : end, &written, &end)) return err;
+        at = hole > from ? hole : end;
+      }
+    }
+    if (cancel_) return 0;
+    if ((sparse || end != size) && ::ftruncate(out, end) != 0) return errno;
+    return 0;
+  }
+
+  // Extended attributes, access lists among them, where the destination can hold them (as
+  // cp -a does: a file system without them, or a name the writer may not set, is passed over).
+  void keepExtendedAttributes(int in, int out) {
+    if (!destXattrs_) return;
+    ssize_t len = ::flistxattr(in, nullptr, 0);
+    if (len <= 0) return;
+    std::vector<char> names(size_t(len) + 1);
+    len = ::flistxattr(in, names.data(), names.size());
+    if (len <= 0) return;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + len; name += std::strlen(name) + 1) {
+      // File capabilities are privileges, like set-id bits: kept only on a copy that kept its owner.
+      if (owner_ && std::strcmp(name, "security.capability") == 0) continue;
+      ssize_t vlen = ::fgetxattr(in, name, nullptr, 0);
+      if (vlen < 0) continue;
+      value.resize(size_t(vlen) + 1);
+      vlen = ::fgetxattr(in, name, value.data(), value.size());
+      if (vlen < 0) continue;
+      if (::fsetxattr(out, name, value.data(), size_t(vlen), 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        // ENOTSUP for one namespace may still leave others; only a file system with none at
+        // all (exFAT, FAT) stops further tries.
+        if (std::strncmp(name, "user.", 5) == 0) destXattrs_ = false;
+        if (!destXattrs_) return;
+      }
+    }
+  }
+
   std::atomic<bool>& cancel_;
   std::optional<DoCopyFiles::Owner> owner_;
   std::optional<SafeFs::UserRights> writer_;  // whose rights the copy is written with
   std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post_;
   std::function<void(qint64)> chunkHook_;
   CopyResult result_;
-  std::vector<char> buffer_ = std::vector<char>(kChunk);
+  std::vector<char> buffer_;      // for reads and writes, made when first needed
+  bool kernelCopy_ = true;         // copy_file_range still works between these file systems
+  bool destXattrs_ = true;         // the destination holds extended attributes
   dev_t destDev_ = 0;
   ino_t destIno_ = 0;
   int rootFd_ = -1;

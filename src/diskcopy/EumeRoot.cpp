@@ -6,11 +6,43 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
-// Entries are handed to the GUI thread in batches, so a large folder shows up while it is read.
-constexpr size_t kBatch = 256;
+// Entries are handed to the GUI thread in batches: small at first so that rows show at once,
+// then larger, so a folder of 100,000 entries takes a few dozen insertions, each short.
+constexpr qsizetype kFirstBatch = 256;
+constexpr qsizetype kLargestBatch = 8192;
+
+// The order of a root listing: files by size, largest first, a later name before an earlier one
+// of the same size, then the folders by name. Entries come sorted by name.
+void rootOrder(std::vector<NodeTreeOperator::Entry>& entries) {
+  std::stable_partition(entries.begin(), entries.end(), [](const NodeTreeOperator::Entry& e) { return !e.isDirectory; });
+  const auto folders = std::find_if(entries.begin(), entries.end(), [](const NodeTreeOperator::Entry& e) { return e.isDirectory; });
+  std::sort(entries.begin(), folders, [](const NodeTreeOperator::Entry& a, const NodeTreeOperator::Entry& b) {
+    return a.size != b.size ? a.size > b.size : b.name < a.name;
+  });
+}
+
+// Hands entries over in growing batches through deliver(batch, first, last).
+template <typename Make, typename Deliver>
+void inBatches(const std::vector<NodeTreeOperator::Entry>& entries, const std::atomic<bool>& stop, Make make,
+               Deliver deliver) {
+  FileNodeList batch;
+  qsizetype batchSize = kFirstBatch;
+  bool first = true;
+  for (size_t i = 0; i < entries.size() && !stop; ++i) {
+    batch.append(make(entries[i]));
+    if (batch.size() >= batchSize && i + 1 < entries.size()) {
+      deliver(std::move(batch), first, false);
+      first = false;
+      batch = FileNodeList();
+      batchSize = std::min(batchSize * 2, kLargestBatch);
+    }
+  }
+  deliver(std::move(batch), first, true);
+}
 }  // namespace
 
 EumeRoot::EumeRoot(QObject* parent) : QObject(parent) {}
@@ -52,7 +84,6 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
   jobs_.append(QtConcurrent::run([this, generation, rootPath] {
     struct stat st {};
     const QByteArray native = QFile::encodeName(rootPath);
-    FileNodeList batch;
     if (::lstat(native.constData(), &st) != 0) {
       QMetaObject::invokeMethod(this, [this, generation] { deliverRoot(generation, {}, true); });
       return;
@@ -69,31 +100,38 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     std::vector<NodeTreeOperator::Entry> entries;
     NodeTreeOperator::listFolder(rootPath, &entries, &stop_);
     std::erase_if(entries, [](const NodeTreeOperator::Entry& e) { return isSkippedRootName(e.name); });
+    rootOrder(entries);
     const int count = int(entries.size());
     QMetaObject::invokeMethod(this, [this, generation, count] {
       if (generation == generation_) allFileCount_ = count;
     });
-    for (size_t i = 0; i < entries.size() && !stop_; ++i) {
-      const NodeTreeOperator::Entry& e = entries[i];
-      FileNodePtr n = FileNode::create(NodeTreeOperator::childPath(rootPath, e.name), e.name, e.isDirectory);
-      n->size = e.size;
-      batch.append(n);
-      if (batch.size() >= qsizetype(kBatch)) {
-        QMetaObject::invokeMethod(this, [this, generation, b = std::move(batch)] { deliverRoot(generation, b, false); });
-        batch.clear();
-      }
-    }
-    QMetaObject::invokeMethod(this, [this, generation, b = std::move(batch)] { deliverRoot(generation, b, true); });
+    inBatches(
+        entries, stop_,
+        [&](const NodeTreeOperator::Entry& e) {
+          FileNodePtr n = FileNode::create(NodeTreeOperator::childPath(rootPath, e.name), e.name, e.isDirectory);
+          n->size = e.size;
+          return n;
+        },
+        [&](FileNodeList b, bool, bool last) {
+          QMetaObject::invokeMethod(this, [this, generation, b = std::move(b), last] { deliverRoot(generation, b, last); });
+        });
   }));
+}
+
+void EumeRoot::append(const FileNodePtr& father, FileNodeList& list, const FileNodeList& batch) {
+  if (batch.isEmpty()) return;
+  const int first = int(list.size());
+  if (delegate_) delegate_->nodesAboutToBeAdded(father, first, first + int(batch.size()) - 1);
+  for (qsizetype i = 0; i < batch.size(); ++i) batch[i]->rowHint = first + i;
+  list.append(batch);
+  if (delegate_) delegate_->nodesAdded(father);
 }
 
 void EumeRoot::deliverRoot(quint64 generation, FileNodeList batch, bool last) {
   // A newer listing of the same array replaces this one.
   if (generation != generation_ || !rootNodeArr_) return;
-  for (const FileNodePtr& n : batch) {
-    insertFileInRootArrWithFile(*rootNodeArr_, n);
-    ++eumeFileCount_;
-  }
+  append(nullptr, *rootNodeArr_, batch);
+  eumeFileCount_ += int(batch.size());
   if (!last) return;
   scanning_ = false;
   ended_ = true;
@@ -111,21 +149,41 @@ void EumeRoot::getNodeListWithFaterNode(const FileNodePtr& node) {
   jobs_.append(QtConcurrent::run([this, path, weak] {
     std::vector<NodeTreeOperator::Entry> entries;
     NodeTreeOperator::listFolder(path, &entries, &stop_);
-    QMetaObject::invokeMethod(this, [this, weak, path, entries = std::move(entries)] {
-      pendingFolders_.removeIf([&](const std::weak_ptr<FileNode>& w) { return w.expired() || w.lock() == weak.lock(); });
-      const FileNodePtr father = weak.lock();
-      if (!father || father->isListed) return;
-      father->children.clear();
-      for (const NodeTreeOperator::Entry& e : entries) {
-        FileNodePtr c = FileNode::create(NodeTreeOperator::childPath(path, e.name), e.name, e.isDirectory, father);
-        c->size = e.size;
-        c->state = father->state == 0 ? 0 : 1;
-        father->children.append(c);
-      }
-      father->isListed = true;
-      if (delegate_) delegate_->endEumeNode();
-    });
+    inBatches(
+        entries, stop_,
+        [&](const NodeTreeOperator::Entry& e) {
+          FileNodePtr c = FileNode::create(NodeTreeOperator::childPath(path, e.name), e.name, e.isDirectory);
+          c->size = e.size;
+          return c;
+        },
+        [&](FileNodeList b, bool first, bool last) {
+          QMetaObject::invokeMethod(this, [this, weak, b = std::move(b), first, last] {
+            deliverChildren(weak, b, first, last);
+          });
+        });
   }));
+}
+
+void EumeRoot::deliverChildren(const std::weak_ptr<FileNode>& weak, FileNodeList batch, bool first, bool last) {
+  const FileNodePtr father = weak.lock();
+  if (last)
+    pendingFolders_.removeIf([&](const std::weak_ptr<FileNode>& w) { return w.expired() || w.lock() == father; });
+  if (!father || father->isListed) return;
+  if (first && !father->children.isEmpty()) {
+    // Whatever the folder held before its listing makes way for the entries listed.
+    const int count = int(father->children.size());
+    if (delegate_) delegate_->nodesAboutToBeRemoved(father, 0, count - 1);
+    father->children.clear();
+    if (delegate_) delegate_->nodesRemoved(father);
+  }
+  for (const FileNodePtr& c : batch) {
+    c->father = father;
+    c->state = father->state == 0 ? 0 : 1;
+  }
+  append(father, father->children, batch);
+  if (!last) return;
+  father->isListed = true;
+  if (delegate_) delegate_->endEumeNode();
 }
 
 float EumeRoot::getProgress() const {

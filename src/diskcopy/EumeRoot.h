@@ -5,17 +5,25 @@
 #include <QObject>
 #include <atomic>
 
-// Told on the GUI thread when a root listing has ended and when a folder's children have come in.
+// Told on the GUI thread when a root listing has ended and when a folder's children have come in,
+// and around every change to the tree's rows (father null for the root array), so a model over
+// the tree can announce them as they happen.
 class EumeRootDelegate {
  public:
   virtual ~EumeRootDelegate() = default;
   virtual void endScan() {}
   virtual void endEumeNode() {}
+  virtual void nodesAboutToBeAdded(const FileNodePtr& /*father*/, int /*first*/, int /*last*/) {}
+  virtual void nodesAdded(const FileNodePtr& /*father*/) {}
+  virtual void nodesAboutToBeRemoved(const FileNodePtr& /*father*/, int /*first*/, int /*last*/) {}
+  virtual void nodesRemoved(const FileNodePtr& /*father*/) {}
 };
 
 // Lists a volume's root entries into a root array, and a folder's children the first time it is
-// opened. The reading runs on a pool thread; nodes are added to the tree on the GUI thread only,
-// so the list may read the tree at any time. Ending the object stops and waits for its work.
+// opened. The reading and ordering run on a pool thread; nodes are appended to the tree on the GUI
+// thread only, in batches that grow as the listing goes on (the first rows show at once, and a
+// large folder costs few insertions), so the list may read the tree at any time. Ending the object
+// stops and waits for its work.
 class EumeRoot : public QObject {
   Q_OBJECT
  public:
@@ -44,6 +52,8 @@ class EumeRoot : public QObject {
 
  private:
   void deliverRoot(quint64 generation, FileNodeList batch, bool last);
+  void deliverChildren(const std::weak_ptr<FileNode>& weak, FileNodeList batch, bool first, bool last);
+  void append(const FileNodePtr& father, FileNodeList& list, const FileNodeList& batch);
 
   EumeRootDelegate* delegate_ = nullptr;
   FileNodeArray rootNodeArr_;

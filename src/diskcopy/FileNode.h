@@ -26,6 +26,10 @@ class FileNode : public std::enable_shared_from_this<FileNode> {
   qint64 state = 1;
   std::weak_ptr<FileNode> father;
   quint64 size = 0;  // a file's length; 0 for folders
+  qint64 folderSize = -1;  // a folder's length below it, once counted for display; else -1
+  // Where the listing put the node in its father's list; checked before use, as lists built by
+  // hand do not set it.
+  qsizetype rowHint = -1;
   int isButtonState = 0;
   bool isExpand = false;
   // The children have been listed (an empty folder is listed once, not at every opening).

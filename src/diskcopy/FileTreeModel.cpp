@@ -19,6 +19,45 @@ void FileTreeModel::reset() {
   endResetModel();
 }
 
+bool FileTreeModel::shown(const FileNodePtr& father, QModelIndex* index) const {
+  if (!root_) return false;
+  if (!father) {
+    *index = QModelIndex();
+    return true;
+  }
+  *index = indexOf(father);
+  return index->isValid() && isExpandable(*father);
+}
+
+void FileTreeModel::sizesChanged(const FileNodeList& nodes) {
+  for (const FileNodePtr& n : nodes) {
+    const QModelIndex at = indexOf(n, kSize);
+    if (at.isValid()) Q_EMIT dataChanged(at, at, {kTitleRole, Qt::ToolTipRole});
+  }
+}
+
+void FileTreeModel::beginAdd(const FileNodePtr& father, int first, int last) {
+  QModelIndex at;
+  adding_ = shown(father, &at);
+  if (adding_) beginInsertRows(at, first, last);
+}
+
+void FileTreeModel::endAdd() {
+  if (adding_) endInsertRows();
+  adding_ = false;
+}
+
+void FileTreeModel::beginRemove(const FileNodePtr& father, int first, int last) {
+  QModelIndex at;
+  removing_ = shown(father, &at);
+  if (removing_) beginRemoveRows(at, first, last);
+}
+
+void FileTreeModel::endRemove() {
+  if (removing_) endRemoveRows();
+  removing_ = false;
+}
+
 const FileNodeList* FileTreeModel::listOf(const FileNode* father) const {
   if (father) return &father->children;
   return root_ ? root_.get() : nullptr;
@@ -35,7 +74,9 @@ QModelIndex FileTreeModel::indexOf(const FileNodePtr& node, int column) const {
   if (!node) return {};
   const FileNodePtr father = node->fatherNode();
   const FileNodeList* list = listOf(father.get());
-  const qsizetype row = list ? list->indexOf(node) : -1;
+  // The listing's hint spares a search through a folder of many thousand entries.
+  const qsizetype hint = node->rowHint;
+  const qsizetype row = !list ? -1 : hint >= 0 && hint < list->size() && list->at(hint) == node ? hint : list->indexOf(node);
   if (row < 0) return {};
   return createIndex(int(row), column, father.get());
 }
@@ -96,7 +137,10 @@ QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
     case kTitleRole:
     case Qt::ToolTipRole:
       if (index.column() == kName) return n->displayName();
-      if (index.column() == kSize) return n->isDirectory ? QStringLiteral("-") : PublicUtilities::convertVolSpace(n->size);
+      if (index.column() == kSize) {
+        if (!n->isDirectory) return PublicUtilities::convertVolSpace(n->size);
+        return n->folderSize < 0 ? QStringLiteral("-") : PublicUtilities::convertVolSpace(quint64(n->folderSize));
+      }
       if (index.column() == kPath) return n->path;
       return {};
     case Qt::SizeHintRole:

@@ -4,7 +4,9 @@
 #include <QAbstractItemModel>
 
 // The chooser's outline over a tick tree: the root array at the top, a node's children below it.
-// Reads the nodes live, so a tick shows at the next paint; reset() follows structural changes.
+// Reads the nodes live, so a tick shows at the next paint. Rows added or removed by a listing are
+// announced around the change (beginAdd/endAdd, beginRemove/endRemove); reset() follows any other
+// structural change.
 class FileTreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:
@@ -15,6 +17,14 @@ class FileTreeModel : public QAbstractItemModel {
   void setRootArr(const FileNodeArray& arr);
   const FileNodeArray& rootArr() const { return root_; }
   void reset();
+  // Around a change to the rows of father's children (the root array for a null father). A father
+  // the model does not show is passed over, its end call too.
+  void beginAdd(const FileNodePtr& father, int first, int last);
+  void endAdd();
+  void beginRemove(const FileNodePtr& father, int first, int last);
+  void endRemove();
+  // The size cells of these nodes read anew.
+  void sizesChanged(const FileNodeList& nodes);
 
   FileNodePtr nodeAt(const QModelIndex& index) const;
   QModelIndex indexOf(const FileNodePtr& node, int column = 0) const;
@@ -35,5 +45,10 @@ class FileTreeModel : public QAbstractItemModel {
  private:
   const FileNodeList* listOf(const FileNode* father) const;
 
+  // Whether a father's rows can be announced, and the index they go under.
+  bool shown(const FileNodePtr& father, QModelIndex* index) const;
+
   FileNodeArray root_;
+  bool adding_ = false;
+  bool removing_ = false;
 };

@@ -7,20 +7,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-struct Counted {
-  QString path;
-  bool isDirectory;
-  quint64 size;
-};
-
-void collect(const FileNodeList& nodes, std::vector<Counted>* out) {
+void collect(const FileNodeList& nodes, std::vector<QString>* out) {
   for (const FileNodePtr& n : nodes) {
     if (n->state == 1)
-      out->push_back({n->path, n->isDirectory, n->size});
+      out->push_back(n->path);
     else if (n->state == 2)
       collect(n->children, out);
   }
 }
+
+// What a file takes on disk: holes take nothing, so a sparse file counts far less than its length.
+qint64 allocated(const struct stat& st) { return qint64(st.st_blocks) * 512; }
 }  // namespace
 
 GetFilesSize::GetFilesSize(QObject* parent) : QObject(parent) {}
@@ -34,6 +31,16 @@ qint64 GetFilesSize::getFileSizeWithPat(const QString& path, const std::atomic<b
   qint64 total = 0;
   TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
     if (cancel && *cancel) return TreeWalk::Action::Stop;
+    if (S_ISREG(e.st.st_mode)) total += allocated(e.st);
+    return TreeWalk::Action::Continue;
+  });
+  return total;
+}
+
+qint64 GetFilesSize::lengthBelow(const QString& path, const std::atomic<bool>* cancel) {
+  qint64 total = 0;
+  TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+    if (cancel && *cancel) return TreeWalk::Action::Stop;
     if (S_ISREG(e.st.st_mode)) total += qint64(e.st.st_size);
     return TreeWalk::Action::Continue;
   });
@@ -42,14 +49,14 @@ qint64 GetFilesSize::getFileSizeWithPat(const QString& path, const std::atomic<b
 
 void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& arr) {
   allFileSize_ = 0;
-  std::vector<Counted> items;
+  std::vector<QString> items;
   collect(arr, &items);
   job_.waitForFinished();
   job_ = QtConcurrent::run([this, items = std::move(items)] {
     qint64 total = 0;
-    for (const Counted& c : items) {
+    for (const QString& path : items) {
       if (cancel_) break;
-      total += c.isDirectory ? getFileSizeWithPat(c.path, &cancel_) : qint64(c.size);
+      total += getFileSizeWithPat(path, &cancel_);
     }
     QMetaObject::invokeMethod(this, [this, total] {
       allFileSize_ = total;

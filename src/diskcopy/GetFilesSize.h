@@ -5,16 +5,16 @@
 #include <QObject>
 #include <atomic>
 
-// Told once, on the GUI thread, the bytes the ticked items hold.
+// Told once, on the GUI thread, the bytes the ticked items take on disk.
 class GetFilesSizeDelegate {
  public:
   virtual ~GetFilesSizeDelegate() = default;
   virtual void allCopyFilesSize(qint64 /*bytes*/) {}
 };
 
-// Adds up what a tick tree would copy: a ticked file its length, a ticked folder everything below
-// it (listed or not, links not followed, one file system), a partly ticked folder its ticked
-// children. The tree is read on the GUI thread when the count starts; the folders are summed on
+// Adds up what a tick tree would write, in allocated blocks rather than lengths (a hole takes no
+// room on the copy): a ticked file's, everything below a ticked folder (listed or not, links not
+// followed, one file system), a partly ticked folder's ticked children. The tree is read on the GUI thread when the count starts; the folders are summed on
 // a pool thread. Ending the object stops and waits for the count.
 class GetFilesSize : public QObject {
   Q_OBJECT
@@ -26,8 +26,10 @@ class GetFilesSize : public QObject {
   qint64 allFileSize() const { return allFileSize_; }
   bool isCancel() const { return cancel_; }
   void setIsCancel(bool c) { cancel_ = c; }
-  // The bytes of the regular files under a path (the path's own length for a file).
+  // The bytes allocated to the regular files under a path (to the path itself for a file).
   static qint64 getFileSizeWithPat(const QString& path, const std::atomic<bool>* cancel = nullptr);
+  // The length of the regular files under a path (the path's own for a file), for display.
+  static qint64 lengthBelow(const QString& path, const std::atomic<bool>* cancel = nullptr);
   void waitForDone();
 
  private:

@@ -4,6 +4,7 @@
 #include "CommUti.h"
 #include "CustemOutlineView.h"
 #include "FileTreeModel.h"
+#include "FolderSizes.h"
 #include "ImageAndTextCell.h"
 #include "ListImageCell.h"
 #include "PanelLook.h"
@@ -89,6 +90,7 @@ ListFileViewController::ListFileViewController(QWidget* parent) : QWidget(parent
 
   controller_ = new Controller(this);
   controller_->setADelegate(this);
+  newFolderSizes();
   sortTimer_.setInterval(1000);
   connect(&sortTimer_, &QTimer::timeout, this, [this] { reloadTreeList(); });
 }
@@ -104,6 +106,7 @@ void ListFileViewController::getRootNodeListWithPath(const QString& path) {
   showDetailPage();
   rootNodeArr_ = makeFileNodeArray();
   model_->setRootArr(rootNodeArr_);
+  newFolderSizes();
   controller_->eumeAllRootFileNodeWithRootArr(rootNodeArr_, path, false, false);
   // "Done" waits for the end of the listing, so that it never hands over half a volume.
   selectAllButSt_ = 1;
@@ -123,12 +126,14 @@ void ListFileViewController::setArrForListWithArr(const FileNodeArray& arr, cons
   refeshButton_->setButtonEnabled(true);
   model_->setRootArr(rootNodeArr_);
   restoreExpansion(*rootNodeArr_);
+  newFolderSizes();
+  folderSizes_->count(*rootNodeArr_);
   changeSelectAllButtonState();
 }
 
 void ListFileViewController::reloadTreeList() {
-  model_->reset();
-  if (rootNodeArr_) restoreExpansion(*rootNodeArr_);
+  // Rows come and go through the model's insertions; ticks are read at the next paint.
+  outlineView_->viewport()->update();
   if (isScan_ && controller_->getProgress() >= 100) {
     isScan_ = false;
     refeshButton_->setButtonEnabled(true);
@@ -136,6 +141,35 @@ void ListFileViewController::reloadTreeList() {
     changeSelectAllButtonState();
   }
 }
+
+void ListFileViewController::newFolderSizes() {
+  delete folderSizes_;
+  folderSizes_ = new FolderSizes([this](const FileNodeList& nodes) { model_->sizesChanged(nodes); }, this);
+}
+
+void ListFileViewController::nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) {
+  // Only the tree this list shows: a listing into another array is not its rows.
+  if (!father && controller_->aRootArr() != model_->rootArr()) return;
+  addFather_ = father;
+  addFirst_ = first;
+  addLast_ = last;
+  model_->beginAdd(father, first, last);
+}
+
+void ListFileViewController::nodesAdded(const FileNodePtr& father) {
+  model_->endAdd();
+  if (father != addFather_ || addLast_ < addFirst_) return;
+  const FileNodeList& list = father ? father->children : *model_->rootArr();
+  if (addLast_ < list.size()) folderSizes_->count(list.mid(addFirst_, addLast_ - addFirst_ + 1));
+  addFather_.reset();
+  addLast_ = -1;
+}
+
+void ListFileViewController::nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) {
+  if (father || controller_->aRootArr() == model_->rootArr()) model_->beginRemove(father, first, last);
+}
+
+void ListFileViewController::nodesRemoved(const FileNodePtr&) { model_->endRemove(); }
 
 void ListFileViewController::restoreExpansion(const FileNodeList& nodes) {
   restoring_ = true;

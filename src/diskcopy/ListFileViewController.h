@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class CustemOutlineView;
+class FolderSizes;
 class FileTreeModel;
 class QLabel;
 class QProgressBar;
@@ -24,9 +25,10 @@ class ListFileViewControllerDelagate {
 };
 
 // The chooser's outline of a volume: tick boxes with three states, folders listed when first
-// opened, "Cancel", "Refresh" and "Done". While the root listing runs ("listing") the list
-// reloads once a second and ignores ticks; "Done" counts the ticked bytes off the GUI thread and
-// then hands the tree over.
+// opened, "Cancel", "Refresh" and "Done". Listings run off the GUI thread and their rows are
+// inserted in batches as they come in; while the root listing runs ("listing") the list ignores
+// ticks, and a one-second timer watches for its end. Folder sizes fill in as they are counted. "Done" counts the ticked bytes off the GUI
+// thread and then hands the tree over.
 class ListFileViewController : public QWidget, public ControllerDelegate, public GetFilesSizeDelegate {
   Q_OBJECT
  public:
@@ -55,6 +57,10 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   void reloadTreeList() override;
   void changeSelectAllButtonState() override;
   void allCopyFilesSize(qint64 bytes) override;
+  void nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) override;
+  void nodesAdded(const FileNodePtr& father) override;
+  void nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) override;
+  void nodesRemoved(const FileNodePtr& father) override;
 
   const FileNodeArray& rootNodeArr() const { return rootNodeArr_; }
   QString searchPath() const { return searchPath_; }
@@ -70,11 +76,14 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   TCImageButton* selectAllBut() const { return selectAllBut_; }
   QWidget* waitView() const { return waitView_; }
   GetFilesSize* sizeCounter() const { return getFilesSize_; }
+  FolderSizes* folderSizes() const { return folderSizes_; }
   QTimer* sortTimer() { return &sortTimer_; }
 
  private:
   void restoreExpansion(const FileNodeList& nodes);
   void setSelectAllImage(const char* name);
+  // Starts the folder sizes of a new tree afresh.
+  void newFolderSizes();
 
   CustemOutlineView* outlineView_ = nullptr;
   FileTreeModel* model_ = nullptr;
@@ -91,6 +100,10 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   QString searchPath_;
   Controller* controller_ = nullptr;
   GetFilesSize* getFilesSize_ = nullptr;
+  FolderSizes* folderSizes_ = nullptr;
+  FileNodePtr addFather_;  // the rows being added: under this father (null: the roots), from…to
+  int addFirst_ = 0;
+  int addLast_ = -1;
   int selectAllButSt_ = 0;
   bool isScan_ = false;
   bool restoring_ = false;

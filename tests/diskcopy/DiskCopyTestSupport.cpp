@@ -20,6 +20,8 @@ struct stat lstatOf(const QString& path) {
   return st;
 }
 
+qint64 allocated(const QString& path) { return qint64(lstatOf(path).st_blocks) * 512; }
+
 QByteArray read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -14,6 +14,8 @@ QString file(const QString& path, const QByteArray& bytes = "x");
 // lstat, or a zeroed stat with st_mode 0 when the entry is missing.
 struct stat lstatOf(const QString& path);
 QByteArray read(const QString& path);
+// The bytes allocated to an entry (its blocks, not its length).
+qint64 allocated(const QString& path);
 // A ticked node for a path (a folder when the path is one).
 FileNodePtr node(const QString& path);
 // Every entry below a folder, as "relative/path" sorted, folders marked with a trailing "/".

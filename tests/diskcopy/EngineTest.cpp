@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -240,6 +241,12 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
   const QString s = src.path() + "/T";
   file(s + "/tool", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(QFile::encodeName(s + "/tool").constData(), 04755), 0);
+  // File capabilities (version 2, effective, CAP_NET_RAW) are privileges as set-id bits are.
+  const quint32 caps[5] = {0x02000001, 1u << 13, 0, 0, 0};
+  ASSERT_EQ(::setxattr(QFile::encodeName(s + "/tool").constData(), "security.capability", caps, sizeof caps, 0), 0);
+  auto hasCaps = [](const QString& path) {
+    return ::getxattr(QFile::encodeName(path).constData(), "security.capability", nullptr, 0) > 0;
+  };
   ASSERT_EQ(::symlink("tool", QFile::encodeName(s + "/link").constData()), 0);
   // The destination is the user's, as a folder on their Desktop is: the copy is written as them.
   ASSERT_EQ(::chown(QFile::encodeName(dst.path()).constData(), 4321, 4322), 0);
@@ -253,6 +260,7 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
     EXPECT_EQ(st.st_gid, 4322u) << p;
   }
   EXPECT_EQ(lstatOf(dst.path() + "/T/tool").st_mode & 07777, 0755u);
+  EXPECT_FALSE(hasCaps(dst.path() + "/T/tool"));
 
   // Kept owner: the set-id bit stays with it.
   QTemporaryDir dst2;
@@ -260,4 +268,5 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
   Recorder rec2;
   EXPECT_TRUE(runCopy(keep, rec2, {node(s)}, dst2.path()).ok());
   EXPECT_EQ(lstatOf(dst2.path() + "/T/tool").st_mode & 07777, 04755u);
+  EXPECT_TRUE(hasCaps(dst2.path() + "/T/tool"));
 }

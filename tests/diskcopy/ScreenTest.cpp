@@ -152,9 +152,9 @@ TEST(DiskCopyScreen, ADropTooLargeForTheDestinationIsStopped) {
   Screen s;
   QTemporaryDir dir;
   s.pick(2, volume("DST", "/dst", 100000, 1000));
-  s.screen.selectFromVC()->viewDragAction({file(dir.path() + "/big/inner.bin", QByteArray(5000, 'x'))
-                                               .section('/', 0, -2)});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 5000; }));
+  const QString inner = file(dir.path() + "/big/inner.bin", QByteArray(5000, 'x'));
+  s.screen.selectFromVC()->viewDragAction({inner.section('/', 0, -2)});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(inner); }));
   EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_TRUE(s.screen.errorView()->isVisibleTo(&s.screen));
 }
@@ -210,7 +210,7 @@ TEST(DiskCopyScreen, ChosenFilesThroughTheChooserToAnExfatVolume) {
   for (const FileNodePtr& n : *list->rootNodeArr())
     if (n->name != "keep.txt") list->changeNodeState(n);
   list->doneButtonAction();
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 4; }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(from.mountPoint + "/keep.txt"); }));
   EXPECT_TRUE(s.screen.diskListVC() == nullptr || s.screen.diskListVC()->isDialogClosed());
   EXPECT_EQ(s.screen.selectFromVC()->nameLabel()->text(), "1 files/folders");
   ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
@@ -236,7 +236,7 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
     ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 1000, 1000), 0);
   s.pick(2, volume("GONE", src.path() + "/no-such-volume", 100000, 100000));
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(src.path() + "/doc.txt"); }));
   s.screen.cloneButtonAction();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
   s.screen.makeSureVC()->doneButtonAction();
@@ -263,7 +263,7 @@ TEST(DiskCopyScreen, ADestinationUnmountedAfterItWasPickedIsRefused) {
   ASSERT_NE(dst.mountDevice, 0u);
   s.pick(2, dst);
   s.screen.selectFromVC()->viewDragAction({src.path() + "/doc.txt"});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == 3; }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(src.path() + "/doc.txt"); }));
   ASSERT_TRUE(to.loop->unmount(to.mountPoint));
   s.screen.beginToCopyFiles();
   EXPECT_EQ(s.lastError(), "The destination drive is no longer mounted. Please select a destination drive again.");

@@ -8,6 +8,7 @@
 #include "GetFilesSize.h"
 #include "ListFileViewController.h"
 #include "NodeTreeOperator.h"
+#include "PublicUtilities.h"
 #include "ScreenTestSupport.h"
 #include "SystemFolder.h"
 #include "TCImageButton.h"
@@ -211,6 +212,9 @@ TEST(ChooserTree, ModelRulesForTrianglesBoxesAndSystemItems) {
 TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   QTemporaryDir dir;
   file(dir.path() + "/A/deep/er/x", QByteArray(1000, 'x'));
+  // 64 MiB long, one block of data: the count is what the copy takes, not the length.
+  file(dir.path() + "/A/sparse", QByteArray(4096, 's'));
+  ASSERT_EQ(::truncate(QFile::encodeName(dir.path() + "/A/sparse").constData(), 64 << 20), 0);
   file(dir.path() + "/A/y", QByteArray(20, 'y'));
   file(dir.path() + "/B/z", QByteArray(300, 'z'));
   file(dir.path() + "/B/w", QByteArray(4000, 'w'));
@@ -236,7 +240,11 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   counter.setDelegate(&got);
   counter.getAllFilesSizeWithArr({a, b, c, node(dir.path() + "/f.txt")});
   ASSERT_TRUE(ScreenTest::waitFor([&] { return got.calls == 1; }));
-  EXPECT_EQ(got.bytes, 1000 + 20 + 300 + 7);
+  qint64 want = 0;
+  for (const char* counted : {"/A/deep/er/x", "/A/sparse", "/A/y", "/B/z", "/f.txt"})
+    want += allocated(dir.path() + counted);
+  EXPECT_EQ(got.bytes, want);
+  EXPECT_LT(got.bytes, 1 << 20);
 }
 
 TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
@@ -298,8 +306,55 @@ TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
   ASSERT_TRUE(ScreenTest::waitFor([&] { return result.bytes >= 0; }));
   EXPECT_EQ(result.counting, QList<bool>{true});
   EXPECT_EQ(result.arr, list.rootNodeArr());
-  EXPECT_EQ(result.bytes, 1 + 3);
+  EXPECT_EQ(result.bytes, allocated(dir.path() + "/one") + allocated(dir.path() + "/Dir/three"));
   EXPECT_FALSE(list.waitView()->isVisibleTo(&list));
+}
+
+// A large root arrives as row insertions in the listing's order, never as a reset, with the
+// folders' sizes following; a folder opened afterwards gets its rows the same way.
+TEST(ChooserList, ListingInsertsRowsInBatchesAndFillsInFolderSizes) {
+  QTemporaryDir dir;
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) file(dir.path() + QStringLiteral("/f%1").arg(i), QByteArray(i % 7, 'x'));
+  file(dir.path() + "/Dir/inner/a", QByteArray(1500, 'a'));
+  file(dir.path() + "/Dir/b", QByteArray(700, 'b'));
+  ListFileViewController list;
+  int resets = 0, insertions = 0;
+  QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
+    EXPECT_FALSE(parent.isValid());
+    EXPECT_EQ(first, list.model()->rowCount() - (last - first + 1));
+    ++insertions;
+  });
+  list.getRootNodeListWithPath(dir.path());
+  resets = 0;
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return list.controller()->getProgress() >= 100; }));
+  EXPECT_EQ(resets, 0);
+  EXPECT_GT(insertions, 1);
+  ASSERT_EQ(list.model()->rowCount(), kFiles + 1);
+  const FileNodeList& roots = *list.rootNodeArr();
+  for (qsizetype i = 1; i < kFiles; ++i) ASSERT_GE(roots[i - 1]->size, roots[i]->size) << i;
+  const FileNodePtr folder = roots.last();
+  ASSERT_EQ(folder->name, "Dir");
+  const QModelIndex sizeCell = list.model()->indexOf(folder, FileTreeModel::kSize);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return folder->folderSize >= 0; }));
+  EXPECT_EQ(folder->folderSize, 2200);
+  EXPECT_EQ(sizeCell.data(FileTreeModel::kTitleRole).toString(), PublicUtilities::convertVolSpace(2200));
+
+  QObject::disconnect(list.model(), &QAbstractItemModel::rowsInserted, nullptr, nullptr);
+  QList<std::pair<int, int>> childRows;
+  QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
+    EXPECT_EQ(list.model()->nodeAt(parent), folder);
+    childRows.append({first, last});
+  });
+  list.reloadTreeList();
+  list.outlineView()->expand(list.model()->indexOf(folder));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return folder->isListed; }));
+  EXPECT_EQ(childRows, (QList<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(resets, 0);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return folder->children[1]->folderSize >= 0; }));
+  EXPECT_EQ(folder->children[1]->name, "inner");
+  EXPECT_EQ(folder->children[1]->folderSize, 1500);
 }
 
 TEST(ChooserList, AnEmptyRootDoesNotStayInItsListingState) {

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace DiskCopyTest;
@@ -64,6 +66,51 @@ void populate(const QString& root) {
   ::symlink("/etc", QFile::encodeName(root + "/etc-link").constData());
   ::mkfifo(QFile::encodeName(root + "/Documents/pipe").constData(), 0600);
   ::chmod(QFile::encodeName(root + "/Documents").constData(), 0711);
+}
+
+// A file of a given length holding data only at the given (offset, bytes) places; every MiB of
+// data differs from the others, so a block written at the wrong place shows.
+QString sparseFile(const QString& path, qint64 length, const QList<std::pair<qint64, qint64>>& data) {
+  file(path, {});
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.resize(length)) return {};
+  for (const auto& [at, bytes] : data) {
+    f.seek(at);
+    for (qint64 done = 0; done < bytes; done += 1 << 20) {
+      const qint64 mib = (at + done) >> 20;
+      f.write(QByteArray(int(std::min<qint64>(bytes - done, 1 << 20)), char('a' + mib % 26)));
+    }
+  }
+  return path;
+}
+
+QByteArray xattrOf(const QString& path, const char* name) {
+  QByteArray value(4096, '\0');
+  const ssize_t len = ::lgetxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+  return len < 0 ? QByteArray() : value.left(len);
+}
+
+void setXattr(const QString& path, const char* name, const QByteArray& value) {
+  ASSERT_EQ(::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0), 0)
+      << name << ": " << std::strerror(errno);
+}
+
+// An access list in the kernel's xattr form: the owner rw, user 1234 r, the group r, mask r,
+// others nothing.
+QByteArray accessList() {
+  QByteArray acl;
+  auto put = [&](quint16 tag, quint16 perm, quint32 id) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2).append(reinterpret_cast<const char*>(&perm), 2);
+    acl.append(reinterpret_cast<const char*>(&id), 4);
+  };
+  const quint32 version = 2;
+  acl.append(reinterpret_cast<const char*>(&version), 4);
+  put(0x01, 6, 0xFFFFFFFF);
+  put(0x02, 4, 1234);
+  put(0x04, 4, 0xFFFFFFFF);
+  put(0x10, 4, 0xFFFFFFFF);
+  put(0x20, 0, 0xFFFFFFFF);
+  return acl;
 }
 
 }  // namespace
@@ -134,6 +181,67 @@ TEST(VolumeCopy, AFullDestinationStopsTheRunAndCountsWhatWasNotCopied) {
   EXPECT_EQ(r.failed, 22);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(tree(dest), QStringList({"small.txt"}));
+}
+
+// Data is copied by extents: holes stay holes (the copy takes no more blocks than the source), a
+// file longer than any buffer or kernel request arrives whole, and extended attributes and access
+// lists come along, into another ext4 volume and within the same one.
+TEST(VolumeCopy, HolesLargeFilesAndExtendedAttributesAreKeptOnExt4) {
+  Volume from = ext4(128LL * 1024 * 1024);
+  Volume to = ext4(128LL * 1024 * 1024);
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  const QString src = from.mountPoint + "/Src";
+  // Data at the start and in the middle, a hole at the end.
+  const QString sparse = sparseFile(src + "/disk.img", 48LL << 20, {{0, 1 << 20}, {20LL << 20, 3 << 20}});
+  // Starts with a hole and ends in data.
+  const QString tail = sparseFile(src + "/tail.img", 9LL << 20, {{8LL << 20, 1 << 20}});
+  const QString big = sparseFile(src + "/big.bin", 37LL << 20, {{0, 37LL << 20}});
+  ASSERT_FALSE(sparse.isEmpty() || tail.isEmpty() || big.isEmpty());
+  setXattr(big, "user.note", "kept");
+  setXattr(big, "system.posix_acl_access", accessList());
+  setXattr(src, "user.folder", "also kept");
+  ::sync();
+  ASSERT_LT(allocated(sparse), 8LL << 20);
+
+  for (const QString& dest : {to.mountPoint + "/Yarrowby(other)", from.mountPoint + "/Yarrowby(same)"}) {
+    SCOPED_TRACE(dest.toStdString());
+    ASSERT_TRUE(QDir().mkpath(dest));
+    const CopyResult r = copy({node(src)}, dest);
+    EXPECT_TRUE(r.ok());
+    ::sync();
+    for (const char* name : {"/disk.img", "/tail.img", "/big.bin"}) {
+      SCOPED_TRACE(name);
+      const QString copied = dest + "/Src" + name;
+      EXPECT_EQ(lstatOf(copied).st_size, lstatOf(src + name).st_size);
+      EXPECT_LE(allocated(copied), allocated(src + name));
+      EXPECT_TRUE(read(copied) == read(src + name));
+    }
+    EXPECT_EQ(xattrOf(dest + "/Src/big.bin", "user.note"), "kept");
+    EXPECT_EQ(xattrOf(dest + "/Src/big.bin", "system.posix_acl_access"), accessList());
+    EXPECT_EQ(xattrOf(dest + "/Src", "user.folder"), "also kept");
+    EXPECT_EQ(lstatOf(dest + "/Src/big.bin").st_mode & 0777, lstatOf(big).st_mode & 0777);
+  }
+}
+
+// Between ext4 and exFAT (through FUSE) the kernel cannot copy: reads and writes take over, the
+// holes read back as zeros, and attributes the volume cannot hold are left behind without failing
+// the copy.
+TEST(VolumeCopy, Ext4ToExfatFallsBackToReadsAndWrites) {
+  Volume from = ext4();
+  Volume to = exfat();
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  const QString sparse = sparseFile(from.mountPoint + "/disk.img", 12LL << 20, {{4LL << 20, 1 << 20}});
+  const QString big = sparseFile(from.mountPoint + "/big.bin", 9LL << 20, {{0, 9LL << 20}});
+  setXattr(big, "user.note", "dropped");
+  const QString dest = to.mountPoint + "/Yarrowby(copy)";
+  ASSERT_TRUE(QDir().mkpath(dest));
+  const CopyResult r = copy({node(sparse), node(big)}, dest);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.copied, 2);
+  EXPECT_TRUE(read(dest + "/disk.img") == read(sparse));
+  EXPECT_TRUE(read(dest + "/big.bin") == read(big));
 }
 
 // A destination drive unmounted while the copy runs ends the run as a lost destination: nothing
