@@ -51,6 +51,26 @@ TEST(DiskSafety, RefusesSwapAndHeldDevices) {
   EXPECT_TRUE(DiskSafety::refusal({held}, tableWith("/mnt"), {}, {}).contains("dm-3"));
 }
 
+TEST(DiskSafety, RefusesPartitionsTheComputerStartsFrom) {
+  struct Case {
+    const char* type;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"0xef", true},                                    // EFI system, MBR
+      {"C12A7328-F81F-11D2-BA4B-00A0C93EC93B", true},    // EFI system, GPT
+      {"21686148-6449-6e6f-744e-656564454649", true},    // BIOS boot, GPT
+      {"0x83", false},                                   // Linux data, MBR
+      {"0fc63daf-8483-4772-8e79-3d69d8477de4", false},   // Linux data, GPT
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const DiskSafety::DeviceUse part{"loop99p1", makedev(259, 9), {}, c.type};
+    const QString why = DiskSafety::refusal({part}, tableWith("/mnt/x"), {}, {});
+    EXPECT_EQ(!why.isEmpty(), c.refused) << c.type << ": " << why.toStdString();
+  }
+}
+
 TEST(DiskSafety, MountPointsWithBlanksAreUnescaped) {
   const QList<MountEntry> t = MountTable::parse("61 22 7:99 / /media/My\\040Disk rw - ext4 /dev/loop99 rw\n");
   ASSERT_EQ(t.size(), 1);

@@ -135,6 +135,23 @@ VolumeProbe probe(const QString& node) {
   return r;
 }
 
+QString partitionType(const QString& node) {
+  blkid_probe pr = blkid_new_probe_from_filename(QFile::encodeName(node).constData());
+  if (!pr) return {};
+  blkid_probe_enable_superblocks(pr, 0);
+  blkid_probe_enable_partitions(pr, 1);
+  blkid_probe_set_partitions_flags(pr, BLKID_PARTS_ENTRY_DETAILS);
+  QString type;
+  if (blkid_do_safeprobe(pr) == 0) {
+    const char* v = nullptr;
+    size_t len = 0;
+    if (blkid_probe_lookup_value(pr, "PART_ENTRY_TYPE", &v, &len) == 0 && v)
+      type = QString::fromUtf8(v, qsizetype(qstrnlen(v, len)));
+  }
+  blkid_free_probe(pr);
+  return type;
+}
+
 QString filesystemName(const VolumeProbe& p) {
   if (p.type == QLatin1String("exfat")) return QStringLiteral("ExFAT");
   if (p.type == QLatin1String("vfat")) {

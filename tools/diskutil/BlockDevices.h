@@ -42,6 +42,8 @@ std::optional<BlockDevice> byDev(dev_t dev);
 // Every whole disk with its partitions after it; devices of size 0 (idle loop devices) left out.
 QList<BlockDevice> all();
 VolumeProbe probe(const QString& node);
+// The partition table's type entry of a partition ("0xef", a GPT type GUID), or empty.
+QString partitionType(const QString& node);
 // The file-system name the tool reports: "ExFAT", "MS-DOS FAT32", "NTFS", … or the type as is.
 QString filesystemName(const VolumeProbe& p);
 }  // namespace BlockDevices

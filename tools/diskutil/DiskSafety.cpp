@@ -6,6 +6,12 @@
 
 namespace DiskSafety {
 
+bool isBootPartitionType(const QString& type) {
+  const QString t = type.trimmed().toLower();
+  return t == QLatin1String("0xef") || t == QLatin1String("c12a7328-f81f-11d2-ba4b-00a0c93ec93b") ||
+         t == QLatin1String("21686148-6449-6e6f-744e-656564454649");
+}
+
 QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
                 const QList<dev_t>& swap, const QStringList& fstabMountPoints) {
   for (const DeviceUse& d : devices) {
@@ -16,6 +22,8 @@ QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts
         return QStringLiteral("%1 holds \"%2\", which the system needs; it will not be touched")
             .arg(d.name, m.mountPoint);
     }
+    if (isBootPartitionType(d.partitionType))
+      return QStringLiteral("%1 is a partition the computer starts from; it will not be touched").arg(d.name);
     if (swap.contains(d.dev))
       return QStringLiteral("%1 is in use as swap; it will not be touched").arg(d.name);
     if (!d.holders.isEmpty())

@@ -15,11 +15,16 @@ struct DeviceUse {
   QString name;
   dev_t dev = 0;
   QStringList holders;
+  QString partitionType;  // the partition table's type entry ("0xef", a GPT type GUID); empty if none
 };
+
+// Whether a partition type marks a partition the firmware boots from (EFI system, BIOS boot).
+bool isBootPartitionType(const QString& type);
 
 // Why a destructive verb must leave these devices alone, or empty when it may go ahead: one of
 // them holds a mount the system needs (MountTable::isSystemMountPoint, with the mount points of
-// /etc/fstab), is active swap, or has something built on it (holders, loop devices included).
+// /etc/fstab), is a partition the firmware boots from, is active swap, or has something built on
+// it (holders, loop devices included).
 QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
                 const QList<dev_t>& activeSwap, const QStringList& fstabMountPoints);
 // The devices /proc/swaps lists as active swap.

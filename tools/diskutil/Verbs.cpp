@@ -38,7 +38,9 @@ struct Context {
   }
 };
 
-DiskSafety::DeviceUse useOf(const BlockDevice& d) { return {d.name, d.dev, d.holders}; }
+DiskSafety::DeviceUse useOf(const BlockDevice& d) {
+  return {d.name, d.dev, d.holders, d.isPartition ? BlockDevices::partitionType(d.node) : QString()};
+}
 
 // Finds the device and checks that a destructive verb may touch it and, for eject, all of its
 // whole disk.
