@@ -1,5 +1,7 @@
 #include "RepairDiskViewController.h"
 
+#include "VolumeRecords.h"
+
 #include "VolumeTable.h"
 
 #include "Color.h"
@@ -210,7 +212,7 @@ void RepairDiskViewController::changeButtonPoint() {
   selectDiskInfoLabel_->setText(chosen ? QStringLiteral("You have selected: %1").arg(selectVolume_.volumeName)
                                        : QString());
   if (!chosen || isScanV()) return;
-  const bool system = selectVolume_.volumeMountPoint == QLatin1String("/");
+  const bool system = VolumeRecords::isSystem(selectVolume_);
   if (isFormat_) {
     formatButton_->setGeometry(kRightSlot);
     formatButton_->setVisible(!system);

@@ -5,13 +5,14 @@
 #include "RepairNames.h"
 #include "SidebarLock.h"
 #include "TextImageButton.h"
+#include "VolumeRecords.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
 namespace {
-bool isSystemVolume(const VolumeObj& v) { return v.volumeMountPoint == QLatin1String("/"); }
+bool isSystemVolume(const VolumeObj& v) { return VolumeRecords::isSystem(v); }
 
 RepairResultViewController::Kind kindOf(RepairJob::Outcome::Result r) {
   switch (r) {

@@ -1,8 +1,13 @@
 #include "VolumeRecords.h"
 
 #include "DiskQueries.h"
+#include "MountTable.h"
 
 namespace VolumeRecords {
+
+bool isSystem(const VolumeObj& v) {
+  return !v.volumeMountPoint.isEmpty() && MountTable::isSystemMountPoint(v.volumeMountPoint, MountTable::fstabMountPoints());
+}
 
 std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen) {
   if (!info.contains(QStringLiteral("VolumeName"))) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "WipeDiskViewController.h"
 
+#include "VolumeRecords.h"
+
 #include "VolumeTable.h"
 
 #include "CommUti.h"
@@ -243,7 +245,7 @@ void WipeDiskViewController::wipeButtonAction() {
     present(new NTFSViewController);
     return;
   }
-  if (selectVolumeObj_.volumeMountPoint == QLatin1String("/") && selectEraserType_ == 2) {
+  if (VolumeRecords::isSystem(selectVolumeObj_) && selectEraserType_ == 2) {
     present(new SystemEraserViewController);
     return;
   }

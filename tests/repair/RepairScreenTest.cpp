@@ -88,6 +88,21 @@ TEST(RepairScreen, TheSystemVolumeGetsNoFormatDialogNorEject) {
   EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
 
+TEST(RepairScreen, EveryVolumeTheSystemNeedsCountsAsTheSystems) {
+  for (const char* mp : {"/boot/efi", "/boot", "/home", "/srv"}) {
+    Screen s({record("ESP", "/dev/fake-esp", mp, true, "MS-DOS FAT32"), kVolumes[2]});
+    RepairDiskViewController& v = *s.view;
+    ASSERT_TRUE(s.select("/dev/fake-esp")) << mp;
+    v.formatButtonAction();
+    EXPECT_EQ(v.makeSureFormatVC(), nullptr) << mp;
+    v.setIsFormatOrRename(false);
+    ASSERT_TRUE(s.select("/dev/fake-esp"));
+    v.ejectButtonAction();
+    EXPECT_FALSE(v.isJobRunning()) << mp;
+    EXPECT_TRUE(s.sidebar.calls.isEmpty()) << mp;
+  }
+}
+
 TEST(RepairScreen, ASelectionStaysOnItsVolumeAcrossScans) {
   Screen s(kVolumes);
   RepairDiskViewController& v = *s.view;
