@@ -4,6 +4,8 @@
 
 namespace DuplicateRemover {
 
-bool removePath(const QString& path) { return JxAuthorization::shareJxAuthorization()->synFastRemovePath(path); }
+bool removePath(const QString& path, const SafeFs::Identity& expected) {
+  return JxAuthorization::shareJxAuthorization()->synFastRemovePath(path, expected);
+}
 
 }  // namespace DuplicateRemover

@@ -42,13 +42,15 @@ void SameFileDeleteViewController::delDuplicateItems() {
 void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*) {
   const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
   const qsizetype count = items.size();
-  const std::function<bool(const QString&)> remove = services_.removePath;
+  const auto remove = services_.removePath;
   for (qsizetype i = 0; i < count; ++i) {
     if (bStopDelTask_.load()) break;
     const DuplicateRemoval::Item& item = items[i];
     uint64_t freed = 0;
     const DuplicateRemoval::Check check = DuplicateRemoval::recheck(item, &freed);
-    const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path);
+    // The check and the removal name the same object: a swap in between is refused, not followed.
+    const SafeFs::Identity scanned{dev_t(item.identity.device), ino_t(item.identity.inode)};
+    const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path, scanned);
     const float percent = float(double(i + 1) * 100.0 / double(count));
     std::lock_guard lock(removeResultsMutex_);
     removeResults_.push_back({i, removed, check == DuplicateRemoval::Check::Ok, freed, percent});

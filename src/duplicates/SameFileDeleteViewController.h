@@ -9,6 +9,7 @@
 #include "DuplicationDetSuccessViewController.h"
 #include "MarkSureDeleteVC.h"
 #include "NewOutlineView.h"
+#include "SafeFs.h"
 #include "ScanProgress.h"
 #include "ThreadWorker.h"
 
@@ -62,7 +63,7 @@ class SameFileDeleteViewController : public QWidget,
     // "Are you sure you want to delete all the duplicate files?": true on "OK".
     std::function<bool(QWidget* window)> confirmDeleteAll;
     // Removes a path for good (runs on the removal's worker thread).
-    std::function<bool(const QString& path)> removePath;
+    std::function<bool(const QString& path, const SafeFs::Identity& expected)> removePath;
     std::function<bool(const QString& path)> openFile;
     std::function<bool(const QString& path)> revealFile;
     std::function<bool(const QUrl& url)> openUrl;

@@ -29,7 +29,7 @@ JxAuthorization* JxAuthorization::shareJxAuthorization() {
   return &instance;
 }
 
-bool JxAuthorization::synFastRemovePath(const QString& path) {
+bool JxAuthorization::synFastRemovePath(const QString& path, const SafeFs::Identity& expected) {
   const UserAccount account = InvokingUser::current();
   const QString home = QDir::cleanPath(account.home);
   const QString why = refusal(path, home);
@@ -41,19 +41,19 @@ bool JxAuthorization::synFastRemovePath(const QString& path) {
     bool valid = false;
     const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &valid);
     if (!valid) return false;
-    const SafeRemover::Outcome outcome = SafeRemover::removeBeneath(home, path, &rights);
+    const SafeRemover::Outcome outcome = SafeRemover::removeBeneath(home, path, &rights, expected);
     if (!outcome.ok) qWarning().noquote() << outcome.message;
     return outcome.ok;
   }
-  return removeItemAtPath(path);
+  return removeItemAtPath(path, expected);
 }
 
-bool JxAuthorization::removeItemAtPath(const QString& path) {
+bool JxAuthorization::removeItemAtPath(const QString& path, const SafeFs::Identity& expected) {
   const QString why = refusal(path, QDir::cleanPath(InvokingUser::home()));
   if (!why.isEmpty()) return false;
   if (!shareJxAuthorization()->allocAuthorization()) return false;
   if (::geteuid() == 0) {
-    const SafeRemover::Outcome outcome = SafeRemover::removeBeneath(QStringLiteral("/"), path, nullptr);
+    const SafeRemover::Outcome outcome = SafeRemover::removeBeneath(QStringLiteral("/"), path, nullptr, expected);
     if (!outcome.ok) qWarning().noquote() << outcome.message;
     return outcome.ok;
   }

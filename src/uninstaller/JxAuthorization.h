@@ -1,4 +1,6 @@
 #pragma once
+#include "SafeFs.h"
+
 #include <QString>
 
 // The shared remover of single paths, used where a screen removes what the user chose (the
@@ -9,10 +11,10 @@ class JxAuthorization {
   static JxAuthorization* shareJxAuthorization();
 
   // Synchronous, on the caller's thread: true when the path is gone afterwards (a missing path
-  // counts as removed).
-  bool synFastRemovePath(const QString& path);
+  // counts as removed). With a known expected identity, only the object chosen is removed.
+  bool synFastRemovePath(const QString& path, const SafeFs::Identity& expected = {});
   // The privileged step only: as root directly, else through the privilege runner.
-  static bool removeItemAtPath(const QString& path);
+  static bool removeItemAtPath(const QString& path, const SafeFs::Identity& expected = {});
 
   bool allocAuthorization();
   bool getAuthorizationRet() const;

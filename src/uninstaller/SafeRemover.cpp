@@ -60,7 +60,7 @@ SafeRemover::Outcome SafeRemover::remove(const QString& path) const {
 }
 
 SafeRemover::Outcome SafeRemover::removeBeneath(const QString& root, const QString& path,
-                                                const SafeFs::UserRights* user) {
+                                                const SafeFs::UserRights* user, const SafeFs::Identity& expected) {
   Outcome out;
   auto work = [&] {
     SafeFs::Failure failure;
@@ -91,6 +91,10 @@ SafeRemover::Outcome SafeRemover::removeBeneath(const QString& root, const QStri
     if (!SafeFs::statAt(dirFd, name, st, &failure)) {
       out.ok = out.wasMissing = failure.problem == SafeFs::Problem::NotFound;
       out.message = QString::fromStdString(failure.message());
+      return;
+    }
+    if (expected.known() && !expected.matches(st)) {
+      out.message = path + QStringLiteral(": ") + QString::fromLatin1(SafeFs::describe(SafeFs::Problem::Changed));
       return;
     }
     if (S_ISDIR(st.st_mode) && SafeFs::isMountPointAt(dirFd, name)) {

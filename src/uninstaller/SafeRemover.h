@@ -24,8 +24,10 @@ class SafeRemover {
   QString refusal(const QString& path) const;
   Outcome remove(const QString& path) const;
 
-  // The removal beneath one trusted folder, with the rights of user (root when null).
-  static Outcome removeBeneath(const QString& root, const QString& path, const SafeFs::UserRights* user);
+  // The removal beneath one trusted folder, with the rights of user (root when null). With a known
+  // expected identity, only that object is removed: anything else at the path is left alone.
+  static Outcome removeBeneath(const QString& root, const QString& path, const SafeFs::UserRights* user,
+                               const SafeFs::Identity& expected = {});
   // Gone by lstat.
   static bool isGone(const QString& path);
 

@@ -39,7 +39,7 @@ TEST(DuplicatesGallery, Pages) {
   DuplicateViewController view;
   SameFileDeleteViewController* vc = view.sameFileDeleteVC();
   vc->services().chooseFolder = [&](QWidget*, const QString&) { return dir.path(); };
-  vc->services().removePath = [](const QString&) { return false; };
+  vc->services().removePath = [](const QString&, const SafeFs::Identity&) { return false; };
   view.resize(720, 600);
   settle(view);
   save(view, "start.png");

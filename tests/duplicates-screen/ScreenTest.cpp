@@ -86,7 +86,7 @@ struct Screen {
     s.chooseFolder = [this](QWidget*, const QString&) { return chosen; };
     s.confirmDeleteAll = [](QWidget*) { return false; };
     if (remover) {
-      s.removePath = [this, remover](const QString& p) {
+      s.removePath = [this, remover](const QString& p, const SafeFs::Identity&) {
         std::lock_guard lock(removedMutex);
         removed << p;
         return remover(p);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,28 @@ TEST(JxAuthorization, RemovesChosenPathsAndRefusesTheHome) {
   EXPECT_FALSE(auth->synFastRemovePath("/"));
   EXPECT_FALSE(JxAuthorization::removeItemAtPath(fx.home));
   EXPECT_TRUE(fx.exists(fx.home));
+}
+
+TEST(JxAuthorization, RemovesOnlyTheObjectChosen) {
+  Fixture fx("jx-identity");
+  JxAuthorization* auth = JxAuthorization::shareJxAuthorization();
+  for (const QString& path : {fx.home + "/copy.txt", fx.root + "/data/copy.txt"}) {
+    fx.write(path, "chosen");
+    struct stat chosen {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &chosen), 0);
+    // Another file takes the name between the choice and the removal (the chosen one moved
+    // aside keeps its inode from being reused).
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + ".aside").constData()), 0);
+    fx.write(path + ".new", "other");
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_FALSE(auth->synFastRemovePath(path, SafeFs::Identity::of(chosen))) << path.toStdString();
+    EXPECT_TRUE(fx.exists(path)) << path.toStdString();
+
+    struct stat now {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &now), 0);
+    EXPECT_TRUE(auth->synFastRemovePath(path, SafeFs::Identity::of(now))) << path.toStdString();
+    EXPECT_FALSE(fx.exists(path)) << path.toStdString();
+  }
 }
 
 }  // namespace
