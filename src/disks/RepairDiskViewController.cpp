@@ -64,17 +64,6 @@ TextImageButton* actionButton(QWidget* parent, const QString& title, float size)
 }
 }  // namespace
 
-QString RepairDiskViewController::columnIdentifier(int column) {
-  switch (column) {
-    case kCheckBox: return QStringLiteral("CheckBox");
-    case kName: return QStringLiteral("Name");
-    case kType: return QStringLiteral("Type");
-    case kTotalSize: return QStringLiteral("TotalSize");
-    case kFreeSize: return QStringLiteral("FreeSize");
-    default: return {};
-  }
-}
-
 RepairDiskViewController::RepairDiskViewController(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);
   openUrl_ = [](const QUrl& u) { return Workspace::openUrl(u); };

@@ -42,7 +42,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
  public:
   // The table's columns by identifier.
   enum Column { kCheckBox = VolumeTable::kCheckBox, kName, kType, kTotalSize, kFreeSize, kColumnCount };
-  static QString columnIdentifier(int column);
+  static QString columnIdentifier(int column) { return VolumeTable::columnIdentifier(column); }
 
   explicit RepairDiskViewController(QWidget* parent = nullptr);
   ~RepairDiskViewController() override;

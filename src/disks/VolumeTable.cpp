@@ -10,6 +10,17 @@
 
 namespace VolumeTable {
 
+QString columnIdentifier(int column) {
+  switch (column) {
+    case kCheckBox: return QStringLiteral("CheckBox");
+    case kName: return QStringLiteral("Name");
+    case kType: return QStringLiteral("Type");
+    case kTotalSize: return QStringLiteral("TotalSize");
+    case kFreeSize: return QStringLiteral("FreeSize");
+    default: return {};
+  }
+}
+
 CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<VolumeObj>* volumes,
                        const VolumeObj* chosen, QString VolumeObj::*typeField) {
   auto* table = new CustomTableView(parent);

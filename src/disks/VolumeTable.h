@@ -13,6 +13,8 @@ class QWidget;
 // draws them.
 namespace VolumeTable {
 enum Column { kCheckBox = 0, kName, kType, kTotalSize, kFreeSize, kColumnCount };
+// "CheckBox", "Name", "Type", "TotalSize", "FreeSize"; empty for any other column.
+QString columnIdentifier(int column);
 
 // volumes and chosen must outlive the table; typeField names the file-system text to show.
 CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<VolumeObj>* volumes,

@@ -42,17 +42,6 @@ RightBgView* modeView(QWidget* parent, const QString& title, const QString& text
 }
 }  // namespace
 
-QString WipeDiskViewController::columnIdentifier(int column) {
-  switch (column) {
-    case kCheckBox: return QStringLiteral("CheckBox");
-    case kName: return QStringLiteral("Name");
-    case kType: return QStringLiteral("Type");
-    case kTotalSize: return QStringLiteral("TotalSize");
-    case kFreeSize: return QStringLiteral("FreeSize");
-    default: return {};
-  }
-}
-
 WipeDiskViewController::WipeDiskViewController(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);
   buildView();

@@ -47,7 +47,7 @@ class WipeDiskViewController : public QWidget,
  public:
   // The table's columns by identifier.
   enum Column { kCheckBox = VolumeTable::kCheckBox, kName, kType, kTotalSize, kFreeSize, kColumnCount };
-  static QString columnIdentifier(int column);
+  static QString columnIdentifier(int column) { return VolumeTable::columnIdentifier(column); }
 
   explicit WipeDiskViewController(QWidget* parent = nullptr);
   ~WipeDiskViewController() override;
