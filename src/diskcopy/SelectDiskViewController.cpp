@@ -5,9 +5,11 @@
 #include "PublicUtilities.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -69,7 +71,20 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
 }
 
 void SelectDiskViewController::build() {
-  allVolumeArr_ = lister() ? lister()() : doGetAllVolume();
+  if (lister()) {
+    showVolumes(lister()());
+    return;
+  }
+  auto* watcher = new QFutureWatcher<QList<VolumeObj>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    showVolumes(watcher->result());
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run(&SelectDiskViewController::doGetAllVolume));
+}
+
+void SelectDiskViewController::showVolumes(const QList<VolumeObj>& volumes) {
+  allVolumeArr_ = volumes;
   const int count = int(allVolumeArr_.size());
   diskListScrollView_->resize(400, count < 4 ? 400 : 109 * count);
   for (int i = 0; i < count; ++i) {
@@ -78,6 +93,8 @@ void SelectDiskViewController::build() {
     tile->setVolumeObj(allVolumeArr_[i]);
     tile->move(0, 100 * i);
     tile->refreshaView();
+    // Tiles can arrive after the picker is on screen, where new children start hidden.
+    tile->show();
     tiles_ << tile;
   }
   listScrollView_->verticalScrollBar()->setValue(0);

@@ -16,7 +16,8 @@ class SelectDiskVCDelegate {
 };
 
 // The drive picker shown in the disk-copy popover: a scrolling column of one tile per mounted
-// volume, listed once when the picker is made.
+// volume, listed once when the picker is made. Listing asks diskutil about every volume, so it
+// runs off the GUI thread and the tiles appear when it ends.
 class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   Q_OBJECT
  public:
@@ -38,6 +39,7 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
 
  private:
   void build();
+  void showVolumes(const QList<VolumeObj>& volumes);
 
   QList<VolumeObj> allVolumeArr_;
   QList<DiskListViewController*> tiles_;
