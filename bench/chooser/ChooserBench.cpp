@@ -1,9 +1,12 @@
 // chooser_bench [folder] [files] [rounds]: makes a folder of files (default 100,000) in a private
-// folder (default: the temp folder) and lists it through the disk-copy chooser's list and model,
-// shown on the offscreen platform, a few times (default 3). Prints per round and as medians the
-// time from the start of the listing to the last row in the model, and the longest stall of the
-// GUI thread meanwhile (the largest gap between the ticks of a 1 ms timer, less 1 ms).
+// folder (default: the temp folder) and lists it through both choosers, shown on the offscreen
+// platform, a few times each (default 3): the disk-copy chooser's list and model, and the file
+// chooser of Erase Files and the Duplicate Finder. Prints per round and as medians the time from
+// the start of the listing to the last row in the model, and the longest stall of the GUI thread
+// meanwhile (the largest gap between the ticks of a 1 ms timer, less 1 ms).
+#include "FileChooserDialog.h"
 #include "FileTreeModel.h"
+#include "FolderListModel.h"
 #include "ListFileViewController.h"
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
@@ -52,10 +56,10 @@ int main(int argc, char** argv) {
     ::close(dfd);
   }
 
-  std::vector<double> toLast, stalls;
-  for (int round = 0; round < rounds; ++round) {
-    ListFileViewController list;
-    list.show();
+  // One round: start() begins the listing, rows() tells how many rows the model holds.
+  auto measure = [&](QWidget& shown, QAbstractItemModel* model, const std::function<void()>& start,
+                     double* last, double* stall) {
+    shown.show();
     QApplication::processEvents();
     QElapsedTimer clock, sinceTick;
     qint64 longest = 0;
@@ -65,26 +69,43 @@ int main(int argc, char** argv) {
       longest = std::max(longest, sinceTick.nsecsElapsed());
       sinceTick.restart();
     });
-    double last = -1;
-    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] {
-      if (list.model()->rowCount() == files) last = clock.nsecsElapsed() / 1e9;
+    *last = -1;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
+      if (model->rowCount() == files) *last = clock.nsecsElapsed() / 1e9;
     });
     ticker.start();
     clock.start();
     sinceTick.start();
-    list.getRootNodeListWithPath(folder);
-    while (last < 0 && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    start();
+    while (*last < 0 && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     // A few more ticks: the view's layout after the last insertion counts as a stall too.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 5);
     ticker.stop();
-    const double stall = std::max<double>(0, longest / 1e6 - 1);
-    std::printf("round %d: last row after %.3f s, longest GUI stall %.1f ms\n", round + 1, last, stall);
+    *stall = std::max<double>(0, longest / 1e6 - 1);
+  };
+
+  std::vector<double> toLast, stalls, chooserLast, chooserStalls;
+  for (int round = 0; round < rounds; ++round) {
+    double last = 0, stall = 0;
+    ListFileViewController list;
+    measure(list, list.model(), [&] { list.getRootNodeListWithPath(folder); }, &last, &stall);
+    std::printf("disk copy round %d: last row after %.3f s, longest GUI stall %.1f ms\n", round + 1, last, stall);
     toLast.push_back(last);
     stalls.push_back(stall);
   }
+  for (int round = 0; round < rounds; ++round) {
+    double last = 0, stall = 0;
+    FileChooserDialog chooser;
+    measure(chooser, chooser.fileModel(), [&] { chooser.setDirectory(folder); }, &last, &stall);
+    std::printf("file chooser round %d: last row after %.3f s, longest GUI stall %.1f ms\n", round + 1, last, stall);
+    chooserLast.push_back(last);
+    chooserStalls.push_back(stall);
+  }
   std::printf("chooser files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", files, median(toLast),
               median(stalls), rounds);
+  std::printf("file_chooser files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", files,
+              median(chooserLast), median(chooserStalls), rounds);
   return 0;
 }

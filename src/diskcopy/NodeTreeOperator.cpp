@@ -2,10 +2,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 quint64 NodeTreeOperator::getOneFileSizeWithPath(const QString& path) {
   struct stat st {};
@@ -14,28 +10,7 @@ quint64 NodeTreeOperator::getOneFileSizeWithPath(const QString& path) {
 }
 
 bool NodeTreeOperator::listFolder(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  while (const dirent* de = ::readdir(dir)) {
-    if (stop && *stop) break;
-    const char* n = de->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    Entry e;
-    e.name = QFile::decodeName(n);
-    e.isDirectory = S_ISDIR(st.st_mode);
-    e.size = S_ISREG(st.st_mode) ? quint64(st.st_size) : 0;
-    out->push_back(std::move(e));
-  }
-  ::closedir(dir);
-  std::sort(out->begin(), out->end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return true;
+  return FolderEntries::read(path, out, stop);
 }
 
 QString NodeTreeOperator::childPath(const QString& folder, const QString& name) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "FolderEntries.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -9,11 +11,7 @@
 // every entry is looked at with lstat relative to the folder's descriptor.
 class NodeTreeOperator {
  public:
-  struct Entry {
-    QString name;
-    bool isDirectory = false;
-    quint64 size = 0;  // a regular file's length, else 0
-  };
+  using Entry = FolderEntries::Entry;
   // A regular file's length; 0 for anything else and when it cannot be read.
   static quint64 getOneFileSizeWithPath(const QString& path);
   // The entries of a folder sorted by name; false when it cannot be opened as a folder (a link

@@ -3,6 +3,7 @@
 #include "CommUti.h"
 #include "DeleteAllCopiesAlert.h"
 #include "DuplicateRemover.h"
+#include "FileChooserDialog.h"
 #include "Images.h"
 #include "InvokingUser.h"
 #include "JXLinkUrl.h"
@@ -14,7 +15,6 @@
 #include "Workspace.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QFileInfo>
 #include <QLabel>
@@ -67,14 +67,19 @@ class IndicatorHeader : public QHeaderView {
   }
 };
 
+// The program's own chooser, as Erase Files has it, for one folder; it returns once it has closed.
 QString chooseFolderWithDialog(QWidget* window, const QString& start) {
-  QFileDialog dialog(window, QStringLiteral("Choose a path to search"), start);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  struct Chosen : FileChooserDialogDelegate {
+    QString path;
+    void fileChooserDidChoose(const QStringList& paths) override {
+      if (!paths.isEmpty()) path = paths.first();
+    }
+  } chosen;
+  auto* dialog = new FileChooserDialog(nullptr, FileChooserDialog::Mode::Folder);
+  dialog->setDelegate(&chosen);
+  if (!dialog->setDirectory(start)) dialog->setDirectory(InvokingUser::home());
+  presentDialog(dialog, window);
+  return chosen.path;
 }
 
 bool confirmWithAlert(QWidget* window) {

@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 #include "FileEraserListModel.h"
+#include "FolderListModel.h"
 #include "InvokingUser.h"
 #include "ListLook.h"
 #include "MountedVolumes.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,7 +23,8 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 452;
 
-// Sizes in the program's own units, folders without one; a chosen row shows in the accent colour.
+// Rows of one height (the view then lays out 100,000 rows without measuring them); a chosen row
+// shows in the accent colour without the focus frame.
 class ChooserDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -32,18 +33,11 @@ class ChooserDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
-    if (index.column() == 1) option->text = sizeText(index);
   }
 
  public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 28);
-  }
-  static QString sizeText(const QModelIndex& index) {
-    const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
-    if (!model) return index.data().toString();
-    return model->isDir(index) ? QStringLiteral("--")
-                               : FileEraserListModel::byteToSizeWithByte(uint64_t(model->size(index)));
   }
 };
 
@@ -74,10 +68,12 @@ QList<Place> places() {
 }
 }  // namespace
 
-FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(parent) {
+FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewController(parent), mode_(mode) {
   resize(kWidth, kHeight);
-  PanelLook::label(this, QStringLiteral("Choose files and folders to erase"), PanelLook::dialogTitleFont(),
-                   PanelLook::white(), QRect(24, 18, 440, 22));
+  const bool folder = mode_ == Mode::Folder;
+  PanelLook::label(this,
+                   folder ? QStringLiteral("Choose a path to search") : QStringLiteral("Choose files and folders to erase"),
+                   PanelLook::dialogTitleFont(), PanelLook::white(), QRect(24, 18, 440, 22));
   upButton_ = PanelLook::secondaryButton(this, QStringLiteral("Up"), QRect(24, 50, 60, 26));
   pathField_ = new QLineEdit(this);
   pathField_->setGeometry(96, 50, kWidth - 120, 26);
@@ -101,10 +97,11 @@ FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(par
   connect(places_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { openPlace(places_->row(item)); });
   connect(places_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openPlace(places_->row(item)); });
 
-  model_ = new QFileSystemModel(this);
-  model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-  model_->setResolveSymlinks(false);
-  model_->setReadOnly(true);
+  model_ = new FolderListModel(this);
+  model_->setFoldersOnly(folder);
+  model_->setSizeText([](quint64 bytes) { return FileEraserListModel::byteToSizeWithByte(bytes); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { applyPendingSelection(); });
+  connect(model_, &FolderListModel::listed, this, [this] { pendingSelection_.clear(); });
   view_ = new QTreeView(this);
   ListLook::apply(view_);
   view_->setItemDelegate(new ChooserDelegate(view_));
@@ -116,14 +113,16 @@ FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(par
   view_->setGeometry(176, 88, kWidth - 200, 296);
   view_->setRootIsDecorated(false);
   view_->setItemsExpandable(false);
-  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setUniformRowHeights(true);
+  view_->setSelectionMode(folder ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSortingEnabled(true);
   view_->sortByColumn(0, Qt::AscendingOrder);
   view_->setColumnWidth(0, 250);
   view_->setColumnWidth(1, 90);
-  view_->hideColumn(3);
+  view_->hideColumn(FolderListModel::kModified);
+  if (folder) view_->hideColumn(FolderListModel::kSize);
   view_->setTextElideMode(Qt::ElideMiddle);
   view_->header()->setStyleSheet(
       QStringLiteral("QHeaderView::section { background: rgb(29, 29, 42); color: rgba(255, 255, 255, 128); "
@@ -136,7 +135,8 @@ FileChooserDialog::FileChooserDialog(QWidget* parent) : DialogViewController(par
   });
 
   cancelButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(kWidth - 260, 402, 110, 32));
-  addButton_ = PanelLook::primaryButton(this, QStringLiteral("Add"), QRect(kWidth - 134, 402, 110, 32));
+  addButton_ = PanelLook::primaryButton(this, folder ? QStringLiteral("Choose") : QStringLiteral("Add"),
+                                        QRect(kWidth - 134, 402, 110, 32));
   connect(addButton_, &QAbstractButton::clicked, this, [this] { addButtonAction(); });
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
   setTabOrder(pathField_, places_);
@@ -149,16 +149,13 @@ bool FileChooserDialog::setDirectory(const QString& path) {
   QFileInfo info(mapped);
   if (!info.isDir() || !info.isReadable()) return false;
   directory_ = info.absoluteFilePath();
-  model_->setRootPath(directory_);
-  view_->setRootIndex(model_->index(directory_));
-  view_->clearSelection();
+  pendingSelection_.clear();
+  model_->setFolder(directory_);
   pathField_->setText(directory_);
   return true;
 }
 
-QString FileChooserDialog::shownText(const QModelIndex& index) const {
-  return index.column() == 1 ? ChooserDelegate::sizeText(index) : index.data().toString();
-}
+QString FileChooserDialog::shownText(const QModelIndex& index) const { return index.data().toString(); }
 
 bool FileChooserDialog::goToTypedPath() {
   QString typed = pathField_->text().trimmed();
@@ -180,9 +177,8 @@ void FileChooserDialog::openPlace(int row) {
 
 void FileChooserDialog::activate(const QModelIndex& index) {
   if (!index.isValid()) return;
-  const QFileInfo info(model_->filePath(index));
-  if (info.isDir() && !info.isSymLink()) {
-    setDirectory(info.absoluteFilePath());
+  if (model_->isDir(index.row())) {
+    setDirectory(model_->filePath(index.row()));
     return;
   }
   if (!view_->selectionModel()->isRowSelected(index.row(), index.parent()))
@@ -192,20 +188,30 @@ void FileChooserDialog::activate(const QModelIndex& index) {
 
 void FileChooserDialog::selectNames(const QStringList& names) {
   view_->clearSelection();
-  for (const QString& name : names) {
-    const QModelIndex idx = model_->index(QDir(directory_).filePath(name));
-    if (idx.isValid())
-      view_->selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  pendingSelection_ = names;
+  applyPendingSelection();
+}
+
+void FileChooserDialog::applyPendingSelection() {
+  for (qsizetype i = 0; i < pendingSelection_.size();) {
+    const int row = model_->rowOf(pendingSelection_[i]);
+    if (row < 0) {
+      ++i;
+      continue;
+    }
+    view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view_->scrollTo(model_->index(row, 0));
+    pendingSelection_.removeAt(i);
   }
 }
 
 QStringList FileChooserDialog::selectedPaths() const {
   QModelIndexList rows = view_->selectionModel()->selectedRows(0);
-  std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-    return view_->visualRect(a).top() < view_->visualRect(b).top();
-  });
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList out;
-  for (const QModelIndex& idx : rows) out << model_->filePath(idx);
+  for (const QModelIndex& idx : rows) out << model_->filePath(idx.row());
+  // A folder chooser with nothing selected takes the folder it shows.
+  if (out.isEmpty() && mode_ == Mode::Folder && !directory_.isEmpty()) out << directory_;
   return out;
 }
 

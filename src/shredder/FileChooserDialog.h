@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-class QFileSystemModel;
+class FolderListModel;
 class QLineEdit;
 class QListWidget;
 class QTreeView;
@@ -16,22 +16,27 @@ class FileChooserDialogDelegate {
   virtual void fileChooserDidChoose(const QStringList& paths) { (void)paths; }
 };
 
-// The shredder's chooser: files and folders together, several at once, hidden entries not shown.
-// Places on the left (the user's home and its usual folders, then the mounted volumes), the
-// folder's path in a field that also takes a typed path, the folder's entries with their sizes in
-// the program's units. A double click or Enter opens a folder; Enter on files, or "Add", takes the
-// selected entries. The chooser never shows root's own home: a folder there is shown from the
-// invoking user's home instead.
+// The program's chooser. For files, the shredder's: files and folders together, several at once.
+// For a folder, the Duplicate Finder's: folders only, the selected one or else the one shown.
+// Hidden entries are not shown. Places on the left (the user's home and its usual folders, then the
+// mounted volumes), the folder's path in a field that also takes a typed path, the folder's
+// entries with their sizes in the program's units, listed in the background so that a folder of
+// 100,000 files does not hold up the window. A double click or Enter opens a folder; Enter on
+// files, or the accept button, takes the selected entries. The chooser never shows root's own
+// home: a folder there is shown from the invoking user's home instead.
 class FileChooserDialog : public DialogViewController {
   Q_OBJECT
  public:
-  explicit FileChooserDialog(QWidget* parent = nullptr);
+  enum class Mode { FilesAndFolders, Folder };
+  explicit FileChooserDialog(QWidget* parent = nullptr, Mode mode = Mode::FilesAndFolders);
+  Mode mode() const { return mode_; }
   void setDelegate(FileChooserDialogDelegate* d) { delegate_ = d; }
 
   // Shows a folder (mapped out of root's home); false when it is no readable folder.
   bool setDirectory(const QString& path);
   QString directory() const { return directory_; }
-  // Selects entries of the shown folder by name (tests and keyboard users).
+  // Selects entries of the shown folder by name (tests and keyboard users); names not listed yet
+  // are selected as their rows come in.
   void selectNames(const QStringList& names);
   QStringList selectedPaths() const;
   void addButtonAction();
@@ -50,12 +55,16 @@ class FileChooserDialog : public DialogViewController {
   QTreeView* fileView() const { return view_; }
   QListWidget* placesView() const { return places_; }
   QLineEdit* pathField() const { return pathField_; }
-  QFileSystemModel* fileModel() const { return model_; }
+  FolderListModel* fileModel() const { return model_; }
   TextImageButton* addButton() const { return addButton_; }
   TextImageButton* cancelButton() const { return cancelButton_; }
 
  private:
-  QFileSystemModel* model_ = nullptr;
+  void applyPendingSelection();
+
+  Mode mode_ = Mode::FilesAndFolders;
+  QStringList pendingSelection_;
+  FolderListModel* model_ = nullptr;
   QTreeView* view_ = nullptr;
   QListWidget* places_ = nullptr;
   QLineEdit* pathField_ = nullptr;

@@ -1,6 +1,8 @@
 // Draws the Duplicate Finder on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/duplicates.
 #include "DuplicateViewController.h"
+#include "FileChooserDialog.h"
+#include "FolderListModel.h"
 #include "GalleryShot.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
@@ -43,6 +45,16 @@ TEST(DuplicatesGallery, Pages) {
   view.resize(720, 600);
   settle(view);
   save(view, "start.png");
+
+  auto* chooser = new FileChooserDialog(nullptr, FileChooserDialog::Mode::Folder);
+  chooser->setDirectory(dir.path());
+  QPointer<StatusAttachedWindow> chooserHost = presentDialog(chooser, &view);
+  ASSERT_TRUE(chooserHost);
+  chooser->fileModel()->waitForListed();
+  chooser->selectNames({"backup"});
+  settle(*chooserHost);
+  save(*chooserHost, "folder-chooser.png");
+  chooser->cancelButtonAction();
 
   // The scan page, held at a known value.
   vc->setProgressSourceForTesting([] { return 42u; });

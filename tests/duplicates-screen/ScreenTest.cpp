@@ -2,6 +2,8 @@
 #include "CommUti.h"
 #include "DialogViewController.h"
 #include "DuplicateViewController.h"
+#include "FileChooserDialog.h"
+#include "FolderListModel.h"
 #include "InvokingUser.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -274,4 +277,49 @@ TEST(DuplicateScreen, StopReturnsToTheStartPage) {
   EXPECT_TRUE(s.vc->isStopScan());
   EXPECT_FALSE(s.vc->pollRunning());
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc->bSearchFinished() && s.view.indexPage() == 0; }));
+}
+
+// The folder comes from the program's own chooser in its folder form: the selected folder, or the
+// one shown when none is selected; "Cancel" starts nothing.
+TEST(DuplicateScreen, ChooserGivesTheSelectedOrTheShownFolder) {
+  DupFolder f;
+  DuplicateViewController view;
+  SameFileDeleteViewController* vc = view.sameFileDeleteVC();
+  vc->services().confirmDeleteAll = [](QWidget*) { return false; };
+  struct Case {
+    QString select;  // empty: none
+    bool cancel;
+    QString expected;  // the folder searched; empty: no search
+  };
+  const QList<Case> cases = {{"b", false, f.path("b")}, {"", false, f.dir.path()}, {"a", true, ""}};
+  for (const Case& c : cases) {
+    const QString before = vc->searchPath();
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* chooser = openDialog<FileChooserDialog>();
+      if (!chooser || acted) return;
+      EXPECT_EQ(chooser->mode(), FileChooserDialog::Mode::Folder);
+      if (!chooser->setDirectory(f.dir.path())) return;
+      acted = true;
+      chooser->fileModel()->waitForListed();
+      // Files are not offered: only the three folders.
+      EXPECT_EQ(chooser->fileModel()->rowCount(), 3);
+      if (!c.select.isEmpty()) chooser->selectNames({c.select});
+      (c.cancel ? chooser->cancelButton() : chooser->addButton())->click();
+    });
+    poll.start();
+    view.buttonAction(true);
+    poll.stop();
+    ASSERT_TRUE(acted);
+    if (c.expected.isEmpty()) {
+      EXPECT_EQ(view.indexPage(), 0);
+      EXPECT_EQ(vc->searchPath(), before);
+      continue;
+    }
+    EXPECT_EQ(vc->searchPath(), c.expected);
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return vc->bSearchFinished(); }));
+    view.backButtonAction();
+  }
 }

@@ -3,6 +3,7 @@
 #include "DoDataBase.h"
 #include "FileEraserProgressViewController.h"
 #include "FileChooserDialog.h"
+#include "FolderListModel.h"
 #include "FileEraserListModel.h"
 #include "FileEraserViewController.h"
 #include "GalleryShot.h"
@@ -71,7 +72,7 @@ TEST(ShredderGallery, States) {
   chooser->setDirectory(dir.path());
   QPointer<StatusAttachedWindow> chooserHost = presentDialog(chooser, &screen);
   ASSERT_TRUE(chooserHost);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) >= 5; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->fileModel()->rowCount() >= 5; }));
   chooser->selectNames({"notes.txt", "Reports"});
   settle(*chooserHost);
   save(*chooserHost, "file-chooser.png");

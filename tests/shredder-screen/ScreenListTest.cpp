@@ -3,6 +3,7 @@
 #include "FileEraserFailViewController.h"
 #include "FileEraserListModel.h"
 #include "FileEraserProgressViewController.h"
+#include "FolderListModel.h"
 #include "FileEraserSortVC.h"
 #include "FileEraserViewController.h"
 #include "LeftOutViewController.h"
@@ -223,7 +224,9 @@ TEST_F(ScreenList, ChooserTakesFilesAndFoldersFromTheDesktop) {
   FileChooserDialog* chooser = screen.chooser();
   ASSERT_TRUE(chooser);
   EXPECT_EQ(chooser->directory(), desktop);
+  // Names chosen before their rows are in are selected as the listing brings them.
   chooser->selectNames({"notes.txt", "Photos"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->selectedPaths().size() == 2; }));
   QTest::mouseClick(chooser->addButton(), Qt::LeftButton);
   EXPECT_TRUE(chooser->isDialogClosed());
   QStringList got = names();
@@ -263,10 +266,10 @@ TEST_F(ScreenList, ChooserPlacesPathFieldAndKeyboard) {
   chooser->pathField()->setText("~/Documents/Taxes/2025.pdf");
   EXPECT_TRUE(chooser->goToTypedPath());
   EXPECT_EQ(chooser->directory(), docs + "/Taxes");
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 1; }));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount() == 1; }));
   chooser->selectNames({"2025.pdf"});
   EXPECT_EQ(chooser->selectedPaths(), QStringList{docs + "/Taxes/2025.pdf"});
-  const QModelIndex pdf = chooser->fileModel()->index(docs + "/Taxes/2025.pdf");
+  const QModelIndex pdf = chooser->fileModel()->index(chooser->fileModel()->rowOf("2025.pdf"), 0);
   EXPECT_EQ(chooser->shownText(pdf.sibling(pdf.row(), 1)), FileEraserListModel::byteToSizeWithByte(2048));
   EXPECT_EQ(chooser->shownText(pdf), "2025.pdf");
   EXPECT_EQ(chooser->fileView()->palette().color(QPalette::Highlight), AppStyle::accent());
@@ -276,11 +279,11 @@ TEST_F(ScreenList, ChooserPlacesPathFieldAndKeyboard) {
 
   // Enter on a folder opens it; Enter on a file adds it.
   chooser->setDirectory(docs);
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 2; }));
-  chooser->activate(chooser->fileModel()->index(docs + "/Taxes"));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount() == 2; }));
+  chooser->activate(chooser->fileModel()->index(chooser->fileModel()->rowOf("Taxes"), 0));
   EXPECT_EQ(chooser->directory(), docs + "/Taxes");
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount(chooser->fileView()->rootIndex()) == 1; }));
-  chooser->activate(chooser->fileModel()->index(docs + "/Taxes/2025.pdf"));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount() == 1; }));
+  chooser->activate(chooser->fileModel()->index(chooser->fileModel()->rowOf("2025.pdf"), 0));
   EXPECT_TRUE(chooser->isDialogClosed());
   EXPECT_EQ(names(), QStringList{"2025.pdf"});
   QDir(docs).removeRecursively();

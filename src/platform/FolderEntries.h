@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <vector>
+
+// The entries of one folder as every chooser shows them: read once through the folder's own
+// descriptor, each looked at with lstat relative to it, so a link is shown as the link it is and
+// never followed. Meant for a pool thread: a folder of 100,000 entries takes a fraction of a
+// second, and a stop flag ends the read early.
+namespace FolderEntries {
+struct Entry {
+  QString name;
+  bool isDirectory = false;
+  bool isLink = false;
+  quint64 size = 0;   // a regular file's length, else 0
+  qint64 modified = 0;  // seconds since the epoch
+};
+
+// The entries other than "." and "..", sorted by name; false when path cannot be opened as a
+// folder (a link to a folder is not one). Returns what it has when *stop turns true.
+bool read(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop = nullptr);
+}  // namespace FolderEntries
