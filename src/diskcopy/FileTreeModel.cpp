@@ -70,6 +70,14 @@ FileNodePtr FileTreeModel::nodeAt(const QModelIndex& index) const {
   return list->at(index.row());
 }
 
+// The view asks for every row at each layout of 100,000 rows: no reference counting on this path.
+const FileNode* FileTreeModel::rawNodeAt(const QModelIndex& index) const {
+  if (!index.isValid()) return nullptr;
+  const FileNodeList* list = listOf(static_cast<const FileNode*>(index.internalPointer()));
+  if (!list || index.row() < 0 || index.row() >= list->size()) return nullptr;
+  return list->at(index.row()).get();
+}
+
 QModelIndex FileTreeModel::indexOf(const FileNodePtr& node, int column) const {
   if (!node) return {};
   const FileNodePtr father = node->fatherNode();
@@ -95,12 +103,12 @@ QString FileTreeModel::checkBoxImage(const FileNode& node) {
 
 QModelIndex FileTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= kColumnCount) return {};
-  const FileNodePtr father = nodeAt(parent);
+  const FileNode* father = rawNodeAt(parent);
   if (parent.isValid() && !father) return {};
-  const FileNodeList* list = listOf(father.get());
+  const FileNodeList* list = listOf(father);
   if (!list || row < 0 || row >= list->size()) return {};
   // The index keeps its father, whose children list holds it.
-  return createIndex(row, column, father.get());
+  return createIndex(row, column, father);
 }
 
 QModelIndex FileTreeModel::parent(const QModelIndex& child) const {
@@ -111,9 +119,9 @@ QModelIndex FileTreeModel::parent(const QModelIndex& child) const {
 
 int FileTreeModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() && parent.column() != 0) return 0;
-  const FileNodePtr father = nodeAt(parent);
+  const FileNode* father = rawNodeAt(parent);
   if (parent.isValid() && (!father || !isExpandable(*father))) return 0;
-  const FileNodeList* list = listOf(father.get());
+  const FileNodeList* list = listOf(father);
   return list ? int(list->size()) : 0;
 }
 
@@ -121,7 +129,7 @@ int FileTreeModel::columnCount(const QModelIndex&) const { return kColumnCount; 
 
 bool FileTreeModel::hasChildren(const QModelIndex& parent) const {
   if (!parent.isValid()) return root_ && !root_->isEmpty();
-  const FileNodePtr n = nodeAt(parent);
+  const FileNode* n = rawNodeAt(parent);
   // Unlisted folders show their triangle; opening them lists them.
   return n && parent.column() == 0 && isExpandable(*n) && (!n->isListed || !n->children.isEmpty());
 }

@@ -44,6 +44,7 @@ class FileTreeModel : public QAbstractItemModel {
 
  private:
   const FileNodeList* listOf(const FileNode* father) const;
+  const FileNode* rawNodeAt(const QModelIndex& index) const;
 
   // Whether a father's rows can be announced, and the index they go under.
   bool shown(const FileNodePtr& father, QModelIndex* index) const;
