@@ -1,5 +1,6 @@
 // The decisions that keep diskutil's destructive verbs off the system's own devices, and the
 // label rules checked before anything is touched.
+#include "DiskInfo.h"
 #include "DiskSafety.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,38 @@ TEST(DiskSafety, RefusesPartitionsTheComputerStartsFrom) {
     const DiskSafety::DeviceUse part{"loop99p1", makedev(259, 9), {}, c.type};
     const QString why = DiskSafety::refusal({part}, tableWith("/mnt/x"), {}, {});
     EXPECT_EQ(!why.isEmpty(), c.refused) << c.type << ": " << why.toStdString();
+  }
+}
+
+// The signature names the format; a device nobody may open falls back on its mount's kernel type,
+// except FUSE's, which names no format.
+TEST(DiskInfo, FileSystemTypeFromTheSignatureElseTheKernel) {
+  struct Case {
+    bool opened;
+    const char* signature;
+    const char* mountType;  // nullptr: not mounted
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true, "exfat", "fuseblk", "exfat"},
+      {true, "ext4", "ext4", "ext4"},
+      {true, "", "ext4", ""},  // opened and no signature: none, whatever the table says
+      {false, "", "ext4", "ext4"},
+      {false, "", "fuseblk", ""},
+      {false, "", "fuse.sshfs", ""},
+      {false, "", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    VolumeProbe p;
+    p.opened = c.opened;
+    p.type = QString::fromLatin1(c.signature);
+    std::optional<MountEntry> m;
+    if (c.mountType) {
+      m = MountEntry{};
+      m->fsType = QString::fromLatin1(c.mountType);
+    }
+    EXPECT_EQ(DiskInfo::fileSystemType(p, m), QString::fromLatin1(c.expected))
+        << c.opened << " " << c.signature << " " << (c.mountType ? c.mountType : "-");
   }
 }
 

@@ -116,6 +116,7 @@ VolumeProbe probe(const QString& node) {
   VolumeProbe r;
   blkid_probe pr = blkid_new_probe_from_filename(QFile::encodeName(node).constData());
   if (!pr) return r;
+  r.opened = true;
   blkid_probe_enable_superblocks(pr, 1);
   blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE |
                                             BLKID_SUBLKS_VERSION);

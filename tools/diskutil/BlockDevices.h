@@ -31,6 +31,7 @@ struct VolumeProbe {
   QString label;
   QString uuid;
   QString version;  // "FAT32", "1.0", …
+  bool opened = false;  // the device could be opened to look for a signature
 };
 
 namespace BlockDevices {

@@ -142,9 +142,17 @@ Lookup find(const QString& id, const QList<MountEntry>& mounts) {
   return {readings.first().device, {}};
 }
 
+QString fileSystemType(const VolumeProbe& p, const std::optional<MountEntry>& mount) {
+  if (p.opened || !p.type.isEmpty() || !mount) return p.type;
+  const QString& kernel = mount->fsType;
+  if (kernel.startsWith(QLatin1String("fuse"))) return {};
+  return kernel;
+}
+
 QVariantMap info(const BlockDevice& d, const QList<MountEntry>& mounts) {
-  const VolumeProbe p = BlockDevices::probe(d.node);
   const auto m = mountOf(d, mounts);
+  VolumeProbe p = BlockDevices::probe(d.node);
+  p.type = fileSystemType(p, m);
   qint64 free = 0;
   if (m) {
     struct statvfs sv {};

@@ -23,6 +23,11 @@ QList<MountEntry> mountsOf(const BlockDevice& d, const QList<MountEntry>& mounts
 // The label; else the last part of the mount point; else the device name.
 QString volumeName(const BlockDevice& d, const VolumeProbe& p, const QList<MountEntry>& mounts);
 
+// The file-system type of a device: its own signature. A device that cannot be opened (a
+// container's device rules keep even root out) takes the kernel's type of its mount, unless that
+// is a FUSE type, which names the helper, not the format.
+QString fileSystemType(const VolumeProbe& p, const std::optional<MountEntry>& mount);
+
 // The answer of "info -plist".
 QVariantMap info(const BlockDevice& d, const QList<MountEntry>& mounts);
 // The answer of "list -plist".
