@@ -11,8 +11,9 @@ bool isSystem(const VolumeObj& v) {
 
 std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen) {
   if (!info.contains(QStringLiteral("VolumeName"))) return std::nullopt;
+  // No volume is left out for its label: a stick named "EFI" is the user's, and the computer's
+  // own EFI partition is shown as the system's by where it is mounted.
   const QString name = info.value(QStringLiteral("VolumeName")).toString();
-  if (name == QLatin1String("EFI")) return std::nullopt;
   VolumeObj v;
   v.volumeName = name;
   const QString fs = info.value(QStringLiteral("FilesystemName")).toString();

@@ -16,8 +16,8 @@ enum class VolumeScreen { Wipe, Repair };
 using DiskInfoQuery = std::function<std::optional<QVariantMap>(const QString& identifier)>;
 
 namespace VolumeRecords {
-// The record of one "info -plist" answer; nothing for an answer without "VolumeName" or for
-// the "EFI" volume. An APFS volume that reports no free space uses its container's.
+// The record of one "info -plist" answer; nothing for an answer without "VolumeName". An APFS
+// volume that reports no free space uses its container's.
 std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen);
 // Adds at most one record for the device of that kernel name; false when it added none
 // (already listed, no answer, or skipped).

@@ -71,7 +71,7 @@ TEST(VolumeRecords, BuilderSkipRules) {
   QMap<QString, std::optional<QVariantMap>> answers;
   answers["/dev/loop1"] = answer("ONE", "/dev/loop1");
   answers["/dev/loop1b"] = answer("ONE", "/dev/loop1");  // the same volume mounted twice
-  answers["/dev/loop2"] = answer("EFI", "/dev/loop2");
+  answers["/dev/loop2"] = answer("EFI", "/dev/loop2");  // a label hides nothing, this one neither
   QVariantMap nameless = answer("X", "/dev/loop3");
   nameless.remove("VolumeName");
   answers["/dev/loop3"] = nameless;
@@ -89,9 +89,10 @@ TEST(VolumeRecords, BuilderSkipRules) {
     mounted << m;
   }
   const QList<VolumeObj> list = VolumeRecords::scanVolumes(VolumeScreen::Repair, mounted, query);
-  ASSERT_EQ(list.size(), 2);
+  ASSERT_EQ(list.size(), 3);
   EXPECT_EQ(list[0].volumePath, "/dev/loop1");
-  EXPECT_EQ(list[1].volumePath, "/dev/loop5");
+  EXPECT_EQ(list[1].volumePath, "/dev/loop2");
+  EXPECT_EQ(list[2].volumePath, "/dev/loop5");
   EXPECT_FALSE(asked.contains("/dev/ "));
 
   // A device already listed is not asked about again.
