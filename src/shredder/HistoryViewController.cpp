@@ -13,10 +13,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -42,6 +44,14 @@ QString dialogSavePath(QWidget* parent, const QString& folder, const QString& na
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setNameFilter(QStringLiteral("Web page (*.html)"));
+  // The user's places, not root's own home.
+  QList<QUrl> places{QUrl::fromLocalFile(InvokingUser::home())};
+  for (const char* folderName : {"Desktop", "Documents", "Downloads"}) {
+    const QString path = QDir(InvokingUser::home()).filePath(QString::fromLatin1(folderName));
+    if (QFileInfo(path).isDir()) places << QUrl::fromLocalFile(path);
+  }
+  places << QUrl::fromLocalFile(QStringLiteral("/"));
+  dialog.setSidebarUrls(places);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ TEST(DuplicatesGallery, Pages) {
   vc->checkboxClicked(vc->model()->treeData()->childAtIndex(0));
   QTest::qWait(80);
   save(view, "results-all.png");
+
+  // A copy's right-click menu, a pop-up of its own.
+  QMenu* menu = vc->contextMenuFor(vc->model()->treeData()->childAtIndex(0)->childAtIndex(0));
+  ASSERT_NE(menu, nullptr);
+  menu->popup(view.mapToGlobal(QPoint(300, 200)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  save(*menu, "copy-menu.png");
+  menu->close();
+  delete menu;
   vc->segmentSelect(5);
   vc->outline()->expandAll();
   QTest::qWait(80);

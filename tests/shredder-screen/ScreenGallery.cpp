@@ -1,12 +1,13 @@
 // Draws the Erase Files screen on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/shredder: the empty state, the list state, the progress dialog, the history panel.
 #include "DoDataBase.h"
-#include "FileEraserProgressViewController.h"
 #include "FileChooserDialog.h"
-#include "FolderListModel.h"
 #include "FileEraserListModel.h"
+#include "FileEraserProgressViewController.h"
 #include "FileEraserViewController.h"
+#include "FolderListModel.h"
 #include "GalleryShot.h"
+#include "HistoryDeleteTextFieldCell.h"
 #include "HistoryViewController.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
@@ -14,12 +15,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardItemModel>
-#include <QFileSystemModel>
-#include <QMouseEvent>
-#include <QToolTip>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -99,4 +101,23 @@ TEST(ShredderGallery, States) {
   screen.historyVC()->outlineViewShouldSelectItem(screen.historyVC()->model()->index(0, 0));
   QTest::qWait(80);
   save(screen, "history-panel.png");
+
+  // The export's save dialog, Qt's own in the program's look, shot while it runs.
+  bool shot = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible() || shot) continue;
+      shot = true;
+      QTest::qWait(150);
+      save(*dialog, "export-save-dialog.png");
+      dialog->reject();
+    }
+  });
+  poll.start();
+  screen.historyVC()->clickExportWithDate(screen.historyVC()->model()->index(0, 0).data(HistoryDeleteTextFieldCell::kKeyRole).toString());
+  poll.stop();
+  EXPECT_TRUE(shot);
 }

@@ -79,6 +79,10 @@ TEST(UninstallerGallery, Pages) {
   screen.searchTextFiled()->setText("in");
   QTest::qWait(80);
   save(screen, "search.png");
+  screen.sortButtonAction();
+  QTest::qWait(80);
+  save(screen, "sort-popup.png");
+  screen.closeMattachedWindow();
 
   MakeSureUninstallViewController sure;
   sure.setMainWindow(&screen);
