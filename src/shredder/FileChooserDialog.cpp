@@ -59,8 +59,10 @@ QList<Place> places() {
   for (const MountedVolume& v : MountedVolumes::list()) {
     if (seen.contains(v.mountPoint)) continue;
     seen << v.mountPoint;
-    // Named as the disk screens name it: its label, else the kernel's device name.
+    // Named as the disk screens name it: its label, else the last part of its mount point, else
+    // the kernel's device name.
     QString title = QStorageInfo(v.mountPoint).name();
+    if (title.isEmpty()) title = QFileInfo(v.mountPoint).fileName();
     if (title.isEmpty()) title = v.bsdName;
     out.append({title.isEmpty() ? v.mountPoint : title, v.mountPoint});
   }
