@@ -49,6 +49,7 @@ QIcon iconFor(const QString& path, bool isDir) {
 void FileEraserViewController::selectFileButtonAction(QObject*) {
   auto* vc = new FileChooserDialog;
   vc->setDelegate(this);
+  vc->setSizeText([](quint64 bytes) { return FileEraserListModel::byteToSizeWithByte(bytes); });
   const QString desktop = QDir(InvokingUser::home()).filePath(QStringLiteral("Desktop"));
   if (!vc->setDirectory(desktop)) vc->setDirectory(InvokingUser::home());
   chooser_ = vc;

@@ -2,6 +2,7 @@
 #include "DialogViewController.h"
 
 #include <QStringList>
+#include <functional>
 
 class FolderListModel;
 class QLineEdit;
@@ -31,6 +32,8 @@ class FileChooserDialog : public DialogViewController {
   explicit FileChooserDialog(QWidget* parent = nullptr, Mode mode = Mode::FilesAndFolders);
   Mode mode() const { return mode_; }
   void setDelegate(FileChooserDialogDelegate* d) { delegate_ = d; }
+  // How file sizes are written: the units of the list the choice goes to.
+  void setSizeText(std::function<QString(quint64)> text);
 
   // Shows a folder (mapped out of root's home); false when it is no readable folder.
   bool setDirectory(const QString& path);

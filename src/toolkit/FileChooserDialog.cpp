@@ -1,12 +1,12 @@
 #include "FileChooserDialog.h"
 
 #include "AppStyle.h"
-#include "FileEraserListModel.h"
 #include "FolderListModel.h"
 #include "InvokingUser.h"
 #include "ListLook.h"
 #include "MountedVolumes.h"
 #include "PanelLook.h"
+#include "SizeText.h"
 #include "TextImageButton.h"
 
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr int kWidth = 720;
@@ -101,7 +102,7 @@ FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewCon
 
   model_ = new FolderListModel(this);
   model_->setFoldersOnly(folder);
-  model_->setSizeText([](quint64 bytes) { return FileEraserListModel::byteToSizeWithByte(bytes); });
+  model_->setSizeText([](quint64 bytes) { return SizeText::upToTB(int64_t(qMin<quint64>(bytes, INT64_MAX))); });
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { applyPendingSelection(); });
   connect(model_, &FolderListModel::listed, this, [this] { pendingSelection_.clear(); });
   view_ = new QTreeView(this);
@@ -144,6 +145,8 @@ FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewCon
   setTabOrder(pathField_, places_);
   setTabOrder(places_, view_);
 }
+
+void FileChooserDialog::setSizeText(std::function<QString(quint64)> text) { model_->setSizeText(std::move(text)); }
 
 bool FileChooserDialog::setDirectory(const QString& path) {
   // The application runs as root: root's own folders stand for the user's.
