@@ -153,7 +153,9 @@ bool FileChooserDialog::setDirectory(const QString& path) {
   const QString mapped = InvokingUser::mapRootHome(QDir::cleanPath(path));
   QFileInfo info(mapped);
   if (!info.isDir() || !info.isReadable()) return false;
-  directory_ = info.absoluteFilePath();
+  // A folder reached through a link is shown, and its entries are chosen, by its real path: the
+  // listing and the tools that act on the choice never go through a link.
+  directory_ = info.canonicalFilePath();
   pendingSelection_.clear();
   model_->setFolder(directory_);
   pathField_->setText(directory_);

@@ -277,6 +277,14 @@ TEST_F(ScreenList, ChooserPlacesPathFieldAndKeyboard) {
   EXPECT_FALSE(chooser->goToTypedPath());
   EXPECT_EQ(chooser->directory(), docs + "/Taxes");
 
+  // A folder reached through a link opens at its real path, with its entries.
+  ASSERT_TRUE(QFile::link(docs, home + "/DocsLink"));
+  chooser->pathField()->setText("~/DocsLink");
+  EXPECT_TRUE(chooser->goToTypedPath());
+  EXPECT_EQ(chooser->directory(), docs);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount() == 2; }));
+  QFile::remove(home + "/DocsLink");
+
   // Enter on a folder opens it; Enter on a file adds it.
   chooser->setDirectory(docs);
   ASSERT_TRUE(ScreenTest::waitFor([&] { return chooser->fileModel()->rowCount() == 2; }));
