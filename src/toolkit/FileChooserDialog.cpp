@@ -125,7 +125,11 @@ FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewCon
   view_->setColumnWidth(0, 250);
   view_->setColumnWidth(1, 90);
   view_->hideColumn(FolderListModel::kModified);
-  if (folder) view_->hideColumn(FolderListModel::kSize);
+  // Every row of a folder chooser is a folder: its size and kind would say nothing.
+  if (folder) {
+    view_->hideColumn(FolderListModel::kSize);
+    view_->hideColumn(FolderListModel::kKind);
+  }
   view_->setTextElideMode(Qt::ElideMiddle);
   view_->header()->setStyleSheet(
       QStringLiteral("QHeaderView::section { background: rgb(29, 29, 42); color: rgba(255, 255, 255, 128); "
