@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,8 +13,16 @@ namespace {
 constexpr size_t kFirstBatch = 256;
 constexpr size_t kLargestBatch = 8192;
 
-// Folders before everything else whatever the direction, as file managers show them.
-bool lessThan(const FolderEntries::Entry& a, const FolderEntries::Entry& b, int column) {
+// The part of a name after its last dot; empty without a dot.
+QString suffixOf(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// The order of two entries by a column, the name breaking ties; suffixes are worked out once per
+// entry beforehand, as a sort of 100,000 names compares each many times.
+bool lessThan(const FolderEntries::Entry& a, const FolderEntries::Entry& b, const QString& suffixA,
+              const QString& suffixB, int column) {
   switch (column) {
     case FolderListModel::kSize:
       if (a.size != b.size) return a.size < b.size;
@@ -24,7 +31,7 @@ bool lessThan(const FolderEntries::Entry& a, const FolderEntries::Entry& b, int 
       if (a.modified != b.modified) return a.modified < b.modified;
       break;
     case FolderListModel::kKind: {
-      const int c = QFileInfo(a.name).suffix().compare(QFileInfo(b.name).suffix(), Qt::CaseInsensitive);
+      const int c = suffixA.compare(suffixB, Qt::CaseInsensitive);
       if (c != 0) return c < 0;
       break;
     }
@@ -46,11 +53,16 @@ FolderListModel::~FolderListModel() {
 std::vector<int> FolderListModel::orderOf(const std::vector<Entry>& rows, int column, Qt::SortOrder order) {
   std::vector<int> out(rows.size());
   std::iota(out.begin(), out.end(), 0);
+  std::vector<QString> suffixes(column == kKind ? rows.size() : 0);
+  for (size_t i = 0; i < suffixes.size(); ++i) suffixes[i] = suffixOf(rows[i].name);
+  const QString none;
+  auto suffix = [&](int row) -> const QString& { return suffixes.empty() ? none : suffixes[size_t(row)]; };
   std::stable_sort(out.begin(), out.end(), [&](int x, int y) {
     const Entry& a = rows[size_t(x)];
     const Entry& b = rows[size_t(y)];
     if (a.isDirectory != b.isDirectory) return a.isDirectory;
-    return order == Qt::AscendingOrder ? lessThan(a, b, column) : lessThan(b, a, column);
+    return order == Qt::AscendingOrder ? lessThan(a, b, suffix(x), suffix(y), column)
+                                       : lessThan(b, a, suffix(y), suffix(x), column);
   });
   return out;
 }
@@ -175,7 +187,7 @@ int FolderListModel::columnCount(const QModelIndex& parent) const { return paren
 QString FolderListModel::kindText(const Entry& e) const {
   if (e.isDirectory) return QStringLiteral("Folder");
   if (e.isLink) return QStringLiteral("Link");
-  const QString suffix = QFileInfo(e.name).suffix();
+  const QString suffix = suffixOf(e.name);
   return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
 }
 

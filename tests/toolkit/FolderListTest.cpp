@@ -91,4 +91,15 @@ TEST(FolderList, SortKeepsSelectionOnItsEntries) {
   m.sort(FolderListModel::kName, Qt::DescendingOrder);
   m.waitForListed();
   EXPECT_EQ(namesOf(m), (QStringList{"folder", "small", "medium", "large"}));
+
+  // By kind: the part after the last dot, none first, the name breaking ties.
+  dir.write("b.txt", "b");
+  dir.write("a.ZIP", "a");
+  dir.write("c.tar.gz", "c");
+  m.setFolder(dir.dir.path());
+  m.waitForListed();
+  m.sort(FolderListModel::kKind, Qt::AscendingOrder);
+  m.waitForListed();
+  EXPECT_EQ(namesOf(m), (QStringList{"folder", "large", "medium", "small", "c.tar.gz", "b.txt", "a.ZIP"}));
+  EXPECT_EQ(m.index(m.rowOf("c.tar.gz"), FolderListModel::kKind).data().toString(), "GZ File");
 }
