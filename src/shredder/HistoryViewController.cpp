@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QUrl>
 #include <algorithm>
@@ -52,6 +53,9 @@ QString dialogSavePath(QWidget* parent, const QString& folder, const QString& na
   }
   places << QUrl::fromLocalFile(QStringLiteral("/"));
   dialog.setSidebarUrls(places);
+  dialog.resize(720, 452);
+  // Qt's dialog gives its places a sliver; room for their names.
+  if (auto* split = dialog.findChild<QSplitter*>()) split->setSizes({160, 520});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }
