@@ -86,26 +86,34 @@ int main(int argc, char** argv) {
     *stall = std::max<double>(0, longest / 1e6 - 1);
   };
 
-  std::vector<double> toLast, stalls, chooserLast, chooserStalls;
-  for (int round = 0; round < rounds; ++round) {
-    double last = 0, stall = 0;
-    ListFileViewController list;
-    measure(list, list.model(), [&] { list.getRootNodeListWithPath(folder); }, &last, &stall);
-    std::printf("disk copy round %d: last row after %.3f s, longest GUI stall %.1f ms\n", round + 1, last, stall);
-    toLast.push_back(last);
-    stalls.push_back(stall);
+  // Each chooser: its name, and one round of it measured.
+  struct Chooser {
+    const char* name;
+    std::function<void(double*, double*)> round;
+  };
+  const Chooser choosers[] = {
+      {"chooser",
+       [&](double* last, double* stall) {
+         ListFileViewController list;
+         measure(list, list.model(), [&] { list.getRootNodeListWithPath(folder); }, last, stall);
+       }},
+      {"file_chooser",
+       [&](double* last, double* stall) {
+         FileChooserDialog chooser;
+         measure(chooser, chooser.fileModel(), [&] { chooser.setDirectory(folder); }, last, stall);
+       }},
+  };
+  for (const Chooser& c : choosers) {
+    std::vector<double> toLast, stalls;
+    for (int round = 0; round < rounds; ++round) {
+      double last = 0, stall = 0;
+      c.round(&last, &stall);
+      std::printf("%s round %d: last row after %.3f s, longest GUI stall %.1f ms\n", c.name, round + 1, last, stall);
+      toLast.push_back(last);
+      stalls.push_back(stall);
+    }
+    std::printf("%s files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", c.name, files,
+                median(toLast), median(stalls), rounds);
   }
-  for (int round = 0; round < rounds; ++round) {
-    double last = 0, stall = 0;
-    FileChooserDialog chooser;
-    measure(chooser, chooser.fileModel(), [&] { chooser.setDirectory(folder); }, &last, &stall);
-    std::printf("file chooser round %d: last row after %.3f s, longest GUI stall %.1f ms\n", round + 1, last, stall);
-    chooserLast.push_back(last);
-    chooserStalls.push_back(stall);
-  }
-  std::printf("chooser files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", files, median(toLast),
-              median(stalls), rounds);
-  std::printf("file_chooser files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", files,
-              median(chooserLast), median(chooserStalls), rounds);
   return 0;
 }

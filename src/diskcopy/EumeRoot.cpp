@@ -25,6 +25,13 @@ void rootOrder(std::vector<NodeTreeOperator::Entry>& entries) {
   });
 }
 
+// The node of a listed entry of folder.
+FileNodePtr nodeFor(const QString& folder, const NodeTreeOperator::Entry& e) {
+  FileNodePtr n = FileNode::create(NodeTreeOperator::childPath(folder, e.name), e.name, e.isDirectory);
+  n->size = e.size;
+  return n;
+}
+
 // Hands entries over in growing batches through deliver(batch, first, last).
 template <typename Make, typename Deliver>
 void inBatches(const std::vector<NodeTreeOperator::Entry>& entries, const std::atomic<bool>& stop, Make make,
@@ -107,11 +114,7 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     });
     inBatches(
         entries, stop_,
-        [&](const NodeTreeOperator::Entry& e) {
-          FileNodePtr n = FileNode::create(NodeTreeOperator::childPath(rootPath, e.name), e.name, e.isDirectory);
-          n->size = e.size;
-          return n;
-        },
+        [&](const NodeTreeOperator::Entry& e) { return nodeFor(rootPath, e); },
         [&](FileNodeList b, bool, bool last) {
           QMetaObject::invokeMethod(this, [this, generation, b = std::move(b), last] { deliverRoot(generation, b, last); });
         });
@@ -151,11 +154,7 @@ void EumeRoot::getNodeListWithFaterNode(const FileNodePtr& node) {
     NodeTreeOperator::listFolder(path, &entries, &stop_);
     inBatches(
         entries, stop_,
-        [&](const NodeTreeOperator::Entry& e) {
-          FileNodePtr c = FileNode::create(NodeTreeOperator::childPath(path, e.name), e.name, e.isDirectory);
-          c->size = e.size;
-          return c;
-        },
+        [&](const NodeTreeOperator::Entry& e) { return nodeFor(path, e); },
         [&](FileNodeList b, bool first, bool last) {
           QMetaObject::invokeMethod(this, [this, weak, b = std::move(b), first, last] {
             deliverChildren(weak, b, first, last);

@@ -76,9 +76,13 @@ QString chooseFolderWithDialog(QWidget* window, const QString& start) {
     }
   } chosen;
   auto* dialog = new FileChooserDialog(nullptr, FileChooserDialog::Mode::Folder);
+  QPointer<FileChooserDialog> guard(dialog);
   dialog->setDelegate(&chosen);
   if (!dialog->setDirectory(start)) dialog->setDirectory(InvokingUser::home());
   presentDialog(dialog, window);
+  // A runner that returns before the dialog has closed gets no answer, and the dialog keeps no
+  // pointer to this function's answer.
+  if (guard && !guard->isDialogClosed()) guard->setDelegate(nullptr);
   return chosen.path;
 }
 

@@ -18,14 +18,6 @@
 namespace {
 void save(QWidget& w, const QString& name) { GalleryShot::save(w, QStringLiteral("duplicates"), name); }
 using GalleryShot::settle;
-
-template <typename T>
-T* openDialog() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible())
-      if (T* d = w->findChild<T*>()) return d;
-  return nullptr;
-}
 }  // namespace
 
 TEST(DuplicatesGallery, Pages) {
@@ -83,7 +75,7 @@ TEST(DuplicatesGallery, Pages) {
   save(view, "results-pictures.png");
 
   vc->removeBtnClicked();
-  MarkSureDeleteVC* sure = openDialog<MarkSureDeleteVC>();
+  MarkSureDeleteVC* sure = ScreenTest::openDialog<MarkSureDeleteVC>();
   ASSERT_NE(sure, nullptr);
   settle(*sure->superDelegate());
   save(*sure->superDelegate(), "confirm.png");

@@ -61,14 +61,6 @@ struct DupFolder {
   }
 };
 
-template <typename T>
-T* openDialog() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible())
-      if (T* d = w->findChild<T*>()) return d;
-  return nullptr;
-}
-
 void closeAllDialogs() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = w->findChild<DialogViewController*>()) d->closeDialog();
@@ -112,7 +104,7 @@ struct Screen {
   // "Remove", then "Continue" in the confirmation; waits for the end.
   void removeTicked() {
     vc->removeBtnClicked();
-    MarkSureDeleteVC* sure = openDialog<MarkSureDeleteVC>();
+    MarkSureDeleteVC* sure = ScreenTest::openDialog<MarkSureDeleteVC>();
     ASSERT_NE(sure, nullptr);
     sure->continueButton()->click();
     ASSERT_TRUE(ScreenTest::waitFor([&] { return !vc->isRemoving(); }));
@@ -195,7 +187,7 @@ TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {
   s.scan(f.dir.path());
   s.vc->removeBtnClicked();
   s.view.buttonAction(false);  // the round button would remove on the result page
-  EXPECT_EQ(openDialog<MarkSureDeleteVC>(), nullptr);
+  EXPECT_EQ(ScreenTest::openDialog<MarkSureDeleteVC>(), nullptr);
   s.vc->deleteFileButtonAction();
   EXPECT_FALSE(s.vc->isRemoving());
   EXPECT_EQ(s.vc->progressDialog(), nullptr);
@@ -298,7 +290,7 @@ TEST(DuplicateScreen, ChooserGivesTheSelectedOrTheShownFolder) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* chooser = openDialog<FileChooserDialog>();
+      auto* chooser = ScreenTest::openDialog<FileChooserDialog>();
       if (!chooser || acted) return;
       EXPECT_EQ(chooser->mode(), FileChooserDialog::Mode::Folder);
       if (!chooser->setDirectory(f.dir.path())) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -22,4 +23,12 @@ QString builtSrm();
 QWidget* mainWindow();
 // Processes events until pred holds or a generous guard runs out (a hang is a failure).
 bool waitFor(const std::function<bool()>& pred);
+// The dialog of that class shown in a visible window, or null.
+template <typename T>
+T* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      if (T* d = w->findChild<T*>()) return d;
+  return nullptr;
+}
 }  // namespace ScreenTest

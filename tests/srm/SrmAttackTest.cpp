@@ -1,33 +1,16 @@
 #include "CommandRunner.h"
 #include "SrmCore.h"
+#include "SrmTestFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-const QString kSrm = QStringLiteral(ORVELLE_RESOURCES_DIR "/srm");
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
 
 // The operand's folder flips between a real folder and a link to a folder outside the selection
 // for the whole run; the file of the same name outside is never touched, and a run that did not

@@ -1,13 +1,12 @@
 #include "CommandRunner.h"
 #include "SrmCore.h"
+#include "SrmTestFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,20 +14,7 @@ using srm::Pass;
 
 namespace {
 
-const QString kSrm = QStringLiteral(ORVELLE_RESOURCES_DIR "/srm");
-
 std::string dirPath(const QTemporaryDir& d) { return d.path().toStdString(); }
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool exists(const std::string& path) {
   struct stat st {};

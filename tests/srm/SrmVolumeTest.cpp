@@ -1,5 +1,6 @@
 #include "CommandRunner.h"
 #include "LoopVolume.h"
+#include "SrmTestFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kSrm = QStringLiteral(ORVELLE_RESOURCES_DIR "/srm");
 
 // Mounts made by this test binary disappear with its process, even when it crashes.
 const bool g_private = LoopVolume::privateMounts();
