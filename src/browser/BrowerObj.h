@@ -31,8 +31,11 @@ class BrowerObj {
   QString browserKey;
   // An item whose last clean did not take effect (a locked database, a file that stayed).
   bool cleanFailed = false;
-  // Why the item is left alone (its folder or file is reached through a link); empty otherwise.
+  // Why the item is left alone or failed (its data is reached through a link, cannot be opened,
+  // or a running program holds it); empty otherwise.
   QString leftAloneWhy;
+  // The reason above is a running program holding the data: closing the browser may help.
+  bool inUse = false;
 
   BrowerObjPtr parent() const { return parObj.lock(); }
 };

@@ -47,6 +47,8 @@ QVariant BrowserListModel::data(const QModelIndex& index, int role) const {
   const BrowerObjPtr o = object(index.row());
   if (!o) return {};
   if (role == kImageRole && index.column() == kSelect) return checkImage(browsers_ || o->isSelect == 0 ? o->isSelect : 1);
+  // Why an item is left alone or was not cleaned: the size column only has room for a word.
+  if (role == Qt::ToolTipRole && !browsers_ && !o->leftAloneWhy.isEmpty()) return o->leftAloneWhy;
   if (role == kTitleRole || role == Qt::ToolTipRole) {
     if (index.column() == kName) return browsers_ ? QString(o->name).replace(QLatin1String(".app"), QLatin1String(" ")) : o->name;
     if (index.column() == kSize) return o->size;

@@ -7,8 +7,11 @@
 
 #include <QLabel>
 
-CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& failed, QWidget* parent)
+CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& inUse, const QStringList& notCleaned,
+                                                             QWidget* parent)
     : DialogViewController(parent) {
+  QStringList failed = notCleaned;
+  for (const QString& name : inUse) failed << (notCleaned.isEmpty() ? name : name + QStringLiteral(" (in use)"));
   const bool ok = failed.isEmpty();
   int listHeight = ok ? 0 : int(qMin<qsizetype>(failed.size(), 6)) * 18 + 8;
   auto* image = new QLabel(this);
@@ -16,8 +19,12 @@ CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& 
   image->setGeometry(30, 30, 40, 40);
   titleLabel_ = PanelLook::label(this, ok ? QStringLiteral("Cleaning complete") : QStringLiteral("Some items were not cleaned"),
                                  PanelLook::dialogTitleFont(), PanelLook::white(), QRect(88, 28, 300, 22));
-  QString text = ok ? QStringLiteral("The selected browser data has been removed.")
-                    : QStringLiteral("They are in use or could not be removed. Close the browser and try again:");
+  // "In use" only where a running program holds the data: closing the browser helps there and
+  // nowhere else.
+  QString text = ok                    ? QStringLiteral("The selected browser data has been removed.")
+                 : notCleaned.isEmpty() ? QStringLiteral("They are in use. Close the browser and try again:")
+                 : inUse.isEmpty()      ? QStringLiteral("These items could not be cleaned:")
+                                        : QStringLiteral("These items could not be cleaned; close the browser for those in use:");
   textLabel_ = PanelLook::wrappingLabel(this, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 300, 40));
   if (!ok) {
     QStringList shown = failed.mid(0, 6);

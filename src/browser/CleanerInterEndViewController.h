@@ -10,8 +10,10 @@ class TextImageButton;
 class CleanerInterEndViewController : public DialogViewController {
   Q_OBJECT
  public:
-  // failed: "<browser>: <item>" for every item whose data stayed.
-  explicit CleanerInterEndViewController(const QStringList& failed = {}, QWidget* parent = nullptr);
+  // inUse: "<browser>: <item>" for every item a running browser held; notCleaned: "<browser>:
+  // <item> (<reason>)" for every other item whose data stayed.
+  explicit CleanerInterEndViewController(const QStringList& inUse = {}, const QStringList& notCleaned = {},
+                                         QWidget* parent = nullptr);
   void closeWindow() { closeDialog(); }
   TextImageButton* closeButton() const { return closeButton_; }
   QLabel* titleLabel() const { return titleLabel_; }

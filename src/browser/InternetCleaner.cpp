@@ -10,11 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+using Trouble = ToGetDB::Trouble;
 
 const QString kChrome = QStringLiteral("Google Chrome");
 const QString kFirefox = QStringLiteral("Firefox");
@@ -176,7 +181,17 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
     item->leftAloneWhy = leftAloneWhy(*item);
-    item->size = item->leftAloneWhy.isEmpty() ? sizeOfItem(*item) : leftAloneText();
+    if (!item->leftAloneWhy.isEmpty()) {
+      item->size = item->leftAloneWhy.contains(QLatin1String(" is a link")) ? leftAloneText() : unreadableText();
+    } else {
+      ToGetDB::Trouble trouble;
+      item->size = sizeOfItem(*item, &trouble);
+      if (trouble.any()) {
+        item->leftAloneWhy = trouble.why;
+        item->inUse = trouble.inUse;
+        item->size = trouble.inUse ? inUseText() : unreadableText();
+      }
+    }
     browser->chrArr.append(item);
   }
 }
@@ -198,14 +213,11 @@ QString InternetCleaner::getIconWithKey(const QString& itemName) {
 QString InternetCleaner::getDefaultWithPath(const QString& profilesFolder) const {
   const std::optional<QStringList> names = files_.getAllFileWithPath(profilesFolder);
   if (!names) return {};
-  // Current releases keep the profile in use in "<id>.default-release" (or -esr …) and leave an
-  // older "<id>.default" beside it unused; take the newer kind when there is one.
-  QString plain, suffixed;
-  for (const QString& n : *names) {
-    if (n.endsWith(QLatin1String(".default"))) plain = n;
-    else if (n.contains(QLatin1String(".default-"))) suffixed = n;
-  }
-  const QString chosen = suffixed.isEmpty() ? plain : suffixed;
+  // The last "<id>.default" entry, the kinds current releases name ("<id>.default-release",
+  // "<id>.default-esr") included.
+  QString chosen;
+  for (const QString& n : *names)
+    if (n.endsWith(QLatin1String(".default")) || n.contains(QLatin1String(".default-"))) chosen = n;
   return chosen.isEmpty() ? QString() : joined(profilesFolder, chosen);
 }
 
@@ -215,79 +227,199 @@ QString InternetCleaner::countText(int count) {
   return count == 0 ? QStringLiteral("%1 Item").arg(count) : QStringLiteral("%1 Items").arg(count);
 }
 
-int64_t InternetCleaner::sizeOfEntriesContaining(const QString& folder, const QString& part) const {
+int64_t InternetCleaner::sizeOfEntriesContaining(const QString& folder, const QString& part,
+                                                 Qt::CaseSensitivity cs) const {
   int64_t total = 0;
   for (const QString& n : files_.getAllFileWithPath(folder).value_or(QStringList()))
-    if (n.contains(part)) total += files_.fileSizeWithPath(joined(folder, n));
+    if (n.contains(part, cs)) total += files_.fileSizeWithPath(joined(folder, n));
   return total;
 }
 
-bool InternetCleaner::deleteEntriesContaining(const QString& folder, const QString& part) const {
+bool InternetCleaner::deleteEntriesContaining(const QString& folder, const QString& part, Trouble* trouble,
+                                              Qt::CaseSensitivity cs) const {
   bool ok = true;
   for (const QString& n : files_.getAllFileWithPath(folder).value_or(QStringList()))
-    if (n.contains(part)) ok = deleteFileWithPath(joined(folder, n)) && ok;
+    if (n.contains(part, cs)) ok = deleteFileWithPath(joined(folder, n), ok ? trouble : nullptr) && ok;
   return ok;
 }
 
-int InternetCleaner::countWith(const QString& path, int (ToGetDB::*counter)(const QString&) const) const {
-  if (!files_.isPlainFile(path)) return 0;
-  return (ToGetDB::returnToGetDB()->*counter)(QDir::cleanPath(path));
+int InternetCleaner::countWith(const QString& path, int (ToGetDB::*counter)(const QString&, Trouble*) const,
+                               Trouble* trouble) const {
+  struct stat st {};
+  if (!files_.entryStat(path, &st)) return 0;
+  if (!files_.isPlainFile(path)) {
+    if (trouble) *trouble = {QStringLiteral("%1 is not a plain file: left alone").arg(path), false};
+    return 0;
+  }
+  return (ToGetDB::returnToGetDB()->*counter)(QDir::cleanPath(path), trouble);
 }
 
-bool InternetCleaner::deleteWith(const QString& path, bool (ToGetDB::*remover)(const QString&) const) const {
+bool InternetCleaner::deleteWith(const QString& path, ToGetDB::Outcome (ToGetDB::*remover)(const QString&) const,
+                                 Trouble* trouble) const {
   struct stat st {};
   // No database, no rows: nothing to do. Anything else that is not a plain file stays untouched.
   if (!files_.entryStat(path, &st)) return true;
-  if (!files_.isPlainFile(path)) return false;
-  return (ToGetDB::returnToGetDB()->*remover)(QDir::cleanPath(path));
+  if (!files_.isPlainFile(path)) {
+    if (trouble) *trouble = {QStringLiteral("%1 is not a plain file: left alone").arg(path), false};
+    return false;
+  }
+  const ToGetDB::Outcome out = (ToGetDB::returnToGetDB()->*remover)(QDir::cleanPath(path));
+  if (!out && trouble) *trouble = out.trouble;
+  return out.ok;
 }
 
-QString InternetCleaner::firefoxProfile(const BrowerObj& item) const {
-  return getDefaultWithPath(pathFor(item.urlStr));
+namespace {
+
+// An ini file as Firefox writes profiles.ini and installs.ini: sections of key=value lines.
+QList<std::pair<QString, QHash<QString, QString>>> parseIni(const QByteArray& bytes) {
+  QList<std::pair<QString, QHash<QString, QString>>> sections;
+  for (const QByteArray& raw : bytes.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith('[') && line.endsWith(']')) {
+      sections.append({line.mid(1, line.size() - 2), {}});
+    } else if (const qsizetype eq = line.indexOf('='); eq > 0 && !sections.isEmpty() && !line.startsWith(';')) {
+      sections.last().second.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+  }
+  return sections;
 }
 
-QString InternetCleaner::sizeOfItem(const BrowerObj& item) const {
-  if (item.browserKey == kChrome) return getGoogleFileSizeWithBrower(item);
-  if (item.browserKey == kFirefox) return getFirefoxSizeWithBrower(item);
-  if (item.browserKey == kOpera) return getOpearSizeWithBrower(item);
-  if (item.browserKey == kSafari) return getSafariSizeWithBrower(item);
+}  // namespace
+
+InternetCleaner::FirefoxPlace InternetCleaner::firefoxPlace(const BrowerObj& item) const {
+  FirefoxPlace place;
+  QStringList roots;
+  if (item.name != QLatin1String("Caches") && !item.urlStr.isEmpty()) roots << QDir::cleanPath(pathFor(item.urlStr));
+  for (const QString& r : {env_.home + "/.mozilla/firefox", env_.home + "/.config/mozilla/firefox"})
+    if (!roots.contains(r)) roots << r;
+  for (const QString& r : roots)
+    if (files_.exists(r + "/profiles.ini") || !files_.unreadableWhy(r + "/profiles.ini").isEmpty()) {
+      place.root = r;
+      break;
+    }
+  if (place.root.isEmpty())
+    for (const QString& r : roots)
+      if (files_.exists(r)) {
+        place.root = r;
+        break;
+      }
+  if (place.root.isEmpty()) return place;  // no Firefox data at all
+  if ((place.why = files_.unreadableWhy(place.root)).isEmpty()) place.why = files_.unreadableWhy(place.root + "/profiles.ini");
+  if (!place.why.isEmpty()) return place;
+
+  // The profiles named by the files, in the order Firefox itself goes by.
+  QStringList named;
+  QList<std::pair<QString, QHash<QString, QString>>> profilesIni, installsIni;
+  if (const std::optional<QByteArray> b = files_.readFile(place.root + "/profiles.ini")) profilesIni = parseIni(*b);
+  if (const std::optional<QByteArray> b = files_.readFile(place.root + "/installs.ini")) installsIni = parseIni(*b);
+  for (const auto& [name, keys] : profilesIni)
+    if (name.startsWith(QLatin1String("Install")) && keys.contains(QStringLiteral("Default")))
+      named << keys.value(QStringLiteral("Default"));
+  for (const auto& [name, keys] : installsIni)
+    if (keys.contains(QStringLiteral("Default"))) named << keys.value(QStringLiteral("Default"));
+  for (const auto& [name, keys] : profilesIni)
+    if (name.startsWith(QLatin1String("Profile")) && keys.value(QStringLiteral("Default")) == QLatin1String("1") &&
+        keys.contains(QStringLiteral("Path"))) {
+      // A relative path is the usual; an absolute one counts only inside the home (ProfileFiles).
+      named << keys.value(QStringLiteral("Path"));
+    }
+  for (const QString& n : std::as_const(named)) {
+    if (n.isEmpty()) continue;
+    const QString path = QDir::cleanPath(n.startsWith('/') ? n : place.root + "/" + n);
+    struct stat st {};
+    if (files_.entryStat(path, &st) && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+      place.profile = path;
+      break;
+    }
+  }
+  if (place.profile.isEmpty()) place.profile = getDefaultWithPath(place.root);
+  if (place.profile.isEmpty()) return place;
+  if (place.profile.startsWith(place.root + "/")) {
+    const QString cacheRoot = QDir::cleanPath(pathFor(itemTable().value(kFirefox).toMap().value(QStringLiteral("Caches")).toString()));
+    place.cache = joined(cacheRoot.isEmpty() ? env_.home + "/.cache/mozilla/firefox" : cacheRoot,
+                         place.profile.mid(place.root.size() + 1));
+  }
+  return place;
+}
+
+QString InternetCleaner::sizeOfItem(const BrowerObj& item, Trouble* trouble) const {
+  if (item.browserKey == kChrome) return getGoogleFileSizeWithBrower(item, trouble);
+  if (item.browserKey == kFirefox) return getFirefoxSizeWithBrower(item, trouble);
+  if (item.browserKey == kOpera) return getOpearSizeWithBrower(item, trouble);
+  if (item.browserKey == kSafari) return getSafariSizeWithBrower(item, trouble);
   return {};
 }
 
-QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item) const {
+QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
   if (n == QLatin1String("Session")) return byteText(sizeOfEntriesContaining(p, QStringLiteral("Session")));
-  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getGooglePasswordItems));
-  if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems));
-  if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems));
-  if (n == QLatin1String("Cookies")) return countText(countWith(p, &ToGetDB::getGoogleCookiesItems));
-  if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems));
+  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getGooglePasswordItems, t));
+  if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems, t));
+  if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems, t));
+  if (n == QLatin1String("Cookies")) return countText(countWith(p, &ToGetDB::getGoogleCookiesItems, t));
+  if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems, t));
   return byteText(fileSizeWithPath(p));
 }
 
-QString InternetCleaner::getFirefoxSizeWithBrower(const BrowerObj& item) const {
-  const QString f = firefoxProfile(item);
+int InternetCleaner::firefoxLogins(const QString& profile, Trouble* trouble) const {
+  int n = 0;
+  const QString json = joined(profile, "logins.json");
+  if (files_.exists(json)) {
+    const std::optional<QByteArray> bytes = files_.readFile(json);
+    if (!bytes) {
+      if (trouble) *trouble = {QStringLiteral("%1 cannot be read").arg(json), false};
+      return 0;
+    }
+    n += int(QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("logins")).toArray().size());
+  }
+  for (const char* db : {"logins.db", "signons.sqlite"}) {
+    Trouble t;
+    n += countWith(joined(profile, db), &ToGetDB::getFirefoxPasswordItems, &t);
+    if (t.any()) {
+      if (trouble) *trouble = t;
+      return 0;
+    }
+  }
+  return n;
+}
+
+QString InternetCleaner::getFirefoxSizeWithBrower(const BrowerObj& item, Trouble* t) const {
+  const FirefoxPlace place = firefoxPlace(item);
+  if (!place.why.isEmpty()) {
+    if (t) *t = {place.why, false};
+    return {};
+  }
+  const QString& f = place.profile;
   const QString& n = item.name;
   // Without a profile there is nothing to measure; never a path outside one.
-  auto inProfile = [&](const char* file) { return f.isEmpty() ? 0 : fileSizeWithPath(joined(f, file)); };
+  auto bytesOf = [&](std::initializer_list<const char*> names) {
+    int64_t total = 0;
+    if (!f.isEmpty())
+      for (const char* name : names) total += fileSizeWithPath(joined(f, name));
+    return byteText(total);
+  };
+  auto rows = [&](const char* file, int (ToGetDB::*counter)(const QString&, Trouble*) const) {
+    return countText(f.isEmpty() ? 0 : countWith(joined(f, file), counter, t));
+  };
   if (n == QLatin1String("Caches"))
-    return byteText(f.isEmpty() ? 0 : sizeOfEntriesContaining(f, QStringLiteral("cache")));
-  if (n == QLatin1String("Cookies")) return byteText(inProfile("cookies.sqlite"));
-  if (n == QLatin1String("Browsing History") || n == QLatin1String("Download History") ||
-      n == QLatin1String("Save Password"))
-    return byteText(inProfile("places.sqlite"));
-  if (n == QLatin1String("Session")) return byteText(inProfile("sessionstore.js"));
+    return byteText(place.cache.isEmpty() ? 0 : sizeOfEntriesContaining(place.cache, QStringLiteral("cache"), Qt::CaseInsensitive));
+  if (n == QLatin1String("Cookies")) return bytesOf({"cookies.sqlite", "cookies.sqlite-wal"});
+  if (n == QLatin1String("Session")) return bytesOf({"sessionstore.jsonlz4", "sessionstore.js", "sessionstore-backups"});
+  if (n == QLatin1String("Browsing History")) return rows("places.sqlite", &ToGetDB::getFirefoxHistoryItems);
+  if (n == QLatin1String("Download History")) return rows("places.sqlite", &ToGetDB::getFirefoxDownloadItmes);
+  if (n == QLatin1String("Form Values")) return rows("formhistory.sqlite", &ToGetDB::getFirefoxFormValueItems);
+  if (n == QLatin1String("Save Password")) return countText(f.isEmpty() ? 0 : firefoxLogins(f, t));
   return {};
 }
 
-QString InternetCleaner::getOpearSizeWithBrower(const BrowerObj& item) const {
+QString InternetCleaner::getOpearSizeWithBrower(const BrowerObj& item, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
   if (n == QLatin1String("Session")) return byteText(sizeOfEntriesContaining(p, QStringLiteral("Session")));
-  if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getOperaHistoryItems));
-  if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getOperaDownloadItems));
-  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getOperaPasswordItems));
+  if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getOperaHistoryItems, t));
+  if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getOperaDownloadItems, t));
+  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getOperaPasswordItems, t));
   if (n == QLatin1String("Cookies") || n == QLatin1String("Caches")) return byteText(fileSizeWithPath(p));
   return {};
 }
@@ -300,13 +432,13 @@ bool InternetCleaner::safariFolderWritable() const {
          ::access(QFile::encodeName(safariFolder()).constData(), W_OK) == 0;
 }
 
-QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item) const {
+QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
   if (n == QLatin1String("Caches"))
     return byteText(fileSizeWithPath(p + "Metadata") + fileSizeWithPath(p + "com.apple.Safari"));
   if (n == QLatin1String("Browsing History")) {
-    const int visits = countWith(p, &ToGetDB::getSafariBrowsingHistoryItems);
+    const int visits = countWith(p, &ToGetDB::getSafariBrowsingHistoryItems, t);
     return countText(visits + (files_.exists(safariPath("RecentlyClosedTabs.plist")) ? 1 : 0));
   }
   if (n == QLatin1String("Downloads History")) {
@@ -327,34 +459,52 @@ QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item) const {
 
 QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
   if (item.urlStr.isEmpty()) return {};
-  QString link = files_.linkOnTheWay(pathFor(item.urlStr));
-  if (link.isEmpty() && item.browserKey == kFirefox) {
-    const QString profile = firefoxProfile(item);
-    if (!profile.isEmpty()) link = files_.linkOnTheWay(profile);
+  QStringList paths;
+  if (item.browserKey == kFirefox) {
+    const FirefoxPlace place = firefoxPlace(item);
+    if (!place.why.isEmpty()) return place.why;
+    paths << place.root << place.profile;
+    if (item.name == QLatin1String("Caches")) paths << place.cache;
+  } else {
+    paths << pathFor(item.urlStr);
   }
-  return link.isEmpty() ? QString() : QStringLiteral("%1 is a link: what it leads to is left alone").arg(link);
+  paths.removeAll(QString());
+  for (const QString& p : std::as_const(paths))
+    if (const QString link = files_.linkOnTheWay(p); !link.isEmpty())
+      return QStringLiteral("%1 is a link: what it leads to is left alone").arg(link);
+  for (const QString& p : std::as_const(paths))
+    if (const QString why = files_.unreadableWhy(p); !why.isEmpty()) return why;
+  return {};
 }
 
-bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, QString* why) const {
+bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, Trouble* trouble) const {
   newSize->clear();
-  if (why) why->clear();
+  Trouble local;
+  Trouble* t = trouble ? trouble : &local;
+  *t = {};
   bool ok = false;
   // Everything a clean does happens with the user's file-system rights, so that whatever is
   // swapped or linked into the profile, the kernel refuses what the user could not do.
   const bool ran = SafeFs::runAs(env_.user, [&] {
-    // Data reached through a link is not the profile's own: it is left alone, and that is no success.
+    // Data reached through a link is not the profile's own, and data that cannot be opened cannot
+    // be cleaned: either is left alone, and that is no success.
     if (const QString reason = leftAloneWhy(item); !reason.isEmpty()) {
       qWarning("Browser Cleaner: %s", qUtf8Printable(reason));
-      if (why) *why = reason;
+      *t = {reason, false};
       return;
     }
-    if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize);
-    else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize);
-    else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize);
-    else if (item.browserKey == kSafari) ok = deleteSafariWithBrower(item, newSize);
+    if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize, t);
+    else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize, t);
+    else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize, t);
+    else if (item.browserKey == kSafari) ok = deleteSafariWithBrower(item, newSize, t);
     else ok = true;
   });
-  if (!ran) qWarning("Browser Cleaner: cannot take the user's file-system rights; %s left alone", qUtf8Printable(item.name));
+  if (!ran) {
+    *t = {QStringLiteral("the user's file-system rights could not be taken"), false};
+    qWarning("Browser Cleaner: cannot take the user's file-system rights; %s left alone", qUtf8Printable(item.name));
+  }
+  if (ran && !ok && t->why.isEmpty()) t->why = QStringLiteral("its data could not be removed");
+  if (!ran || !ok) newSize->clear();
   return ran && ok;
 }
 
@@ -368,81 +518,109 @@ bool done(bool ok, const QString& text, QString* newSize) {
 }
 }  // namespace
 
-bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* newSize) const {
+bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
-  if (n == QLatin1String("Session")) return done(deleteEntriesContaining(p, QStringLiteral("Session")), kZeroBytes, newSize);
-  if (n == QLatin1String("Save Password")) return done(deleteWith(p, &ToGetDB::toDeletePasswordWith), kZeroItems, newSize);
+  if (n == QLatin1String("Session"))
+    return done(deleteEntriesContaining(p, QStringLiteral("Session"), t), kZeroBytes, newSize);
+  if (n == QLatin1String("Save Password"))
+    return done(deleteWith(p, &ToGetDB::toDeletePasswordWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Download History"))
-    return done(deleteWith(p, &ToGetDB::toDeleteDownloadWith), kZeroItems, newSize);
+    return done(deleteWith(p, &ToGetDB::toDeleteDownloadWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Browsing History"))
-    return done(deleteWith(p, &ToGetDB::toDeleteHistoryWith), kZeroItems, newSize);
-  if (n == QLatin1String("Cookies")) return done(deleteWith(p, &ToGetDB::toDeleteGoogleCookiesWith), kZeroItems, newSize);
+    return done(deleteWith(p, &ToGetDB::toDeleteHistoryWith, t), kZeroItems, newSize);
+  if (n == QLatin1String("Cookies"))
+    return done(deleteWith(p, &ToGetDB::toDeleteGoogleCookiesWith, t), kZeroItems, newSize);
   // "Web Data" also holds saved addresses, payment cards and search engines: only its form
   // values go, never the file.
-  if (n == QLatin1String("Form Values")) return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith), kZeroItems, newSize);
-  return done(deleteFileWithPath(p), kZeroBytes, newSize);
+  if (n == QLatin1String("Form Values"))
+    return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith, t), kZeroItems, newSize);
+  return done(deleteFileWithPath(p, t), kZeroBytes, newSize);
 }
 
-bool InternetCleaner::deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize) const {
-  const QString f = firefoxProfile(item);
+bool InternetCleaner::deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
+  const FirefoxPlace place = firefoxPlace(item);
+  const QString& f = place.profile;
   const QString& n = item.name;
   const bool byteItem = n == QLatin1String("Caches") || n == QLatin1String("Cookies") || n == QLatin1String("Session");
-  const bool rowItem = n == QLatin1String("Browsing History") || n == QLatin1String("Download History") ||
-                       n == QLatin1String("Save Password");
-  if (!byteItem && !rowItem) return true;
+  if (!place.why.isEmpty()) {
+    *t = {place.why, false};
+    return false;
+  }
   // No profile: nothing of Firefox's to clean, and certainly nothing outside a profile.
   if (f.isEmpty()) return done(true, byteItem ? kZeroBytes : kZeroItems, newSize);
-  if (n == QLatin1String("Caches")) return done(deleteEntriesContaining(f, QStringLiteral("cache")), kZeroBytes, newSize);
-  if (n == QLatin1String("Cookies")) return done(deleteFileWithPath(joined(f, "cookies.sqlite")), kZeroBytes, newSize);
-  if (n == QLatin1String("Session")) return done(deleteFileWithPath(joined(f, "sessionstore.js")), kZeroBytes, newSize);
+  auto removeAll = [&](std::initializer_list<const char*> names) {
+    bool ok = true;
+    for (const char* name : names) ok = deleteFileWithPath(joined(f, name), ok ? t : nullptr) && ok;
+    return ok;
+  };
+  if (n == QLatin1String("Caches"))
+    // "cache2", "startupCache" …
+    return done(place.cache.isEmpty() || deleteEntriesContaining(place.cache, QStringLiteral("cache"), t, Qt::CaseInsensitive),
+                kZeroBytes, newSize);
+  if (n == QLatin1String("Cookies")) return done(removeAll({"cookies.sqlite"}), kZeroBytes, newSize);
+  if (n == QLatin1String("Session"))
+    return done(removeAll({"sessionstore.jsonlz4", "sessionstore.js", "sessionstore-backups"}), kZeroBytes, newSize);
+  // The logins and their backups in every store a release keeps; key4.db (the key that also
+  // guards certificates and the primary password) stays.
+  if (n == QLatin1String("Save Password"))
+    return done(removeAll({"logins.json", "logins-backup.json", "logins.db", "signons.sqlite"}), kZeroItems, newSize);
   const QString places = joined(f, "places.sqlite");
   if (n == QLatin1String("Browsing History"))
-    return done(deleteWith(places, &ToGetDB::firefoxDeleteHistoryWith), kZeroItems, newSize);
+    return done(deleteWith(places, &ToGetDB::firefoxDeleteHistoryWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Download History"))
-    return done(deleteWith(places, &ToGetDB::firefoxDeleteDownloadWith), kZeroItems, newSize);
-  return done(deleteWith(places, &ToGetDB::firefoxDeletePasswordWith), kZeroItems, newSize);
-}
-
-bool InternetCleaner::deleteOpearWithBrower(const BrowerObj& item, QString* newSize) const {
-  const QString p = pathFor(item.urlStr);
-  const QString& n = item.name;
-  if (n == QLatin1String("Caches") || n == QLatin1String("Cookies")) return done(deleteFileWithPath(p), kZeroBytes, newSize);
-  if (n == QLatin1String("Session")) return done(deleteEntriesContaining(p, QStringLiteral("Session")), kZeroBytes, newSize);
-  if (n == QLatin1String("Browsing History"))
-    return done(deleteWith(p, &ToGetDB::operaDeleteHistoryWith), kZeroItems, newSize);
-  if (n == QLatin1String("Download History"))
-    return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith), kZeroItems, newSize);
-  if (n == QLatin1String("Save Password"))
-    return done(deleteWith(p, &ToGetDB::operaDeletePasswordWith), kZeroItems, newSize);
+    return done(deleteWith(places, &ToGetDB::firefoxDeleteDownloadWith, t), kZeroItems, newSize);
+  if (n == QLatin1String("Form Values"))
+    return done(deleteWith(joined(f, "formhistory.sqlite"), &ToGetDB::firefoxDeleteFormValuesWith, t), kZeroItems,
+                newSize);
   return true;
 }
 
-bool InternetCleaner::deleteSafariWithBrower(const BrowerObj& item, QString* newSize) const {
+bool InternetCleaner::deleteOpearWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
+  const QString p = pathFor(item.urlStr);
+  const QString& n = item.name;
+  if (n == QLatin1String("Caches") || n == QLatin1String("Cookies"))
+    return done(deleteFileWithPath(p, t), kZeroBytes, newSize);
+  if (n == QLatin1String("Session"))
+    return done(deleteEntriesContaining(p, QStringLiteral("Session"), t), kZeroBytes, newSize);
+  if (n == QLatin1String("Browsing History"))
+    return done(deleteWith(p, &ToGetDB::operaDeleteHistoryWith, t), kZeroItems, newSize);
+  if (n == QLatin1String("Download History"))
+    return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith, t), kZeroItems, newSize);
+  if (n == QLatin1String("Save Password"))
+    return done(deleteWith(p, &ToGetDB::operaDeletePasswordWith, t), kZeroItems, newSize);
+  return true;
+}
+
+bool InternetCleaner::deleteSafariWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
   if (n == QLatin1String("Caches")) {
-    const bool a = deleteFileWithPath(p + "Metadata");
-    const bool b = deleteFileWithPath(p + "com.apple.Safari");
+    const bool a = deleteFileWithPath(p + "Metadata", t);
+    const bool b = deleteFileWithPath(p + "com.apple.Safari", a ? t : nullptr);
     return done(a && b, kZeroBytes, newSize);
   }
   if (n == QLatin1String("Browsing History")) {
-    const bool a = deleteWith(p, &ToGetDB::safariDeleteHistoryWith);
-    const bool b = deleteFileWithPath(safariPath("RecentlyClosedTabs.plist"));
+    const bool a = deleteWith(p, &ToGetDB::safariDeleteHistoryWith, t);
+    const bool b = deleteFileWithPath(safariPath("RecentlyClosedTabs.plist"), a ? t : nullptr);
     return done(a && b, kZeroItems, newSize);
   }
-  if (n == QLatin1String("Downloads History")) return done(deleteFileWithPath(safariPath("Downloads.plist")), kZeroItems, newSize);
+  if (n == QLatin1String("Downloads History"))
+    return done(deleteFileWithPath(safariPath("Downloads.plist"), t), kZeroItems, newSize);
   if (n == QLatin1String("Cookies")) {
-    const bool a = deleteFileWithPath(safariPath("LocalStorage"));
-    const bool b = deleteFileWithPath(env_.home + "/Library/WebKit/LocalStorage");
+    const bool a = deleteFileWithPath(safariPath("LocalStorage"), t);
+    const bool b = deleteFileWithPath(env_.home + "/Library/WebKit/LocalStorage", a ? t : nullptr);
     return done(a && b, kZeroItems, newSize);
   }
-  return done(deleteFileWithPath(p), kZeroBytes, newSize);
+  return done(deleteFileWithPath(p, t), kZeroBytes, newSize);
 }
 
-bool InternetCleaner::deleteFileWithPath(const QString& path) const {
-  const ProfileFiles::Removal r = files_.deleteFileWithPath(path);
-  return r == ProfileFiles::Removal::Removed || r == ProfileFiles::Removal::Missing;
+bool InternetCleaner::deleteFileWithPath(const QString& path, Trouble* trouble) const {
+  QString why;
+  const ProfileFiles::Removal r = files_.deleteFileWithPath(path, &why);
+  if (r == ProfileFiles::Removal::Removed || r == ProfileFiles::Removal::Missing) return true;
+  if (trouble) *trouble = {why, r == ProfileFiles::Removal::InUse};
+  return false;
 }
 
 QString InternetCleaner::browserKeyForProgram(const QString& programName) {

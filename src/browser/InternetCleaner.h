@@ -52,12 +52,28 @@ class InternetCleaner {
   // The Firefox profile inside a profiles folder; empty when there is none.
   QString getDefaultWithPath(const QString& profilesFolder) const;
 
-  // Sizes: a byte text, a count text or the empty string.
-  QString sizeOfItem(const BrowerObj& item) const;
-  QString getGoogleFileSizeWithBrower(const BrowerObj& item) const;
-  QString getFirefoxSizeWithBrower(const BrowerObj& item) const;
-  QString getOpearSizeWithBrower(const BrowerObj& item) const;
-  QString getSafariSizeWithBrower(const BrowerObj& item) const;
+  // Where Firefox keeps the profile in use: the profiles folder, the profile and its cache folder
+  // (each empty when there is none), or why they cannot be read.
+  struct FirefoxPlace {
+    QString root;
+    QString profile;
+    QString cache;
+    QString why;
+  };
+  // The profiles folders looked at, in order: the one the item names, then the other of the older
+  // (~/.mozilla/firefox) and the newer (~/.config/mozilla/firefox) places. The first that has a
+  // profiles.ini wins, else the first that is there; within it the profile of profiles.ini's
+  // [Install…] section (or installs.ini's), then its Default=1 profile, then the last ".default*"
+  // entry. Its cache is the folder of the same name under ~/.cache/mozilla/firefox.
+  FirefoxPlace firefoxPlace(const BrowerObj& item) const;
+
+  // Sizes: a byte text, a count text or the empty string. trouble, when given, receives why the
+  // data that is there could not be measured (the text is then meaningless).
+  QString sizeOfItem(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
+  QString getGoogleFileSizeWithBrower(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
+  QString getFirefoxSizeWithBrower(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
+  QString getOpearSizeWithBrower(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
+  QString getSafariSizeWithBrower(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
   int64_t fileSizeWithPath(const QString& path) const { return files_.fileSizeWithPath(path); }
   std::optional<QStringList> getAllFileWithPath(const QString& path) const { return files_.getAllFileWithPath(path); }
   static QString byteText(int64_t bytes);
@@ -65,19 +81,22 @@ class InternetCleaner {
   static QString countText(int count);
 
   // Cleaning one item. True when its data is gone (or there was none); newSize then receives the
-  // text to show, which stays empty when the rule leaves the item as it was.
-  // why, when given, receives the reason an item was left alone.
-  bool cleanItem(const BrowerObj& item, QString* newSize, QString* why = nullptr) const;
-  // Why an item is left alone: a folder on the way to its data, or the data itself, is a link.
+  // text to show, which stays empty when the rule leaves the item as it was. Otherwise trouble,
+  // when given, receives why (and whether a running program holds it).
+  bool cleanItem(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble = nullptr) const;
+  // Why an item is left alone before anything is tried: a folder on the way to its data, or the
+  // data itself, is a link, or is there but cannot be opened.
   QString leftAloneWhy(const BrowerObj& item) const;
-  // The size text of an item left alone.
+  // The size texts of an item left alone, that cannot be read, or that a running program holds.
   static QString leftAloneText() { return QStringLiteral("Left alone"); }
-  bool deleteGoogleWithBrower(const BrowerObj& item, QString* newSize) const;
-  bool deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize) const;
-  bool deleteOpearWithBrower(const BrowerObj& item, QString* newSize) const;
-  bool deleteSafariWithBrower(const BrowerObj& item, QString* newSize) const;
+  static QString unreadableText() { return QStringLiteral("Cannot be read"); }
+  static QString inUseText() { return QStringLiteral("In use"); }
+  bool deleteGoogleWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
+  bool deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
+  bool deleteOpearWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
+  bool deleteSafariWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
   // Removes a file or folder below the home; true when it is gone or was never there.
-  bool deleteFileWithPath(const QString& path) const;
+  bool deleteFileWithPath(const QString& path, ToGetDB::Trouble* trouble = nullptr) const;
 
   // The user's Safari folder; Safari is left alone when it cannot be written.
   QString safariFolder() const;
@@ -89,12 +108,17 @@ class InternetCleaner {
  private:
   QString safariPath(const QString& rel) const { return safariFolder() + "/" + rel; }
   // Sum of the sizes of the entries of a folder whose names contain part.
-  int64_t sizeOfEntriesContaining(const QString& folder, const QString& part) const;
-  bool deleteEntriesContaining(const QString& folder, const QString& part) const;
-  QString firefoxProfile(const BrowerObj& item) const;
+  int64_t sizeOfEntriesContaining(const QString& folder, const QString& part,
+                                  Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+  bool deleteEntriesContaining(const QString& folder, const QString& part, ToGetDB::Trouble* trouble,
+                               Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+  // The saved logins of a Firefox profile, in every store an older or newer release keeps.
+  int firefoxLogins(const QString& profile, ToGetDB::Trouble* trouble) const;
   // A database count, 0 unless the path is a plain file below the home.
-  int countWith(const QString& path, int (ToGetDB::*counter)(const QString&) const) const;
-  bool deleteWith(const QString& path, bool (ToGetDB::*remover)(const QString&) const) const;
+  int countWith(const QString& path, int (ToGetDB::*counter)(const QString&, ToGetDB::Trouble*) const,
+                ToGetDB::Trouble* trouble) const;
+  bool deleteWith(const QString& path, ToGetDB::Outcome (ToGetDB::*remover)(const QString&) const,
+                  ToGetDB::Trouble* trouble) const;
 
   Environment env_;
   ProfileFiles files_;

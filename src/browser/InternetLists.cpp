@@ -38,7 +38,14 @@ void InternetViewController::selectRightRow(int row) {
 }
 
 void InternetViewController::changeDetail() {
-  if (const BrowerObjPtr b = selectedBrowser()) nameLabel_->setText(b->name);
+  const BrowerObjPtr b = selectedBrowser();
+  if (b) nameLabel_->setText(b->name);
+  // The chosen item's reason for being left alone, in full; the list shows only a word.
+  const BrowerObjPtr item = b ? b->chrArr.value(rightTableView_->rowNum()) : nullptr;
+  const QString why = item ? item->leftAloneWhy : QString();
+  nodeLabel_->setText(why.isEmpty() ? QStringLiteral("Tick the data to remove.")
+                                    : nodeLabel_->fontMetrics().elidedText(why, Qt::ElideMiddle, nodeLabel_->width()));
+  nodeLabel_->setToolTip(why);
 }
 
 void InternetViewController::selectBrower(BroTableView* table, int row) {

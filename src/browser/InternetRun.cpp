@@ -135,7 +135,7 @@ void InternetViewController::cleanBrowerFiles() {
     for (const BrowerObjPtr& item : jobs) {
       CleanOutcome o;
       o.item = item;
-      o.ok = worker.cleanItem(*item, &o.newSize, &o.why);
+      o.ok = worker.cleanItem(*item, &o.newSize, &o.trouble);
       outcomes << o;
     }
     return outcomes;
@@ -146,7 +146,7 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
   cleaning_ = false;
   isCanClick_ = true;
   backHomeButton_->setButtonEnabled(true);
-  QStringList failed;
+  QStringList inUse, failed;
   QSet<BrowerObj*> touched;
   for (const CleanOutcome& o : outcomes) {
     const BrowerObjPtr parent = o.item->parent();
@@ -154,20 +154,28 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
     o.item->cleanFailed = !o.ok;
     if (o.ok) {
       o.item->isSelect = 0;
+      o.item->leftAloneWhy.clear();
+      o.item->inUse = false;
       if (!o.newSize.isEmpty()) o.item->size = o.newSize;
-    } else {
-      // Left ticked, so that trying again after closing whatever held it is one click.
-      failed << (o.why.isEmpty() ? QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name)
-                                 : QStringLiteral("%1: %2 (left alone: reached through a link)")
-                                       .arg(parent ? parent->name : QString(), o.item->name));
+      continue;
     }
+    // Left ticked, so that trying again after mending whatever held it is one click; the row
+    // keeps saying why.
+    o.item->leftAloneWhy = o.trouble.why;
+    o.item->inUse = o.trouble.inUse;
+    o.item->size = o.trouble.inUse                             ? InternetCleaner::inUseText()
+                   : o.trouble.why.contains(QLatin1String(" is a link")) ? InternetCleaner::leftAloneText()
+                                                                          : QStringLiteral("Not cleaned");
+    const QString name = QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name);
+    if (o.trouble.inUse) inUse << name;
+    else failed << QStringLiteral("%1 (%2)").arg(name, o.trouble.why);
   }
   for (const BrowerObjPtr& b : browserArr_)
-    if (touched.contains(b.get())) b->isSelect = failed.isEmpty() ? 0 : stateOfItems(*b);
+    if (touched.contains(b.get())) b->isSelect = inUse.isEmpty() && failed.isEmpty() ? 0 : stateOfItems(*b);
   reloadTables();
   changeCleanButtonState();
   if (cleanerEndVC_) cleanerEndVC_->closeWindow();
-  auto* vc = new CleanerInterEndViewController(failed);
+  auto* vc = new CleanerInterEndViewController(inUse, failed);
   cleanerEndVC_ = vc;
   presentDialog(vc, mainWindow());
 }

@@ -101,7 +101,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
     BrowerObjPtr item;
     bool ok = false;
     QString newSize;
-    QString why;  // why it was left alone
+    ToGetDB::Trouble trouble;  // why it was not cleaned
   };
 
   void buildScanView();

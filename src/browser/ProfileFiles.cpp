@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,6 +68,46 @@ QString ProfileFiles::linkOnTheWay(const QString& path) const {
     if (!S_ISDIR(st.st_mode)) return {};
     dir.reset(::openat(dir.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.valid()) return {};
+  }
+  return {};
+}
+
+QString ProfileFiles::unreadableWhy(const QString& path) const {
+  if (home_.isEmpty() || home_ == QLatin1String("/")) return {};
+  const QString clean = QDir::cleanPath(path);
+  if (!clean.startsWith(home_ + '/')) return {};
+  SafeFs::Fd dir = SafeFs::openPath(QFile::encodeName(home_).toStdString(), O_RDONLY | O_DIRECTORY);
+  if (!dir.valid()) return QStringLiteral("%1 cannot be opened: %2").arg(home_, QString::fromLocal8Bit(std::strerror(errno)));
+  const QStringList parts = clean.mid(home_.size() + 1).split('/', Qt::SkipEmptyParts);
+  QString walked = home_;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QByteArray name = QFile::encodeName(parts[i]);
+    const QString parent = walked;
+    walked += '/' + parts[i];
+    const bool last = i + 1 == parts.size();
+    struct stat st {};
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {};
+      return QStringLiteral("%1 cannot be opened: %2").arg(parent, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISLNK(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode) && SafeFs::isMountPointAt(dir.get(), name.toStdString()))
+      return QStringLiteral("%1 is a mount point: left alone").arg(walked);
+    if (!S_ISDIR(st.st_mode)) {
+      if (!last) return {};
+      if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a regular file: left alone").arg(walked);
+      const int fd = ::openat(dir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return QStringLiteral("%1 cannot be read: %2").arg(walked, QString::fromLocal8Bit(std::strerror(errno)));
+      ::close(fd);
+      return {};
+    }
+    // Folders on the way need to be searched, the last one listed as well.
+    SafeFs::Fd next(::openat(dir.get(), name.constData(),
+                             (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.valid() && !last && ::faccessat(next.get(), ".", X_OK, AT_EACCESS) != 0) next.reset();
+    if (!next.valid())
+      return QStringLiteral("%1 cannot be opened: %2").arg(walked, QString::fromLocal8Bit(std::strerror(errno)));
+    dir = std::move(next);
   }
   return {};
 }
@@ -141,9 +182,17 @@ std::optional<QByteArray> ProfileFiles::readFile(const QString& path, qint64 max
   return f.read(maxBytes);
 }
 
-ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) const {
+ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path, QString* why) const {
+  if (why) why->clear();
   const std::optional<Anchor> a = anchor(path);
-  if (!a) return Removal::Missing;
+  if (!a) {
+    // Not there, or out of reach: the caller has asked unreadableWhy which of the two.
+    if (const QString reason = unreadableWhy(path); !reason.isEmpty()) {
+      if (why) *why = reason;
+      return Removal::Failed;
+    }
+    return Removal::Missing;
+  }
   const int dirFd = a->dirFd();
   const char* name = a->name().c_str();
   struct stat st {};
@@ -153,12 +202,16 @@ ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) cons
   if (S_ISDIR(st.st_mode)) {
     const SafeFs::RemoveResult r =
         SafeFs::removeTree(dirFd, a->name(), SafeFs::Identity::of(st), {}, QFile::encodeName(path).toStdString());
-    if (!r.ok) qWarning("---%s", r.message().c_str());
+    if (!r.ok) {
+      qWarning("---%s", r.message().c_str());
+      if (why) *why = QString::fromStdString(r.message());
+    }
     ok = r.ok;
   } else if (S_ISREG(st.st_mode) && startsLikeSqlite(dirFd, a->name())) {
     std::unique_ptr<ToGetDB::ExclusiveHold> hold;
     if (ToGetDB::holdExclusively(QDir::cleanPath(path), &hold) == ToGetDB::HoldResult::Busy) {
       qWarning("---%s is in use: left alone", qUtf8Printable(path));
+      if (why) *why = QStringLiteral("%1 is in use by a running program").arg(path);
       return Removal::InUse;
     }
     ok = removeEntryAt(dirFd, a->name(), st);
@@ -175,5 +228,8 @@ ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path) cons
   struct stat now {};
   const bool gone = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, st);
   qInfo("---%s", qUtf8Printable(path));
-  return gone && ok ? Removal::Removed : Removal::Failed;
+  if (gone && ok) return Removal::Removed;
+  if (why && why->isEmpty())
+    *why = QStringLiteral("%1 could not be removed: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  return Removal::Failed;
 }

@@ -38,6 +38,10 @@ class ProfileFiles {
   // link, as a path; empty when there is none. What lies behind such an entry is never touched,
   // and the user is told so.
   QString linkOnTheWay(const QString& path) const;
+  // Why path, which is there, cannot be reached or read: a folder on the way (or path itself) that
+  // may not be opened, or one on another file system. Empty when it can be read or is simply not
+  // there (links are linkOnTheWay's to report).
+  QString unreadableWhy(const QString& path) const;
 
   // lstat of the entry (not followed); false when it is missing or out of bounds.
   bool entryStat(const QString& path, struct stat* st) const;
@@ -59,7 +63,8 @@ class ProfileFiles {
   };
   // Removes a file or a whole folder. A SQLite database goes only when nobody has it open, and
   // together with its journal files, so that no stale journal is later applied to a new file.
-  Removal deleteFileWithPath(const QString& path) const;
+  // why, when given, receives the reason for InUse and Failed.
+  Removal deleteFileWithPath(const QString& path, QString* why = nullptr) const;
 
  private:
   QString home_;

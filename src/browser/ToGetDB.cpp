@@ -1,26 +1,36 @@
 #include "ToGetDB.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
 
+using Trouble = ToGetDB::Trouble;
+
+bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 // A connection to one browser database for the length of one call.
 class Connection {
  public:
-  explicit Connection(const QString& path) {
+  explicit Connection(const QString& path) : path_(path) {
     // Only an existing plain file with a single name: a link or a second hard link could lead a
     // process running as root to someone else's file.
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-      qWarning("Browser database %s: not a plain file", qUtf8Printable(path));
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+      missing_ = errno == ENOENT || errno == ENOTDIR;
+      if (!missing_) why_ = QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+      return;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      why_ = QStringLiteral("%1 is not a plain file: left alone").arg(path);
       return;
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
-      qWarning("Browser database %s cannot be opened: %s", qUtf8Printable(path), db_ ? sqlite3_errmsg(db_) : "");
+      why_ = QStringLiteral("%1 cannot be opened: %2").arg(path, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
       sqlite3_close(db_);
       db_ = nullptr;
       return;
@@ -33,6 +43,10 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   explicit operator bool() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
+  // No file at all: nothing to count or delete, and no trouble either.
+  bool missing() const { return missing_; }
+  // Why the file could not be opened.
+  const QString& why() const { return why_; }
 
   // Runs a statement to its end; the primary result code of the last step.
   int exec(const char* sql) {
@@ -46,15 +60,33 @@ class Connection {
     return rc & 0xff;
   }
 
-  bool hasTable(const char* table) {
+  // A single integer result; rc receives the primary result code (SQLITE_ROW when there was one).
+  long long value(const char* sql, int* rc) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "select 1 from sqlite_master where type = 'table' and name = ?1", -1, &st,
-                           nullptr) != SQLITE_OK)
-      return false;
-    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    long long v = 0;
+    *rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    if (*rc == SQLITE_OK) {
+      *rc = sqlite3_step(st);
+      if (*rc == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+    }
     sqlite3_finalize(st);
-    return found;
+    *rc &= 0xff;
+    return v;
+  }
+
+  // 1 when the table is there, 0 when not, -1 when the schema could not be read (rc says why).
+  int hasTable(const char* table, int* rc) {
+    sqlite3_stmt* st = nullptr;
+    *rc = sqlite3_prepare_v2(db_, "select 1 from sqlite_master where type = 'table' and name = ?1", -1, &st, nullptr);
+    if (*rc != SQLITE_OK) {
+      *rc &= 0xff;
+      return -1;
+    }
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    *rc = sqlite3_step(st) & 0xff;
+    sqlite3_finalize(st);
+    if (*rc == SQLITE_ROW) return 1;
+    return *rc == SQLITE_DONE ? 0 : -1;
   }
 
   QString journalMode() {
@@ -78,10 +110,20 @@ class Connection {
     return clear;
   }
 
-  const char* error() const { return sqlite3_errmsg(db_); }
+  // The reason for a failed step, naming the file.
+  Trouble trouble(int rc) const {
+    Trouble t;
+    t.inUse = busy(rc);
+    t.why = t.inUse ? QStringLiteral("%1 is in use by a running program").arg(path_)
+                    : QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(sqlite3_errmsg(db_)));
+    return t;
+  }
 
  private:
+  QString path_;
   sqlite3* db_ = nullptr;
+  bool missing_ = false;
+  QString why_;
 };
 
 class Hold : public ToGetDB::ExclusiveHold {
@@ -93,6 +135,24 @@ class Hold : public ToGetDB::ExclusiveHold {
   std::unique_ptr<Connection> c_;
 };
 
+// The size of a file beside the database ("-wal", "-journal"); -1 when there is none.
+qint64 sideFileSize(const QString& path, const char* suffix) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
+
+void setTrouble(Trouble* out, const Trouble& t) {
+  if (out) *out = t;
+  if (t.any()) qWarning("---%s", qUtf8Printable(t.why));
+}
+
+// Firefox's places: those a bookmark, a keyword or a download keeps stay with every history clean.
+#define FIREFOX_KEPT_PLACE                                                                       \
+  "(foreign_count > 0 or id in (select fk from moz_bookmarks where fk is not null) or "          \
+  "id in (select place_id from moz_keywords where place_id is not null) or "                     \
+  "id in (select place_id from moz_annos))"
+
 }  // namespace
 
 ToGetDB* ToGetDB::returnToGetDB() {
@@ -100,54 +160,103 @@ ToGetDB* ToGetDB::returnToGetDB() {
   return shared;
 }
 
-int ToGetDB::count(const QString& path, const char* sql) const {
+int ToGetDB::count(const QString& path, const char* table, const char* sql, Trouble* trouble) const {
+  if (trouble) *trouble = {};
   Connection c(path);
-  if (!c) return 0;
-  sqlite3_stmt* st = nullptr;
-  int n = 0;
-  if (sqlite3_prepare_v2(c.handle(), sql, -1, &st, nullptr) != SQLITE_OK) {
-    qWarning("---%s: %s", qUtf8Printable(path), c.error());
-  } else if (sqlite3_step(st) == SQLITE_ROW) {
-    n = sqlite3_column_int(st, 0);
-    qInfo("---%s ------%d", qUtf8Printable(path), n);
-  } else {
-    qWarning("---%s: %s", qUtf8Printable(path), c.error());
+  if (!c) {
+    if (!c.missing()) setTrouble(trouble, Trouble{c.why(), false});
+    return 0;
   }
-  sqlite3_finalize(st);
-  return n;
+  int rc = 0;
+  const int present = c.hasTable(table, &rc);
+  if (present < 0) {
+    setTrouble(trouble, c.trouble(rc));
+    return 0;
+  }
+  if (present == 0) return 0;  // another schema: nothing of this kind in it
+  const long long n = c.value(sql, &rc);
+  if (rc != SQLITE_ROW) {
+    setTrouble(trouble, c.trouble(rc));
+    return 0;
+  }
+  qInfo("---%s ------%lld", qUtf8Printable(path), n);
+  return int(n);
 }
 
-bool ToGetDB::deleteRows(const QString& path, std::initializer_list<const char*> statements) const {
+ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step>& steps) const {
+  Outcome out;
   Connection c(path);
-  if (!c) return false;
-  // Deleted rows are overwritten, not merely unlinked from the file's pages.
-  if (c.exec("pragma secure_delete = on") != SQLITE_DONE || c.exec("begin immediate") != SQLITE_DONE) {
-    qWarning("delete time error: %s: %s", qUtf8Printable(path), c.error());
-    return false;
+  if (!c) {
+    out.trouble.why = c.missing() ? QStringLiteral("%1 does not exist").arg(path) : c.why();
+    qWarning("delete time error: %s", qUtf8Printable(out.trouble.why));
+    return out;
   }
-  bool ok = true;
-  for (const char* sql : statements) {
-    const char* table = sql + sizeof("delete from ") - 1;
-    if (!c.hasTable(table)) continue;
-    if (c.exec(sql) != SQLITE_DONE) {
-      qWarning("delete base error: %s: %s: %s", qUtf8Printable(path), sql, c.error());
-      ok = false;
-      break;
+  auto fail = [&](int rc) {
+    out.trouble = c.trouble(rc);
+    qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+    c.exec("rollback");
+    return out;
+  };
+  // Deleted rows are overwritten, not merely unlinked from the file's pages; the copy the file is
+  // rewritten through stays in memory rather than in a temporary file.
+  int rc = c.exec("pragma secure_delete = on");
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+  c.exec("pragma temp_store = memory");
+  if ((rc = c.exec("begin immediate")) != SQLITE_DONE) return fail(rc);
+  std::vector<const Step*> ran;
+  for (const Step& step : steps) {
+    bool all = true;
+    for (const char* table : step.tables) {
+      const int present = c.hasTable(table, &rc);
+      if (present < 0) return fail(rc);
+      all = all && present == 1;
+    }
+    if (!all) continue;
+    if ((rc = c.exec(step.sql.constData())) != SQLITE_DONE) return fail(rc);
+    ran.push_back(&step);
+  }
+  if ((rc = c.exec("commit")) != SQLITE_DONE) return fail(rc);
+  // Older copies of the rows (left in free pages and in the free space of pages by the browser's
+  // own updates) go only when the whole file is rewritten.
+  if (!ran.empty() && (rc = c.exec("vacuum")) != SQLITE_DONE) {
+    out.trouble = c.trouble(rc);
+    out.trouble.why = QStringLiteral("the rows were deleted, but the file could not be rewritten: ") + out.trouble.why;
+    qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+    return out;
+  }
+  // The deleted rows' old pages may still sit in a write-ahead log: fold it in and empty it.
+  if (c.journalMode() == QLatin1String("wal") && !c.checkpointWal()) {
+    out.trouble = {QStringLiteral("%1: its log is in use by a running program and still holds the deleted rows").arg(path), true};
+    qWarning("---%s", qUtf8Printable(out.trouble.why));
+    return out;
+  }
+  // Judged by effect: no row left, no page of the old content in the log or the journal.
+  for (const Step* step : ran) {
+    const QByteArray check =
+        step->check.isEmpty() ? QByteArray("select count(*) from ") + step->tables.front() : step->check;
+    const long long left = c.value(check.constData(), &rc);
+    if (rc != SQLITE_ROW || left != 0) {
+      out.trouble.why = rc != SQLITE_ROW ? c.trouble(rc).why : QStringLiteral("%1: %2 rows stayed").arg(path).arg(left);
+      qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+      return out;
     }
   }
-  if (ok && c.exec("commit") != SQLITE_DONE) {
-    qWarning("delete time error: %s: %s", qUtf8Printable(path), c.error());
-    ok = false;
-  }
-  if (!ok) {
-    c.exec("rollback");
-    return false;
+  for (const char* suffix : {"-wal", "-journal"}) {
+    if (sideFileSize(path, suffix) > 0) {
+      out.trouble.why = QStringLiteral("%1%2 still holds old pages").arg(path, QLatin1String(suffix));
+      qWarning("---%s", qUtf8Printable(out.trouble.why));
+      return out;
+    }
   }
   qInfo("---%s", qUtf8Printable(path));
-  // The deleted rows' old pages may still sit in a write-ahead log: fold it in and empty it.
-  if (c.journalMode() == QLatin1String("wal") && !c.checkpointWal())
-    qWarning("---%s: the log could not be emptied yet", qUtf8Printable(path));
-  return true;
+  out.ok = true;
+  return out;
+}
+
+ToGetDB::Outcome ToGetDB::deleteTables(const QString& path, std::initializer_list<const char*> tables) const {
+  std::vector<Step> steps;
+  for (const char* t : tables) steps.push_back(Step{{t}, QByteArray("delete from ") + t});
+  return deleteRows(path, steps);
 }
 
 ToGetDB::HoldResult ToGetDB::holdExclusively(const QString& path, std::unique_ptr<ExclusiveHold>* hold) {
@@ -167,46 +276,122 @@ ToGetDB::HoldResult ToGetDB::holdExclusively(const QString& path, std::unique_pt
   return HoldResult::Held;
 }
 
-int ToGetDB::getGoogleHistoryItems(const QString& p) const { return count(p, "select count(*) from urls"); }
-int ToGetDB::getGoogleDownloadItems(const QString& p) const { return count(p, "select count(*) from downloads"); }
-int ToGetDB::getGooglePasswordItems(const QString& p) const { return count(p, "select count(*) from logins"); }
-int ToGetDB::getGoogleCookiesItems(const QString& p) const { return count(p, "select count(*) from cookies"); }
-int ToGetDB::getGoogleFormValueItems(const QString& p) const { return count(p, "select count(*) from autofill"); }
-int ToGetDB::getOperaHistoryItems(const QString& p) const { return count(p, "select count(*) from urls"); }
-int ToGetDB::getOperaDownloadItems(const QString& p) const { return count(p, "select count(*) from downloads"); }
-int ToGetDB::getOperaPasswordItems(const QString& p) const {
-  return count(p, "select count(*) from keyword_search_terms");
+int ToGetDB::getGoogleHistoryItems(const QString& p, Trouble* t) const {
+  return count(p, "urls", "select count(*) from urls", t);
 }
-int ToGetDB::getFirefoxHistoryItems(const QString& p) const {
-  return count(p, "select count(*) from moz_historyvisits");
+int ToGetDB::getGoogleDownloadItems(const QString& p, Trouble* t) const {
+  return count(p, "downloads", "select count(*) from downloads", t);
 }
-int ToGetDB::getFirefoxDownloadItmes(const QString& p) const { return count(p, "select count(*) from moz_annos"); }
-int ToGetDB::getFirefoxPasswordItems(const QString& p) const { return count(p, "select count(*) from moz_keywords"); }
-int ToGetDB::getSafariBrowsingHistoryItems(const QString& p) const {
-  return count(p, "select count(*) from history_visits");
+int ToGetDB::getGooglePasswordItems(const QString& p, Trouble* t) const {
+  return count(p, "logins", "select count(*) from logins", t);
+}
+int ToGetDB::getGoogleCookiesItems(const QString& p, Trouble* t) const {
+  return count(p, "cookies", "select count(*) from cookies", t);
+}
+int ToGetDB::getGoogleFormValueItems(const QString& p, Trouble* t) const {
+  return count(p, "autofill", "select count(*) from autofill", t);
+}
+int ToGetDB::getOperaHistoryItems(const QString& p, Trouble* t) const { return getGoogleHistoryItems(p, t); }
+int ToGetDB::getOperaDownloadItems(const QString& p, Trouble* t) const { return getGoogleDownloadItems(p, t); }
+int ToGetDB::getOperaPasswordItems(const QString& p, Trouble* t) const { return getGooglePasswordItems(p, t); }
+int ToGetDB::getFirefoxHistoryItems(const QString& p, Trouble* t) const {
+  return count(p, "moz_places",
+               "select count(*) from moz_places where id in (select place_id from moz_historyvisits) or not "
+               FIREFOX_KEPT_PLACE,
+               t);
+}
+int ToGetDB::getFirefoxDownloadItmes(const QString& p, Trouble* t) const {
+  return count(p, "moz_annos", "select count(distinct place_id) from moz_annos", t);
+}
+int ToGetDB::getFirefoxPasswordItems(const QString& p, Trouble* t) const {
+  // Current releases keep local logins and a mirror of synced ones; older ones one table.
+  Trouble local;
+  const int n = count(p, "loginsL", "select count(*) from loginsL where is_deleted = 0", &local);
+  if (local.any()) {
+    setTrouble(t, local);
+    return 0;
+  }
+  if (n > 0) return n + count(p, "loginsM", "select count(*) from loginsM where guid not in (select guid from loginsL)", t);
+  const int mirror = count(p, "loginsM", "select count(*) from loginsM", t);
+  return mirror > 0 ? mirror : count(p, "moz_logins", "select count(*) from moz_logins", t);
+}
+int ToGetDB::getFirefoxFormValueItems(const QString& p, Trouble* t) const {
+  return count(p, "moz_formhistory", "select count(*) from moz_formhistory", t);
+}
+int ToGetDB::getSafariBrowsingHistoryItems(const QString& p, Trouble* t) const {
+  return count(p, "history_visits", "select count(*) from history_visits", t);
 }
 
-bool ToGetDB::toDeleteHistoryWith(const QString& p) const { return deleteRows(p, {"delete from urls"}); }
-bool ToGetDB::toDeleteDownloadWith(const QString& p) const {
-  return deleteRows(p, {"delete from downloads", "delete from downloads_url_chains"});
+namespace {
+// Every table of Chrome's "History" that holds a visited address, a page title or a search typed
+// on the way; downloads are an item of their own, the file's meta data and sync state stay.
+#define CHROME_HISTORY_TABLES                                                                       \
+  "urls", "visits", "visit_source", "visited_links", "segments", "segment_usage", "keyword_search_terms", \
+      "content_annotations", "context_annotations", "clusters", "clusters_and_visits", "cluster_keywords", \
+      "cluster_visit_duplicates", "journeys", "journey_history_entries", "journey_continuation_queries"
+}  // namespace
+
+ToGetDB::Outcome ToGetDB::toDeleteHistoryWith(const QString& p) const { return deleteTables(p, {CHROME_HISTORY_TABLES}); }
+ToGetDB::Outcome ToGetDB::toDeleteDownloadWith(const QString& p) const {
+  return deleteTables(p, {"downloads", "downloads_url_chains", "downloads_slices"});
 }
-bool ToGetDB::toDeletePasswordWith(const QString& p) const { return deleteRows(p, {"delete from logins"}); }
-bool ToGetDB::toDeleteGoogleCookiesWith(const QString& p) const { return deleteRows(p, {"delete from cookies"}); }
-bool ToGetDB::toDeleteFormValuesWith(const QString& p) const { return deleteRows(p, {"delete from autofill"}); }
-bool ToGetDB::operaDeleteHistoryWith(const QString& p) const {
-  return deleteRows(p, {"delete from urls", "delete from visits"});
+ToGetDB::Outcome ToGetDB::toDeletePasswordWith(const QString& p) const { return deleteTables(p, {"logins"}); }
+ToGetDB::Outcome ToGetDB::toDeleteGoogleCookiesWith(const QString& p) const { return deleteTables(p, {"cookies"}); }
+ToGetDB::Outcome ToGetDB::toDeleteFormValuesWith(const QString& p) const { return deleteTables(p, {"autofill"}); }
+ToGetDB::Outcome ToGetDB::operaDeleteHistoryWith(const QString& p) const { return deleteTables(p, {CHROME_HISTORY_TABLES}); }
+ToGetDB::Outcome ToGetDB::operaDeleteDownloadWith(const QString& p) const { return toDeleteDownloadWith(p); }
+ToGetDB::Outcome ToGetDB::operaDeletePasswordWith(const QString& p) const { return toDeletePasswordWith(p); }
+
+ToGetDB::Outcome ToGetDB::firefoxDeleteHistoryWith(const QString& p) const {
+  static const std::vector<Step> steps = {
+      {{"moz_historyvisits"}, "delete from moz_historyvisits"},
+      {{"moz_historyvisits_extra"}, "delete from moz_historyvisits_extra"},
+      {{"moz_inputhistory"}, "delete from moz_inputhistory"},
+      {{"moz_places_metadata"}, "delete from moz_places_metadata"},
+      {{"moz_places_metadata_search_queries"}, "delete from moz_places_metadata_search_queries"},
+      {{"moz_newtab_shortcuts_interaction"}, "delete from moz_newtab_shortcuts_interaction"},
+      {{"moz_places", "moz_bookmarks", "moz_keywords", "moz_annos"},
+       "delete from moz_places where not " FIREFOX_KEPT_PLACE,
+       "select count(*) from moz_places where not " FIREFOX_KEPT_PLACE},
+      // What stays was kept by a bookmark or a download: it forgets that it was visited.
+      {{"moz_places"},
+       "update moz_places set visit_count = 0, last_visit_date = null where visit_count != 0 or "
+       "last_visit_date is not null",
+       "select count(*) from moz_places where visit_count != 0 or last_visit_date is not null"},
+      {{"moz_places_extra", "moz_places"},
+       "delete from moz_places_extra where place_id not in (select id from moz_places)",
+       "select count(*) from moz_places_extra where place_id not in (select id from moz_places)"},
+      {{"moz_origins", "moz_places"},
+       "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
+       "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not "
+       "null)"},
+  };
+  return deleteRows(p, steps);
 }
-bool ToGetDB::operaDeleteDownloadWith(const QString& p) const {
-  return deleteRows(p, {"delete from downloads", "delete from downloads_url_chains"});
+
+ToGetDB::Outcome ToGetDB::firefoxDeleteDownloadWith(const QString& p) const {
+  static const std::vector<Step> steps = {
+      {{"moz_annos"}, "delete from moz_annos"},
+      // A place only the download kept, never visited itself, goes with it.
+      {{"moz_places", "moz_bookmarks", "moz_keywords", "moz_annos", "moz_historyvisits"},
+       "delete from moz_places where not " FIREFOX_KEPT_PLACE " and id not in (select place_id from moz_historyvisits)",
+       "select count(*) from moz_places where not " FIREFOX_KEPT_PLACE
+       " and id not in (select place_id from moz_historyvisits)"},
+      {{"moz_places_extra", "moz_places"},
+       "delete from moz_places_extra where place_id not in (select id from moz_places)",
+       "select count(*) from moz_places_extra where place_id not in (select id from moz_places)"},
+      {{"moz_origins", "moz_places"},
+       "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
+       "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not "
+       "null)"},
+  };
+  return deleteRows(p, steps);
 }
-bool ToGetDB::operaDeletePasswordWith(const QString& p) const {
-  return deleteRows(p, {"delete from keyword_search_terms"});
+
+ToGetDB::Outcome ToGetDB::firefoxDeleteFormValuesWith(const QString& p) const {
+  return deleteTables(p, {"moz_formhistory", "moz_history_to_sources", "moz_sources"});
 }
-bool ToGetDB::firefoxDeleteHistoryWith(const QString& p) const {
-  return deleteRows(p, {"delete from moz_historyvisits"});
-}
-bool ToGetDB::firefoxDeleteDownloadWith(const QString& p) const { return deleteRows(p, {"delete from moz_annos"}); }
-bool ToGetDB::firefoxDeletePasswordWith(const QString& p) const { return deleteRows(p, {"delete from moz_keywords"}); }
-bool ToGetDB::safariDeleteHistoryWith(const QString& p) const {
-  return deleteRows(p, {"delete from history_items", "delete from history_visits"});
+
+ToGetDB::Outcome ToGetDB::safariDeleteHistoryWith(const QString& p) const {
+  return deleteTables(p, {"history_items", "history_visits"});
 }

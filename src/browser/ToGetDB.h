@@ -1,50 +1,83 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 // Counts and deletes rows in the browsers' own SQLite databases. Every call opens the file, runs
 // its fixed statements and closes it again; nothing stays open between calls, so calls from any
 // thread do not interfere.
 //
 // The databases belong to the browsers, so a call never creates a file, never follows a link to
-// one, waits a while for a lock and then gives up rather than forcing anything: a delete runs its
-// statements in one transaction (all of them or none), overwrites what it deleted (secure delete)
-// and reports whether it took effect. A table the file does not have holds nothing to delete.
+// one, waits a while for a lock and then gives up rather than forcing anything. A delete runs its
+// statements in one transaction (all of them or none), overwrites what it deleted (secure delete),
+// rewrites the file so that no older copy of a deleted row lingers in its free space, folds the
+// write-ahead log in and empties it, and then checks by effect that the rows are gone from the
+// file, its log and its journal. A table the file does not have holds nothing to delete.
 class ToGetDB {
  public:
+  // Why a call could not do its work: the reason to show, and whether a running program holds
+  // the file (closing the browser may help) rather than something else being wrong.
+  struct Trouble {
+    QString why;
+    bool inUse = false;
+    bool any() const { return !why.isEmpty(); }
+  };
+  // The outcome of a delete: ok when the rows are gone (or there were none).
+  struct Outcome {
+    bool ok = false;
+    Trouble trouble;
+    explicit operator bool() const { return ok; }
+  };
+
   // The shared instance, made on first use from any thread and kept for the life of the process.
   static ToGetDB* returnToGetDB();
 
-  // Counts: 0 when the file or table is missing or the file cannot be read.
-  int getGoogleHistoryItems(const QString& path) const;
-  int getGoogleDownloadItems(const QString& path) const;
-  int getGooglePasswordItems(const QString& path) const;
-  int getGoogleCookiesItems(const QString& path) const;
+  // Counts: 0 when the file or its table is missing. A file that is there but cannot be opened or
+  // read as a database also counts 0, and trouble (when given) then says why.
+  int getGoogleHistoryItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getGoogleDownloadItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getGooglePasswordItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getGoogleCookiesItems(const QString& path, Trouble* trouble = nullptr) const;
   // The form values Chrome keeps in "Web Data" (its autofill table).
-  int getGoogleFormValueItems(const QString& path) const;
-  int getOperaHistoryItems(const QString& path) const;
-  int getOperaDownloadItems(const QString& path) const;
-  int getOperaPasswordItems(const QString& path) const;
-  int getFirefoxHistoryItems(const QString& path) const;
-  int getFirefoxDownloadItmes(const QString& path) const;
-  int getFirefoxPasswordItems(const QString& path) const;
-  int getSafariBrowsingHistoryItems(const QString& path) const;
+  int getGoogleFormValueItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getOperaHistoryItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getOperaDownloadItems(const QString& path, Trouble* trouble = nullptr) const;
+  // Opera keeps its passwords where Chrome does: the logins of "Login Data".
+  int getOperaPasswordItems(const QString& path, Trouble* trouble = nullptr) const;
+  // places.sqlite: the places that have visits or that no bookmark, keyword or download keeps.
+  int getFirefoxHistoryItems(const QString& path, Trouble* trouble = nullptr) const;
+  // places.sqlite: the places that carry download annotations.
+  int getFirefoxDownloadItmes(const QString& path, Trouble* trouble = nullptr) const;
+  // logins.db or signons.sqlite: the saved logins.
+  int getFirefoxPasswordItems(const QString& path, Trouble* trouble = nullptr) const;
+  // formhistory.sqlite: the saved form values.
+  int getFirefoxFormValueItems(const QString& path, Trouble* trouble = nullptr) const;
+  int getSafariBrowsingHistoryItems(const QString& path, Trouble* trouble = nullptr) const;
 
-  // Deletes: true when the rows are gone (or there were none to delete); false when the file is
-  // missing, locked by a running browser or not a database, and then nothing changed.
-  bool toDeleteHistoryWith(const QString& path) const;
-  bool toDeleteDownloadWith(const QString& path) const;
-  bool toDeletePasswordWith(const QString& path) const;
-  bool toDeleteGoogleCookiesWith(const QString& path) const;
+  // Deletes. Not ok when the file is missing, locked by a running browser, not a database, cannot
+  // be written, or the effect check found rows or old pages left; nothing changed then unless the
+  // trouble says so.
+  // Chrome's (and Opera's) history: the visited addresses and titles with every table that holds
+  // one (visits, segments, search terms, annotations, clusters …).
+  Outcome toDeleteHistoryWith(const QString& path) const;
+  Outcome toDeleteDownloadWith(const QString& path) const;
+  Outcome toDeletePasswordWith(const QString& path) const;
+  Outcome toDeleteGoogleCookiesWith(const QString& path) const;
   // Only the form values: saved addresses, payment cards and search engines in the same file stay.
-  bool toDeleteFormValuesWith(const QString& path) const;
-  bool operaDeleteHistoryWith(const QString& path) const;
-  bool operaDeleteDownloadWith(const QString& path) const;
-  bool operaDeletePasswordWith(const QString& path) const;
-  bool firefoxDeleteHistoryWith(const QString& path) const;
-  bool firefoxDeleteDownloadWith(const QString& path) const;
-  bool firefoxDeletePasswordWith(const QString& path) const;
-  bool safariDeleteHistoryWith(const QString& path) const;
+  Outcome toDeleteFormValuesWith(const QString& path) const;
+  Outcome operaDeleteHistoryWith(const QString& path) const;
+  Outcome operaDeleteDownloadWith(const QString& path) const;
+  Outcome operaDeletePasswordWith(const QString& path) const;
+  // Firefox's places.sqlite: every visit, and every place that no bookmark, keyword or download
+  // keeps, with what hangs off them (typed input, page metadata, origins); bookmarks stay.
+  Outcome firefoxDeleteHistoryWith(const QString& path) const;
+  // The download annotations, and the places only a download kept.
+  Outcome firefoxDeleteDownloadWith(const QString& path) const;
+  // The saved form values of formhistory.sqlite.
+  Outcome firefoxDeleteFormValuesWith(const QString& path) const;
+  Outcome safariDeleteHistoryWith(const QString& path) const;
 
   // A hold on a whole database file before it is removed: while it lasts nobody else has the
   // file open for reading or writing.
@@ -62,8 +95,17 @@ class ToGetDB {
 
   QString eraserTimes;
 
+  // One statement of a delete: it runs only when every table it names is in the file, and
+  // afterwards check (a count) must give 0; an empty check counts the rows of the first table.
+  struct Step {
+    std::vector<const char*> tables;
+    QByteArray sql;
+    QByteArray check = {};
+  };
+
  private:
   ToGetDB() = default;
-  int count(const QString& path, const char* table) const;
-  bool deleteRows(const QString& path, std::initializer_list<const char*> tables) const;
+  int count(const QString& path, const char* table, const char* sql, Trouble* trouble) const;
+  Outcome deleteRows(const QString& path, const std::vector<Step>& steps) const;
+  Outcome deleteTables(const QString& path, std::initializer_list<const char*> tables) const;
 };

@@ -81,14 +81,85 @@ void chromeHistory(const QString& path, int urls, int downloads) {
              "insert into urls(url, title, visit_count, last_visit_time) "
              "values ('https://secret.example/page-' || ?1, 'Private page', 1, 13350000000000000)",
              urls);
-  insertRows(path, "insert into visits(url, visit_time) values (?1, 13350000000000000)", urls);
+  insertRows(path, "insert into visits(url, visit_time, segment_id) values (?1, 13350000000000000, ?1)", urls);
   insertRows(path, "insert into keyword_search_terms values (2, ?1, 'secret term', 'secret term')", urls);
+  // Every other table that keeps an address, a title or a search of the visits.
+  insertRows(path, "insert into segments(id, name, url_id) values (?1, 'http://secret.example/seg-' || ?1, ?1)", urls);
+  insertRows(path, "insert into segment_usage(segment_id, time_slot, visit_count) values (?1, 1, 1)", urls);
+  insertRows(path, "insert into visit_source(id, source) values (?1, 1)", urls);
+  insertRows(path,
+             "insert into visited_links(link_url_id, top_level_url, frame_url) values (?1, 'https://secret.example/top', "
+             "'https://secret.example/frame')",
+             urls);
+  insertRows(path,
+             "insert into content_annotations(visit_id, annotation_flags, search_terms, alternative_title, "
+             "has_url_keyed_image) values (?1, 0, 'secret term', 'Private page alt', 0)",
+             urls);
+  insertRows(path, "insert into context_annotations(visit_id, context_annotation_flags) values (?1, 0)", urls);
+  insertRows(path,
+             "insert into clusters_and_visits(cluster_id, visit_id, url_for_deduping, normalized_url, url_for_display) "
+             "values (1, ?1, 'https://secret.example/d', 'https://secret.example/n', 'secret.example')",
+             urls);
   insertRows(path,
              "insert into downloads values (?1, 'guid-' || ?1, '/home/u/Downloads/f' || ?1, '/home/u/Downloads/f' || ?1,"
              " 1, 10, 10, 1, 0, 0, x'', 2, 0, 0, 0, '', '', '', '', '', 'GET', '', '', '', '', '', 'text/plain',"
              " 'text/plain')",
              downloads);
   insertRows(path, "insert into downloads_url_chains values (?1, 0, 'https://dl.example/f' || ?1)", downloads);
+}
+
+void firefoxFiles(const QString& root, const QString& profile, const QString& cache) {
+  // As the browser writes it: the profile in use named by the install's section, an unused older
+  // profile marked Default=1.
+  const QString name = QFileInfo(profile).fileName();
+  writeFile(root + "/profiles.ini", "[Profile1]\nName=default\nIsRelative=1\nPath=a1b2.default\nDefault=1\n\n"
+                                    "[Profile0]\nName=default-release\nIsRelative=1\nPath=" + name.toUtf8() +
+                                        "\n\n[General]\nStartWithLastProfile=1\nVersion=2\n\n"
+                                        "[Install4F96D1932A9F858E]\nDefault=" + name.toUtf8() + "\nLocked=1\n");
+  writeFile(root + "/a1b2.default/times.json", "{}");
+  const QString places = profile + "/places.sqlite";
+  makeDatabase(places, QStringLiteral("firefox-places.sql"));
+  exec(places,
+       "insert into moz_origins(id, prefix, host, frecency) values (1, 'https://', 'ffhist-secret.example', 1),"
+       " (2, 'https://', 'bookmarked.example', 1), (3, 'https://', 'dl.example', 1);"
+       "insert into moz_places(id, url, title, rev_host, visit_count, last_visit_date, guid, foreign_count, origin_id)"
+       " values (1, 'https://bookmarked.example/keep', 'Kept bookmark', 'elpmaxe.dekramkoob.', 3, 1700000000000000,"
+       " 'bookmark-place', 1, 2),"
+       " (2, 'https://ffhist-secret.example/a', 'ffhist-secret title A', 'elpmaxe.terces-tsihff.', 2, 1700000000000000,"
+       " 'place-a', 0, 1),"
+       " (3, 'https://ffhist-secret.example/b', 'ffhist-secret title B', 'elpmaxe.terces-tsihff.', 1, 1700000000000000,"
+       " 'place-b', 0, 1),"
+       " (4, 'https://dl.example/ffdl-secret-source.zip', NULL, 'elpmaxe.ld.', 0, NULL, 'place-dl', 0, 3);"
+       "insert into moz_bookmarks(id, type, fk, parent, position, title, guid) values"
+       " (1, 2, NULL, 0, 0, '', 'root________'), (2, 1, 1, 1, 0, 'Kept bookmark', 'bookmark-guid');"
+       "insert into moz_historyvisits(place_id, visit_date, visit_type) values (1, 1700000000000000, 1),"
+       " (2, 1700000000000000, 1), (2, 1700000000000001, 1), (3, 1700000000000000, 2);"
+       "insert into moz_inputhistory(place_id, input, use_count) values (2, 'ffhist-secret typed', 1);"
+       "insert into moz_places_metadata_search_queries(id, terms) values (1, 'ffhist-secret query');"
+       "insert into moz_places_metadata(place_id, created_at, search_query_id) values (2, 1, 1);"
+       "insert into moz_anno_attributes(id, name) values (1, 'downloads/destinationFileURI');"
+       "insert into moz_annos(place_id, anno_attribute_id, content) values"
+       " (4, 1, 'file:///home/alice/Downloads/ffdl-secret-file.zip');");
+  writeFile(profile + "/logins.json",
+            R"({"nextId":3,"logins":[{"id":1,"hostname":"https://ffpass-secret.example","encryptedUsername":"MEIE-ffpass-secret-u",)"
+            R"("encryptedPassword":"MEIE-ffpass-secret-p"},{"id":2,"hostname":"https://ffpass-secret.example/2",)"
+            R"("encryptedUsername":"x","encryptedPassword":"y"}],"version":3})");
+  writeFile(profile + "/logins-backup.json", R"({"logins":[{"hostname":"https://ffpass-secret.example"}]})");
+  writeFile(profile + "/key4.db", "key4 stays: the key that also guards certificates");
+  makeDatabase(profile + "/formhistory.sqlite", QStringLiteral("firefox-formhistory.sql"));
+  exec(profile + "/formhistory.sqlite",
+       "insert into moz_formhistory(id, fieldname, value, timesUsed) values (1, 'email', 'ffform-secret@example.org', 1),"
+       " (2, 'q', 'ffform-secret search', 2), (3, 'name', 'ffform-secret name', 1);"
+       "insert into moz_sources(id, source) values (1, 'https://ffform-secret.example/form');"
+       "insert into moz_history_to_sources values (1, 1)");
+  writeFile(profile + "/sessionstore.jsonlz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(500, 'j'));
+  writeFile(profile + "/sessionstore-backups/recovery.jsonlz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(100, 'r'));
+  writeFile(profile + "/sessionstore-backups/recovery.baklz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(70, 'b'));
+  writeFile(profile + "/cookies.sqlite", QByteArray("cookie rows ffcookie-secret ") + QByteArray(2000, 'k'));
+  writeFile(profile + "/prefs.js", "user_pref(\"browser.startup.page\", 3);");
+  writeFile(cache + "/cache2/entries/ABCDEF", "ffcache-secret " + QByteArray(9000, 'e'));
+  writeFile(cache + "/startupCache/startupCache.8.little", QByteArray(1000, 's'));
+  writeFile(cache + "/thumbnails/t.png", QByteArray(100, 'p'));
 }
 
 Home::Home(bool populate) {
@@ -133,21 +204,7 @@ Home::Home(bool populate) {
   writeFile(chromeCache() + "/Cache_Data/f_000001", QByteArray(4000, 'c'));
   writeFile(chromeCache() + "/Cache_Data/index", QByteArray(24, 'i'));
 
-  writeFile(home + "/.mozilla/firefox/profiles.ini", "[Profile0]\nName=default-release\n");
-  QDir().mkpath(home + "/.mozilla/firefox/a1b2.default");
-  makeDatabase(firefoxProfile() + "/places.sqlite", QStringLiteral("firefox-places.sql"));
-  insertRows(firefoxProfile() + "/places.sqlite",
-             "insert into moz_places(id, url, title) values (?1, 'https://secret.example/ff-' || ?1, 'Private')", 4);
-  insertRows(firefoxProfile() + "/places.sqlite",
-             "insert into moz_historyvisits(place_id, visit_date, visit_type) values (?1, 1700000000000000, 1)", 4);
-  insertRows(firefoxProfile() + "/places.sqlite",
-             "insert into moz_annos(place_id, content) values (?1, 'file:///home/alice/Downloads/f' || ?1)", 2);
-  insertRows(firefoxProfile() + "/places.sqlite", "insert into moz_keywords(keyword, place_id) values ('k' || ?1, ?1)",
-             1);
-  writeFile(firefoxProfile() + "/cookies.sqlite", QByteArray(2048, 'k'));
-  writeFile(firefoxProfile() + "/sessionstore.js", QByteArray(700, 'j'));
-  writeFile(firefoxCache() + "/cache2/entries/ABCDEF", QByteArray(9000, 'e'));
-  writeFile(firefoxCache() + "/thumbnails/t.png", QByteArray(100, 'p'));
+  firefoxFiles(home + "/.mozilla/firefox", firefoxProfile(), firefoxCache());
 }
 
 InternetCleaner::Environment Home::environment() const {

@@ -23,6 +23,13 @@ QByteArray readAll(const QString& path);
 // Chrome history with urls, visits, downloads (and chains), search terms.
 void chromeHistory(const QString& path, int urls, int downloads);
 
+// A Firefox profile folder (root) with profiles.ini naming profile, an unused older profile, and
+// in profile and its cache folder one marker per item: "ffhist-secret" (visited places, typed
+// input, page metadata), "ffdl-secret" (a download and the place only it keeps), "ffpass-secret"
+// (logins.json and its backup), "ffform-secret" (form history), "ffsess-secret" (session files),
+// "ffcookie-secret" and "ffcache-secret". A bookmarked, visited place stays through every clean.
+void firefoxFiles(const QString& root, const QString& profile, const QString& cache);
+
 // A whole home: Google Chrome's Default profile and caches, Firefox with an old ".default" and a
 // current ".default-release" profile and its cache, and an applications folder whose entries
 // announce "Google Chrome", "Firefox ESR" and an editor.

@@ -76,19 +76,19 @@ TEST(BrowserScan, FindsTheBrowsersOfTheDesktopEntriesWithTheirItemsAndSizes) {
     EXPECT_EQ(item->parent(), chrome);
   }
 
-  // Firefox: the current ".default-release" profile, not the old ".default" one.
+  // Firefox: the profile the install uses, not the older one marked Default=1.
   const BrowerObjPtr firefox = browserNamed(found, "Firefox ESR");
   EXPECT_EQ(firefox->browserKey, "Firefox");
-  EXPECT_EQ(cleaner.getDefaultWithPath(home.home + "/.mozilla/firefox/"), home.firefoxProfile());
-  const qint64 places = QFileInfo(home.firefoxProfile() + "/places.sqlite").size();
+  EXPECT_EQ(cleaner.firefoxPlace(*itemNamed(firefox, "Cookies")).profile, home.firefoxProfile());
+  EXPECT_EQ(cleaner.firefoxPlace(*itemNamed(firefox, "Caches")).cache, home.firefoxCache());
   const QList<std::pair<const char*, QString>> firefoxRows = {
-      {"Browsing History", InternetCleaner::byteText(places)},
-      {"Caches", "9.00 KB"},
-      {"Cookies", "2.05 KB"},
-      {"Download History", InternetCleaner::byteText(places)},
-      {"Form Values", ""},
-      {"Save Password", InternetCleaner::byteText(places)},
-      {"Session", "700 byte"},
+      {"Browsing History", "3 Items"},  // two visited places and one only visited, never bookmarked
+      {"Caches", "10.02 KB"},           // cache2 and startupCache, not the thumbnails
+      {"Cookies", "2.03 KB"},
+      {"Download History", "1 Items"},
+      {"Form Values", "3 Items"},
+      {"Save Password", "2 Items"},
+      {"Session", "739 byte"},
   };
   for (const auto& [item, size] : firefoxRows) EXPECT_EQ(itemNamed(firefox, item)->size, size) << item;
 }
@@ -192,22 +192,26 @@ TEST(BrowserClean, ChromeAndFirefoxLoseExactlyTheirData) {
   EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from credit_cards"), 1);
   EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from keywords"), 2);
   EXPECT_EQ(itemNamed(chrome, "Form Values")->size, "0 Item");
-  for (const QString& gone : {home.chrome("Sessions"), home.chrome("Session Storage"),
-                              home.chromeCache(), home.firefoxCache() + "/cache2",
-                              home.firefoxProfile() + "/cookies.sqlite", home.firefoxProfile() + "/sessionstore.js"})
+  for (const QString& gone : {home.chrome("Sessions"), home.chrome("Session Storage"), home.chromeCache(),
+                              home.firefoxCache() + "/cache2", home.firefoxCache() + "/startupCache",
+                              home.firefoxProfile() + "/cookies.sqlite", home.firefoxProfile() + "/sessionstore.jsonlz4",
+                              home.firefoxProfile() + "/sessionstore-backups", home.firefoxProfile() + "/logins.json",
+                              home.firefoxProfile() + "/logins-backup.json"})
     EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
   for (const QString& kept : {home.chrome("Preferences"), home.firefoxCache() + "/thumbnails/t.png",
-                              home.home + "/.mozilla/firefox/a1b2.default", home.firefoxProfile() + "/places.sqlite"})
+                              home.home + "/.mozilla/firefox/a1b2.default", home.firefoxProfile() + "/places.sqlite",
+                              home.firefoxProfile() + "/key4.db", home.firefoxProfile() + "/prefs.js"})
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
   const QString places = home.firefoxProfile() + "/places.sqlite";
   EXPECT_EQ(queryInt(places, "select count(*) from moz_historyvisits"), 0);
   EXPECT_EQ(queryInt(places, "select count(*) from moz_annos"), 0);
-  EXPECT_EQ(queryInt(places, "select count(*) from moz_keywords"), 0);
-
+  EXPECT_EQ(queryInt(places, "select count(*) from moz_places"), 1) << "only the bookmarked place";
+  EXPECT_EQ(queryInt(home.firefoxProfile() + "/formhistory.sqlite", "select count(*) from moz_formhistory"), 0);
   EXPECT_EQ(itemNamed(chrome, "Browsing History")->size, "0 Item");
   EXPECT_EQ(itemNamed(chrome, "Caches")->size, "0 byte");
   EXPECT_EQ(itemNamed(firefox, "Download History")->size, "0 Item");
-  EXPECT_EQ(itemNamed(firefox, "Form Values")->size, "") << "Firefox's form values have no rule";
+  EXPECT_EQ(itemNamed(firefox, "Form Values")->size, "0 Item");
+  EXPECT_EQ(itemNamed(firefox, "Save Password")->size, "0 Item");
 
   // A second scan sees what is left.
   const BrowerObjPtr again = browserNamed(cleaner.getBrowserArr(), "Google Chrome");
@@ -278,9 +282,11 @@ TEST(BrowserClean, NeverFollowsLinksOutOfTheHome) {
   // Everything in the linked profile folder; the cache lives elsewhere.
   EXPECT_EQ(cleanAll(cleaner, operaBrowser),
             (QStringList{"Browsing History", "Cookies", "Download History", "Form Values", "Save Password", "Session"}));
-  QString size, why;
+  QString size;
+  ToGetDB::Trouble why;
   EXPECT_FALSE(cleaner.cleanItem(*itemNamed(operaBrowser, "Browsing History"), &size, &why));
-  EXPECT_TRUE(why.contains(opera)) << why.toStdString();
+  EXPECT_TRUE(why.why.contains(opera)) << why.why.toStdString();
+  EXPECT_FALSE(why.inUse) << "a link is no running browser";
   EXPECT_EQ(readAll(outside + "/precious.txt"), "keep me");
   EXPECT_EQ(readAll(outside + "/Session Keep"), "keep me too");
   EXPECT_EQ(queryInt(outside + "/History", "select count(*) from urls"), 9);

@@ -250,8 +250,13 @@ TEST(BrowserScreen, AFailureIsShownAndLeftTicked) {
   const BrowerObjPtr chrome = s.browser("Google Chrome");
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
   const BrowerObjPtr history = chrome->chrArr[s.itemRow(chrome, "Browsing History")];
-  EXPECT_EQ(history->size, "120 Items") << "a failure is never shown as 0 Item";
+  EXPECT_EQ(history->size, "In use") << "a failure is never shown as 0 Item";
+  EXPECT_TRUE(history->leftAloneWhy.contains("in use")) << history->leftAloneWhy.toStdString();
   EXPECT_TRUE(history->cleanFailed);
+  // Only a running program's hold sends the user to close the browser.
+  EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(), "They are in use. Close the browser and try again:");
+  EXPECT_EQ(s.vc.cleanerEndVC()->listLabel()->text(),
+            "Google Chrome: Browsing History\nGoogle Chrome: Download History");
   EXPECT_EQ(history->isSelect, 1);
   EXPECT_EQ(chrome->isSelect, 2);
   EXPECT_TRUE(s.vc.cleanButton()->buttonEnabled());
@@ -278,9 +283,17 @@ TEST(BrowserScreen, ALinkedProfileIsLeftAloneAndSaidSo) {
   ASSERT_TRUE(s.vc.cleanerEndVC());
   EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Some items were not cleaned");
   ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
-  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().contains(
-      "Google Chrome: Browsing History (left alone: reached through a link)"));
+  const QString list = s.vc.cleanerEndVC()->listLabel()->text();
+  EXPECT_TRUE(list.contains("Google Chrome: Browsing History (" + profile.chopped(1) +
+                            " is a link: what it leads to is left alone)"))
+      << list.toStdString();
+  EXPECT_FALSE(list.contains("in use"));
+  EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(), "These items could not be cleaned:");
   EXPECT_EQ(queryInt(real + "/History", "select count(*) from urls"), 120);
+  // The row says why, before and after the clean.
+  s.vc.selectLeftRow(s.row("Google Chrome"));
+  s.vc.selectRightRow(s.itemRow(chrome, "Browsing History"));
+  EXPECT_TRUE(s.vc.nodeLabel()->toolTip().contains("is a link")) << s.vc.nodeLabel()->toolTip().toStdString();
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
 }
 

@@ -46,10 +46,19 @@ TEST(ToGetDB, ChromeHistoryCountsAndDeletes) {
   EXPECT_EQ(db()->getGoogleHistoryItems(h), 120);
   EXPECT_EQ(db()->getGoogleDownloadItems(h), 3);
   EXPECT_EQ(db()->getOperaHistoryItems(h), 120);
-  EXPECT_EQ(db()->getOperaPasswordItems(h), 120);  // keyword_search_terms
+  EXPECT_EQ(db()->getOperaPasswordItems(h), 0) << "passwords are in Login Data, never in History";
+  ASSERT_TRUE(readAll(h).contains("secret.example"));
   EXPECT_TRUE(db()->toDeleteHistoryWith(h));
   EXPECT_EQ(db()->getGoogleHistoryItems(h), 0);
-  EXPECT_EQ(queryInt(h, "select count(*) from visits"), 120) << "only the named table is emptied";
+  // No table of the file keeps a visited address, a title or a search typed on the way.
+  for (const char* table : {"visits", "segments", "segment_usage", "visit_source", "visited_links",
+                            "keyword_search_terms", "content_annotations", "context_annotations",
+                            "clusters_and_visits"})
+    EXPECT_EQ(queryInt(h, (QByteArray("select count(*) from ") + table).constData()), 0) << table;
+  EXPECT_FALSE(readAll(h).contains("secret.example"));
+  EXPECT_FALSE(readAll(h).contains("Private page"));
+  EXPECT_FALSE(readAll(h).contains("secret term"));
+  EXPECT_EQ(db()->getGoogleDownloadItems(h), 3) << "downloads are an item of their own";
   EXPECT_TRUE(db()->toDeleteDownloadWith(h));
   EXPECT_EQ(queryInt(h, "select count(*) from downloads"), 0);
   EXPECT_EQ(queryInt(h, "select count(*) from downloads_url_chains"), 0);
@@ -73,9 +82,12 @@ TEST(ToGetDB, EveryOperationOnItsBrowsersTable) {
              "443, 0, 0, 0)",
              6);
   makeDatabase(places, "firefox-places.sql");
+  insertRows(places, "insert into moz_places(id, url, foreign_count) values (?1, 'https://p.example/' || ?1, 0)", 9);
   insertRows(places, "insert into moz_historyvisits(place_id, visit_date) values (?1, 1)", 7);
-  insertRows(places, "insert into moz_annos(place_id, content) values (?1, 'x')", 2);
-  insertRows(places, "insert into moz_keywords(keyword, place_id) values ('k' || ?1, ?1)", 5);
+  insertRows(places, "insert into moz_annos(place_id, content) values (7 + ?1, 'x')", 2);
+  const QString forms = dir.path() + "/formhistory.sqlite";
+  makeDatabase(forms, "firefox-formhistory.sql");
+  insertRows(forms, "insert into moz_formhistory(fieldname, value) values ('f', 'v' || ?1)", 4);
   makeDatabase(safari, "safari-history.sql");
   insertRows(safari,
              "insert into history_items(url, visit_count, daily_visit_counts, should_recompute_derived_visit_counts,"
@@ -86,26 +98,27 @@ TEST(ToGetDB, EveryOperationOnItsBrowsersTable) {
   struct Case {
     const char* name;
     QString path;
-    int (ToGetDB::*count)(const QString&) const;
+    int (ToGetDB::*count)(const QString&, ToGetDB::Trouble*) const;
     int before;
-    bool (ToGetDB::*remove)(const QString&) const;
+    ToGetDB::Outcome (ToGetDB::*remove)(const QString&) const;
   };
   const Case cases[] = {
-      {"chrome passwords", login, &ToGetDB::getGooglePasswordItems, 3, &ToGetDB::toDeletePasswordWith},
+      {"opera passwords", login, &ToGetDB::getOperaPasswordItems, 3, &ToGetDB::operaDeletePasswordWith},
+      {"chrome passwords", login, &ToGetDB::getGooglePasswordItems, 0, &ToGetDB::toDeletePasswordWith},
       {"chrome cookies", cookies, &ToGetDB::getGoogleCookiesItems, 6, &ToGetDB::toDeleteGoogleCookiesWith},
       {"opera downloads", history, &ToGetDB::getOperaDownloadItems, 2, &ToGetDB::operaDeleteDownloadWith},
-      {"opera search terms", history, &ToGetDB::getOperaPasswordItems, 4, &ToGetDB::operaDeletePasswordWith},
       {"opera history", history, &ToGetDB::getOperaHistoryItems, 4, &ToGetDB::operaDeleteHistoryWith},
-      {"firefox visits", places, &ToGetDB::getFirefoxHistoryItems, 7, &ToGetDB::firefoxDeleteHistoryWith},
-      {"firefox annotations", places, &ToGetDB::getFirefoxDownloadItmes, 2, &ToGetDB::firefoxDeleteDownloadWith},
-      {"firefox keywords", places, &ToGetDB::getFirefoxPasswordItems, 5, &ToGetDB::firefoxDeletePasswordWith},
+      {"firefox downloads", places, &ToGetDB::getFirefoxDownloadItmes, 2, &ToGetDB::firefoxDeleteDownloadWith},
+      // The two places only the downloads kept went with them.
+      {"firefox places", places, &ToGetDB::getFirefoxHistoryItems, 7, &ToGetDB::firefoxDeleteHistoryWith},
+      {"firefox form values", forms, &ToGetDB::getFirefoxFormValueItems, 4, &ToGetDB::firefoxDeleteFormValuesWith},
       {"safari visits", safari, &ToGetDB::getSafariBrowsingHistoryItems, 8, &ToGetDB::safariDeleteHistoryWith},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ((db()->*c.count)(c.path), c.before);
+    EXPECT_EQ((db()->*c.count)(c.path, nullptr), c.before);
     EXPECT_TRUE((db()->*c.remove)(c.path));
-    EXPECT_EQ((db()->*c.count)(c.path), 0);
+    EXPECT_EQ((db()->*c.count)(c.path, nullptr), 0);
   }
   EXPECT_EQ(queryInt(history, "select count(*) from visits"), 0) << "Opera's history also empties visits";
   EXPECT_EQ(queryInt(safari, "select count(*) from history_items"), 0);
