@@ -1,0 +1,277 @@
+#include "BrowserFixture.h"
+#include "InternetCleaner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace BrowserFixture;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+BrowerObjPtr itemOf(const QList<BrowerObjPtr>& found, const QString& browserKey, const QString& name) {
+  for (const BrowerObjPtr& b : found)
+    if (b->browserKey == browserKey)
+      for (const BrowerObjPtr& i : b->chrArr)
+        if (i->name == name) return i;
+  return nullptr;
+}
+
+// The files below folder (hidden ones included) whose bytes contain marker.
+QStringList filesContaining(const QString& folder, const QByteArray& marker) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (readAll(path).contains(marker)) out << path.mid(folder.size() + 1);
+  }
+  return out;
+}
+
+void giveHomeToNobody(const Home& home) {
+  ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
+  QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
+  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+}
+
+}  // namespace
+
+// Where Firefox keeps the profile in use, for the layouts older and newer releases write.
+TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
+  struct Case {
+    const char* name;
+    QList<std::pair<const char*, QByteArray>> files;  // relative to the home
+    const char* profile;                               // expected, relative to the home; "" for none
+  };
+  const QByteArray unusedDefault = "[Profile1]\nName=default\nIsRelative=1\nPath=n1.default\nDefault=1\n\n";
+  const Case cases[] = {
+      {"the newer place, as the browser writes it: the install's profile, not the Default=1 one",
+       {{".config/mozilla/firefox/profiles.ini",
+         unusedDefault + "[Profile0]\nName=default-esr\nIsRelative=1\nPath=i2.default-esr\n\n"
+                         "[Install3B6073811A6ABF12]\nDefault=i2.default-esr\nLocked=1\n"},
+        {".config/mozilla/firefox/n1.default/times.json", "{}"},
+        {".config/mozilla/firefox/i2.default-esr/prefs.js", ""}},
+       ".config/mozilla/firefox/i2.default-esr"},
+      {"installs.ini names it when profiles.ini has no install section",
+       {{".mozilla/firefox/profiles.ini", unusedDefault},
+        {".mozilla/firefox/installs.ini", "[3B6073811A6ABF12]\nDefault=z9.default-release\nLocked=1\n"},
+        {".mozilla/firefox/n1.default/prefs.js", ""},
+        {".mozilla/firefox/z9.default-release/prefs.js", ""}},
+       ".mozilla/firefox/z9.default-release"},
+      {"an install's profile that is gone gives way to the Default=1 one",
+       {{".mozilla/firefox/profiles.ini", unusedDefault + "[InstallAB]\nDefault=gone.default-release\n"},
+        {".mozilla/firefox/n1.default/prefs.js", ""},
+        {".mozilla/firefox/z9.default-release/prefs.js", ""}},
+       ".mozilla/firefox/n1.default"},
+      {"without a word in the files, the last \".default\" kind of entry",
+       {{".mozilla/firefox/profiles.ini", "[General]\nStartWithLastProfile=1\n"},
+        {".mozilla/firefox/a1.default/prefs.js", ""},
+        {".mozilla/firefox/b2.default-release/prefs.js", ""},
+        {".mozilla/firefox/c3.dev-edition-default/prefs.js", ""}},
+       ".mozilla/firefox/b2.default-release"},
+      {"the older place wins where both have a profiles.ini, as the browser decides",
+       {{".mozilla/firefox/profiles.ini", "[InstallAB]\nDefault=old.default-release\n"},
+        {".mozilla/firefox/old.default-release/prefs.js", ""},
+        {".config/mozilla/firefox/profiles.ini", "[InstallAB]\nDefault=new.default-release\n"},
+        {".config/mozilla/firefox/new.default-release/prefs.js", ""}},
+       ".mozilla/firefox/old.default-release"},
+      {"an older folder without profiles.ini does not hide the newer place",
+       {{".mozilla/firefox/stray.default/prefs.js", ""},
+        {".config/mozilla/firefox/profiles.ini", "[InstallAB]\nDefault=new.default-release\n"},
+        {".config/mozilla/firefox/new.default-release/prefs.js", ""}},
+       ".config/mozilla/firefox/new.default-release"},
+      {"a profile path outside the home is never taken",
+       {{".mozilla/firefox/profiles.ini", "[Profile0]\nIsRelative=0\nPath=/etc\nDefault=1\n"}},
+       ""},
+      {"no Firefox at all", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home(false);
+    for (const auto& [rel, bytes] : c.files) writeFile(home.home + "/" + rel, bytes);
+    const InternetCleaner cleaner(home.environment());
+    BrowerObj cookies;
+    cookies.browserKey = "Firefox";
+    cookies.name = "Cookies";
+    cookies.urlStr = "%@/.mozilla/firefox/";
+    const InternetCleaner::FirefoxPlace place = cleaner.firefoxPlace(cookies);
+    EXPECT_TRUE(place.why.isEmpty()) << place.why.toStdString();
+    const QString expected = *c.profile ? home.home + "/" + c.profile : QString();
+    EXPECT_EQ(place.profile, expected);
+    if (!expected.isEmpty()) {
+      EXPECT_EQ(place.cache, home.home + "/.cache/mozilla/firefox/" + QFileInfo(expected).fileName());
+    }
+  }
+}
+
+// Each Firefox item alone, on a profile laid out as the browser lays it out: its marker leaves every
+// file of the profile and its cache (databases, logs and journals), every other item's stays, and
+// the bookmark survives.
+TEST(FirefoxClean, EachItemTakesExactlyItsOwnData) {
+  const std::pair<const char*, const char*> items[] = {
+      {"Browsing History", "ffhist-secret"}, {"Download History", "ffdl-secret"}, {"Save Password", "ffpass-secret"},
+      {"Form Values", "ffform-secret"},      {"Session", "ffsess-secret"},        {"Cookies", "ffcookie-secret"},
+      {"Caches", "ffcache-secret"},
+  };
+  for (const auto& [item, marker] : items) {
+    SCOPED_TRACE(item);
+    Home home;
+    const QString places = home.firefoxProfile() + "/places.sqlite";
+    // The browser's last visit still sits in the write-ahead log, held by a connection that
+    // stays open through the clean; a place it expired earlier left its bytes in the free space
+    // of a page that stays in use.
+    sqlite3* browser = nullptr;
+    ASSERT_EQ(sqlite3_open(places.toUtf8().constData(), &browser), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(browser,
+                           "pragma wal_autocheckpoint = 0; pragma secure_delete = off;"
+                           "insert into moz_places(id, url, title, foreign_count) "
+                           "values (9, 'https://ffhist-secret.example/late', 'ffhist-secret late', 0),"
+                           " (10, 'https://ffhist-secret.example/expired', 'ffhist-secret expired', 0);"
+                           "delete from moz_places where id = 10;"
+                           "insert into moz_historyvisits(place_id, visit_date) values (9, 1700000000000009)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(readAll(places + "-wal").contains("ffhist-secret"));
+
+    const InternetCleaner cleaner(home.environment());
+    const BrowerObjPtr it = itemOf(cleaner.getBrowserArr(), "Firefox", item);
+    ASSERT_TRUE(it);
+    QString size;
+    ToGetDB::Trouble trouble;
+    EXPECT_TRUE(cleaner.cleanItem(*it, &size, &trouble)) << trouble.why.toStdString();
+    sqlite3_close(browser);
+    EXPECT_TRUE(size == "0 Item" || size == "0 byte") << size.toStdString();
+
+    for (const QString& folder : {home.firefoxProfile(), home.firefoxCache()})
+      EXPECT_EQ(filesContaining(folder, marker).join(", ").toStdString(), "") << folder.toStdString();
+    for (const auto& [other, otherMarker] : items)
+      if (std::string_view(other) != item) {
+        const QStringList where =
+            filesContaining(home.firefoxProfile(), otherMarker) + filesContaining(home.firefoxCache(), otherMarker);
+        EXPECT_FALSE(where.isEmpty()) << other << " lost its data";
+      }
+    EXPECT_EQ(queryInt(places, "select count(*) from moz_bookmarks b join moz_places p on p.id = b.fk "
+                               "where p.url = 'https://bookmarked.example/keep'"),
+              1);
+    EXPECT_TRUE(readAll(home.firefoxProfile() + "/key4.db").startsWith("key4 stays"));
+    EXPECT_EQ(queryInt(places, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"), 1);
+    // A second scan agrees.
+    const BrowerObjPtr again = itemOf(cleaner.getBrowserArr(), "Firefox", item);
+    EXPECT_TRUE(again->size == "0 Item" || again->size == "0 byte") << again->size.toStdString();
+  }
+}
+
+// Opera keeps its passwords and history where Chrome does; each item takes its own.
+TEST(OperaClean, PasswordsAndHistoryLeaveTheirFiles) {
+  Home home(false);
+  writeFile(home.applications + "/opera.desktop", "[Desktop Entry]\nName=Opera\nType=Application\n");
+  const QString opera = home.home + "/.config/opera";
+  chromeHistory(opera + "/History", 5, 2);
+  makeDatabase(opera + "/Login Data", "chrome-login-data.sql");
+  insertRows(opera + "/Login Data",
+             "insert into logins(origin_url, signon_realm, username_value, password_value, date_created, "
+             "blacklisted_by_user, scheme) values ('https://opass-secret.example/' || ?1, 'https://opass-secret.example/',"
+             " 'opass-secret-user', x'763130', 1, 0, 0)",
+             2);
+  const InternetCleaner cleaner(home.environment());
+  const QList<BrowerObjPtr> found = cleaner.getBrowserArr();
+  const BrowerObjPtr passwords = itemOf(found, "Opera", "Save Password");
+  const BrowerObjPtr history = itemOf(found, "Opera", "Browsing History");
+  ASSERT_TRUE(passwords && history);
+  EXPECT_EQ(passwords->size, "2 Items");
+  EXPECT_EQ(history->size, "5 Items");
+
+  QString size;
+  ASSERT_TRUE(cleaner.cleanItem(*passwords, &size));
+  EXPECT_EQ(filesContaining(opera, "opass-secret").join(", ").toStdString(), "");
+  EXPECT_EQ(queryInt(opera + "/History", "select count(*) from urls"), 5) << "history is another item";
+  ASSERT_TRUE(cleaner.cleanItem(*history, &size));
+  EXPECT_EQ(filesContaining(opera, "secret.example").join(", ").toStdString(), "");
+  EXPECT_EQ(filesContaining(opera, "secret term").join(", ").toStdString(), "");
+  EXPECT_EQ(queryInt(opera + "/History", "select count(*) from downloads"), 2) << "downloads are another item";
+}
+
+// A profile left behind by running the browser with sudo: root's, mode 0700. Nothing in it can be
+// measured or cleaned with the user's rights, and every item says so rather than "0 Item".
+TEST(BrowserClean, AProfileTheUserCannotOpenFailsWithItsReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Home home;
+  giveHomeToNobody(home);
+  for (const QString& folder : {home.firefoxProfile(), home.chrome("").chopped(1)}) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  }
+  InternetCleaner::Environment env = home.environment();
+  bool known = false;
+  env.user = SafeFs::UserRights::of(kNobody, &known);
+  ASSERT_TRUE(known);
+  const InternetCleaner cleaner(env);
+  const QList<BrowerObjPtr> found = cleaner.getBrowserArr();
+  int checked = 0;
+  for (const BrowerObjPtr& b : found)
+    for (const BrowerObjPtr& item : b->chrArr) {
+      // Chrome's cache lives outside its profile folder and stays reachable.
+      if (b->browserKey == "Google Chrome" && item->name == "Caches") continue;
+      SCOPED_TRACE(b->name.toStdString() + ": " + item->name.toStdString());
+      ++checked;
+      EXPECT_EQ(item->size, "Cannot be read");
+      EXPECT_TRUE(item->leftAloneWhy.contains("cannot be opened")) << item->leftAloneWhy.toStdString();
+      QString size;
+      ToGetDB::Trouble trouble;
+      EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+      EXPECT_TRUE(size.isEmpty());
+      EXPECT_TRUE(trouble.why.contains("Permission denied")) << trouble.why.toStdString();
+      EXPECT_FALSE(trouble.inUse) << "closing the browser would not help";
+    }
+  EXPECT_EQ(checked, 13);
+  EXPECT_EQ(queryInt(home.chrome("History"), "select count(*) from urls"), 120);
+  EXPECT_TRUE(QFile::exists(home.firefoxProfile() + "/logins.json"));
+}
+
+// A folder mounted inside a browser's cache (here a bind mount of a folder on the same device) is
+// never entered by the removal: the mount and what it shows stay, and the item says it was not
+// cleaned.
+TEST(BrowserClean, AMountInsideACacheIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Home home;
+  const QString source = home.dir.path() + "/mounted";
+  writeFile(source + "/precious.txt", "keep me");
+  const QString mountPoint = home.firefoxCache() + "/cache2/mnt";
+  ASSERT_TRUE(QDir().mkpath(mountPoint));
+  ASSERT_EQ(::mount(QFile::encodeName(source).constData(), QFile::encodeName(mountPoint).constData(), nullptr,
+                    MS_BIND, nullptr),
+            0)
+      << std::strerror(errno);
+  struct Unmount {
+    QByteArray path;
+    ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(mountPoint)};
+
+  const InternetCleaner cleaner(home.environment());
+  const BrowerObjPtr caches = itemOf(cleaner.getBrowserArr(), "Firefox", "Caches");
+  ASSERT_TRUE(caches);
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_FALSE(cleaner.cleanItem(*caches, &size, &trouble));
+  EXPECT_TRUE(trouble.why.contains("mount")) << trouble.why.toStdString();
+  EXPECT_FALSE(trouble.inUse);
+  EXPECT_EQ(readAll(mountPoint + "/precious.txt"), "keep me");
+  EXPECT_EQ(readAll(source + "/precious.txt"), "keep me");
+  EXPECT_FALSE(QFile::exists(home.firefoxCache() + "/cache2/entries/ABCDEF")) << "the rest of the cache goes";
+  EXPECT_FALSE(QFile::exists(home.firefoxCache() + "/startupCache"));
+  EXPECT_TRUE(readAll(QStringLiteral("/proc/self/mountinfo")).contains(QFile::encodeName(mountPoint)));
+}
