@@ -1,0 +1,296 @@
+// The browsers themselves write a profile (headless, on a page of a server the test starts on
+// localhost), and the cleaner cleans it: this catches drift in the browsers' layouts and schemas
+// that hand-made fixtures cannot.
+#include "BrowserFixture.h"
+#include "InternetCleaner.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace BrowserFixture;
+
+namespace {
+
+// A page with a title, a cookie, stored data and a form that submits itself to a second page.
+const QByteArray kFormPage =
+    "<html><head><title>MarkerTitleZQ</title></head><body>"
+    "<form id='f' action='done.html' method='get'><input name='q' id='q' autocomplete='on'>"
+    "<input type='submit'></form><script>"
+    "localStorage.setItem('k', 'MarkerStoreZQ'); document.cookie = 'mk=MarkerCookieZQ; max-age=99999';"
+    "document.getElementById('q').value = 'MarkerFormZQ';"
+    "setTimeout(function () { document.getElementById('f').requestSubmit(); }, 300);"
+    "</script></body></html>";
+const QByteArray kDonePage = "<html><head><title>MarkerDoneZQ</title></head><body>done</body></html>";
+
+// A small HTTP server on 127.0.0.1 that serves the two pages from a thread of its own.
+class PageServer {
+ public:
+  PageServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PageServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  QString url(const char* page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(page); }
+  bool saw(const char* path) {
+    std::lock_guard<std::mutex> l(lock_);
+    for (const QByteArray& r : requests_)
+      if (r.startsWith(path)) return true;
+    return false;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      QByteArray request;
+      char buf[4096];
+      while (!request.contains("\r\n\r\n")) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, n);
+      }
+      const QByteArray path = request.split(' ').value(1);
+      {
+        std::lock_guard<std::mutex> l(lock_);
+        requests_ << path;
+      }
+      const QByteArray body = path.startsWith("/form.html") ? kFormPage : path.startsWith("/done.html") ? kDonePage : "";
+      const QByteArray head = body.isEmpty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
+      const QByteArray reply = head + "Content-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+      qsizetype sent = 0;
+      while (sent < reply.size()) {
+        const ssize_t n = ::write(c, reply.constData() + sent, size_t(reply.size() - sent));
+        if (n <= 0) break;
+        sent += n;
+      }
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic_bool stop_{false};
+  std::thread thread_;
+  std::mutex lock_;
+  QList<QByteArray> requests_;
+};
+
+// A browser the test starts in a session of its own; whatever is left of that session when the
+// test ends is ended through the session's id, which is the browser's pid.
+class RunningBrowser {
+ public:
+  RunningBrowser(const QString& program, const QStringList& args, const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY",
+                          "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(QString::fromLatin1(v));
+    env.insert(QStringLiteral("HOME"), home);
+    process_.setProcessEnvironment(env);
+    process_.setProgram(program);
+    process_.setArguments(args);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setChildProcessModifier([] { ::setsid(); });
+    process_.start();
+    process_.waitForStarted(10000);
+    pid_ = process_.processId();
+  }
+  ~RunningBrowser() { stop(); }
+  bool started() const { return pid_ > 0; }
+  // Asks the browser to quit (it saves what it holds) and waits; then ends what is left of its
+  // session.
+  void stop() {
+    if (pid_ <= 0) return;
+    if (process_.state() != QProcess::NotRunning) {
+      ::kill(pid_, SIGTERM);
+      if (!process_.waitForFinished(15000)) {
+        ::kill(-pid_, SIGKILL);
+        process_.waitForFinished(5000);
+      }
+    }
+    // Helper processes of the browser's own session, should any outlive it.
+    ::kill(-pid_, SIGKILL);
+    pid_ = 0;
+  }
+
+ private:
+  QProcess process_;
+  qint64 pid_ = 0;
+};
+
+// Waits until one of the files (their bytes, as they are on disk) contains marker.
+bool waitForBytes(const QStringList& files, const QByteArray& marker, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    for (const QString& f : files)
+      if (readAll(f).contains(marker)) return true;
+    ::usleep(200 * 1000);
+  }
+  return false;
+}
+
+QStringList filesContaining(const QString& folder, const QByteArray& marker) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (readAll(path).contains(marker)) out << path.mid(folder.size() + 1);
+  }
+  return out;
+}
+
+// Cleans every item of the browser with that key; the failures, as "<item>: <why>".
+QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, QStringList* sizes) {
+  QStringList failed;
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+    if (b->browserKey == key)
+      for (const BrowerObjPtr& item : b->chrArr) {
+        *sizes << item->name + "=" + item->size;
+        QString size;
+        ToGetDB::Trouble trouble;
+        if (!cleaner.cleanItem(*item, &size, &trouble)) failed << item->name + ": " + trouble.why;
+      }
+  return failed;
+}
+
+QString findProgram(const char* path) { return QFileInfo(QString::fromLatin1(path)).isExecutable() ? QString::fromLatin1(path) : QString(); }
+
+}  // namespace
+
+TEST(RealBrowser, ChromiumWritesAProfileAndTheCleanerEmptiesIt) {
+  const QString chromium = findProgram("/usr/lib/chromium/chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/deps --tests installs it)";
+  Home home(false);
+  writeFile(home.applications + "/google-chrome.desktop", "[Desktop Entry]\nName=Google Chrome\nType=Application\n");
+  PageServer server;
+  ASSERT_GT(server.port(), 0);
+  const QString profile = home.home + "/.config/google-chrome/Default";
+  {
+    // Chromium's profile where Chrome's would be; its cache then goes where Chrome's goes.
+    RunningBrowser browser(chromium,
+                           {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                            "--disable-component-update", "--disable-sync", "--no-first-run",
+                            "--user-data-dir=" + home.home + "/.config/google-chrome", server.url("form.html")},
+                           home.home);
+    ASSERT_TRUE(browser.started());
+    // History reaches its file on the browser's own schedule (about ten seconds).
+    ASSERT_TRUE(waitForBytes({profile + "/History", profile + "/History-journal"}, "MarkerDoneZQ", 30000))
+        << "the browser never wrote its history";
+    EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
+    browser.stop();
+  }
+  ASSERT_TRUE(readAll(profile + "/History").contains("MarkerTitleZQ"));
+
+  const InternetCleaner cleaner(home.environment());
+  QStringList sizes;
+  EXPECT_EQ(cleanEverything(cleaner, "Google Chrome", &sizes).join("; ").toStdString(), "");
+  EXPECT_TRUE(sizes.contains("Browsing History=2 Items")) << sizes.join(", ").toStdString();
+  // Nothing of the visit, the title or the typed value stays in the profile or its cache.
+  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerCookieZQ"}) {
+    EXPECT_EQ(filesContaining(profile, marker).join(", ").toStdString(), "") << marker;
+    EXPECT_EQ(filesContaining(home.home + "/.cache", marker).join(", ").toStdString(), "") << marker;
+  }
+  EXPECT_EQ(filesContaining(profile, QStringLiteral("127.0.0.1:%1/").arg(server.port()).toUtf8())
+                .filter(QRegularExpression("^(History|Web Data|Login Data|Sessions)"))
+                .join(", ")
+                .toStdString(),
+            "");
+  EXPECT_TRUE(QFileInfo::exists(profile + "/Preferences")) << "only the items' data goes";
+}
+
+TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
+  const QString firefox = findProgram("/usr/lib/firefox-esr/firefox-esr");
+  if (firefox.isEmpty()) GTEST_SKIP() << "firefox-esr is not installed (scripts/deps --tests installs it)";
+  Home home(false);
+  writeFile(home.applications + "/firefox-esr.desktop", "[Desktop Entry]\nName=Firefox ESR\nType=Application\n");
+  PageServer server;
+  ASSERT_GT(server.port(), 0);
+  QString profile;
+  {
+    RunningBrowser browser(firefox, {"--headless", "--no-remote", server.url("form.html")}, home.home);
+    ASSERT_TRUE(browser.started());
+    QElapsedTimer t;
+    t.start();
+    // The browser picks its profile folder and name itself; wait for the visit to reach it.
+    bool written = false;
+    while (!written && t.elapsed() < 30000) {
+      QDirIterator it(home.home, {"places.sqlite-wal", "places.sqlite"}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext() && !written) {
+        const QString path = it.next();
+        if (readAll(path).contains("MarkerDoneZQ")) {
+          written = true;
+          profile = QFileInfo(path).path();
+        }
+      }
+      if (!written) ::usleep(200 * 1000);
+    }
+    ASSERT_TRUE(written) << "the browser never wrote its history";
+    EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
+    browser.stop();
+  }
+
+  const InternetCleaner cleaner(home.environment());
+  BrowerObj cookies;
+  cookies.browserKey = "Firefox";
+  cookies.name = "Cookies";
+  cookies.urlStr = "%@/.mozilla/firefox/";
+  const InternetCleaner::FirefoxPlace place = cleaner.firefoxPlace(cookies);
+  EXPECT_EQ(place.profile, profile) << "the profile the browser uses is the one found";
+  ASSERT_FALSE(place.cache.isEmpty());
+  const int bookmarks = queryInt(profile + "/places.sqlite", "select count(*) from moz_bookmarks where fk is not null");
+
+  QStringList sizes;
+  EXPECT_EQ(cleanEverything(cleaner, "Firefox", &sizes).join("; ").toStdString(), "");
+  EXPECT_TRUE(sizes.contains("Browsing History=2 Items")) << sizes.join(", ").toStdString();
+  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerCookieZQ"}) {
+    EXPECT_EQ(filesContaining(profile, marker).join(", ").toStdString(), "") << marker;
+    EXPECT_EQ(filesContaining(place.cache, marker).join(", ").toStdString(), "") << marker;
+  }
+  EXPECT_EQ(filesContaining(profile, "127.0.0.1").filter(QRegularExpression("^(places|formhistory|cookies|session)"))
+                .join(", ")
+                .toStdString(),
+            "");
+  // The browser's own default bookmarks survive the history clean.
+  EXPECT_GT(bookmarks, 0);
+  EXPECT_EQ(queryInt(profile + "/places.sqlite", "select count(*) from moz_bookmarks where fk is not null"), bookmarks);
+  EXPECT_EQ(queryInt(profile + "/places.sqlite",
+                     "select count(*) from moz_bookmarks b left join moz_places p on p.id = b.fk "
+                     "where b.fk is not null and p.id is null"),
+            0);
+}
