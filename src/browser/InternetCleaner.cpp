@@ -420,6 +420,7 @@ QString InternetCleaner::getOpearSizeWithBrower(const BrowerObj& item, Trouble* 
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getOperaHistoryItems, t));
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getOperaDownloadItems, t));
   if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getOperaPasswordItems, t));
+  if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems, t));
   if (n == QLatin1String("Cookies") || n == QLatin1String("Caches")) return byteText(fileSizeWithPath(p));
   return {};
 }
@@ -589,6 +590,9 @@ bool InternetCleaner::deleteOpearWithBrower(const BrowerObj& item, QString* newS
     return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Save Password"))
     return done(deleteWith(p, &ToGetDB::operaDeletePasswordWith, t), kZeroItems, newSize);
+  // Opera keeps form values where Chrome does, beside addresses and cards that stay.
+  if (n == QLatin1String("Form Values"))
+    return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith, t), kZeroItems, newSize);
   return true;
 }
 

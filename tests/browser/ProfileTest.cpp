@@ -175,7 +175,7 @@ TEST(FirefoxClean, EachItemTakesExactlyItsOwnData) {
   }
 }
 
-// Opera keeps its passwords and history where Chrome does; each item takes its own.
+// Opera keeps its passwords, history and form values where Chrome does; each item takes its own.
 TEST(OperaClean, PasswordsAndHistoryLeaveTheirFiles) {
   Home home(false);
   writeFile(home.applications + "/opera.desktop", "[Desktop Entry]\nName=Opera\nType=Application\n");
@@ -187,8 +187,14 @@ TEST(OperaClean, PasswordsAndHistoryLeaveTheirFiles) {
              "blacklisted_by_user, scheme) values ('https://opass-secret.example/' || ?1, 'https://opass-secret.example/',"
              " 'opass-secret-user', x'763130', 1, 0, 0)",
              2);
+  makeDatabase(opera + "/Web Data", "chrome-web-data.sql");
+  exec(opera + "/Web Data", "insert into autofill(name, value, value_lower) values ('email', 'oform-secret', 'oform-secret');"
+                            "insert into credit_cards(guid, name_on_card) values ('card-1', 'Alice')");
   const InternetCleaner cleaner(home.environment());
   const QList<BrowerObjPtr> found = cleaner.getBrowserArr();
+  const BrowerObjPtr forms = itemOf(found, "Opera", "Form Values");
+  ASSERT_TRUE(forms);
+  EXPECT_EQ(forms->size, "1 Items");
   const BrowerObjPtr passwords = itemOf(found, "Opera", "Save Password");
   const BrowerObjPtr history = itemOf(found, "Opera", "Browsing History");
   ASSERT_TRUE(passwords && history);
@@ -203,6 +209,10 @@ TEST(OperaClean, PasswordsAndHistoryLeaveTheirFiles) {
   EXPECT_EQ(filesContaining(opera, "secret.example").join(", ").toStdString(), "");
   EXPECT_EQ(filesContaining(opera, "secret term").join(", ").toStdString(), "");
   EXPECT_EQ(queryInt(opera + "/History", "select count(*) from downloads"), 2) << "downloads are another item";
+  ASSERT_TRUE(cleaner.cleanItem(*forms, &size));
+  EXPECT_EQ(size, "0 Item");
+  EXPECT_EQ(filesContaining(opera, "oform-secret").join(", ").toStdString(), "");
+  EXPECT_EQ(queryInt(opera + "/Web Data", "select count(*) from credit_cards"), 1);
 }
 
 // A profile left behind by running the browser with sudo: root's, mode 0700. Nothing in it can be
