@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ using GalleryShot::settle;
 TEST(BrowserGallery, Pages) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Home home;
+  // Chrome's cache reached through a link: its row says it is left alone, and why.
+  QDir(home.chromeCache()).removeRecursively();
+  QFile::link(home.dir.path(), home.chromeCache());
   InternetViewController screen;
   InternetViewController::Services s;
   s.environment = [&] { return home.environment(); };
@@ -43,7 +47,7 @@ TEST(BrowserGallery, Pages) {
     if (screen.browserArr()[i]->name == "Google Chrome") chrome = i;
   screen.selectLeftRow(chrome);
   screen.selectBrower(screen.rightTableView(), 1);
-  screen.selectRightRow(3);
+  screen.selectRightRow(1);
   QTest::qWait(80);
   save(screen, "lists-chrome-partly.png");
 
@@ -56,6 +60,18 @@ TEST(BrowserGallery, Pages) {
   close->cancelButtonAction();
 
   auto* end = new CleanerInterEndViewController({"Google Chrome: Browsing History", "Google Chrome: Download History"});
+  host = presentDialog(end, &screen);
+  ASSERT_TRUE(host);
+  settle(*host);
+  save(*host, "end-in-use.png");
+  end->closeWindow();
+
+  end = new CleanerInterEndViewController(
+      {"Google Chrome: Cookies"},
+      {"Firefox ESR: Caches (/home/alice/.cache/mozilla/firefox/k3x9.default-release/cache2/mnt is a mount point: "
+       "left alone)",
+       "Firefox ESR: Save Password (/home/alice/.mozilla/firefox/k3x9.default-release cannot be opened: Permission "
+       "denied)"});
   host = presentDialog(end, &screen);
   ASSERT_TRUE(host);
   settle(*host);
