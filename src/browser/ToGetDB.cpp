@@ -253,7 +253,7 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
   return out;
 }
 
-ToGetDB::Outcome ToGetDB::deleteTables(const QString& path, std::initializer_list<const char*> tables) const {
+ToGetDB::Outcome ToGetDB::deleteTables(const QString& path, const std::vector<const char*>& tables) const {
   std::vector<Step> steps;
   for (const char* t : tables) steps.push_back(Step{{t}, QByteArray("delete from ") + t});
   return deleteRows(path, steps);
@@ -325,20 +325,20 @@ int ToGetDB::getSafariBrowsingHistoryItems(const QString& p, Trouble* t) const {
 namespace {
 // Every table of Chrome's "History" that holds a visited address, a page title or a search typed
 // on the way; downloads are an item of their own, the file's meta data and sync state stay.
-#define CHROME_HISTORY_TABLES                                                                       \
-  "urls", "visits", "visit_source", "visited_links", "segments", "segment_usage", "keyword_search_terms", \
-      "content_annotations", "context_annotations", "clusters", "clusters_and_visits", "cluster_keywords", \
-      "cluster_visit_duplicates", "journeys", "journey_history_entries", "journey_continuation_queries"
+const std::vector<const char*> kChromeHistoryTables = {
+    "urls", "visits", "visit_source", "visited_links", "segments", "segment_usage", "keyword_search_terms",
+    "content_annotations", "context_annotations", "clusters", "clusters_and_visits", "cluster_keywords",
+    "cluster_visit_duplicates", "journeys", "journey_history_entries", "journey_continuation_queries"};
 }  // namespace
 
-ToGetDB::Outcome ToGetDB::toDeleteHistoryWith(const QString& p) const { return deleteTables(p, {CHROME_HISTORY_TABLES}); }
+ToGetDB::Outcome ToGetDB::toDeleteHistoryWith(const QString& p) const { return deleteTables(p, kChromeHistoryTables); }
 ToGetDB::Outcome ToGetDB::toDeleteDownloadWith(const QString& p) const {
   return deleteTables(p, {"downloads", "downloads_url_chains", "downloads_slices"});
 }
 ToGetDB::Outcome ToGetDB::toDeletePasswordWith(const QString& p) const { return deleteTables(p, {"logins"}); }
 ToGetDB::Outcome ToGetDB::toDeleteGoogleCookiesWith(const QString& p) const { return deleteTables(p, {"cookies"}); }
 ToGetDB::Outcome ToGetDB::toDeleteFormValuesWith(const QString& p) const { return deleteTables(p, {"autofill"}); }
-ToGetDB::Outcome ToGetDB::operaDeleteHistoryWith(const QString& p) const { return deleteTables(p, {CHROME_HISTORY_TABLES}); }
+ToGetDB::Outcome ToGetDB::operaDeleteHistoryWith(const QString& p) const { return deleteTables(p, kChromeHistoryTables); }
 ToGetDB::Outcome ToGetDB::operaDeleteDownloadWith(const QString& p) const { return toDeleteDownloadWith(p); }
 ToGetDB::Outcome ToGetDB::operaDeletePasswordWith(const QString& p) const { return toDeletePasswordWith(p); }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -107,5 +106,6 @@ class ToGetDB {
   ToGetDB() = default;
   int count(const QString& path, const char* table, const char* sql, Trouble* trouble) const;
   Outcome deleteRows(const QString& path, const std::vector<Step>& steps) const;
-  Outcome deleteTables(const QString& path, std::initializer_list<const char*> tables) const;
+  // Empties the tables, each where the file has it.
+  Outcome deleteTables(const QString& path, const std::vector<const char*>& tables) const;
 };
