@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     ToGetDB::Trouble trouble;
     const bool ok = cleaner.cleanItem(*item, &newSize, &trouble);
     anyFailed = anyFailed || !ok;
-    const QString shown = ok ? (newSize.isEmpty() ? item->size : newSize)
-                             : (trouble.inUse ? InternetCleaner::inUseText() : QStringLiteral("Not cleaned"));
+    const QString shown =
+        ok ? (newSize.isEmpty() ? item->size : newSize) : InternetCleaner::troubleText(trouble, true);
     std::printf("%s\t%s\t%s\t%s\n", field(item->name).constData(), ok ? "ok" : "failed", field(shown).constData(),
                 field(trouble.why).constData());
   }

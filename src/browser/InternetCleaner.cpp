@@ -180,17 +180,12 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     item->iconImage = getIconWithKey(it.key());
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
-    item->leftAloneWhy = leftAloneWhy(*item);
-    if (!item->leftAloneWhy.isEmpty()) {
-      item->size = item->leftAloneWhy.contains(QLatin1String(" is a link")) ? leftAloneText() : unreadableText();
-    } else {
-      ToGetDB::Trouble trouble;
-      item->size = sizeOfItem(*item, &trouble);
-      if (trouble.any()) {
-        item->leftAloneWhy = trouble.why;
-        item->inUse = trouble.inUse;
-        item->size = trouble.inUse ? inUseText() : unreadableText();
-      }
+    ToGetDB::Trouble trouble{leftAloneWhy(*item), false};
+    if (!trouble.any()) item->size = sizeOfItem(*item, &trouble);
+    if (trouble.any()) {
+      item->leftAloneWhy = trouble.why;
+      item->inUse = trouble.inUse;
+      item->size = troubleText(trouble, false);
     }
     browser->chrArr.append(item);
   }
@@ -219,6 +214,12 @@ QString InternetCleaner::getDefaultWithPath(const QString& profilesFolder) const
   for (const QString& n : *names)
     if (n.endsWith(QLatin1String(".default")) || n.contains(QLatin1String(".default-"))) chosen = n;
   return chosen.isEmpty() ? QString() : joined(profilesFolder, chosen);
+}
+
+QString InternetCleaner::troubleText(const ToGetDB::Trouble& trouble, bool afterClean) {
+  if (trouble.inUse) return inUseText();
+  if (trouble.why.endsWith(QLatin1String("left alone"))) return leftAloneText();
+  return afterClean ? QStringLiteral("Not cleaned") : unreadableText();
 }
 
 QString InternetCleaner::byteText(int64_t bytes) { return CommUti::longlongDiskSize(bytes); }

@@ -91,6 +91,9 @@ class InternetCleaner {
   static QString leftAloneText() { return QStringLiteral("Left alone"); }
   static QString unreadableText() { return QStringLiteral("Cannot be read"); }
   static QString inUseText() { return QStringLiteral("In use"); }
+  // The size text of an item in trouble: "In use", "Left alone" (a link, a mount, not a plain
+  // file), else "Cannot be read" before a clean and "Not cleaned" after one.
+  static QString troubleText(const ToGetDB::Trouble& trouble, bool afterClean);
   bool deleteGoogleWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
   bool deleteFirefoxWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;
   bool deleteOpearWithBrower(const BrowerObj& item, QString* newSize, ToGetDB::Trouble* trouble) const;

@@ -163,9 +163,7 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
     // keeps saying why.
     o.item->leftAloneWhy = o.trouble.why;
     o.item->inUse = o.trouble.inUse;
-    o.item->size = o.trouble.inUse                             ? InternetCleaner::inUseText()
-                   : o.trouble.why.contains(QLatin1String(" is a link")) ? InternetCleaner::leftAloneText()
-                                                                          : QStringLiteral("Not cleaned");
+    o.item->size = InternetCleaner::troubleText(o.trouble, true);
     const QString name = QStringLiteral("%1: %2").arg(parent ? parent->name : QString(), o.item->name);
     if (o.trouble.inUse) inUse << name;
     else failed << QStringLiteral("%1 (%2)").arg(name, o.trouble.why);
