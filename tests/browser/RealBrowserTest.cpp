@@ -188,6 +188,25 @@ QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, 
   return failed;
 }
 
+// An item as the item table gives it, without a scan (which would wait on every locked file).
+BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name) {
+  BrowerObj item;
+  item.browserKey = key;
+  item.name = name;
+  item.urlStr = cleaner.itemTable().value(key).toMap().value(name).toString();
+  return item;
+}
+
+// While the browser runs, its history is its own: the clean fails as "in use" and takes nothing.
+void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, const QString& file) {
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_FALSE(cleaner.cleanItem(tableItem(cleaner, key, "Browsing History"), &size, &trouble));
+  EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
+  EXPECT_TRUE(size.isEmpty());
+  EXPECT_TRUE(readAll(file).contains("MarkerDoneZQ") || readAll(file + "-wal").contains("MarkerDoneZQ"));
+}
+
 QString findProgram(const char* path) { return QFileInfo(QString::fromLatin1(path)).isExecutable() ? QString::fromLatin1(path) : QString(); }
 
 }  // namespace
@@ -212,6 +231,7 @@ TEST(RealBrowser, ChromiumWritesAProfileAndTheCleanerEmptiesIt) {
     ASSERT_TRUE(waitForBytes({profile + "/History", profile + "/History-journal"}, "MarkerDoneZQ", 30000))
         << "the browser never wrote its history";
     EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
+    expectHeldByTheBrowser(InternetCleaner(home.environment()), "Google Chrome", profile + "/History");
     browser.stop();
   }
   ASSERT_TRUE(readAll(profile + "/History").contains("MarkerTitleZQ"));
@@ -262,6 +282,7 @@ TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
     }
     ASSERT_TRUE(written) << "the browser never wrote its history";
     EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
+    expectHeldByTheBrowser(InternetCleaner(home.environment()), "Firefox", profile + "/places.sqlite");
     browser.stop();
   }
 
