@@ -17,6 +17,8 @@ sqlite3* openDb(const QString& path) {
   EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK)
       << path.toStdString();
+  // Fixtures need no durability; waiting for the disk on every commit only slows the tests.
+  sqlite3_exec(db, "pragma synchronous = off", nullptr, nullptr, nullptr);
   return db;
 }
 }  // namespace

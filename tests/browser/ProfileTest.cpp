@@ -129,7 +129,9 @@ TEST(FirefoxClean, EachItemTakesExactlyItsOwnData) {
   };
   for (const auto& [item, marker] : items) {
     SCOPED_TRACE(item);
-    Home home;
+    Home home(false);
+    writeFile(home.applications + "/firefox.desktop", "[Desktop Entry]\nName=Firefox\nType=Application\n");
+    firefoxFiles(home.home + "/.mozilla/firefox", home.firefoxProfile(), home.firefoxCache());
     const QString places = home.firefoxProfile() + "/places.sqlite";
     // The browser's last visit still sits in the write-ahead log, held by a connection that
     // stays open through the clean; a place it expired earlier left its bytes in the free space
