@@ -90,8 +90,6 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   vc.setAllSelectOrNoSelect();
   const int ticked = vc.model()->tickedCount();
-  // A plain unlink stands in for the safe remover: what is measured is the interface.
-  vc.services().removePath = [](const QString& p, const SafeFs::Identity&) { return QFile::remove(p); };
 
   QElapsedTimer gap;
   qint64 longest = 0;

@@ -27,8 +27,7 @@ void SameFileDeleteViewController::delDuplicateItems() {
   removeLeaves_ = model_->allSelectNumArr();
   bStopDelTask_ = false;
   isClickStopRemove_ = false;
-  removeFailed_ = 0;
-  removeSkipped_ = 0;
+  removeStayed_.clear();
   freedBytes_ = 0;
   removeJobDone_ = false;
   removeDrain_.start(kRemoveDrainInterval);
@@ -42,18 +41,14 @@ void SameFileDeleteViewController::delDuplicateItems() {
 void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*) {
   const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
   const qsizetype count = items.size();
-  const auto remove = services_.removePath;
+  const auto remove = services_.removeItem;
   for (qsizetype i = 0; i < count; ++i) {
     if (bStopDelTask_.load()) break;
-    const DuplicateRemoval::Item& item = items[i];
-    uint64_t freed = 0;
-    const DuplicateRemoval::Check check = DuplicateRemoval::recheck(item, &freed);
-    // The check and the removal name the same object: a swap in between is refused, not followed.
-    const SafeFs::Identity scanned{dev_t(item.identity.device), ino_t(item.identity.inode)};
-    const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path, scanned);
+    DuplicateRemoval::Outcome outcome =
+        remove ? remove(items[i]) : DuplicateRemoval::Outcome{false, QStringLiteral("no remover"), 0};
     const float percent = float(double(i + 1) * 100.0 / double(count));
     std::lock_guard lock(removeResultsMutex_);
-    removeResults_.push_back({i, removed, check == DuplicateRemoval::Check::Ok, freed, percent});
+    removeResults_.push_back({i, std::move(outcome), percent});
   }
 }
 
@@ -74,15 +69,13 @@ void SameFileDeleteViewController::drainRemoveResults() {
   QString lastPath;
   float lastPercent = -1;
   for (const RemoveResult& r : slice) {
-    if (r.removed) {
-      freedBytes_ += r.freed;
+    if (r.outcome.removed) {
+      freedBytes_ += r.outcome.freed;
       if (r.index < removeLeaves_.size()) gone.append(removeLeaves_[r.index]);
-    } else if (!r.checked) {
-      ++removeSkipped_;
-    } else {
-      ++removeFailed_;
+    } else if (r.index < removeSnapshot_.size()) {
+      removeStayed_.append({removeSnapshot_[r.index].ticked.shown, r.outcome.reason});
     }
-    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].path;
+    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].ticked.shown;
     lastPercent = r.percent;
   }
   if (!gone.isEmpty()) model_->refreshOutlineView(gone);
@@ -113,6 +106,7 @@ void SameFileDeleteViewController::deleteFinishedAfterResults() {
   if (isClickStopRemove_) {
     model_->updateCheckBox();
     auto* fail = new DuplicationDetFailViewController;
+    fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
     finishRemoval();
     presentDialog(fail, mainWindow());
@@ -122,15 +116,15 @@ void SameFileDeleteViewController::deleteFinishedAfterResults() {
 }
 
 void SameFileDeleteViewController::alertCanNotRemoveSome() {
-  if (model_->tickedCount() > 0) {
+  if (model_->tickedCount() > 0 || !removeStayed_.isEmpty()) {
     auto* fail = new DuplicationDetFailViewController;
-    QStringList text;
-    if (removeFailed_ > 0) text << QStringLiteral("Some files that require admin access can't be removed!");
-    if (removeSkipped_ > 0)
-      text << QStringLiteral("Some files were left in place: they changed since the search, or no other copy of them "
-                             "is left.");
     fail->setTitle(QStringLiteral("Some files were not removed"));
-    fail->setFailNode(text.join(QLatin1Char('\n')));
+    const bool refused = std::any_of(removeStayed_.begin(), removeStayed_.end(), [](const QPair<QString, QString>& s) {
+      return s.second.contains(QLatin1String("permission denied"));
+    });
+    fail->setFailNode(refused ? QStringLiteral("Some files that require admin access can't be removed!")
+                              : QStringLiteral("These files are still there:"));
+    fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
     model_->updateCheckBox();
     finishRemoval();

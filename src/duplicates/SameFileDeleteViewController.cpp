@@ -2,7 +2,6 @@
 
 #include "CommUti.h"
 #include "DeleteAllCopiesAlert.h"
-#include "DuplicateRemover.h"
 #include "FileChooserDialog.h"
 #include "Images.h"
 #include "InvokingUser.h"
@@ -99,7 +98,7 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   resize(kWidth, kHeight);
   services_.chooseFolder = chooseFolderWithDialog;
   services_.confirmDeleteAll = confirmWithAlert;
-  services_.removePath = DuplicateRemover::removePath;
+  services_.removeItem = DuplicateRemoval::remove;
   services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
   services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };

@@ -34,7 +34,11 @@ TEST(DuplicatesGallery, Pages) {
   DuplicateViewController view;
   SameFileDeleteViewController* vc = view.sameFileDeleteVC();
   vc->services().chooseFolder = [&](QWidget*, const QString&) { return dir.path(); };
-  vc->services().removePath = [](const QString&, const SafeFs::Identity&) { return false; };
+  // Two reasons a copy stays, so that the failure dialog lists files.
+  vc->services().removeItem = [](const DuplicateRemoval::Item& item) {
+    return DuplicateRemoval::Outcome{
+        false, item.ticked.shown.contains("2023") ? DuplicateRemoval::changedReason() : DuplicateRemoval::noKeptCopyReason(), 0};
+  };
   view.resize(720, 600);
   settle(view);
   save(view, "start.png");

@@ -75,16 +75,18 @@ struct Screen {
   std::mutex removedMutex;
   QString chosen;
 
-  explicit Screen(std::function<bool(const QString&)> remover = nullptr) {
+  // remover stands in for the program's own (which checks and removes for real) where a test
+  // needs an outcome that cannot be made here.
+  explicit Screen(std::function<DuplicateRemoval::Outcome(const DuplicateRemoval::Item&)> remover = nullptr) {
     view.resize(720, 600);
     auto& s = vc->services();
     s.chooseFolder = [this](QWidget*, const QString&) { return chosen; };
     s.confirmDeleteAll = [](QWidget*) { return false; };
     if (remover) {
-      s.removePath = [this, remover](const QString& p, const SafeFs::Identity&) {
+      s.removeItem = [this, remover](const DuplicateRemoval::Item& item) {
         std::lock_guard lock(removedMutex);
-        removed << p;
-        return remover(p);
+        removed << item.ticked.shown;
+        return remover(item);
       };
     }
     s.openFile = [](const QString&) { return true; };
@@ -146,9 +148,10 @@ TEST(DuplicateScreen, ChooseScanTickRemove) {
   EXPECT_EQ(s.view.indexPage(), 0);
 }
 
+// The failure dialog names every copy that stayed, with its own reason.
 TEST(DuplicateScreen, KeptCopyRemovedBehindTheScreenKeepsItsTickedSibling) {
   DupFolder f;
-  Screen s([](const QString& p) { return QFile::remove(p); });
+  Screen s;  // the program's own remover
   s.scan(f.dir.path());
   DuplicateOutlineModel* m = s.vc->model();
   s.vc->segmentSelect(5);  // Pictures
@@ -160,21 +163,27 @@ TEST(DuplicateScreen, KeptCopyRemovedBehindTheScreenKeepsItsTickedSibling) {
   ASSERT_TRUE(QFile::remove(kept));
   s.removeTicked();
   EXPECT_TRUE(QFileInfo::exists(ticked));
-  EXPECT_TRUE(s.removed.isEmpty());
   ASSERT_TRUE(s.vc->failDialog());
-  EXPECT_TRUE(s.vc->failDialog()->failNodeText().contains("left in place"));
+  EXPECT_EQ(s.vc->failDialog()->failNodeText(), "These files are still there:");
+  EXPECT_EQ(s.vc->failDialog()->stayedLines(), QStringList{ticked + ": " + DuplicateRemoval::noKeptCopyReason()});
 }
 
 TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
   DupFolder f;
   // Root may remove anything here: a refusing remover stands for a file it could not remove.
-  Screen s([](const QString&) { return false; });
+  Screen s([](const DuplicateRemoval::Item&) {
+    return DuplicateRemoval::Outcome{false, QStringLiteral("the system refused its removal (permission denied)"), 0};
+  });
   s.scan(f.dir.path());
   s.vc->setAllSelectOrNoSelect();
   s.removeTicked();
   EXPECT_EQ(s.vc->progressDialog(), nullptr);
   ASSERT_TRUE(s.vc->failDialog());
   EXPECT_EQ(s.vc->failDialog()->failNodeText(), "Some files that require admin access can't be removed!");
+  QStringList expected = s.removed;
+  for (QString& line : expected) line += ": the system refused its removal (permission denied)";
+  EXPECT_EQ(s.vc->failDialog()->stayedLines(), expected);
+  EXPECT_EQ(expected.size(), 3);
   EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf", "a/photo.jpg", "b/photo.jpg"}).size(), 5);
   EXPECT_EQ(s.vc->model()->rowCount(), 2);
   EXPECT_EQ(s.view.indexPage(), 2);
@@ -183,7 +192,7 @@ TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
 
 TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {
   DupFolder f;
-  Screen s([](const QString&) { return true; });
+  Screen s([](const DuplicateRemoval::Item&) { return DuplicateRemoval::Outcome{true, QString(), 0}; });
   s.scan(f.dir.path());
   s.vc->removeBtnClicked();
   s.view.buttonAction(false);  // the round button would remove on the result page
@@ -221,7 +230,7 @@ TEST(DuplicateScreen, DropTakesOnlyAFolderGivenFirst) {
 
 TEST(DuplicateScreen, DeleteAllNeedsTheUsersYes) {
   DupFolder f;
-  Screen s([](const QString& p) { return QFile::remove(p); });
+  Screen s;
   s.scan(f.dir.path());
   s.vc->segmentSelect(5);
   const TreeNodePtr group = s.vc->model()->treeData()->childAtIndex(0);
