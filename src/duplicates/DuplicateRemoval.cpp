@@ -19,9 +19,7 @@ namespace DuplicateRemoval {
 
 QString changedReason() { return QStringLiteral("changed since the search"); }
 
-QString noKeptCopyReason() {
-  return QStringLiteral("changed since the search: no copy of it that stays is unchanged");
-}
+QString noKeptCopyReason() { return QStringLiteral("its kept copy changed since the search"); }
 
 namespace {
 

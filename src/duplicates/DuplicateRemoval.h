@@ -46,7 +46,7 @@ struct Outcome {
 
 // The reasons a copy stays.
 QString changedReason();         // "changed since the search"
-QString noKeptCopyReason();      // no copy that stays is unchanged
+QString noKeptCopyReason();      // "its kept copy changed since the search": none that stays is unchanged
 
 // The ticked leaves in order, each with the unticked copies of its group.
 QList<Item> snapshot(const QList<TreeNodePtr>& ticked);

@@ -6,13 +6,27 @@
 #include "TextImageButton.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <QLabel>
 #include <QTreeWidget>
 
 namespace {
 constexpr int kWidth = 440;
-constexpr int kListWidth = 600;
+constexpr int kListWidth = 680;
+
+// Paths lose their start when long (the folders that tell copies apart are at the end); reasons
+// their end.
+class StayedDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = index.column() == 0 ? Qt::ElideLeft : Qt::ElideRight;
+  }
+};
 }  // namespace
 
 DuplicationDetFailViewController::DuplicationDetFailViewController(QWidget* parent) : DialogViewController(parent) {
@@ -23,7 +37,7 @@ DuplicationDetFailViewController::DuplicationDetFailViewController(QWidget* pare
   title_ = PanelLook::label(this, QStringLiteral("Removal stopped"), PanelLook::dialogTitleFont(), PanelLook::white(),
                             QRect(88, 28, 320, 22));
   failNode_ = PanelLook::wrappingLabel(this, QStringLiteral("The removal was cancelled. Files not yet removed are still there."),
-                                       PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 320, 48));
+                                       CommUti::regularFont(13), PanelLook::dialogTextColor(), QRect(88, 56, 320, 48));
   failViewOkBut_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(kWidth - 140, 122, 110, 32));
   connect(failViewOkBut_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
 }
@@ -44,9 +58,8 @@ void DuplicationDetFailViewController::setStayedFiles(const QList<QPair<QString,
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
-    // The folders that tell copies apart sit at the end of a path: a long one loses its start.
-    list_->setTextElideMode(Qt::ElideLeft);
-    list_->setFont(CommUti::lightFont(12));
+    list_->setItemDelegate(new StayedDelegate(list_));
+    list_->setFont(CommUti::regularFont(12));
     list_->header()->setStretchLastSection(true);
     list_->setStyleSheet(QStringLiteral(
         "QTreeWidget { background: #1d1d2a; color: #e4e6ee; border: 1px solid #2c2c3e; }"
@@ -58,9 +71,9 @@ void DuplicationDetFailViewController::setStayedFiles(const QList<QPair<QString,
     row->setToolTip(0, path);
     row->setToolTip(1, reason);
   }
-  // Room for the paths and their reasons; the list scrolls beyond a dozen rows.
+  // Room for the paths and their reasons; the list scrolls beyond ten rows.
   const int rows = int(std::min<qsizetype>(stayed.size(), 10));
-  const int listHeight = 28 + rows * 22;
+  const int listHeight = list_->header()->sizeHint().height() + rows * std::max(list_->sizeHintForRow(0), 18) + 6;
   resize(kListWidth, 56 + 48 + listHeight + 68);
   title_->setGeometry(88, 28, kListWidth - 118, 22);
   failNode_->setGeometry(88, 56, kListWidth - 118, 40);

@@ -3,11 +3,27 @@
 #include "TextImageButton.h"
 
 #include <QLabel>
+#include <QSet>
 #include <algorithm>
 
 void SameFileDeleteViewController::removeBtnClicked() {
   if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
+  // What will really happen: the ticked files, and the groups that lose every copy.
+  QStringList whole;
+  bool partly = false;
+  QSet<const TreeNode*> seen;
+  for (const TreeNodePtr& leaf : model_->allSelectNumArr()) {
+    const TreeNodePtr group = leaf->nodeParent();
+    if (!group || seen.contains(group.get())) continue;
+    seen.insert(group.get());
+    bool all = true;
+    for (const TreeNodePtr& copy : group->children()) all = all && model_->isTicked(copy.get());
+    const auto* d = dynamic_cast<const SimpleNodeData*>(group->nodeData());
+    if (all && d) whole << d->name();
+    else partly = true;
+  }
   auto* vc = new MarkSureDeleteVC;
+  vc->setRemoval(model_->tickedCount(), whole, partly);
   vc->setDelegate(this);
   presentDialog(vc, mainWindow());
 }

@@ -96,6 +96,7 @@ void SameFileDeleteViewController::getPathForSreachDuplicate() {
 void SameFileDeleteViewController::searchFinished() {
   // The worker has returned: what it built is this thread's now.
   twDuplicateSearch_.reset();
+  model_->setShownRoot(duplicateOpt_ ? QString::fromLocal8Bit(duplicateOpt_->searchRoot()) : QString());
   model_->setResult(std::exchange(foundCategories_, {}), searchPath_);
 
   segment_->button(0)->setChecked(true);

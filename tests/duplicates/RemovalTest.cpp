@@ -147,7 +147,9 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
     EXPECT_EQ(fs::exists(fs::symlink_status(t.path("tick/" + name))), !c.removed);
     EXPECT_TRUE(contentExists(t.root(), body));
     if (!c.removed) {
-      EXPECT_TRUE(outcomes[0].reason.startsWith(DuplicateRemoval::changedReason()));
+      EXPECT_TRUE(outcomes[0].reason == DuplicateRemoval::changedReason() ||
+                  outcomes[0].reason == DuplicateRemoval::noKeptCopyReason())
+          << outcomes[0].reason.toStdString();
     }
     // What turned up in the ticked bundle is still there.
     if (fs::exists(t.path("tick/X.app/Contents/added.txt"))) {
