@@ -2,6 +2,7 @@
 
 #include "TreeWalk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -100,6 +101,9 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
   // enough; once it is registered the rest of it need not be walked.
   auto walkOne = [&](const std::string& start) {
     std::vector<int64_t> folderAt;  // table index of the folder at each level, -1 until needed
+    // The folders on the way down: with mounts crossed, a bind mount can show a folder again
+    // inside itself, and it is not walked twice.
+    std::vector<std::pair<uint64_t, uint64_t>> ancestors;
     std::string bundle = rootBundle;
     int bundleLevel = -1;           // level of the bundle folder; -1 when the search folder lies in it
     struct stat bundleSt {};
@@ -119,6 +123,7 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
         if (post) return TreeWalk::Action::Continue;
         rootListed = true;
         folderAt.assign(1, -1);
+        ancestors.assign(1, {uint64_t(e.st.st_dev), uint64_t(e.st.st_ino)});
         status_->setCurrentPath(e.path);
         return nothingQualifies ? TreeWalk::Action::SkipChildren : TreeWalk::Action::Continue;
       }
@@ -147,6 +152,12 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
         if (depth == 1 && !m_bSearchSystemDirectory && root == "/" && IsSystemDirectory(e.path))
           return TreeWalk::Action::SkipChildren;
         if (!bundle.empty() && bundleDone) return TreeWalk::Action::SkipChildren;
+        const std::pair<uint64_t, uint64_t> self{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        if (std::find(ancestors.begin(), ancestors.begin() + std::min(level, ancestors.size()), self) !=
+            ancestors.begin() + std::min(level, ancestors.size()))
+          return TreeWalk::Action::SkipChildren;
+        if (ancestors.size() <= level) ancestors.resize(level + 1);
+        ancestors[level] = self;
         if (bundle.empty() && hasAppExtension(e.name)) {
           bundle = e.path;
           bundleLevel = int(level);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,15 @@ TEST(Removal, VolumeMountedInsideTheFolderIsSearchedAndItsCopyRemoved) {
     EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
     EXPECT_FALSE(fs::exists(t.path("mnt/deep/copy")));
     EXPECT_EQ(readAll(t.path("home/copy")), body);
+
+    // A bind mount that shows the folder again inside itself: each file is listed once, so the
+    // same file is never offered as its own copy.
+    t.write("mnt/deep/copy", body);
+    t.mkdirs("again");
+    ASSERT_EQ(::mount(t.root().c_str(), t.path("again").c_str(), nullptr, MS_BIND | MS_REC, nullptr), 0);
+    const Scan looped(t.root());
+    EXPECT_EQ(looped.leaves().size(), 2u);
+    EXPECT_EQ(::umount2(t.path("again").c_str(), MNT_DETACH), 0);
     EXPECT_TRUE(volume.unmount());
   }
 }
