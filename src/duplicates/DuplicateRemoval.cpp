@@ -21,6 +21,8 @@ QString changedReason() { return QStringLiteral("changed since the search"); }
 
 QString noKeptCopyReason() { return QStringLiteral("its kept copy changed since the search"); }
 
+QString cancelledReason() { return QStringLiteral("the removal was cancelled"); }
+
 namespace {
 
 constexpr size_t kCompareBlock = 1 << 20;
@@ -76,11 +78,12 @@ ssize_t preadFull(int fd, char* buf, size_t n, off_t offset) {
 }
 
 // Both files hold exactly the same size bytes, now.
-bool sameBytes(int a, int b, uint64_t size) {
+bool sameBytes(int a, int b, uint64_t size, const std::atomic_bool* cancel) {
   const size_t block = size_t(std::min<uint64_t>(std::max<uint64_t>(size, 1), kCompareBlock));
   std::unique_ptr<char[]> bufA(new char[block + 1]), bufB(new char[block + 1]);
   uint64_t offset = 0;
   while (offset < size) {
+    if (cancel && cancel->load()) return false;
     const size_t want = size_t(std::min<uint64_t>(block, size - offset));
     if (preadFull(a, bufA.get(), want, off_t(offset)) != ssize_t(want) ||
         preadFull(b, bufB.get(), want, off_t(offset)) != ssize_t(want) || std::memcmp(bufA.get(), bufB.get(), want) != 0)
@@ -93,7 +96,7 @@ bool sameBytes(int a, int b, uint64_t size) {
 
 // A kept copy the removal of `ticked` (open as fd, seen as st) may rely on: the object the search
 // saw, reached without a link, another object than the ticked one, with the same bytes now.
-bool keptFileHolds(const Copy& kept, int fd, const struct stat& st) {
+bool keptFileHolds(const Copy& kept, int fd, const struct stat& st, const std::atomic_bool* cancel) {
   if (!kept.identity.known || kept.identity.isFolder) return false;
   SafeFs::Parent parent = SafeFs::openParent(kept.path.toStdString(), SafeFs::Mounts::Cross);
   if (!parent.valid()) return false;
@@ -102,10 +105,10 @@ bool keptFileHolds(const Copy& kept, int fd, const struct stat& st) {
   struct stat kst {};
   if (::fstat(kfd.get(), &kst) != 0 || !S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return false;
   if (kst.st_dev == st.st_dev && kst.st_ino == st.st_ino) return false;
-  return sameBytes(fd, kfd.get(), uint64_t(st.st_size));
+  return sameBytes(fd, kfd.get(), uint64_t(st.st_size), cancel);
 }
 
-Outcome removeFile(const Item& item) {
+Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
   const Copy& t = item.ticked;
   const SafeFs::Identity id = idOf(t.identity.stamp);
   SafeFs::Failure why;
@@ -119,11 +122,12 @@ Outcome removeFile(const Item& item) {
   if (!item.deleteAll) {
     bool held = false;
     for (const Copy& k : item.kept) {
-      if (keptFileHolds(k, fd.get(), st)) {
+      if (keptFileHolds(k, fd.get(), st, cancel)) {
         held = true;
         break;
       }
     }
+    if (cancel && cancel->load()) return {false, cancelledReason(), 0};
     if (!held) return {false, noKeptCopyReason(), 0};
     // A write while the bytes were compared shows in the stamp.
     if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
@@ -237,17 +241,17 @@ QList<Item> snapshot(const QList<TreeNodePtr>& ticked) {
 
 QList<Item> snapshot(const DuplicateOutlineModel& model) { return snapshot(model.allSelectNumArr()); }
 
-Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user) {
+Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
   std::unique_ptr<SafeFs::ThreadRights> rights;
   if (user && !user->isRoot()) {
     rights = std::make_unique<SafeFs::ThreadRights>(*user);
     if (!rights->valid()) return {false, QStringLiteral("the user's rights could not be taken"), 0};
   }
   if (!item.ticked.identity.known) return {false, changedReason(), 0};
-  return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item);
+  return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item, cancel);
 }
 
-Outcome remove(const Item& item) {
+Outcome remove(const Item& item, const std::atomic_bool* cancel) {
   const QByteArray& path = item.ticked.path;
   const UserAccount account = InvokingUser::current();
   const QByteArray home = QFile::encodeName(QDir::cleanPath(account.home));
@@ -259,9 +263,9 @@ Outcome remove(const Item& item) {
     bool valid = false;
     const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &valid);
     if (!valid) return {false, QStringLiteral("the user's rights could not be taken"), 0};
-    return removeWithRights(item, &rights);
+    return removeWithRights(item, &rights, cancel);
   }
-  return removeWithRights(item, nullptr);
+  return removeWithRights(item, nullptr, cancel);
 }
 
 }  // namespace DuplicateRemoval

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 class DuplicateOutlineModel;
@@ -45,6 +46,7 @@ struct Outcome {
 };
 
 // The reasons a copy stays.
+QString cancelledReason();       // "the removal was cancelled"
 QString changedReason();         // "changed since the search"
 QString noKeptCopyReason();      // "its kept copy changed since the search": none that stays is unchanged
 
@@ -54,8 +56,9 @@ QList<Item> snapshot(const DuplicateOutlineModel& model);
 
 // Checks and removes one ticked copy. A copy in the invoking user's home is removed with that
 // user's rights, anything else as root; the home itself, anything above it and "/" never.
-Outcome remove(const Item& item);
+// A set cancel ends a long byte comparison early; the copy then stays.
+Outcome remove(const Item& item, const std::atomic_bool* cancel = nullptr);
 // The same with the rights of user (the caller's own when null).
-Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user);
+Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel = nullptr);
 
 }  // namespace DuplicateRemoval

@@ -1,6 +1,5 @@
 // The Duplicate Finder's selection model on hand-built trees: ticks, the header box, categories,
-// sorting, the summary line, the removal refresh, the scan progress and the check made again
-// before a removal.
+// sorting, the summary line, the removal refresh, the scan progress and what a removal is given.
 #include "DuplicateOutlineModel.h"
 #include "DuplicateRemoval.h"
 #include "ScanProgress.h"
@@ -372,7 +371,7 @@ TEST(DuplicateModel, ProgressCreepsUntilTheEngineReportsMore) {
 
 // What the removal gets when the user confirms: each ticked copy with the copies of its group that
 // stay, and a group whose every copy is ticked marked as such.
-TEST(DuplicateModel, RemovalSnapshotKeepsTheUnickedCopiesOfEachGroup) {
+TEST(DuplicateModel, RemovalSnapshotKeepsTheUntickedCopiesOfEachGroup) {
   Loaded l(QList<GroupSpec>{group("a.txt", 3), group("b.txt", 2)});
   l.model.clickCheckbox(l.leaf(0, 0));
   l.model.clickCheckbox(l.leaf(1, 0));
