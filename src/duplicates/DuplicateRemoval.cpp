@@ -44,18 +44,21 @@ bool isBelow(const QByteArray& path, const QByteArray& root) {
   return path.startsWith(root) && path.at(root.size()) == '/';
 }
 
-QString couldNotRemove(int error) {
-  if (error == EACCES || error == EPERM) return QStringLiteral("the system refused its removal (permission denied)");
-  return QStringLiteral("could not be removed: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+Outcome couldNotRemove(int error) {
+  Outcome out;
+  out.denied = error == EACCES || error == EPERM;
+  out.reason = out.denied ? QStringLiteral("the system refused its removal (permission denied)")
+                          : QStringLiteral("could not be removed: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+  return out;
 }
 
 // Why a copy stays when the file layer refused a step.
 Outcome stayed(const SafeFs::Failure& why) {
   switch (why.problem) {
     case SafeFs::Problem::Denied:
-      return {false, couldNotRemove(why.error ? why.error : EACCES), 0};
+      return couldNotRemove(why.error ? why.error : EACCES);
     case SafeFs::Problem::Io:
-      return {false, couldNotRemove(why.error ? why.error : EIO), 0};
+      return couldNotRemove(why.error ? why.error : EIO);
     default:
       // Gone, replaced, a link put on its way, another mount: not what the search saw.
       return {false, changedReason(), 0};
@@ -133,7 +136,7 @@ Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
     if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   }
   if (!SafeFs::isStill(parent.dir.get(), parent.name, id, nullptr, &why)) return stayed(why);
-  if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0) return {false, couldNotRemove(errno), 0};
+  if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0) return couldNotRemove(errno);
   struct stat after {};
   if (SafeFs::statAt(parent.dir.get(), parent.name, after) && id.matches(after))
     return {false, QStringLiteral("still there after its removal"), 0};

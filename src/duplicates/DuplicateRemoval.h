@@ -43,6 +43,7 @@ struct Outcome {
   bool removed = false;
   QString reason;      // why it stayed, when it did
   uint64_t freed = 0;  // space given back (a file with other names frees nothing)
+  bool denied = false; // the system refused it (needs rights the removal did not have)
 };
 
 // The reasons a copy stays.

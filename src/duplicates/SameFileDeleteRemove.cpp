@@ -44,6 +44,7 @@ void SameFileDeleteViewController::delDuplicateItems() {
   bStopDelTask_ = false;
   isClickStopRemove_ = false;
   removeStayed_.clear();
+  removeDenied_ = false;
   freedBytes_ = 0;
   removeJobDone_ = false;
   removeDrain_.start(kRemoveDrainInterval);
@@ -90,6 +91,7 @@ void SameFileDeleteViewController::drainRemoveResults() {
       if (r.index < removeLeaves_.size()) gone.append(removeLeaves_[r.index]);
     } else if (r.index < removeSnapshot_.size()) {
       removeStayed_.append({removeSnapshot_[r.index].ticked.shown, r.outcome.reason});
+      removeDenied_ = removeDenied_ || r.outcome.denied;
     }
     if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].ticked.shown;
     lastPercent = r.percent;
@@ -135,10 +137,8 @@ void SameFileDeleteViewController::alertCanNotRemoveSome() {
   if (model_->tickedCount() > 0 || !removeStayed_.isEmpty()) {
     auto* fail = new DuplicationDetFailViewController;
     fail->setTitle(QStringLiteral("Some files were not removed"));
-    const bool refused = std::any_of(removeStayed_.begin(), removeStayed_.end(), [](const QPair<QString, QString>& s) {
-      return s.second.contains(QLatin1String("permission denied"));
-    });
-    fail->setFailNode(refused ? QStringLiteral("Some files that require admin access can't be removed!")
+    // The old notice is kept where it is true: the system refused some file.
+    fail->setFailNode(removeDenied_ ? QStringLiteral("Some files that require admin access can't be removed!")
                               : QStringLiteral("These files are still there:"));
     fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;

@@ -99,7 +99,9 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   resize(kWidth, kHeight);
   services_.chooseFolder = chooseFolderWithDialog;
   services_.confirmDeleteAll = confirmWithAlert;
-  services_.removeItem = [this](const DuplicateRemoval::Item& item) { return DuplicateRemoval::remove(item, &bStopDelTask_); };
+  services_.removeItem = [this](const DuplicateRemoval::Item& item) {
+    return DuplicateRemoval::remove(item, &bStopDelTask_);
+  };
   services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
   services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };

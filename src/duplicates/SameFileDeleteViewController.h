@@ -190,6 +190,7 @@ class SameFileDeleteViewController : public QWidget,
   bool isClickStopRemove_ = false;
   // Each ticked copy that stayed, as shown, with the reason.
   QList<QPair<QString, QString>> removeStayed_;
+  bool removeDenied_ = false;
   uint64_t freedBytes_ = 0;
 
   bool bSearchFinished_ = true;

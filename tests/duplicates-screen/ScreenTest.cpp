@@ -176,7 +176,7 @@ TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
   DupFolder f;
   // Root may remove anything here: a refusing remover stands for a file it could not remove.
   Screen s([](const DuplicateRemoval::Item&) {
-    return DuplicateRemoval::Outcome{false, QStringLiteral("the system refused its removal (permission denied)"), 0};
+    return DuplicateRemoval::Outcome{false, QStringLiteral("the system refused its removal (permission denied)"), 0, true};
   });
   s.scan(f.dir.path());
   s.vc->setAllSelectOrNoSelect();
