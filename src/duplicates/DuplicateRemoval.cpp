@@ -161,11 +161,12 @@ Outcome removeBundle(const Item& item) {
   const Copy& t = item.ticked;
   SafeFs::Parent parent;
   SafeFs::Failure why;
-  if (!bundleUnchanged(t, &parent, &why)) return why.problem == SafeFs::Problem::None ? Outcome{false, changedReason(), 0} : stayed(why);
+  if (!bundleUnchanged(t, &parent, &why)) return stayed(why);
   if (!item.deleteAll) {
     bool held = false;
     for (const Copy& k : item.kept) {
-      if (k.identity.stamp.device == t.identity.stamp.device && k.identity.stamp.inode == t.identity.stamp.inode) continue;
+      if (k.identity.stamp.device == t.identity.stamp.device && k.identity.stamp.inode == t.identity.stamp.inode)
+        continue;
       if (bundleUnchanged(k)) {
         held = true;
         break;
