@@ -25,7 +25,7 @@ void DuplicationDetProgressViewController::addProView() {
 
 void DuplicationDetProgressViewController::setRemoveProgress(float percent, const QString& path) {
   proView_->changeProgressValue(std::max(2.0f, percent));
-  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, eraserPathLabel_->width()));
+  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(path, Qt::ElideLeft, eraserPathLabel_->width()));
   eraserPathLabel_->setToolTip(path);
   if (percent >= 100) closeWindow();
 }
