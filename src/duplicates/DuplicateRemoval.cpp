@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -258,7 +259,13 @@ Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const
 Outcome remove(const Item& item, const std::atomic_bool* cancel) {
   const QByteArray& path = item.ticked.path;
   const UserAccount account = InvokingUser::current();
-  const QByteArray home = QFile::encodeName(QDir::cleanPath(account.home));
+  // Paths found are real paths (the search folder's is resolved): so is the home they are
+  // compared with.
+  QByteArray home = QFile::encodeName(QDir::cleanPath(account.home));
+  if (char* real = ::realpath(home.constData(), nullptr)) {
+    home = QByteArray(real);
+    std::free(real);
+  }
   if (!plainAbsolute(path)) return {false, QStringLiteral("not a plain absolute path"), 0};
   if (path == "/") return {false, QStringLiteral("the root folder is never removed"), 0};
   if (!home.isEmpty() && (path == home || isBelow(home, path)))
