@@ -2,6 +2,8 @@
 // the 0.1 s poll, the result tree and its categories) and prints the seconds until the result is
 // loaded.
 // dupscreen engine FOLDER: the engine alone on a thread of this process, for comparison.
+// dupscreen pairs FOLDER COUNT: makes COUNT pairs of copies in FOLDER (a/fileN.dat and
+// b/fileN.dat.copy) for dupremove.
 // dupscreen remove FOLDER COUNT: makes COUNT pairs of copies in FOLDER, scans it through the
 // screen, ticks one copy of every pair and removes them, while a 5 ms timer on the interface
 // thread measures the longest gap between its ticks (the longest stall of the interface); the
@@ -49,8 +51,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() < 3 || (args[1] != "scan" && args[1] != "remove" && args[1] != "engine")) {
-    std::fprintf(stderr, "usage: dupscreen scan|engine FOLDER | dupscreen remove FOLDER COUNT\n");
+  if (args.size() < 3 || (args[1] != "scan" && args[1] != "remove" && args[1] != "engine" && args[1] != "pairs")) {
+    std::fprintf(stderr, "usage: dupscreen scan|engine FOLDER | dupscreen remove|pairs FOLDER COUNT\n");
     return 2;
   }
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
@@ -73,15 +75,20 @@ int main(int argc, char** argv) {
   }
 
   const int count = args.size() > 3 ? args[3].toInt() : 10000;
+  // remove: a/fileN.dat and b/fileN.dat; pairs: a/fileN.dat and b/fileN.dat.copy (the copies to
+  // tick end alike), made and nothing more.
+  const bool pairsOnly = args[1] == "pairs";
   QDir().mkpath(folder);
   for (int i = 0; i < count; ++i) {
     const QByteArray content = QByteArray::number(i).repeated(40);
     for (const char* side : {"/a", "/b"}) {
       QDir().mkpath(folder + side);
-      QFile f(folder + side + QStringLiteral("/file%1.dat").arg(i));
+      const QString suffix = pairsOnly && side[1] == 'b' ? QStringLiteral(".copy") : QString();
+      QFile f(folder + side + QStringLiteral("/file%1.dat").arg(i) + suffix);
       if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 1;
     }
   }
+  if (pairsOnly) return 0;
   const double scanSeconds = scan(vc, folder);
   // The removal is watched on the result page as the user sees it: the outline lays itself out
   // and paints while rows go.
@@ -90,8 +97,6 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   vc.setAllSelectOrNoSelect();
   const int ticked = vc.model()->tickedCount();
-  // A plain unlink stands in for the safe remover: what is measured is the interface.
-  vc.services().removePath = [](const QString& p, const SafeFs::Identity&) { return QFile::remove(p); };
 
   QElapsedTimer gap;
   qint64 longest = 0;

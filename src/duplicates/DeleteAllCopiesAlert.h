@@ -1,6 +1,8 @@
 #pragma once
 #include "DialogViewController.h"
 
+class QLabel;
+
 class TextImageButton;
 
 // Asked when the last unticked copy of a group is ticked: "OK" or "Cancel". Read the answer
@@ -13,9 +15,11 @@ class DeleteAllCopiesAlert : public DialogViewController {
   void okButtonAction();
   void cancelButtonAction();
   TextImageButton* okButton() const { return okButton_; }
+  QLabel* question() const { return question_; }
 
  private:
   bool accepted_ = false;
+  QLabel* question_ = nullptr;
   TextImageButton* okButton_ = nullptr;
   TextImageButton* cancelButton_ = nullptr;
 };

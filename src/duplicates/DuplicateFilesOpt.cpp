@@ -26,15 +26,15 @@ QIcon desktopIcon(const QString& path, const QString& extension) {
   return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
 }
 
-// A bundle is compared by its content; its folder is taken as it stands when the result is built.
-SimpleNodeData::Identity bundleIdentity(const std::string& path) {
+// A bundle is known by its folder's stamp and the stamps of everything in it, as the search saw
+// them.
+SimpleNodeData::Identity bundleIdentity(const AppAttrbItem& app) {
   SimpleNodeData::Identity id;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    id.device = uint64_t(st.st_dev);
-    id.inode = uint64_t(st.st_ino);
+  if (app.Manifest && !app.Manifest->empty() && app.Manifest->front().relPath.empty()) {
+    id.stamp = app.Manifest->front().stamp;
     id.isFolder = true;
     id.known = true;
+    id.bundle = app.Manifest;
   }
   return id;
 }
@@ -64,6 +64,11 @@ void DuplicateFilesOpt::beginSearchAtPath(const QString& path, uint64_t limitSiz
   search_.store(m_findDuplicate.get());
   if (stopRequested_.load()) m_findDuplicate->stopSearch();
   m_findDuplicate->searchDuplicateFileAtPath(path.toLocal8Bit().toStdString(), limitSize);
+}
+
+QByteArray DuplicateFilesOpt::searchRoot() const {
+  const duplicateFind* s = search_.load();
+  return s ? QByteArray::fromStdString(s->searchRoot()) : QByteArray();
 }
 
 uint32_t DuplicateFilesOpt::getProgress() const {
@@ -111,9 +116,10 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
     auto node = SimpleTreeNode::treeNodeWithData(std::move(data));
     for (const AppAttrbItem& app : group) {
       auto leaf = SimpleNodeData::leafDataWithName(fromLocal(app.DirectoryPathName));
+      leaf->setRawPath(QByteArray::fromStdString(app.DirectoryPathName));
       leaf->setIconRep(icon(fromLocal(app.DirectoryPathName), QString()));
       leaf->setFileSize(app.DirectorySize);
-      leaf->setIdentity(bundleIdentity(app.DirectoryPathName));
+      leaf->setIdentity(bundleIdentity(app));
       total += app.DirectorySize;
       append(node, SimpleTreeNode::treeNodeWithData(std::move(leaf)));
     }
@@ -142,15 +148,20 @@ bool DuplicateFilesOpt::getDuplicateFiles(std::shared_ptr<SimpleTreeNode>& root)
     for (const fileAttrbItem* f : order) {
       const QString path = fromLocal(f->filePathName);
       auto leaf = SimpleNodeData::leafDataWithName(path);
+      leaf->setRawPath(QByteArray::fromStdString(f->filePathName));
       leaf->setIconRep(icon(path, QString()));
       leaf->setFileSize(f->fileSize);
       leaf->setModificationDate(QDateTime::fromMSecsSinceEpoch(
           qint64(f->ModificationDate.tv_sec) * 1000 + f->ModificationDate.tv_nsec / 1000000, Qt::UTC));
       SimpleNodeData::Identity id;
-      id.device = f->device;
-      id.inode = f->inode;
-      id.mtimeSec = f->ModificationDate.tv_sec;
-      id.mtimeNsec = f->ModificationDate.tv_nsec;
+      id.stamp.device = f->device;
+      id.stamp.inode = f->inode;
+      id.stamp.size = f->fileSize;
+      id.stamp.type = S_IFREG;
+      id.stamp.mtimeSec = f->ModificationDate.tv_sec;
+      id.stamp.mtimeNsec = f->ModificationDate.tv_nsec;
+      id.stamp.ctimeSec = f->ChangeDate.tv_sec;
+      id.stamp.ctimeNsec = f->ChangeDate.tv_nsec;
       id.known = true;
       leaf->setIdentity(id);
       total += f->fileSize;

@@ -3,6 +3,7 @@
 #include "SimpleTreeNode.h"
 #include "fileAttrbItem.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
 #include <atomic>
@@ -32,6 +33,9 @@ class DuplicateFilesOpt {
   void setSearchOption(const SearchOption& option);
   // Runs the whole search; a second call on the same instance only logs.
   void beginSearchAtPath(const QString& path, uint64_t limitSize);
+  // The searched folder's real path, as bytes; every path found begins with it. Read once the
+  // search has ended.
+  QByteArray searchRoot() const;
   uint32_t getProgress() const;
   QString getCurrentSearchFile();
   // Honoured at the search's next check, also when asked before the search has begun.

@@ -79,6 +79,9 @@ void DuplicateOutlineModel::setResult(Categories categories, const QString& sear
   resetOulineView();
   beginResetModel();
   searchPath_ = searchPath;
+  // New rows come in the engine's order: no column shows a sort.
+  lastColumn_ = -1;
+  sortDescending_ = false;
   if (categories.roots[0]) {
     roots_ = std::move(categories.roots);
     sizes_ = categories.sizes;
@@ -572,7 +575,8 @@ QVariant DuplicateOutlineModel::data(const QModelIndex& i, int role) const {
       }
       break;
     case NameColumn:
-      if (role == Qt::DisplayRole || role == Qt::EditRole) return d->name();
+      if (role == Qt::DisplayRole) return shownName(*d);
+      if (role == Qt::EditRole) return d->name();
       if (role == Qt::DecorationRole) {
         if (!d->iconRep().isNull() || !iconProvider_) return d->iconRep();
         return iconProvider_(*d);
@@ -591,6 +595,22 @@ QVariant DuplicateOutlineModel::data(const QModelIndex& i, int role) const {
     default: break;
   }
   return {};
+}
+
+void DuplicateOutlineModel::setShownRoot(const QString& root) {
+  beginResetModel();
+  shownRoot_ = root;
+  endResetModel();
+}
+
+QString DuplicateOutlineModel::shownName(const SimpleNodeData& d) const {
+  // A copy is shown by its path inside the searched folder; the tool tip keeps the whole path.
+  const QString& name = d.name();
+  if (d.isLeaf() && !shownRoot_.isEmpty() && shownRoot_ != QLatin1String("/") && name.size() > shownRoot_.size() + 1 &&
+      name.startsWith(shownRoot_) && name.at(shownRoot_.size()) == QLatin1Char('/'))
+    return name.mid(shownRoot_.size() + 1);
+  if (d.isLeaf() && shownRoot_ == QLatin1String("/") && name.startsWith(QLatin1Char('/'))) return name.mid(1);
+  return name;
 }
 
 QVariant DuplicateOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -49,6 +49,10 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   void setResult(const std::shared_ptr<SimpleTreeNode>& root, const QString& searchPath);
   // Takes a result already split.
   void setResult(Categories categories, const QString& searchPath);
+  // The searched folder's real path, as the leaves' names begin with it: a copy is shown by its
+  // path inside it (empty: whole paths).
+  void setShownRoot(const QString& root);
+  QString shownName(const SimpleNodeData& d) const;
   // The icon of a row whose payload carries none, asked when the row is shown (GUI thread).
   using IconProvider = std::function<QIcon(const SimpleNodeData&)>;
   void setIconProvider(IconProvider provider) { iconProvider_ = std::move(provider); }
@@ -138,6 +142,7 @@ class DuplicateOutlineModel : public QAbstractItemModel {
   std::array<int, kSegmentCount> leafCounts_{};
   std::shared_ptr<SimpleTreeNode> treeData_;
   QString searchPath_;
+  QString shownRoot_;
   int remberWitchSelect_ = 0;
   bool isCanClick_ = true;
   // Ticked leaves by the order ticked.

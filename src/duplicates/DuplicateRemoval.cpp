@@ -1,60 +1,282 @@
 #include "DuplicateRemoval.h"
 
 #include "DuplicateOutlineModel.h"
+#include "InvokingUser.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace DuplicateRemoval {
 
-QList<Item> snapshot(const DuplicateOutlineModel& model) {
+QString changedReason() { return QStringLiteral("changed since the search"); }
+
+QString noKeptCopyReason() { return QStringLiteral("its kept copy changed since the search"); }
+
+QString cancelledReason() { return QStringLiteral("the removal was cancelled"); }
+
+namespace {
+
+constexpr size_t kCompareBlock = 1 << 20;
+
+SafeFs::Identity idOf(const ObjectStamp& s) { return SafeFs::Identity{dev_t(s.device), ino_t(s.inode)}; }
+
+bool plainAbsolute(const QByteArray& p) {
+  if (!p.startsWith('/')) return false;
+  if (p == "/") return true;
+  if (p.endsWith('/') || p.contains("//") || p.contains("/./") || p.contains("/../") || p.endsWith("/.") ||
+      p.endsWith("/.."))
+    return false;
+  return !p.contains('\0');
+}
+
+bool isBelow(const QByteArray& path, const QByteArray& root) {
+  if (root.isEmpty() || path.size() <= root.size()) return false;
+  if (root == "/") return path.startsWith('/');
+  return path.startsWith(root) && path.at(root.size()) == '/';
+}
+
+Outcome couldNotRemove(int error) {
+  Outcome out;
+  out.denied = error == EACCES || error == EPERM;
+  out.reason = out.denied ? QStringLiteral("the system refused its removal (permission denied)")
+                          : QStringLiteral("could not be removed: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+  return out;
+}
+
+// Why a copy stays when the file layer refused a step.
+Outcome stayed(const SafeFs::Failure& why) {
+  switch (why.problem) {
+    case SafeFs::Problem::Denied:
+      return couldNotRemove(why.error ? why.error : EACCES);
+    case SafeFs::Problem::Io:
+      return couldNotRemove(why.error ? why.error : EIO);
+    default:
+      // Gone, replaced, a link put on its way, another mount: not what the search saw.
+      return {false, changedReason(), 0};
+  }
+}
+
+// Reads up to n bytes at offset; the count read, or -1.
+ssize_t preadFull(int fd, char* buf, size_t n, off_t offset) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, buf + got, n - got, offset + off_t(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  return ssize_t(got);
+}
+
+// Both files hold exactly the same size bytes, now.
+bool sameBytes(int a, int b, uint64_t size, const std::atomic_bool* cancel) {
+  const size_t block = size_t(std::min<uint64_t>(std::max<uint64_t>(size, 1), kCompareBlock));
+  std::unique_ptr<char[]> bufA(new char[block + 1]), bufB(new char[block + 1]);
+  uint64_t offset = 0;
+  while (offset < size) {
+    if (cancel && cancel->load()) return false;
+    const size_t want = size_t(std::min<uint64_t>(block, size - offset));
+    if (preadFull(a, bufA.get(), want, off_t(offset)) != ssize_t(want) ||
+        preadFull(b, bufB.get(), want, off_t(offset)) != ssize_t(want) || std::memcmp(bufA.get(), bufB.get(), want) != 0)
+      return false;
+    offset += want;
+  }
+  // Neither has grown past the size compared.
+  return preadFull(a, bufA.get(), 1, off_t(size)) == 0 && preadFull(b, bufB.get(), 1, off_t(size)) == 0;
+}
+
+// A kept copy the removal of `ticked` (open as fd, seen as st) may rely on: the object the search
+// saw, reached without a link, another object than the ticked one, with the same bytes now.
+bool keptFileHolds(const Copy& kept, int fd, const struct stat& st, const std::atomic_bool* cancel) {
+  if (!kept.identity.known || kept.identity.isFolder) return false;
+  SafeFs::Parent parent = SafeFs::openParent(kept.path.toStdString(), SafeFs::Mounts::Cross);
+  if (!parent.valid()) return false;
+  SafeFs::Fd kfd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, idOf(kept.identity.stamp));
+  if (!kfd) return false;
+  struct stat kst {};
+  if (::fstat(kfd.get(), &kst) != 0 || !S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return false;
+  if (kst.st_dev == st.st_dev && kst.st_ino == st.st_ino) return false;
+  return sameBytes(fd, kfd.get(), uint64_t(st.st_size), cancel);
+}
+
+Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
+  const Copy& t = item.ticked;
+  const SafeFs::Identity id = idOf(t.identity.stamp);
+  SafeFs::Failure why;
+  SafeFs::Parent parent = SafeFs::openParent(t.path.toStdString(), SafeFs::Mounts::Cross, &why);
+  if (!parent.valid()) return stayed(why);
+  SafeFs::Fd fd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, id, &why);
+  if (!fd) return stayed(why);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !t.identity.stamp.unchanged(st))
+    return {false, changedReason(), 0};
+  if (!item.deleteAll) {
+    bool held = false;
+    for (const Copy& k : item.kept) {
+      if (keptFileHolds(k, fd.get(), st, cancel)) {
+        held = true;
+        break;
+      }
+    }
+    if (cancel && cancel->load()) return {false, cancelledReason(), 0};
+    if (!held) return {false, noKeptCopyReason(), 0};
+    // A write while the bytes were compared shows in the stamp.
+    if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
+  }
+  if (!SafeFs::isStill(parent.dir.get(), parent.name, id, nullptr, &why)) return stayed(why);
+  if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0) return couldNotRemove(errno);
+  struct stat after {};
+  if (SafeFs::statAt(parent.dir.get(), parent.name, after) && id.matches(after))
+    return {false, QStringLiteral("still there after its removal"), 0};
+  return {true, QString(), st.st_nlink <= 1 ? uint64_t(st.st_size) : 0};
+}
+
+// The bundle `copy` is still the folder the search saw, with every entry unchanged.
+bool bundleUnchanged(const Copy& copy, SafeFs::Parent* parentOut = nullptr, SafeFs::Failure* why = nullptr) {
+  if (!copy.identity.known || !copy.identity.isFolder || !copy.identity.bundle) return false;
+  SafeFs::Parent parent = SafeFs::openParent(copy.path.toStdString(), SafeFs::Mounts::Cross, why);
+  if (!parent.valid()) return false;
+  struct stat st {};
+  if (!SafeFs::isStill(parent.dir.get(), parent.name, idOf(copy.identity.stamp), &st, why) || !S_ISDIR(st.st_mode))
+    return false;
+  BundleManifest now;
+  if (!readBundleManifest(parent.dir.get(), parent.name, now) || now != *copy.identity.bundle) return false;
+  if (parentOut) *parentOut = std::move(parent);
+  return true;
+}
+
+Outcome removeBundle(const Item& item) {
+  const Copy& t = item.ticked;
+  SafeFs::Parent parent;
+  SafeFs::Failure why;
+  if (!bundleUnchanged(t, &parent, &why)) return stayed(why);
+  if (!item.deleteAll) {
+    bool held = false;
+    for (const Copy& k : item.kept) {
+      if (k.identity.stamp.device == t.identity.stamp.device && k.identity.stamp.inode == t.identity.stamp.inode)
+        continue;
+      if (bundleUnchanged(k)) {
+        held = true;
+        break;
+      }
+    }
+    if (!held) return {false, noKeptCopyReason(), 0};
+  }
+  if (SafeFs::isMountPointAt(parent.dir.get(), parent.name))
+    return {false, QStringLiteral("a mount point is never removed"), 0};
+
+  // Only what the search saw goes: an entry that turns up in the meantime stays, and so does
+  // the folder holding it.
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  uint64_t size = 0;
+  for (const BundleEntry& e : *t.identity.bundle) {
+    seen.insert({e.stamp.device, e.stamp.inode});
+    if (e.stamp.type == S_IFREG) size += e.stamp.size;
+  }
+  SafeFs::RemoveOptions options;
+  options.removeEntry = [&seen](int dirFd, const char* name, const struct stat& st, const std::string& path,
+                                SafeFs::Failure& failure) {
+    failure.path = path;
+    struct stat now {};
+    if (!seen.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) ||
+        ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      failure.problem = SafeFs::Problem::Changed;
+      return false;
+    }
+    if (::unlinkat(dirFd, name, 0) != 0) {
+      failure.error = errno;
+      failure.problem = (errno == EACCES || errno == EPERM) ? SafeFs::Problem::Denied : SafeFs::Problem::Io;
+      return false;
+    }
+    return true;
+  };
+  const SafeFs::RemoveResult r =
+      SafeFs::removeTree(parent.dir.get(), parent.name, idOf(t.identity.stamp), options, t.path.toStdString());
+  struct stat after {};
+  SafeFs::Failure gone;
+  if (!SafeFs::statAt(parent.dir.get(), parent.name, after, &gone) && gone.problem == SafeFs::Problem::NotFound)
+    return {true, QString(), size};
+  if (!r.ok && !r.failures.empty()) {
+    const SafeFs::Failure& f = r.failures.front();
+    if (f.problem == SafeFs::Problem::Changed)
+      return {false, QStringLiteral("changed while it was being removed: what was added stays"), 0};
+    return stayed(f);
+  }
+  return {false, QStringLiteral("still there after its removal"), 0};
+}
+
+}  // namespace
+
+QList<Item> snapshot(const QList<TreeNodePtr>& ticked) {
+  QSet<const TreeNode*> tickedSet;
+  for (const TreeNodePtr& leaf : ticked) tickedSet.insert(leaf.get());
+  auto copyOf = [](const SimpleNodeData& d) {
+    return Copy{d.rawPath().isEmpty() ? QFile::encodeName(d.name()) : d.rawPath(), d.name(), d.identity()};
+  };
   QList<Item> out;
-  for (const TreeNodePtr& leaf : model.allSelectNumArr()) {
+  for (const TreeNodePtr& leaf : ticked) {
     const auto* d = dynamic_cast<const SimpleNodeData*>(leaf->nodeData());
     const TreeNodePtr group = leaf->nodeParent();
-    const auto* gd = group ? dynamic_cast<const SimpleNodeData*>(group->nodeData()) : nullptr;
-    if (!d || !gd) continue;
+    if (!d || !group) continue;
     Item item;
-    item.path = d->name();
-    item.size = d->fileSize();
-    item.identity = d->identity();
-    item.deleteAll = gd->selectNum() == 1;
+    item.ticked = copyOf(*d);
+    item.deleteAll = true;
     for (const TreeNodePtr& sibling : group->children()) {
-      if (sibling == leaf || model.isTicked(sibling.get())) continue;
-      const auto* sd = dynamic_cast<const SimpleNodeData*>(sibling->nodeData());
-      if (sd) item.kept.append({sd->name(), sd->fileSize(), sd->identity().isFolder});
+      if (tickedSet.contains(sibling.get())) continue;
+      item.deleteAll = false;
+      if (const auto* sd = dynamic_cast<const SimpleNodeData*>(sibling->nodeData())) item.kept.append(copyOf(*sd));
     }
     out.append(item);
   }
   return out;
 }
 
-Check recheck(const Item& item, uint64_t* freedBytes) {
-  if (freedBytes) *freedBytes = 0;
-  const SimpleNodeData::Identity& id = item.identity;
-  struct stat st {};
-  if (!id.known || ::lstat(QFile::encodeName(item.path).constData(), &st) != 0) return Check::Changed;
-  if (uint64_t(st.st_dev) != id.device || uint64_t(st.st_ino) != id.inode) return Check::Changed;
-  if (id.isFolder) {
-    if (!S_ISDIR(st.st_mode)) return Check::Changed;
-  } else if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) != item.size || int64_t(st.st_mtim.tv_sec) != id.mtimeSec ||
-             int64_t(st.st_mtim.tv_nsec) != id.mtimeNsec) {
-    return Check::Changed;
+QList<Item> snapshot(const DuplicateOutlineModel& model) { return snapshot(model.allSelectNumArr()); }
+
+Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
+  std::unique_ptr<SafeFs::ThreadRights> rights;
+  if (user && !user->isRoot()) {
+    rights = std::make_unique<SafeFs::ThreadRights>(*user);
+    if (!rights->valid()) return {false, QStringLiteral("the user's rights could not be taken"), 0};
   }
-  if (!item.deleteAll) {
-    bool kept = false;
-    for (const KeptCopy& k : item.kept) {
-      struct stat ks {};
-      if (::lstat(QFile::encodeName(k.path).constData(), &ks) != 0) continue;
-      if (k.isFolder ? S_ISDIR(ks.st_mode) : (S_ISREG(ks.st_mode) && uint64_t(ks.st_size) == k.size)) {
-        kept = true;
-        break;
-      }
-    }
-    if (!kept) return Check::NoKeptCopy;
+  if (!item.ticked.identity.known) return {false, changedReason(), 0};
+  return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item, cancel);
+}
+
+Outcome remove(const Item& item, const std::atomic_bool* cancel) {
+  const QByteArray& path = item.ticked.path;
+  const UserAccount account = InvokingUser::current();
+  // Paths found are real paths (the search folder's is resolved): so is the home they are
+  // compared with.
+  QByteArray home = QFile::encodeName(QDir::cleanPath(account.home));
+  if (char* real = ::realpath(home.constData(), nullptr)) {
+    home = QByteArray(real);
+    std::free(real);
   }
-  if (freedBytes) *freedBytes = (id.isFolder || st.st_nlink <= 1) ? item.size : 0;
-  return Check::Ok;
+  if (!plainAbsolute(path)) return {false, QStringLiteral("not a plain absolute path"), 0};
+  if (path == "/") return {false, QStringLiteral("the root folder is never removed"), 0};
+  if (!home.isEmpty() && (path == home || isBelow(home, path)))
+    return {false, QStringLiteral("the home folder is never removed"), 0};
+  if (!home.isEmpty() && home != "/" && isBelow(path, home)) {
+    bool valid = false;
+    const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &valid);
+    if (!valid) return {false, QStringLiteral("the user's rights could not be taken"), 0};
+    return removeWithRights(item, &rights, cancel);
+  }
+  return removeWithRights(item, nullptr, cancel);
 }
 
 }  // namespace DuplicateRemoval

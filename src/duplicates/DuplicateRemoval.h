@@ -1,46 +1,65 @@
 #pragma once
+#include "SafeFs.h"
 #include "SimpleNodeData.h"
+#include "SimpleTreeNode.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstdint>
-#include <functional>
 
 class DuplicateOutlineModel;
 
 // The removal of ticked copies, apart from the screen: what the worker gets (a snapshot taken when
-// the user confirms, never the live list) and the check made again right before each removal.
+// the user confirms, never the live list) and the removal of one ticked copy with the checks made
+// right before it.
+//
+// A copy is removed only when, at that moment:
+// - it is still the object the search saw (device, inode, size, modification and change time; a
+//   bundle: every entry in it), reached without following a link;
+// - unless the user confirmed removing every copy of its group, one copy that stays is still the
+//   object the search saw, reached without a link, and holds the same bytes now: read and
+//   compared, not hashed (a bundle: is unchanged since the search, entry by entry).
+// Otherwise it stays, with the reason. Paths travel as bytes: a name that is not valid UTF-8 is
+// removed by its real name.
 namespace DuplicateRemoval {
 
-// A copy that stays: the removal of its ticked siblings relies on it.
-struct KeptCopy {
-  QString path;
-  uint64_t size = 0;
-  bool isFolder = false;
+struct Copy {
+  QByteArray path;  // real bytes
+  QString shown;    // as the list shows it
+  SimpleNodeData::Identity identity;
 };
 
 struct Item {
-  QString path;
-  uint64_t size = 0;
-  SimpleNodeData::Identity identity;
-  // The user confirmed removing every copy of the group.
+  Copy ticked;
+  // Every copy of the group is ticked: the user confirmed that none stays.
   bool deleteAll = false;
-  QList<KeptCopy> kept;
+  // The unticked copies of the group: the removal relies on one of them.
+  QList<Copy> kept;
 };
 
-enum class Check {
-  Ok,
-  Changed,     // the path no longer names what the search saw
-  NoKeptCopy,  // no unticked copy of the group is left to keep the content
+struct Outcome {
+  bool removed = false;
+  QString reason;      // why it stayed, when it did
+  uint64_t freed = 0;  // space given back (a file with other names frees nothing)
+  bool denied = false; // the system refused it (needs rights the removal did not have)
 };
 
-// The ticked leaves in the order ticked, each with the unticked copies of its group.
+// The reasons a copy stays.
+QString cancelledReason();       // "the removal was cancelled"
+QString changedReason();         // "changed since the search"
+QString noKeptCopyReason();      // "its kept copy changed since the search": none that stays is unchanged
+
+// The ticked leaves in order, each with the unticked copies of its group.
+QList<Item> snapshot(const QList<TreeNodePtr>& ticked);
 QList<Item> snapshot(const DuplicateOutlineModel& model);
 
-// Checks an item again: same device, inode, size and modification time as scanned (a bundle: the
-// same folder), and, unless the whole group goes, one unticked copy still there as a regular file
-// of the scanned size (a bundle: as a folder). freedBytes gets the space its removal gives back: a
-// file with other names keeps its content, so it frees nothing.
-Check recheck(const Item& item, uint64_t* freedBytes = nullptr);
+// Checks and removes one ticked copy. A copy in the invoking user's home is removed with that
+// user's rights, anything else as root; the home itself, anything above it and "/" never.
+// A set cancel ends a long byte comparison early; the copy then stays.
+Outcome remove(const Item& item, const std::atomic_bool* cancel = nullptr);
+// The same with the rights of user (the caller's own when null).
+Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel = nullptr);
 
 }  // namespace DuplicateRemoval

@@ -12,7 +12,7 @@ DuplicationDetProgressViewController::DuplicationDetProgressViewController(QWidg
   resize(560, 220);
   PanelLook::label(this, QStringLiteral("Removing duplicate files…"), CommUti::regularFont(16), PanelLook::white(),
                    QRect(40, 30, 480, 24));
-  eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(12), PanelLook::grey(), QRect(40, 110, 480, 18));
+  eraserPathLabel_ = PanelLook::label(this, QString(), CommUti::regularFont(13), PanelLook::dialogTextColor(), QRect(40, 110, 480, 18));
   addProView();
   cancelEraserButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(410, 168, 110, 32));
   connect(cancelEraserButton_, &QAbstractButton::clicked, this, [this] { cancelEraserButtonAction(); });
@@ -25,7 +25,7 @@ void DuplicationDetProgressViewController::addProView() {
 
 void DuplicationDetProgressViewController::setRemoveProgress(float percent, const QString& path) {
   proView_->changeProgressValue(std::max(2.0f, percent));
-  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, eraserPathLabel_->width()));
+  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(path, Qt::ElideLeft, eraserPathLabel_->width()));
   eraserPathLabel_->setToolTip(path);
   if (percent >= 100) closeWindow();
 }

@@ -16,7 +16,7 @@ DuplicationDetSuccessViewController::DuplicationDetSuccessViewController(uint64_
   PanelLook::label(this, QStringLiteral("Duplicate files removed"), CommUti::regularFont(15), PanelLook::white(),
                    QRect(88, 28, 320, 22));
   freedLabel_ = PanelLook::label(this, QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(freedBytes)),
-                                 CommUti::lightFont(12), PanelLook::grey(), QRect(88, 56, 320, 20));
+                                 CommUti::regularFont(13), PanelLook::dialogTextColor(), QRect(88, 56, 320, 20));
   sussViewOkBut_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(300, 122, 110, 32));
   connect(sussViewOkBut_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
 }

@@ -24,6 +24,8 @@ void FileTable::add(uint32_t folder, std::string_view name, const struct stat& s
   e.inode = uint64_t(st.st_ino);
   e.mtimeSec = st.st_mtim.tv_sec;
   e.mtimeNsec = uint32_t(st.st_mtim.tv_nsec);
+  e.ctimeSec = st.st_ctim.tv_sec;
+  e.ctimeNsec = uint32_t(st.st_ctim.tv_nsec);
   e.folder = folder;
   e.name = uint32_t((chunks_.size() - 1) << 16 | chunkUsed_);
   const auto dev = std::find(devices_.begin(), devices_.end(), uint64_t(st.st_dev));
@@ -60,6 +62,7 @@ fileAttrbItem FileTable::item(size_t i) const {
   it.hasMd5 = e.flags & HasMd5;
   it.hasMd5_1k = e.flags & HasMd5_1k;
   it.ModificationDate = timespec{e.mtimeSec, long(e.mtimeNsec)};
+  it.ChangeDate = timespec{e.ctimeSec, long(e.ctimeNsec)};
   it.device = device(i);
   it.inode = e.inode;
   it.reachedThroughLink = e.flags & ReachedThroughLink;

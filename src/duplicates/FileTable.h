@@ -21,6 +21,8 @@ class FileTable {
     uint64_t md5_1k = 0;
     int64_t mtimeSec = 0;
     uint32_t mtimeNsec = 0;
+    int64_t ctimeSec = 0;
+    uint32_t ctimeNsec = 0;
     uint32_t folder = 0;
     uint32_t name = 0;
     uint16_t device = 0;

@@ -4,15 +4,17 @@
 #include "algorithm.h"
 
 #include <algorithm>
+#include <memory>
 
 FindDuplicateApp::FindDuplicateApp(SearchStatus* status, std::atomic<uint32_t>* progress)
     : status_(status ? status : &ownStatus_), m_Progress(progress ? progress : &ownProgress_) {}
 
 bool FindDuplicateApp::getAllFilePathName(const std::string& path, AppAttrbItem& outItem) {
   TreeWalk::Options options;
-  options.followRootLink = true;
   bool isFolder = false;
+  auto manifest = std::make_shared<BundleManifest>();
   const bool ok = TreeWalk::walk(path, options, [&](const TreeWalk::Entry& e, bool) {
+    manifest->push_back({e.depth == 0 ? std::string() : e.path.substr(path.size() + 1), ObjectStamp::of(e.st)});
     if (e.depth == 0) {
       isFolder = S_ISDIR(e.st.st_mode);
       return TreeWalk::Action::Continue;
@@ -31,6 +33,9 @@ bool FindDuplicateApp::getAllFilePathName(const std::string& path, AppAttrbItem&
     outItem.AllFileInDirectory.push_back(std::move(item));
     return TreeWalk::Action::Continue;
   });
+  std::sort(manifest->begin(), manifest->end(),
+            [](const BundleEntry& a, const BundleEntry& b) { return a.relPath < b.relPath; });
+  outItem.Manifest = std::move(manifest);
   return ok && isFolder;
 }
 

@@ -3,11 +3,27 @@
 #include "TextImageButton.h"
 
 #include <QLabel>
+#include <QSet>
 #include <algorithm>
 
 void SameFileDeleteViewController::removeBtnClicked() {
   if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
+  // What will really happen: the ticked files, and the groups that lose every copy.
+  QStringList whole;
+  bool partly = false;
+  QSet<const TreeNode*> seen;
+  for (const TreeNodePtr& leaf : model_->allSelectNumArr()) {
+    const TreeNodePtr group = leaf->nodeParent();
+    if (!group || seen.contains(group.get())) continue;
+    seen.insert(group.get());
+    bool all = true;
+    for (const TreeNodePtr& copy : group->children()) all = all && model_->isTicked(copy.get());
+    const auto* d = dynamic_cast<const SimpleNodeData*>(group->nodeData());
+    if (all && d) whole << d->name();
+    else partly = true;
+  }
   auto* vc = new MarkSureDeleteVC;
+  vc->setRemoval(model_->tickedCount(), whole, partly);
   vc->setDelegate(this);
   presentDialog(vc, mainWindow());
 }
@@ -27,8 +43,8 @@ void SameFileDeleteViewController::delDuplicateItems() {
   removeLeaves_ = model_->allSelectNumArr();
   bStopDelTask_ = false;
   isClickStopRemove_ = false;
-  removeFailed_ = 0;
-  removeSkipped_ = 0;
+  removeStayed_.clear();
+  removeDenied_ = false;
   freedBytes_ = 0;
   removeJobDone_ = false;
   removeDrain_.start(kRemoveDrainInterval);
@@ -42,18 +58,14 @@ void SameFileDeleteViewController::delDuplicateItems() {
 void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*) {
   const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
   const qsizetype count = items.size();
-  const auto remove = services_.removePath;
+  const auto remove = services_.removeItem;
   for (qsizetype i = 0; i < count; ++i) {
     if (bStopDelTask_.load()) break;
-    const DuplicateRemoval::Item& item = items[i];
-    uint64_t freed = 0;
-    const DuplicateRemoval::Check check = DuplicateRemoval::recheck(item, &freed);
-    // The check and the removal name the same object: a swap in between is refused, not followed.
-    const SafeFs::Identity scanned{dev_t(item.identity.device), ino_t(item.identity.inode)};
-    const bool removed = check == DuplicateRemoval::Check::Ok && remove && remove(item.path, scanned);
+    DuplicateRemoval::Outcome outcome =
+        remove ? remove(items[i]) : DuplicateRemoval::Outcome{false, QStringLiteral("no remover"), 0};
     const float percent = float(double(i + 1) * 100.0 / double(count));
     std::lock_guard lock(removeResultsMutex_);
-    removeResults_.push_back({i, removed, check == DuplicateRemoval::Check::Ok, freed, percent});
+    removeResults_.push_back({i, std::move(outcome), percent});
   }
 }
 
@@ -74,15 +86,14 @@ void SameFileDeleteViewController::drainRemoveResults() {
   QString lastPath;
   float lastPercent = -1;
   for (const RemoveResult& r : slice) {
-    if (r.removed) {
-      freedBytes_ += r.freed;
+    if (r.outcome.removed) {
+      freedBytes_ += r.outcome.freed;
       if (r.index < removeLeaves_.size()) gone.append(removeLeaves_[r.index]);
-    } else if (!r.checked) {
-      ++removeSkipped_;
-    } else {
-      ++removeFailed_;
+    } else if (r.index < removeSnapshot_.size()) {
+      removeStayed_.append({removeSnapshot_[r.index].ticked.shown, r.outcome.reason});
+      removeDenied_ = removeDenied_ || r.outcome.denied;
     }
-    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].path;
+    if (r.index < removeSnapshot_.size()) lastPath = removeSnapshot_[r.index].ticked.shown;
     lastPercent = r.percent;
   }
   if (!gone.isEmpty()) model_->refreshOutlineView(gone);
@@ -113,6 +124,7 @@ void SameFileDeleteViewController::deleteFinishedAfterResults() {
   if (isClickStopRemove_) {
     model_->updateCheckBox();
     auto* fail = new DuplicationDetFailViewController;
+    fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
     finishRemoval();
     presentDialog(fail, mainWindow());
@@ -122,15 +134,13 @@ void SameFileDeleteViewController::deleteFinishedAfterResults() {
 }
 
 void SameFileDeleteViewController::alertCanNotRemoveSome() {
-  if (model_->tickedCount() > 0) {
+  if (model_->tickedCount() > 0 || !removeStayed_.isEmpty()) {
     auto* fail = new DuplicationDetFailViewController;
-    QStringList text;
-    if (removeFailed_ > 0) text << QStringLiteral("Some files that require admin access can't be removed!");
-    if (removeSkipped_ > 0)
-      text << QStringLiteral("Some files were left in place: they changed since the search, or no other copy of them "
-                             "is left.");
     fail->setTitle(QStringLiteral("Some files were not removed"));
-    fail->setFailNode(text.join(QLatin1Char('\n')));
+    // The old notice is kept where it is true: the system refused some file.
+    fail->setFailNode(removeDenied_ ? QStringLiteral("Some files that require admin access can't be removed!")
+                              : QStringLiteral("These files are still there:"));
+    fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
     model_->updateCheckBox();
     finishRemoval();

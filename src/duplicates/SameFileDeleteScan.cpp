@@ -96,10 +96,15 @@ void SameFileDeleteViewController::getPathForSreachDuplicate() {
 void SameFileDeleteViewController::searchFinished() {
   // The worker has returned: what it built is this thread's now.
   twDuplicateSearch_.reset();
+  model_->setShownRoot(duplicateOpt_ ? QString::fromLocal8Bit(duplicateOpt_->searchRoot()) : QString());
   model_->setResult(std::exchange(foundCategories_, {}), searchPath_);
 
   segment_->button(0)->setChecked(true);
-  segment_->button(0)->setText(model_->categoryTitle(0));
+  // The searched folder's name on the first segment, elided to its width, whole in the tool tip.
+  QAbstractButton* all = segment_->button(0);
+  const QString title = model_->categoryTitle(0);
+  all->setText(all->fontMetrics().elidedText(title, Qt::ElideRight, all->width() - 16));
+  all->setToolTip(title);
   segmentSelect(0);
   if (model_->rowCount() > 0) outline_->expand(model_->index(0, 0));
   animation_->stop();

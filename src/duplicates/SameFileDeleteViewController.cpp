@@ -2,7 +2,6 @@
 
 #include "CommUti.h"
 #include "DeleteAllCopiesAlert.h"
-#include "DuplicateRemover.h"
 #include "FileChooserDialog.h"
 #include "Images.h"
 #include "InvokingUser.h"
@@ -15,6 +14,7 @@
 #include "Workspace.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QFileInfo>
 #include <QLabel>
@@ -99,7 +99,9 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   resize(kWidth, kHeight);
   services_.chooseFolder = chooseFolderWithDialog;
   services_.confirmDeleteAll = confirmWithAlert;
-  services_.removePath = DuplicateRemover::removePath;
+  services_.removeItem = [this](const DuplicateRemoval::Item& item) {
+    return DuplicateRemoval::remove(item, &bStopDelTask_);
+  };
   services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
   services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
@@ -147,8 +149,8 @@ void SameFileDeleteViewController::buildFristView() {
   PanelLook::label(fristView_, QStringLiteral("Find copies of the same file in a folder and remove the ones you tick."),
                    CommUti::lightFont(13), PanelLook::grey(), QRect(0, 136, kWidth, 20), Qt::AlignCenter);
   auto* art = new QLabel(fristView_);
-  art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_files"), QSize(64, 64)));
-  art->setGeometry((kWidth - 64) / 2, 340, 64, 64);
+  art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_duplicates"), QSize(72, 72)));
+  art->setGeometry((kWidth - 72) / 2, 328, 72, 72);
   art->setAttribute(Qt::WA_TransparentForMouseEvents);
   PanelLook::label(fristView_, QStringLiteral("Drop a folder here, or choose one."), CommUti::lightFont(12),
                    PanelLook::grey(), QRect(0, 410, kWidth, 18), Qt::AlignCenter);
@@ -218,10 +220,17 @@ void SameFileDeleteViewController::buildDetailView() {
   outline_->header()->setStretchLastSection(false);
   outline_->header()->setSectionResizeMode(DuplicateOutlineModel::NameColumn, QHeaderView::Stretch);
   outline_->setColumnWidth(DuplicateOutlineModel::Checkbox, 56);
-  outline_->setColumnWidth(DuplicateOutlineModel::AllSelectNum, 76);
-  outline_->setColumnWidth(DuplicateOutlineModel::FileSize, 84);
-  outline_->setColumnWidth(DuplicateOutlineModel::ModifyDate, 150);
-  outline_->setTextElideMode(Qt::ElideMiddle);
+  // Each header title fits whole: the header draws it 8 points from the left and keeps 20 at the
+  // right for the sort indicator.
+  const QFontMetrics headerMetrics(CommUti::lightFont(12));
+  for (const auto& [column, least] : {std::pair{int(DuplicateOutlineModel::AllSelectNum), 76},
+                                      std::pair{int(DuplicateOutlineModel::FileSize), 84},
+                                      std::pair{int(DuplicateOutlineModel::ModifyDate), 150}}) {
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    outline_->setColumnWidth(column, std::max(least, headerMetrics.horizontalAdvance(title) + 8 + 20 + 6));
+  }
+  // Copies differ in the folders at the end of their paths: a long path loses its start.
+  outline_->setTextElideMode(Qt::ElideLeft);
   outline_->setADelegate(this);
   connect(outline_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     model_->sortByColumnClick(column);
@@ -270,7 +279,31 @@ void SameFileDeleteViewController::backButtonActionClicked() {
   if (delegate_) delegate_->backButtonAction();
 }
 
+namespace {
+
+// Icons by type come from the desktop's icon theme. Without a desktop the theme is the bare
+// "hicolor", which holds no icons for kinds of file: Debian's default theme stands in for it.
+void ensureIconTheme() {
+  static const bool done = [] {
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+      QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Setting the search paths, even unchanged, drops the themes already read, which keep the
+    // fallback they were read with.
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QLatin1String("/usr/share/icons"))) paths << QStringLiteral("/usr/share/icons");
+    QIcon::setThemeSearchPaths(paths);
+    // No theme at all (a platform without a desktop) looks nothing up: the base theme stands in.
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(theme.isEmpty() ? QStringLiteral("hicolor") : theme);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 QIcon SameFileDeleteViewController::iconForPath(const QString& path, const QString& extension) {
+  ensureIconTheme();
   // One icon per kind: a bundle or folder, or a file by its lower-case extension.
   QString key;
   if (path.isEmpty()) {

@@ -62,8 +62,9 @@ class SameFileDeleteViewController : public QWidget,
     std::function<QString(QWidget* window, const QString& start)> chooseFolder;
     // "Are you sure you want to delete all the duplicate files?": true on "OK".
     std::function<bool(QWidget* window)> confirmDeleteAll;
-    // Removes a path for good (runs on the removal's worker thread).
-    std::function<bool(const QString& path, const SafeFs::Identity& expected)> removePath;
+    // Checks one ticked copy again and removes it for good, or says why it stays (runs on the
+    // removal's worker thread).
+    std::function<DuplicateRemoval::Outcome(const DuplicateRemoval::Item& item)> removeItem;
     std::function<bool(const QString& path)> openFile;
     std::function<bool(const QString& path)> revealFile;
     std::function<bool(const QUrl& url)> openUrl;
@@ -175,9 +176,7 @@ class SameFileDeleteViewController : public QWidget,
   // What the worker found, file by file, taken in on this thread a slice at a time.
   struct RemoveResult {
     qsizetype index = 0;
-    bool removed = false;
-    bool checked = false;
-    uint64_t freed = 0;
+    DuplicateRemoval::Outcome outcome;
     float percent = 0;
   };
   std::mutex removeResultsMutex_;
@@ -189,8 +188,9 @@ class SameFileDeleteViewController : public QWidget,
   QTimer removeDrain_;
   bool removeJobDone_ = false;
   bool isClickStopRemove_ = false;
-  int removeFailed_ = 0;
-  int removeSkipped_ = 0;
+  // Each ticked copy that stayed, as shown, with the reason.
+  QList<QPair<QString, QString>> removeStayed_;
+  bool removeDenied_ = false;
   uint64_t freedBytes_ = 0;
 
   bool bSearchFinished_ = true;

@@ -1,6 +1,8 @@
 #pragma once
+#include "ObjectStamp.h"
 #include "TreeNodeData.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QIcon>
 #include <QString>
@@ -15,7 +17,11 @@ class SimpleNodeData : public TreeNodeData {
   static std::unique_ptr<SimpleNodeData> leafDataWithName(const QString& name);
   static std::unique_ptr<SimpleNodeData> groupDataWithName(const QString& name);
 
+  // A leaf's name is its full path as shown (a name that is not valid UTF-8 shows replacement
+  // characters); rawPath is the path's real bytes, by which it is removed.
   const QString& name() const { return name_; }
+  const QByteArray& rawPath() const { return rawPath_; }
+  void setRawPath(const QByteArray& path) { rawPath_ = path; }
   void setName(const QString& name);
   const QIcon& iconRep() const { return iconRep_; }
   void setIconRep(const QIcon& icon);
@@ -40,14 +46,13 @@ class SimpleNodeData : public TreeNodeData {
   void setShowSelectNumStr(const QString& text);
 
   // What a leaf was when the search saw it, so that a removal can tell that the path still names
-  // the same object: device and inode, size, modification time; a bundle leaf is a folder.
+  // the same, unchanged object: its stamp (a bundle leaf: its folder's) and, for a bundle, every
+  // entry in it.
   struct Identity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t mtimeSec = 0;
-    int64_t mtimeNsec = 0;
+    ObjectStamp stamp;
     bool isFolder = false;
     bool known = false;
+    std::shared_ptr<const BundleManifest> bundle;
   };
   const Identity& identity() const { return identity_; }
   void setIdentity(const Identity& identity) { identity_ = identity; }
@@ -62,6 +67,7 @@ class SimpleNodeData : public TreeNodeData {
 
  private:
   QString name_;
+  QByteArray rawPath_;
   QIcon iconRep_;
   bool isLeaf_;
   bool isExpandable_;

@@ -5,6 +5,7 @@
 #include "getFileList.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 duplicateFind::duplicateFind() = default;
@@ -17,7 +18,12 @@ void duplicateFind::setSearchOption(bool searchHiddenFile, bool searchSystemDire
 void duplicateFind::searchDuplicateFileAtPath(const std::string& path, uint64_t limittedSize) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  m_path = path;
+  // The folder's real path: every path listed is then one that a removal reaches without
+  // following a link, also when the folder was chosen through one.
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return;
+  m_path = real;
+  std::free(real);
   m_limittedSize = limittedSize;
   m_status.setCurrentPath(path);
   const bool result = _searchDuplicateFile();

@@ -21,6 +21,9 @@ class duplicateFind {
   // Runs the whole search when `path` is a folder (links followed).
   void searchDuplicateFileAtPath(const std::string& path, uint64_t limittedSize);
 
+  // The searched folder's real path (every path found begins with it); empty before a search.
+  const std::string& searchRoot() const { return m_path; }
+
   uint32_t getProgress() const;
   std::string getCurrentSearchPath() const;
   void stopSearch();

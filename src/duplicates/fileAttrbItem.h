@@ -16,6 +16,7 @@ struct fileAttrbItem {
   bool isSymbolicLink = false;  // a link inside a bundle: its content is the link text
   bool reachedThroughLink = false;  // found below a linked folder of the search folder
   struct timespec ModificationDate {};
+  struct timespec ChangeDate {};  // ctime: moves with every write, whatever the writer does to the mtime
   uint64_t device = 0;
   uint64_t inode = 0;
 

@@ -2,6 +2,7 @@
 
 #include "TreeWalk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -95,11 +96,14 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
   };
 
   bool rootListed = false;
-  // One walk: of the search folder, or of a linked folder found directly in it (depthOffset 1).
+  // The walk of the search folder.
   // Everything below a bundle folder belongs to that bundle, so one active bundle at a time is
   // enough; once it is registered the rest of it need not be walked.
-  std::function<bool(const std::string&, int)> walkOne = [&](const std::string& start, int depthOffset) {
+  auto walkOne = [&](const std::string& start) {
     std::vector<int64_t> folderAt;  // table index of the folder at each level, -1 until needed
+    // The folders on the way down: with mounts crossed, a bind mount can show a folder again
+    // inside itself, and it is not walked twice.
+    std::vector<std::pair<uint64_t, uint64_t>> ancestors;
     std::string bundle = rootBundle;
     int bundleLevel = -1;           // level of the bundle folder; -1 when the search folder lies in it
     struct stat bundleSt {};
@@ -110,18 +114,16 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
     TreeWalk::Options options;
     options.followRootLink = true;
     options.postOrder = true;
+    // Volumes mounted inside the chosen folder are searched too; pseudo file systems never are.
+    options.sameFileSystem = false;
     const bool ok = TreeWalk::walk(start, options, [&](const TreeWalk::Entry& e, bool post) {
-      const int depth = e.depth + depthOffset;
+      const int depth = e.depth;
       const size_t level = size_t(e.depth);
       if (e.depth == 0) {
         if (post) return TreeWalk::Action::Continue;
-        if (depthOffset == 0) rootListed = true;
+        rootListed = true;
         folderAt.assign(1, -1);
-        if (bundle.empty() && depthOffset == 1 && hasAppExtension(e.name)) {
-          bundle = e.path;
-          bundleLevel = 0;
-          bundleSt = e.st;
-        }
+        ancestors.assign(1, {uint64_t(e.st.st_dev), uint64_t(e.st.st_ino)});
         status_->setCurrentPath(e.path);
         return nothingQualifies ? TreeWalk::Action::SkipChildren : TreeWalk::Action::Continue;
       }
@@ -140,27 +142,22 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
       }
       if (!searchHidden && e.name[0] == '.') return TreeWalk::Action::SkipChildren;
 
-      struct stat st = e.st;
-      bool throughLink = false;
-      if (S_ISLNK(st.st_mode)) {
-        if (depth != 1) return TreeWalk::Action::Continue;
-        if (::stat(e.path.c_str(), &st) != 0) {
-          std::fprintf(stderr, "directory not exsts:%s\n", e.path.c_str());
-          return TreeWalk::Action::Continue;
-        }
-        throughLink = true;
-      }
+      // No link is followed, also not one directly in the search folder: what it leads to either
+      // lies outside the chosen folder, and is never listed, or inside it, where the walk meets it
+      // by its real path (the only path a removal may take).
+      const struct stat& st = e.st;
+      if (S_ISLNK(st.st_mode)) return TreeWalk::Action::Continue;
 
       if (S_ISDIR(st.st_mode)) {
         if (depth == 1 && !m_bSearchSystemDirectory && root == "/" && IsSystemDirectory(e.path))
           return TreeWalk::Action::SkipChildren;
-        if (throughLink) {
-          // A link directly in the search folder is followed; its own walk stays on its target's
-          // file system and follows no further links.
-          walkOne(e.path, 1);
-          return TreeWalk::Action::Continue;
-        }
         if (!bundle.empty() && bundleDone) return TreeWalk::Action::SkipChildren;
+        const std::pair<uint64_t, uint64_t> self{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        if (std::find(ancestors.begin(), ancestors.begin() + std::min(level, ancestors.size()), self) !=
+            ancestors.begin() + std::min(level, ancestors.size()))
+          return TreeWalk::Action::SkipChildren;
+        if (ancestors.size() <= level) ancestors.resize(level + 1);
+        ancestors[level] = self;
         if (bundle.empty() && hasAppExtension(e.name)) {
           bundle = e.path;
           bundleLevel = int(level);
@@ -181,13 +178,13 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
       if (uint64_t(st.st_size) <= limittedSize) return TreeWalk::Action::Continue;
       int64_t& folder = folderAt[level - 1];
       if (folder < 0) folder = files.addFolder(parentOf(e.path));
-      files.add(uint32_t(folder), e.name, st, throughLink);
+      files.add(uint32_t(folder), e.name, st, false);
       return TreeWalk::Action::Continue;
     });
     return ok;
   };
 
-  const bool ok = walkOne(root, 0);
+  const bool ok = walkOne(root);
   if (!rootListed || (!ok && !status_->stopRequested())) {
     std::fprintf(stderr, "get contents Of Directory At Path failed%s\n", root.c_str());
     return false;

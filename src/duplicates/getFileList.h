@@ -8,9 +8,9 @@
 #include <vector>
 
 // The walk of a duplicate search: collects every regular file larger than the limit and every
-// application bundle ("*.app" folder) met on the way. Links are followed only directly in the
-// search folder; the walk never leaves the file system of the folder it walks, never enters
-// pseudo file systems and never opens anything but folders.
+// application bundle ("*.app" folder) met on the way. No link is followed below the search folder
+// (so every path listed is a real one, inside the folder); volumes mounted inside it are searched
+// as the standard tools do, pseudo file systems never; only folders are opened.
 class getFileList {
  public:
   explicit getFileList(SearchStatus* status);

@@ -1,5 +1,6 @@
 // Draws the Duplicate Finder on a real X display (its own Xvfb) and writes PNGs to look at into
 // <build>/gallery/duplicates.
+#include "DeleteAllCopiesAlert.h"
 #include "DuplicateViewController.h"
 #include "FileChooserDialog.h"
 #include "FolderListModel.h"
@@ -34,7 +35,11 @@ TEST(DuplicatesGallery, Pages) {
   DuplicateViewController view;
   SameFileDeleteViewController* vc = view.sameFileDeleteVC();
   vc->services().chooseFolder = [&](QWidget*, const QString&) { return dir.path(); };
-  vc->services().removePath = [](const QString&, const SafeFs::Identity&) { return false; };
+  // Two reasons a copy stays, so that the failure dialog lists files.
+  vc->services().removeItem = [](const DuplicateRemoval::Item& item) {
+    return DuplicateRemoval::Outcome{
+        false, item.ticked.shown.contains("2023") ? DuplicateRemoval::changedReason() : DuplicateRemoval::noKeptCopyReason(), 0};
+  };
   view.resize(720, 600);
   settle(view);
   save(view, "start.png");
@@ -74,13 +79,34 @@ TEST(DuplicatesGallery, Pages) {
   QTest::qWait(80);
   save(view, "results-pictures.png");
 
+  // Every copy of one picture ticked: the question, answered "OK".
+  vc->services().confirmDeleteAll = [&](QWidget* window) {
+    auto* alert = new DeleteAllCopiesAlert;
+    QPointer<StatusAttachedWindow> host = presentDialog(alert, window);
+    settle(*host);
+    save(*host, "last-copy-question.png");
+    alert->okButton()->click();
+    return true;
+  };
+  for (int g = 0; g < vc->model()->treeData()->numberOfChildren(); ++g) {
+    const TreeNodePtr group = vc->model()->treeData()->childAtIndex(g);
+    if (dynamic_cast<SimpleNodeData*>(group->nodeData())->name() != "beach.png") continue;
+    for (const TreeNodePtr& copy : group->children())
+      if (!vc->model()->isTicked(copy.get())) vc->checkboxClicked(copy);
+  }
+  QTest::qWait(80);
+  save(view, "results-whole-group.png");
+
+  const int ticked = vc->model()->tickedCount();
   vc->removeBtnClicked();
   MarkSureDeleteVC* sure = ScreenTest::openDialog<MarkSureDeleteVC>();
   ASSERT_NE(sure, nullptr);
+  EXPECT_TRUE(sure->text().contains("No copy stays of this file:\nbeach.png"));
   settle(*sure->superDelegate());
   save(*sure->superDelegate(), "confirm.png");
   sure->continueButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !vc->isRemoving() && vc->failDialog(); }));
+  EXPECT_EQ(vc->failDialog()->stayedLines().size(), ticked);
   settle(*vc->failDialog()->superDelegate());
   save(*vc->failDialog()->superDelegate(), "failure.png");
   vc->failDialog()->closeWindow();

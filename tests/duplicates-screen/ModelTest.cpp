@@ -1,6 +1,5 @@
 // The Duplicate Finder's selection model on hand-built trees: ticks, the header box, categories,
-// sorting, the summary line, the removal refresh, the scan progress and the check made again
-// before a removal.
+// sorting, the summary line, the removal refresh, the scan progress and what a removal is given.
 #include "DuplicateOutlineModel.h"
 #include "DuplicateRemoval.h"
 #include "ScanProgress.h"
@@ -37,10 +36,7 @@ std::shared_ptr<SimpleTreeNode> buildTree(const QList<GroupSpec>& groups) {
       struct stat st {};
       if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
         SimpleNodeData::Identity id;
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-        id.mtimeSec = st.st_mtim.tv_sec;
-        id.mtimeNsec = st.st_mtim.tv_nsec;
+        id.stamp = ObjectStamp::of(st);
         id.known = true;
         leaf->setIdentity(id);
       }
@@ -373,67 +369,21 @@ TEST(DuplicateModel, ProgressCreepsUntilTheEngineReportsMore) {
   EXPECT_FLOAT_EQ(p.next(0), 0.1f);
 }
 
-TEST(DuplicateModel, RemovalChecksTheFileAndItsKeptCopyAgain) {
-  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/dupmodel-recheck-%1-XXXXXX").arg(::getpid()));
-  ASSERT_TRUE(dir.isValid());
-  const QString a = ScreenTest::writeFile(dir.filePath("a.txt"), "same content");
-  const QString b = ScreenTest::writeFile(dir.filePath("b.txt"), "same content");
-  const QString c = ScreenTest::writeFile(dir.filePath("c.txt"), "same content");
-
-  auto loaded = [&] {
-    auto l = std::make_unique<Loaded>(QList<GroupSpec>{{"a.txt", {{a, 12}, {b, 12}, {c, 12}}}});
-    l->model.clickCheckbox(l->leaf(0, 0));  // a ticked; b and c kept
-    return l;
-  };
-  using DuplicateRemoval::Check;
-  {
-    auto l = loaded();
-    const auto items = DuplicateRemoval::snapshot(l->model);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].kept.size(), 2);
-    uint64_t freed = 1;
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0], &freed), Check::Ok);
-    EXPECT_EQ(freed, 12u);
-    // Both kept copies gone behind the screen's back: a stays.
-    ASSERT_TRUE(QFile::rename(b, b + ".moved"));
-    ASSERT_TRUE(QFile::rename(c, c + ".moved"));
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::NoKeptCopy);
-    // One kept copy back, but as a link: no regular file keeps the content.
-    ASSERT_EQ(::symlink(QFile::encodeName(a + "x").constData(), QFile::encodeName(b).constData()), 0);
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::NoKeptCopy);
-    ASSERT_TRUE(QFile::remove(b));
-    ASSERT_TRUE(QFile::rename(b + ".moved", b));
-    ASSERT_TRUE(QFile::rename(c + ".moved", c));
-    // The ticked path now names another file.
-    ASSERT_TRUE(QFile::rename(a, a + ".old"));
-    ScreenTest::writeFile(a, "same content");
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Changed);
-    ASSERT_TRUE(QFile::remove(a));
-    ASSERT_TRUE(QFile::rename(a + ".old", a));
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Ok);
-    // A second name for the ticked file: removing this one frees nothing.
-    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(a + ".hard").constData()), 0);
-    uint64_t none = 1;
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0], &none), Check::Ok);
-    EXPECT_EQ(none, 0u);
-    ASSERT_TRUE(QFile::remove(a + ".hard"));
-    // Changed content of the same size and inode shows in its time.
-    struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Changed);
-  }
-  {
-    // Delete all, confirmed by the user: no kept copy is needed.
-    const QString d = ScreenTest::writeFile(dir.filePath("d.txt"), "other");
-    const QString e = ScreenTest::writeFile(dir.filePath("e.txt"), "other");
-    Loaded l(QList<GroupSpec>{{"d.txt", {{d, 5}, {e, 5}}}});
-    l.model.clickCheckbox(l.leaf(0, 0));
-    l.model.confirmDeleteAll(l.leaf(0, 1));
-    const auto items = DuplicateRemoval::snapshot(l.model);
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_TRUE(items[0].deleteAll);
-    EXPECT_EQ(items[0].path, d);
-    ASSERT_TRUE(QFile::remove(e));
-    EXPECT_EQ(DuplicateRemoval::recheck(items[0]), Check::Ok);
-  }
+// What the removal gets when the user confirms: each ticked copy with the copies of its group that
+// stay, and a group whose every copy is ticked marked as such.
+TEST(DuplicateModel, RemovalSnapshotKeepsTheUntickedCopiesOfEachGroup) {
+  Loaded l(QList<GroupSpec>{group("a.txt", 3), group("b.txt", 2)});
+  l.model.clickCheckbox(l.leaf(0, 0));
+  l.model.clickCheckbox(l.leaf(1, 0));
+  l.model.confirmDeleteAll(l.leaf(1, 1));
+  const auto items = DuplicateRemoval::snapshot(l.model);
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0].ticked.path, QByteArray("/d0/a.txt"));
+  EXPECT_FALSE(items[0].deleteAll);
+  ASSERT_EQ(items[0].kept.size(), 2);
+  EXPECT_EQ(items[0].kept[0].path, QByteArray("/d1/a.txt"));
+  EXPECT_EQ(items[0].kept[1].path, QByteArray("/d2/a.txt"));
+  EXPECT_TRUE(items[1].deleteAll);
+  EXPECT_TRUE(items[2].deleteAll);
+  EXPECT_TRUE(items[1].kept.isEmpty());
 }

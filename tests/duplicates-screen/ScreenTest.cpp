@@ -1,5 +1,7 @@
 // The Duplicate Finder screen on real folders: choose or drop a folder, scan, tick, remove.
 #include "CommUti.h"
+#include "DarkCheck.h"
+#include "DeleteAllCopiesAlert.h"
 #include "DialogViewController.h"
 #include "DuplicateViewController.h"
 #include "FileChooserDialog.h"
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QStyle>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -75,16 +79,18 @@ struct Screen {
   std::mutex removedMutex;
   QString chosen;
 
-  explicit Screen(std::function<bool(const QString&)> remover = nullptr) {
+  // remover stands in for the program's own (which checks and removes for real) where a test
+  // needs an outcome that cannot be made here.
+  explicit Screen(std::function<DuplicateRemoval::Outcome(const DuplicateRemoval::Item&)> remover = nullptr) {
     view.resize(720, 600);
     auto& s = vc->services();
     s.chooseFolder = [this](QWidget*, const QString&) { return chosen; };
     s.confirmDeleteAll = [](QWidget*) { return false; };
     if (remover) {
-      s.removePath = [this, remover](const QString& p, const SafeFs::Identity&) {
+      s.removeItem = [this, remover](const DuplicateRemoval::Item& item) {
         std::lock_guard lock(removedMutex);
-        removed << p;
-        return remover(p);
+        removed << item.ticked.shown;
+        return remover(item);
       };
     }
     s.openFile = [](const QString&) { return true; };
@@ -146,9 +152,10 @@ TEST(DuplicateScreen, ChooseScanTickRemove) {
   EXPECT_EQ(s.view.indexPage(), 0);
 }
 
+// The failure dialog names every copy that stayed, with its own reason.
 TEST(DuplicateScreen, KeptCopyRemovedBehindTheScreenKeepsItsTickedSibling) {
   DupFolder f;
-  Screen s([](const QString& p) { return QFile::remove(p); });
+  Screen s;  // the program's own remover
   s.scan(f.dir.path());
   DuplicateOutlineModel* m = s.vc->model();
   s.vc->segmentSelect(5);  // Pictures
@@ -160,21 +167,27 @@ TEST(DuplicateScreen, KeptCopyRemovedBehindTheScreenKeepsItsTickedSibling) {
   ASSERT_TRUE(QFile::remove(kept));
   s.removeTicked();
   EXPECT_TRUE(QFileInfo::exists(ticked));
-  EXPECT_TRUE(s.removed.isEmpty());
   ASSERT_TRUE(s.vc->failDialog());
-  EXPECT_TRUE(s.vc->failDialog()->failNodeText().contains("left in place"));
+  EXPECT_EQ(s.vc->failDialog()->failNodeText(), "These files are still there:");
+  EXPECT_EQ(s.vc->failDialog()->stayedLines(), QStringList{ticked + ": " + DuplicateRemoval::noKeptCopyReason()});
 }
 
 TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
   DupFolder f;
   // Root may remove anything here: a refusing remover stands for a file it could not remove.
-  Screen s([](const QString&) { return false; });
+  Screen s([](const DuplicateRemoval::Item&) {
+    return DuplicateRemoval::Outcome{false, QStringLiteral("the system refused its removal (permission denied)"), 0, true};
+  });
   s.scan(f.dir.path());
   s.vc->setAllSelectOrNoSelect();
   s.removeTicked();
   EXPECT_EQ(s.vc->progressDialog(), nullptr);
   ASSERT_TRUE(s.vc->failDialog());
   EXPECT_EQ(s.vc->failDialog()->failNodeText(), "Some files that require admin access can't be removed!");
+  QStringList expected = s.removed;
+  for (QString& line : expected) line += ": the system refused its removal (permission denied)";
+  EXPECT_EQ(s.vc->failDialog()->stayedLines(), expected);
+  EXPECT_EQ(expected.size(), 3);
   EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf", "a/photo.jpg", "b/photo.jpg"}).size(), 5);
   EXPECT_EQ(s.vc->model()->rowCount(), 2);
   EXPECT_EQ(s.view.indexPage(), 2);
@@ -183,7 +196,7 @@ TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
 
 TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {
   DupFolder f;
-  Screen s([](const QString&) { return true; });
+  Screen s([](const DuplicateRemoval::Item&) { return DuplicateRemoval::Outcome{true, QString(), 0}; });
   s.scan(f.dir.path());
   s.vc->removeBtnClicked();
   s.view.buttonAction(false);  // the round button would remove on the result page
@@ -221,7 +234,7 @@ TEST(DuplicateScreen, DropTakesOnlyAFolderGivenFirst) {
 
 TEST(DuplicateScreen, DeleteAllNeedsTheUsersYes) {
   DupFolder f;
-  Screen s([](const QString& p) { return QFile::remove(p); });
+  Screen s;
   s.scan(f.dir.path());
   s.vc->segmentSelect(5);
   const TreeNodePtr group = s.vc->model()->treeData()->childAtIndex(0);
@@ -314,4 +327,120 @@ TEST(DuplicateScreen, ChooserGivesTheSelectedOrTheShownFolder) {
     ASSERT_TRUE(ScreenTest::waitFor([&] { return vc->bSearchFinished(); }));
     view.backButtonAction();
   }
+}
+
+// The confirmation says what will happen: how many files go, and which lose every copy.
+TEST(DuplicateScreen, ConfirmationSaysWhatWillHappen) {
+  DupFolder f;
+  Screen s;
+  s.scan(f.dir.path());
+  s.vc->setAllSelectOrNoSelect();
+  s.vc->removeBtnClicked();
+  MarkSureDeleteVC* sure = ScreenTest::openDialog<MarkSureDeleteVC>();
+  ASSERT_NE(sure, nullptr);
+  EXPECT_EQ(sure->text(), "3 ticked files will be removed. One copy of each file stays.");
+  sure->cancelButton()->click();
+  QApplication::processEvents();
+
+  s.vc->services().confirmDeleteAll = [](QWidget*) { return true; };
+  s.vc->segmentSelect(5);
+  const TreeNodePtr photos = s.vc->model()->treeData()->childAtIndex(0);
+  for (const TreeNodePtr& copy : photos->children())
+    if (!s.vc->model()->isTicked(copy.get())) s.vc->checkboxClicked(copy);
+  s.vc->segmentSelect(0);
+  s.vc->removeBtnClicked();
+  sure = ScreenTest::openDialog<MarkSureDeleteVC>();
+  ASSERT_NE(sure, nullptr);
+  EXPECT_EQ(sure->text(),
+            "4 ticked files will be removed. No copy stays of this file:\nphoto.jpg\n\nOne copy of each other file stays.");
+  sure->cancelButton()->click();
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// Every text of the dialogs shows whole, inside its dialog, and reads well on its background.
+TEST(DuplicateScreen, DialogsShowTheirWholeTextReadably) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  auto* sure = new MarkSureDeleteVC;
+  sure->setRemoval(7, {"holiday.jpg", "a rather long file name of a report.pdf"}, true);
+  auto* fail = new DuplicationDetFailViewController;
+  fail->setTitle("Some files were not removed");
+  fail->setFailNode("These files are still there:");
+  fail->setStayedFiles({{"/home/alice/Pictures/2023/holiday.jpg", "changed since the search"}});
+  EXPECT_EQ(fail->stayedLines(), QStringList{"/home/alice/Pictures/2023/holiday.jpg: changed since the search"});
+  const QList<DialogViewController*> dialogs = {new DeleteAllCopiesAlert, sure, fail,
+                                                new DuplicationDetSuccessViewController(123456)};
+  for (DialogViewController* d : dialogs) {
+    SCOPED_TRACE(d->metaObject()->className());
+    QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+    ASSERT_TRUE(host);
+    QApplication::processEvents();
+    const QColor background = DarkCheck::dominantColor(host->grab().toImage());
+    for (QLabel* label : d->findChildren<QLabel*>()) {
+      if (label->text().trimmed().isEmpty() || !label->isVisible()) continue;
+      SCOPED_TRACE(label->text().toStdString());
+      const QRect r = label->geometry();
+      EXPECT_TRUE(d->rect().contains(r));
+      if (label->wordWrap()) {
+        EXPECT_GE(r.height(), label->heightForWidth(r.width()));
+      } else {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), r.width());
+      }
+      EXPECT_GE(contrast(label->palette().color(QPalette::WindowText), background), 4.5);
+    }
+    for (QWidget* button : d->findChildren<TextImageButton*>()) EXPECT_TRUE(d->rect().contains(button->geometry()));
+    d->closeDialog();
+    QApplication::processEvents();
+  }
+}
+
+// Copies show by their path inside the chosen folder (whole in the tool tip), with an icon of
+// their kind, under headers that fit; a new search shows no sort it did not make.
+TEST(DuplicateScreen, ListLooksRight) {
+  DupFolder f;
+  Screen s;
+  s.scan(f.dir.path());
+  DuplicateOutlineModel* m = s.vc->model();
+  const QModelIndex docs = m->index(0, 0);
+  ASSERT_TRUE(docs.isValid());
+  QStringList shown;
+  for (int r = 0; r < m->rowCount(docs); ++r) {
+    const QModelIndex leaf = m->index(r, DuplicateOutlineModel::NameColumn, docs);
+    shown << leaf.data().toString();
+    EXPECT_EQ(leaf.data(Qt::ToolTipRole).toString(), f.path(leaf.data().toString()));
+  }
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"a/report.pdf", "b/report.pdf", "c/report copy.pdf"}));
+  EXPECT_EQ(s.vc->outline()->textElideMode(), Qt::ElideLeft);
+
+  const QImage generic = s.vc->style()->standardIcon(QStyle::SP_FileIcon).pixmap(16).toImage();
+  const QImage pdf = s.vc->iconForPath("x/a.pdf", {}).pixmap(16).toImage();
+  const QImage jpg = s.vc->iconForPath("x/a.jpg", {}).pixmap(16).toImage();
+  EXPECT_NE(pdf, generic);
+  EXPECT_NE(jpg, generic);
+  EXPECT_NE(pdf, jpg);
+
+  const QFontMetrics header(CommUti::lightFont(12));
+  for (int c = DuplicateOutlineModel::NameColumn; c < m->columnCount(); ++c) {
+    const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(s.vc->outline()->columnWidth(c), header.horizontalAdvance(title) + 28) << title.toStdString();
+  }
+
+  m->sortByColumnClick(DuplicateOutlineModel::NameColumn);
+  EXPECT_FALSE(m->indicatorFor(DuplicateOutlineModel::NameColumn).isEmpty());
+  s.view.backButtonAction();
+  s.scan(f.dir.path());
+  EXPECT_TRUE(m->indicatorFor(DuplicateOutlineModel::NameColumn).isEmpty());
 }

@@ -78,23 +78,28 @@ Groups expectedRuns(const TestTree& t, Groups sets) {
 
 }  // namespace
 
+// Equal CRCs never make copies: the bytes are compared. Files up to 4 KiB are compared whole in
+// memory, larger ones read side by side (one read block, several blocks), and more files of one
+// size than are read side by side are hashed first and then compared.
 TEST(Engine, ForgedPairHasEqualCrcsButNeverGroups) {
-  TestTree t;
-  auto [a, b] = forgedPair(3000, 5);
-  ASSERT_NE(a, b);
-  ASSERT_EQ(crc::crc64(a.data(), 1024), crc::crc64(b.data(), 1024));
-  ASSERT_EQ(crc::crc64(a.data(), uint32_t(a.size())), crc::crc64(b.data(), uint32_t(b.size())));
-  t.write("x/a", a);
-  t.write("x/b", b);
-  EXPECT_TRUE(search(t).files.empty());
-  t.write("x/c", a);  // a real copy of a joins a, b stays out
-  EXPECT_EQ(search(t).files, expectedRuns(t, {{"x/a", "x/c"}}));
-  // Same with more files than are read side by side.
-  for (int i = 0; i < 20; ++i) t.write("y/b" + std::to_string(i), i % 2 ? b : a);
-  const Groups many = search(t).files;
-  ASSERT_EQ(many.size(), 2u);
-  // x/a, x/c and ten copies of a; x/b and ten copies of b
-  EXPECT_EQ(std::set<size_t>({many[0].size(), many[1].size()}), std::set<size_t>({11, 12}));
+  for (size_t size : {size_t(3000), size_t(5000), size_t(200000)}) {
+    SCOPED_TRACE(size);
+    TestTree t;
+    auto [a, b] = forgedPair(size, 5);
+    ASSERT_NE(a, b);
+    ASSERT_EQ(crc::crc64(a.data(), 1024), crc::crc64(b.data(), 1024));
+    ASSERT_EQ(crc::crc64(a.data(), uint32_t(a.size())), crc::crc64(b.data(), uint32_t(b.size())));
+    t.write("x/a", a);
+    t.write("x/b", b);
+    EXPECT_TRUE(search(t).files.empty());
+    t.write("x/c", a);  // a real copy of a joins a, b stays out
+    EXPECT_EQ(search(t).files, expectedRuns(t, {{"x/a", "x/c"}}));
+    for (int i = 0; i < 20; ++i) t.write("y/b" + std::to_string(i), i % 2 ? b : a);
+    const Groups many = search(t).files;
+    ASSERT_EQ(many.size(), 2u);
+    // x/a, x/c and ten copies of a; x/b and ten copies of b
+    EXPECT_EQ(std::set<size_t>({many[0].size(), many[1].size()}), std::set<size_t>({11, 12}));
+  }
 }
 
 // Groups come in the order of their first file; a run lists the copies after the first, then the
@@ -208,19 +213,18 @@ TEST(Engine, LinksHardLinksAndFifos) {
   ASSERT_EQ(::symlink(outside.path("o").c_str(), t.path("deep/link").c_str()), 0);
   ASSERT_EQ(::symlink(outside.path("o/copy").c_str(), t.path("deep/filelink").c_str()), 0);
   EXPECT_TRUE(search(t).files.empty());
-  // ...but a top-level link to an outside folder is.
+  // Nor is one directly in the search folder: its files lie outside, and are never listed.
   ASSERT_EQ(::symlink(outside.path("o").c_str(), t.path("top").c_str()), 0);
-  const Groups g = search(t).files;
-  ASSERT_EQ(g.size(), 1u);
-  EXPECT_EQ(g[0].size(), 2u);
+  EXPECT_TRUE(search(t).files.empty());
   // A FIFO is neither opened nor listed; the search does not wait on it.
   ASSERT_EQ(::mkfifo(t.path("in/fifo").c_str(), 0644), 0);
-  EXPECT_EQ(search(t).files, g);
-  // A copy with the same bytes joins once.
+  EXPECT_TRUE(search(t).files.empty());
+  // A copy with the same bytes joins the file once, by a real path.
   t.write("in/copy", body);
-  const Groups g2 = search(t).files;
-  ASSERT_EQ(g2.size(), 1u);
-  EXPECT_EQ(g2[0].size(), 3u);
+  const Groups g = search(t).files;
+  ASSERT_EQ(g.size(), 1u);
+  ASSERT_EQ(g[0].size(), 2u);
+  for (const std::string& p : g[0]) EXPECT_EQ(p.rfind("in/", 0), 0u) << p;
 }
 
 TEST(Engine, LargeResultTreeKeepsTheEnginesGroupsAndOrder) {

@@ -1,0 +1,258 @@
+// The removal of ticked copies judged by its effect: whatever happens between the search and the
+// removal, the content of a ticked copy still exists somewhere on disk afterwards; only an
+// untouched copy goes. Real files, a real loop-device volume for the mount inside the folder.
+#include "../srm/LoopVolume.h"
+#include "DuplicateFilesOpt.h"
+#include "DuplicateRemoval.h"
+#include "TestTree.h"
+
+#include <QString>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Some regular file below root (links not followed) holds exactly these bytes.
+bool contentExists(const std::string& root, const std::string& bytes) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_symlink() || !it->is_regular_file()) continue;
+    if (it->file_size() == bytes.size() && readAll(it->path()) == bytes) return true;
+  }
+  return false;
+}
+
+struct Scan {
+  std::shared_ptr<SimpleTreeNode> root;
+  explicit Scan(const std::string& folder) {
+    DuplicateFilesOpt opt;
+    opt.setIconProvider(nullptr);
+    opt.beginSearchAtPath(QString::fromStdString(folder), 0);
+    if (!opt.getDuplicateFiles(root)) root.reset();
+  }
+  // Every leaf of every group, by its real path.
+  std::vector<TreeNodePtr> leaves() const {
+    std::vector<TreeNodePtr> out;
+    if (!root) return out;
+    for (const TreeNodePtr& g : root->children())
+      for (const TreeNodePtr& l : g->children()) out.push_back(l);
+    return out;
+  }
+  TreeNodePtr leaf(const std::string& path) const {
+    for (const TreeNodePtr& l : leaves())
+      if (data(l)->rawPath().toStdString() == path) return l;
+    return nullptr;
+  }
+  static const SimpleNodeData* data(const TreeNodePtr& n) { return dynamic_cast<const SimpleNodeData*>(n->nodeData()); }
+};
+
+// Ticks the copies at these paths and removes them as the screen does.
+std::vector<DuplicateRemoval::Outcome> removeTicked(const Scan& scan, const std::vector<std::string>& paths) {
+  QList<TreeNodePtr> ticked;
+  for (const std::string& p : paths) {
+    TreeNodePtr l = scan.leaf(p);
+    EXPECT_TRUE(l) << p;
+    if (l) ticked.append(l);
+  }
+  std::vector<DuplicateRemoval::Outcome> out;
+  for (const DuplicateRemoval::Item& item : DuplicateRemoval::snapshot(ticked))
+    out.push_back(DuplicateRemoval::remove(item));
+  return out;
+}
+
+void writeKeepingTimes(const std::string& path, const std::string& bytes, bool restoreMtime) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+  if (restoreMtime) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+}
+
+}  // namespace
+
+// A pair of files (keep/f.dat kept, tick/f.dat ticked) or of bundles (keep/X.app kept, tick/X.app
+// ticked), something done between the search and the removal, and what must follow.
+TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
+  const std::string body = randomBytes(9000, 1);
+  const std::string other = randomBytes(9000, 2);  // same size, other bytes
+  struct Case {
+    const char* what;
+    bool bundle;
+    std::function<void(const TestTree&)> meanwhile;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"nothing changed", false, [](const TestTree&) {}, true},
+      {"kept copy edited in place at the same size", false,
+       [&](const TestTree& t) { writeKeepingTimes(t.path("keep/f.dat"), other, false); }, false},
+      {"kept copy replaced by rename, as editors save", false,
+       [&](const TestTree& t) {
+         t.write("keep/.f.dat.swp", other);
+         ASSERT_EQ(::rename(t.path("keep/.f.dat.swp").c_str(), t.path("keep/f.dat").c_str()), 0);
+       },
+       false},
+      {"kept copy's folder swapped for a link to a folder with a same-size file", false,
+       [&](const TestTree& t) {
+         ASSERT_EQ(::rename(t.path("keep").c_str(), t.path("moved").c_str()), 0);
+         writeKeepingTimes(t.path("moved/f.dat"), other, false);
+         t.write("elsewhere/f.dat", other);
+         ASSERT_EQ(::symlink(t.path("elsewhere").c_str(), t.path("keep").c_str()), 0);
+       },
+       false},
+      {"ticked file changed with its modification time put back", false,
+       [&](const TestTree& t) { writeKeepingTimes(t.path("tick/f.dat"), other, true); }, false},
+      {"kept bundle emptied", true,
+       [](const TestTree& t) {
+         fs::remove_all(t.path("keep/X.app/Contents"));
+       },
+       false},
+      {"file added to the ticked bundle", true,
+       [&](const TestTree& t) { t.write("tick/X.app/Contents/added.txt", other); }, false},
+      {"nothing changed in the bundles", true, [](const TestTree&) {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree t;
+    const std::string name = c.bundle ? "X.app" : "f.dat";
+    for (const char* side : {"keep", "tick"}) {
+      if (c.bundle) {
+        t.write(std::string(side) + "/X.app/Contents/bin/tool", body);
+        t.write(std::string(side) + "/X.app/Contents/Info.plist", "<plist/>");
+      } else {
+        t.write(std::string(side) + "/f.dat", body);
+      }
+    }
+    const Scan scan(t.root());
+    ASSERT_EQ(scan.leaves().size(), 2u);
+    c.meanwhile(t);
+    const auto outcomes = removeTicked(scan, {t.path("tick/" + name)});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].removed, c.removed) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(fs::exists(fs::symlink_status(t.path("tick/" + name))), !c.removed);
+    EXPECT_TRUE(contentExists(t.root(), body));
+    if (!c.removed) {
+      EXPECT_TRUE(outcomes[0].reason == DuplicateRemoval::changedReason() ||
+                  outcomes[0].reason == DuplicateRemoval::noKeptCopyReason())
+          << outcomes[0].reason.toStdString();
+    }
+    // What turned up in the ticked bundle is still there.
+    if (fs::exists(t.path("tick/X.app/Contents/added.txt"))) {
+      EXPECT_EQ(readAll(t.path("tick/X.app/Contents/added.txt")), other);
+    }
+  }
+}
+
+TEST(Removal, EveryCopyGoesOnlyWhenConfirmedAndUnchanged) {
+  TestTree t;
+  const std::string body = randomBytes(5000, 3);
+  t.write("a/f", body);
+  t.write("b/f", body);
+  const Scan scan(t.root());
+  // Both ticked: the user confirmed; the one changed since the search still stays.
+  writeKeepingTimes(t.path("b/f"), randomBytes(5000, 4), true);
+  const auto outcomes = removeTicked(scan, {t.path("a/f"), t.path("b/f")});
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_TRUE(outcomes[0].removed);
+  EXPECT_EQ(outcomes[0].freed, 5000u);
+  EXPECT_FALSE(outcomes[1].removed);
+  EXPECT_TRUE(fs::exists(t.path("b/f")));
+}
+
+// A link directly in the chosen folder: what lies outside is never listed, an in-tree pair is
+// listed once, by its real paths, and can be removed.
+TEST(Removal, TopLevelLinksListNothingOutsideAndInTreeFilesByTheirRealPath) {
+  TestTree t, outside;
+  const std::string body = randomBytes(3000, 5);
+  outside.write("o/copy1", body);
+  outside.write("o/copy2", body);
+  t.write("in/a", randomBytes(4000, 6));
+  t.write("in/b", readAll(t.path("in/a")));
+  ASSERT_EQ(::symlink(outside.path("o").c_str(), t.path("out").c_str()), 0);
+  ASSERT_EQ(::symlink(t.path("in").c_str(), t.path("again").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.path("o/copy1").c_str(), t.path("filelink").c_str()), 0);
+  const Scan scan(t.root());
+  std::vector<std::string> listed;
+  for (const TreeNodePtr& l : scan.leaves()) listed.push_back(Scan::data(l)->rawPath().toStdString());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{t.path("in/a"), t.path("in/b")}));
+  const auto outcomes = removeTicked(scan, {t.path("in/b")});
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+  EXPECT_TRUE(fs::exists(t.path("in/a")));
+  EXPECT_TRUE(fs::exists(outside.path("o/copy1")) && fs::exists(outside.path("o/copy2")));
+
+  // A folder chosen through a link is searched by its real path.
+  TestTree viaLink;
+  ASSERT_EQ(::symlink(t.root().c_str(), viaLink.path("chosen").c_str()), 0);
+  t.write("in/c", readAll(t.path("in/a")));
+  const Scan again(viaLink.path("chosen"));
+  ASSERT_TRUE(again.leaf(t.path("in/c")));
+  EXPECT_TRUE(removeTicked(again, {t.path("in/c")}).at(0).removed);
+}
+
+TEST(Removal, NameThatIsNotUtf8IsShownReplacedAndRemovedByItsRealName) {
+  TestTree t;
+  const std::string body = randomBytes(2000, 7);
+  const std::string bad = t.path("d/caf\xe9-\xff.dat");
+  t.write("d/good.dat", body);
+  t.write("d/caf\xe9-\xff.dat", body);
+  const Scan scan(t.root());
+  const TreeNodePtr leaf = scan.leaf(bad);
+  ASSERT_TRUE(leaf);
+  EXPECT_TRUE(Scan::data(leaf)->name().contains(QChar::ReplacementCharacter));
+  const auto outcomes = removeTicked(scan, {bad});
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bad)));
+  EXPECT_TRUE(fs::exists(t.path("d/good.dat")));
+}
+
+// A volume mounted inside the chosen folder is searched, and a copy on it can be removed.
+TEST(Removal, VolumeMountedInsideTheFolderIsSearchedAndItsCopyRemoved) {
+  ASSERT_TRUE(LoopVolume::privateMounts());
+  TestTree images;
+  TestTree t;
+  t.mkdirs("mnt");
+  {
+    LoopVolume volume(images.path("vol.img"), t.path("mnt"), 16);
+    ASSERT_TRUE(volume.ok()) << volume.error();
+    const std::string body = randomBytes(6000, 8);
+    t.write("home/copy", body);
+    t.write("mnt/deep/copy", body);
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(t.path("mnt/deep/copy")));
+    ASSERT_TRUE(scan.leaf(t.path("home/copy")));
+    const auto outcomes = removeTicked(scan, {t.path("mnt/deep/copy")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_FALSE(fs::exists(t.path("mnt/deep/copy")));
+    EXPECT_EQ(readAll(t.path("home/copy")), body);
+
+    // A bind mount that shows the folder again inside itself: each file is listed once, so the
+    // same file is never offered as its own copy.
+    t.write("mnt/deep/copy", body);
+    t.mkdirs("again");
+    ASSERT_EQ(::mount(t.root().c_str(), t.path("again").c_str(), nullptr, MS_BIND | MS_REC, nullptr), 0);
+    const Scan looped(t.root());
+    EXPECT_EQ(looped.leaves().size(), 2u);
+    EXPECT_EQ(::umount2(t.path("again").c_str(), MNT_DETACH), 0);
+    EXPECT_TRUE(volume.unmount());
+  }
+}
