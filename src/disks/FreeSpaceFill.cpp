@@ -1,6 +1,7 @@
 #include "FreeSpaceFill.h"
 
 #include "SafeFs.h"
+#include "DiskQueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,19 +30,24 @@ const std::vector<char>& zeros() {
 
 bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
+struct FreeSpace {
+  qint64 free = 0;      // every free byte the fill could reach
+  qint64 fillable = 0;  // what it may write
+};
+
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
 // data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
 // the plan leaves room (FillPlan::fillableBytes).
-qint64 freeBytesOf(int fd) {
+FreeSpace freeBytesOf(int fd) {
   struct statvfs sv {};
-  if (::fstatvfs(fd, &sv) != 0) return 0;
+  if (::fstatvfs(fd, &sv) != 0) return {};
   struct stat st {};
   const bool system = ::fstat(fd, &st) == 0 &&
                       MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
   const qint64 unit = qint64(sv.f_frsize);
   const qint64 available = qint64(sv.f_bavail) * unit;
   const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
-  return FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system);
+  return {free, FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system)};
 }
 
 // Removes every entry of the fill folder and then the folder; false when something stayed.
@@ -89,6 +95,13 @@ QString FreeSpaceFill::fillFolderText() {
   return QStringLiteral(
       "The folder .Corvanel at the top of the volume is a mount point, not a plain folder of ZQ Orvelle's, or in "
       "use by another erasure, so it was left alone. Remove it and try again.");
+}
+
+QString FreeSpaceFill::nothingWrittenText(qint64 keptFree) {
+  return QStringLiteral(
+             "Nothing was erased: the volume holds system folders, and all of its free space (%1) must stay free "
+             "for the system to keep working.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
 }
 
 FreeSpaceFill::FreeSpaceFill(QObject* parent) : QObject(parent) {}
@@ -202,7 +215,13 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // folder, the folder of a fill still running) is left alone, and the run fails rather than write
   // elsewhere or delete what is not its own.
   if (clearLeftover(mountFd, folder) != Leftover::None) return fillFolderText();
-  const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
+  FreeSpace space = freeBytesOf(mountFd);
+  if (freeOverride_ >= 0) space = {freeOverride_, freeOverride_};
+  const qint64 kept = qMax<qint64>(space.free - space.fillable, 0);
+  if (kept > keptFree_) keptFree_ = kept;
+  // Claiming an erasure that wrote nothing would be a lie: the user hears why instead.
+  if (space.fillable == 0 && kept > 0) return nothingWrittenText(kept);
+  const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit);
   int dirFd = -1;
   int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
   if (made == 0) {

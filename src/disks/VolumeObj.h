@@ -17,6 +17,10 @@ struct VolumeObj {
   QString diskUUID;          // "VolumeUUID": what rename and eject name the volume by
   QString parentWholeDisk;   // "ParentWholeDisk"
   bool bCanEject = false;    // "Ejectable"
+  // Why diskutil leaves the volume alone ("Refusal": format, reformat, rename) and its whole disk
+  // ("EjectRefusal"); empty when it would act. The screens judge by these, never by a rule of their own.
+  QString refusal;
+  QString ejectRefusal;
   // The mounted file system's device number when the drive picker listed it (0 when unknown): a
   // destination chosen there must still be this device when the copy starts and while it runs.
   quint64 mountDevice = 0;

@@ -162,7 +162,7 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
   screen->lastDialog()->closeDialog();
 }
 
-TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
+TEST_F(WipeScreen, CancelInTheFirstOfThreePassesIsReportedAndRecordedAsCancelled) {
   LoopVolume v;
   const QString name = label("CA");
   const QString mp = chooseNew(v, Fs::Ext4, name, 2);
@@ -177,12 +177,16 @@ TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
     if (WipeProgressDialog* d = screen->progressDialog()) QTest::mouseClick(d->cancelEraserButton(), Qt::LeftButton);
   });
   ASSERT_TRUE(waitForResult());
-  EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+  auto* end = qobject_cast<WipeFailViewController*>(screen->lastDialog());
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->titleLabel()->text(), "Erasure cancelled");
+  EXPECT_TRUE(end->nodeLabel()->text().startsWith("The erasure was cancelled")) << end->nodeLabel()->text().toStdString();
+  EXPECT_FALSE(end->nodeLabel()->text().contains("connected"));
   EXPECT_TRUE(screen->failNodeLabel()->isVisibleTo(screen.get()));
   ASSERT_FALSE(texts.isEmpty());
   EXPECT_TRUE(texts.filter("of 3 passes").size() == texts.size());
   EXPECT_TRUE(texts.filter("Erased 100%").isEmpty());
-  EXPECT_EQ(recorded("Erase Free Space:" + name), "Failed");
+  EXPECT_EQ(recorded("Erase Free Space:" + name), "Cancelled");
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
   screen->lastDialog()->closeDialog();
 }
@@ -206,7 +210,10 @@ TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
     ASSERT_TRUE(v.unmount(mp));
     QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForResult());
-    EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+    auto* end = qobject_cast<WipeFailViewController*>(screen->lastDialog());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->titleLabel()->text(), "Erasure failed");
+    EXPECT_EQ(end->nodeLabel()->text(), FreeSpaceFill::volumeGoneText());
     EXPECT_FALSE(screen->failNodeLabel()->isVisibleTo(screen.get()));
     EXPECT_EQ(recorded((mode == 2 ? "Erase Free Space:" : "Erase Hard Drive:") + name), "Failed");
     EXPECT_TRUE(entriesOf(mp).isEmpty());
@@ -286,6 +293,7 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
     o.volumeType = type;
     o.volumePath = "/dev/fixture-" + type + mountPoint;
     o.volumeMountPoint = mountPoint;
+    if (mountPoint == "/") o.refusal = "vda1 holds \"/\", which the system needs; it will not be touched";
     return o;
   };
   struct Case {
