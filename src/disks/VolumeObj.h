@@ -12,6 +12,9 @@ struct VolumeObj {
   QString volumeFreeSize;    // size text of volumeFreeSizeNum
   qint64 volumeTotalSizeNum = 0;
   qint64 volumeFreeSizeNum = 0;  // what the free-space fill sizes itself by
+  // What the file system holds (its blocks less every free one, the reserved ones counted free);
+  // -1 when not measured (the drive picker measures it).
+  qint64 volumeUsedSizeNum = -1;
   QString BusProtocol;
   QString diskType;          // "FilesystemName" as the format and disk-tool screen keeps it
   QString diskUUID;          // "VolumeUUID": what rename and eject name the volume by
