@@ -14,8 +14,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcFill, "orvelle.fill", QtWarningMsg)
@@ -79,6 +81,52 @@ bool removeFolder(int mountFd, int dirFd) {
   return ok;
 }
 
+// FAT and exFAT (natively or through FUSE) store no owner: every entry shows whichever owner the
+// mount was given (a desktop mounts a stick for its user), so an owner says nothing about who made it.
+bool storesNoOwners(int fd) {
+  struct statfs sf {};
+  if (::fstatfs(fd, &sf) != 0) return false;
+  constexpr unsigned long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+  const auto type = static_cast<unsigned long>(sf.f_type);
+  return type == kMsdos || type == kExfat || type == kFuse;
+}
+
+bool isFillFileName(const char* n) {
+  static const char kStem[] = ".corvanel_";
+  if (std::strncmp(n, kStem, sizeof kStem - 1) != 0) return false;
+  const char* d = n + sizeof kStem - 1;
+  if (!*d) return false;
+  for (; *d; ++d)
+    if (*d < '0' || *d > '9') return false;
+  return true;
+}
+
+// The fill files in a folder when it holds nothing else (regular files named as the fill names
+// them); nothing when it holds anything more.
+std::optional<std::vector<std::string>> onlyFillFiles(int dirFd) {
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!d) {
+    if (listFd >= 0) ::close(listFd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  bool fillOnly = true;
+  while (const dirent* de = ::readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    struct stat st {};
+    if (!isFillFileName(n) || ::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      fillOnly = false;
+      break;
+    }
+    names.emplace_back(n);
+  }
+  ::closedir(d);
+  if (!fillOnly) return std::nullopt;
+  return names;
+}
+
 }  // namespace
 
 QString FreeSpaceFill::readOnlyText() {
@@ -111,8 +159,10 @@ FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString&
   struct stat old {};
   if (::fstat(mountFd, &mst) != 0) return Leftover::NotOurs;
   if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::None;
-  // Ours: a plain folder of this volume that root made (fills run as root), not a mount point.
-  if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || old.st_uid != ::geteuid() ||
+  const bool ownerless = storesNoOwners(mountFd);
+  // Ours: a plain folder of this volume, not a mount point, that root made (fills run as root);
+  // where the file system keeps no owner, one that holds nothing but fill files.
+  if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || (!ownerless && old.st_uid != ::geteuid()) ||
       SafeFs::isMountPointAt(mountFd, ".Corvanel")) {
     qCWarning(lcFill).noquote() << "the fill folder is a mount point or not a plain folder of ours; left alone:"
                                 << folderForLog;
@@ -123,6 +173,28 @@ FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString&
   if (!held.valid() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
     qCWarning(lcFill).noquote() << "the fill folder is in use or changed; left alone:" << folderForLog;
     return Leftover::NotOurs;
+  }
+  if (ownerless) {
+    const std::optional<std::vector<std::string>> files = onlyFillFiles(held.get());
+    if (!files) {
+      qCWarning(lcFill).noquote() << "the fill folder holds more than fill files; left alone:" << folderForLog;
+      return Leftover::NotOurs;
+    }
+    bool gone = true;
+    for (const std::string& n : *files)
+      if (::unlinkat(held.get(), n.c_str(), 0) != 0 && errno != ENOENT) gone = false;
+    // Through FUSE the last release of a removed file may still be on its way: ask again a moment.
+    bool removed = gone && ::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) == 0;
+    for (int again = 0; gone && !removed && errno == ENOTEMPTY && again < 40; ++again) {
+      ::usleep(50 * 1000);
+      removed = ::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) == 0;
+    }
+    if (!removed) {
+      qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << folderForLog;
+      return Leftover::Stuck;
+    }
+    ::syncfs(mountFd);
+    return Leftover::None;
   }
   const SafeFs::RemoveResult r = SafeFs::removeTree(mountFd, ".Corvanel", SafeFs::Identity::of(old), {},
                                                     QFile::encodeName(folderForLog).toStdString());
