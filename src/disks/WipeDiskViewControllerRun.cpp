@@ -134,6 +134,9 @@ void WipeDiskViewController::showEndEraser() {
                          : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
   if (!recorded) text += QLatin1Char(' ') + DoDataBase::writeFailedText();
+  // A damaged history met by this run was set aside: the user hears it now, not later.
+  if (const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice(); !keptAs.isEmpty())
+    text += QLatin1Char(' ') + DoDataBase::setAsideText(keptAs);
   dialog->setText(text);
   present(dialog);
 }

@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,47 @@ TEST_F(WipeScreen, CancelInTheFirstOfThreePassesIsReportedAndRecordedAsCancelled
   EXPECT_EQ(recorded("Erase Free Space:" + name), "Cancelled");
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
   screen->lastDialog()->closeDialog();
+}
+
+// What happened to the history is said in the run's own result: a damaged history met by this run
+// was set aside (said now, not discovered later in the panel); a history that could not be written
+// is said so and the new-history mark is not set.
+TEST_F(WipeScreen, TheResultSaysWhatBecameOfTheHistory) {
+  LoopVolume v;
+  const QString name = label("HI");
+  const QString mp = chooseNew(v, Fs::Ext4, name, 2);
+  ASSERT_FALSE(mp.isEmpty());
+  screen->setFillUnitForTesting(8'000'000);
+  QTemporaryDir here;
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged history" : "history cannot be written");
+    const QString file = damaged ? here.path() + "/DataBase.db" : here.path() + "/missing/DataBase.db";
+    if (damaged) {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(8192, '\x7f'));
+    }
+    DoDataBase::returnDoDataBase()->setPathForTesting(file);
+    PublicUtilities::writeUpDataHistoryStr("WipeVolumeHistory", "0");
+    eraseNowAndContinue();
+    ASSERT_TRUE(waitForResult());
+    auto* end = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
+    ASSERT_NE(end, nullptr);
+    if (damaged) {
+      const QString kept = DoDataBase::returnDoDataBase()->unreadableKeptAs();
+      ASSERT_FALSE(kept.isEmpty());
+      EXPECT_TRUE(end->nodeLabel()->text().endsWith(DoDataBase::setAsideText(kept))) << end->nodeLabel()->text().toStdString();
+      EXPECT_EQ(recorded("Erase Free Space:" + name), "Erased");
+      EXPECT_EQ(wipeHistoryFlag(), "1");
+    } else {
+      EXPECT_TRUE(end->nodeLabel()->text().endsWith(DoDataBase::writeFailedText()));
+      EXPECT_EQ(wipeHistoryFlag(), "0");
+    }
+    end->closeDialog();
+  }
 }
 
 TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
