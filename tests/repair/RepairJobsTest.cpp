@@ -175,7 +175,10 @@ TEST(RepairFormat, Fat32NamesAreCutAndTheEndSaysWhatReallyHappened) {
     // A kernel without vfat: the volume was erased but could not be mounted, and the end says so
     // rather than "complete".
     EXPECT_EQ(o.result, RepairJob::Outcome::Partial) << o.message.toStdString();
-    EXPECT_TRUE(o.message.contains("could not be mounted")) << o.message.toStdString();
+    EXPECT_TRUE(o.message.contains("could not be mounted afterwards")) << o.message.toStdString();
+    // In the program's words, not the tool's.
+    EXPECT_FALSE(o.message.contains("But:")) << o.message.toStdString();
+    EXPECT_FALSE(o.message.contains(ext.name())) << o.message.toStdString();
     EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format incomplete");
   } else {
     EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
