@@ -120,8 +120,9 @@ QString FileEraserViewController::elapsedText(int seconds) {
 void FileEraserViewController::setEraserTime() {
   eraserTimeR_ = 0;
   eraserTimer_.stop();
-  if (fileEraserProVC_) fileEraserProVC_->setUsedTimeLabelValue(elapsedText(0));
   eraserTimer_.start();
+  // The first tick comes at once: the counter starts at 0:00:01.
+  showProgressValue();
 }
 
 void FileEraserViewController::stopEraserTimer() { eraserTimer_.stop(); }

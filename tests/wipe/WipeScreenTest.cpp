@@ -395,6 +395,8 @@ TEST_F(WipeScreen, ModesPanelsAndHistoryButton) {
   EXPECT_TRUE(processUntil([&] { return screen->historyView()->pos() == QPoint(0, 0); }, 5000));
   screen->closeHistoryView();
   EXPECT_TRUE(processUntil([&] { return !screen->historyView()->isVisible(); }, 5000));
+  // Put away where it waits, at 784, to slide in from there.
+  EXPECT_EQ(screen->historyView()->pos(), QPoint(784, 0));
 
   screen->setButtonAction();
   ASSERT_NE(screen->setEraserLevelVC(), nullptr);
