@@ -237,7 +237,9 @@ void WipeDiskViewController::wipeButtonAction() {
     return;
   }
   if (VolumeRecords::isSystem(selectVolumeObj_) && selectEraserType_ == 2) {
-    present(new SystemEraserViewController);
+    auto* notice = new SystemEraserViewController;
+    notice->setReason(selectVolumeObj_.refusal);
+    present(notice);
     return;
   }
   if (selectEraserType_ == 2) {

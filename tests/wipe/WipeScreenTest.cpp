@@ -361,6 +361,9 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
     screen->wipeButtonAction();
     ASSERT_NE(screen->lastDialog(), nullptr);
     EXPECT_STREQ(screen->lastDialog()->metaObject()->className(), c.shows);
+    if (auto* notice = qobject_cast<SystemEraserViewController*>(screen->lastDialog())) {
+      EXPECT_TRUE(notice->nodeText().contains(c.record.refusal)) << notice->nodeText().toStdString();
+    }
     EXPECT_FALSE(screen->isRunning());
     screen->lastDialog()->closeDialog();
   }
