@@ -172,3 +172,32 @@ TEST(FillOnSystemVolume, TheScreenSaysWhatWasKeptFreeOrThatNothingWasWritten) {
     EXPECT_EQ(::umount2("/srv", 0), 0);
   }
 }
+
+// An ext4 volume that is also mounted at a system place through a second mount: diskutil says it
+// refuses it, the disk screens take that answer as the system's mark, and a relabel (which would
+// break an fstab LABEL= entry) is refused whatever the file system.
+TEST(SystemMountRule, DiskutilMarksAndRefusesToRelabelAVolumeBoundAtASystemPlace) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("sysext ", 16);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", name})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const auto before = DiskQueries::getDisjInfo(v.node());
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(before->contains("Refusal"));
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+
+  const auto info = DiskQueries::getDisjInfo(v.node());
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->value("Refusal").toString().contains("\"/srv\"")) << info->value("Refusal").toString().toStdString();
+  const auto record = VolumeRecords::fromInfo(*info, VolumeScreen::Repair);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(VolumeRecords::isSystem(*record));
+  const CommandResult r = DiskQueries::runDiskutil({"rename", v.node(), "renamed"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(info->value("Refusal").toString())) << r.report().toStdString();
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
