@@ -1,6 +1,8 @@
 #include "CopyDestinationFolder.h"
 
+#include "FillPlan.h"
 #include "InvokingUser.h"
+#include "MountTable.h"
 #include "SafeFs.h"
 
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -38,8 +41,19 @@ QString CopyDestinationFolder::makeFolderIn(int dirFd, const QString& name) {
   return {};
 }
 
+qint64 CopyDestinationFolder::roomOn(int fd) {
+  struct statvfs sv {};
+  struct stat st {};
+  if (::fstatvfs(fd, &sv) != 0 || ::fstat(fd, &st) != 0) return -1;
+  const qint64 unit = qint64(sv.f_frsize);
+  qint64 room = qint64(sv.f_bavail) * unit;
+  if (MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints()))
+    room -= FillPlan::systemMargin(qint64(sv.f_blocks) * unit);
+  return qMax<qint64>(room, 0);
+}
+
 CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumePath, const QDateTime& when,
-                                                         quint64 device) {
+                                                         quint64 device, qint64 need) {
   Made made;
   const QString date = dateText(when);
   const int vfd = volumePath.isEmpty() ? -1 : openFolder(volumePath);
@@ -76,6 +90,17 @@ CopyDestinationFolder::Made CopyDestinationFolder::create(const QString& volumeP
     const int dfd = ::openat(hfd, "Desktop", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(hfd);
     if (dfd < 0) return;
+    if (need >= 0) {
+      // Never fill the user's home to its last block: a copy that does not fit is refused here,
+      // before anything is written.
+      const qint64 room = roomOn(dfd);
+      if (room >= 0 && room < need) {
+        made.desktopTooSmall = true;
+        made.desktopRoom = room;
+        ::close(dfd);
+        return;
+      }
+    }
     const QString name = makeFolderIn(dfd, folderName(date));
     if (!name.isEmpty()) {
       if (user.uid != 0) made.owner = DoCopyFiles::Owner{user.uid, user.gid};

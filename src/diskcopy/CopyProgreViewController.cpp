@@ -52,7 +52,7 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   errorLable_ = PanelLook::label(failView_, QStringLiteral("Copy failed…"), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(88, 30, kWidth - 120, 22));
   failDetail_ = PanelLook::wrappingLabel(failView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
-                                         QRect(88, 58, kWidth - 120, 56));
+                                         QRect(88, 58, kWidth - 120, 78));
   failCancelButton_ = PanelLook::secondaryButton(failView_, QStringLiteral("Cancel"), QRect(kWidth - 150, 142, 110, 32));
   connect(failCancelButton_, &QAbstractButton::clicked, this, [this] { failCancelButtonAction(); });
 
@@ -118,8 +118,8 @@ void CopyProgreViewController::showFailViewWithDetail(const QString& detail) {
 void CopyProgreViewController::setLocationText(const QString& text) {
   openLabel_->setWordWrap(true);
   openLabel_->setText(text);
-  openLabel_->setGeometry(88, 52, openLabel_->width(), 40);
-  openButton_->move(88, 96);
+  openLabel_->setGeometry(88, 56, openLabel_->width(), 52);
+  openButton_->move(88, 110);
 }
 
 void CopyProgreViewController::showSuccessView() {

@@ -1,8 +1,11 @@
 #include "DiskCopyViewController.h"
 
 #include "CopyDestinationFolder.h"
+#include "PublicUtilities.h"
 #include "TextImageButton.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QMetaObject>
 #include <cstring>
 
@@ -50,13 +53,26 @@ void DiskCopyViewController::beginToCopyFiles() {
   doCopy_ = std::make_unique<DoCopyFiles>();
   doCopy_->setDelegate(this);
   const CopyDestinationFolder::Made made =
-      CopyDestinationFolder::create(toVolume_->volumePath, services_.now(), toVolume_->mountDevice);
+      CopyDestinationFolder::create(toVolume_->volumePath, services_.now(), toVolume_->mountDevice, need());
   if (made.volumeGone) {
     closeDiskValue(2);
     showError(QStringLiteral("The destination drive is no longer mounted. Please select a destination drive again."));
     return;
   }
+  if (made.desktopTooSmall) {
+    showError(QStringLiteral("The destination drive could not take the copy, and it does not fit on your Desktop "
+                             "either (%1 needed, %2 free there). Nothing was copied.")
+                  .arg(PublicUtilities::longlongConvertVolSpace(need()),
+                       PublicUtilities::longlongConvertVolSpace(made.desktopRoom)));
+    return;
+  }
+  if (made.path.isEmpty()) {
+    showError(QStringLiteral("The folder for the copy could not be created on the destination drive or on your "
+                             "Desktop. Nothing was copied."));
+    return;
+  }
   copyPath_ = made.path;
+  copyOnDesktop_ = made.onDesktop;
   doCopy_->setOwnerForCreated(made.owner);
   if (!made.onDesktop && toVolume_->mountDevice != 0)
     doCopy_->setDestinationDevice(dev_t(toVolume_->mountDevice), toVolume_->volumeMountPoint);
@@ -65,9 +81,10 @@ void DiskCopyViewController::beginToCopyFiles() {
   vc->setDelegate(this);
   vc->setOpenFolder(services_.openFolder);
   vc->setOpenUrl(copyPath_);
-  if (made.onDesktop)
-    vc->setLocationText(QStringLiteral("The destination drive could not take the copy, so it is in a new folder on "
-                                       "your Desktop."));
+  vc->setLocationText(made.onDesktop ? QStringLiteral("The destination drive could not take the copy, so it is in "
+                                                     "\u201C%1\u201D on your Desktop.")
+                                                         .arg(copyPath_)
+                                     : QStringLiteral("Everything is in \u201C%1\u201D.").arg(copyPath_));
   copyProgressVC_ = vc;
   doCopy_->doCopyFilesWithArr(*copyArr_, copyPath_);
   presentDialog(vc, mainWindow());
@@ -94,18 +111,28 @@ void DiskCopyViewController::copyFilesFinished(const CopyResult& result) {
   if (!copyProgressVC_) return;
   const QString notCopied = result.failed == 1 ? QStringLiteral("1 item could not be copied.")
                                                : QStringLiteral("%1 items could not be copied.").arg(result.failed);
-  if (result.ok())
+  if (result.ok()) {
     copyProgressVC_->showSuccessView();
-  else if (result.destinationLost)
+    return;
+  }
+  if (result.destinationLost)
     copyProgressVC_->showFailViewWithDetail(
         QStringLiteral("The destination drive is no longer mounted, or the folder of the copy was removed. The copy "
                        "was stopped."));
   else if (result.diskFull)
-    copyProgressVC_->showFailViewWithDetail(QStringLiteral("The destination drive is full. %1").arg(notCopied));
+    copyProgressVC_->showFailViewWithDetail(
+        (copyOnDesktop_ ? QStringLiteral("The volume of your Desktop is full. %1") : QStringLiteral("The destination drive is full. %1"))
+            .arg(notCopied));
   else if (result.flushFailed && result.failed == 0 && !result.cancelled)
     copyProgressVC_->showFailViewWithDetail(
         QStringLiteral("The copied data could not be written to the destination drive (%1).")
             .arg(QString::fromLocal8Bit(std::strerror(result.flushError))));
   else
     copyProgressVC_->showFailViewWithCount(result.failed);
+  // Whatever stopped it, the user learns where the partial copy is.
+  if (!result.destinationLost && QFileInfo::exists(copyPath_)) {
+    const QString before = copyProgressVC_->failDetailLabel()->text();
+    copyProgressVC_->showFailViewWithDetail((before.isEmpty() ? QString() : before + QLatin1Char(' ')) +
+                                            QStringLiteral("What was copied is in \u201C%1\u201D.").arg(copyPath_));
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "EumeRoot.h"
 #include "JXLinkUrl.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
@@ -10,6 +11,7 @@
 #include "TextImageButton.h"
 #include "Workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <sys/statvfs.h>
@@ -126,6 +128,8 @@ void DiskCopyViewController::selectDiskButton(quint64 slot, QWidget* sender) {
   delete selectDiskVC_;
   auto* picker = new SelectDiskViewController;
   picker->setSelectDiskVCDelegate(this);
+  const std::optional<VolumeObj>& other = slot == 1 ? toVolume_ : fromeVolume_;
+  if (other) picker->setLeftOutVolumePath(other->volumePath);
   selectDiskVC_ = picker;
   popoverController_ = std::make_unique<VZPopoverController>(picker);
   popoverController_->setColor(getColor(39, 39, 55, 1));
@@ -135,10 +139,37 @@ void DiskCopyViewController::selectDiskButton(quint64 slot, QWidget* sender) {
   popoverController_->presentPopoverFromRect(sender->rect(), sender, slot == 1 ? kVZArrowLeft : kVZArrowRight, true);
 }
 
-void DiskCopyViewController::showSource(const VolumeObj& v) {
+void DiskCopyViewController::showSource(const VolumeObj& v, qint64 bytes, qint64 length) {
   selectFromVC_->setName(v.volumeName);
-  usedSize_ = v.volumeTotalSizeNum - v.volumeFreeSizeNum;
-  selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(usedSize_)));
+  delete sourceSize_;
+  sourceSize_ = nullptr;
+  if (length >= 0) {
+    usedSize_ = bytes;
+    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(length)));
+  } else {
+    // "Selected" is what the files the copy takes add up to, as the file tree shows them (not the
+    // volume's used blocks); the space test waits for the count.
+    usedSize_ = -1;
+    selectFromVC_->setSizeText(QStringLiteral("Counting\u2026"));
+    FileNodeList roots;
+    const QString base = v.volumeMountPoint.isEmpty() ? v.volumePath : v.volumeMountPoint;
+    const QDir root(base);
+    for (const QString& name : root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      if (EumeRoot::isSkippedRootName(name)) continue;
+      FileNodePtr n = FileNode::create(root.filePath(name), name, false);
+      n->state = 1;
+      roots << n;
+    }
+    sourceSize_ = new GetFilesSize(this);
+    const QString path = v.volumePath;
+    connect(sourceSize_, &GetFilesSize::counted, this, [this, path](qint64 allocated, qint64 total) {
+      if (!fromeVolume_ || fromeVolume_->volumePath != path || isDragValue_) return;
+      usedSize_ = allocated;
+      selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(total)));
+      changeSelectCopyType();
+    });
+    sourceSize_->getAllFilesSizeWithArr(roots);
+  }
   selectFromVC_->setIsHaveD(true);
   selectFromVC_->setIcon(QStringLiteral("ic_disk_sel_100"));
   selectFromVC_->changeBgImageViewWithError(false);
@@ -273,7 +304,7 @@ void DiskCopyViewController::viewDragAction(const FileNodeList& nodes) {
   dropSize_->getAllFilesSizeWithArr(nodes);
 }
 
-void DiskCopyViewController::allCopyFilesSize(qint64 bytes) {
+void DiskCopyViewController::allCopyFilesSize(qint64 bytes, qint64 /*length*/) {
   if (!isDragValue_) return;
   selectFilesSize_ = bytes;
   changeCloneButtonActon();
@@ -290,17 +321,17 @@ void DiskCopyViewController::doShowSearchView() {
   presentDialog(vc, mainWindow());
 }
 
-void DiskCopyViewController::closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes) {
+void DiskCopyViewController::closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes, qint64 length) {
   copyArr_ = arr;
   qsizetype chosen = 0;
   if (arr)
     for (const FileNodePtr& n : *arr) chosen += (n->state == 1 || n->state == 2) ? 1 : 0;
   if (!arr || chosen != arr->size() || isDragValue_ || !fromeVolume_) {
     selectFromVC_->setName(QStringLiteral("%1 files/folders").arg(chosen));
-    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongConvertVolSpace(bytes)));
+    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongConvertVolSpace(length)));
     selectFromVC_->setIcon(QStringLiteral("ic_folder"));
   } else {
-    showSource(*fromeVolume_);
+    showSource(*fromeVolume_, bytes, length);
   }
   selectFromVC_->setIsHaveD(true);
   selectFromVC_->changeBgImageViewWithError(false);

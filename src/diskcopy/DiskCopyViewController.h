@@ -65,8 +65,8 @@ class DiskCopyViewController : public QWidget,
   void changeSelectCopyType() override;
   void changeCloneButtonActon();
   void doShowSearchView() override;
-  void closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes) override;
-  void allCopyFilesSize(qint64 bytes) override;
+  void closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes, qint64 length) override;
+  void allCopyFilesSize(qint64 bytes, qint64 length) override;
   // Copying.
   void cloneButtonAction();
   void copyFileScanFiles() override;
@@ -106,7 +106,9 @@ class DiskCopyViewController : public QWidget,
  private:
   void showError(const QString& text);
   void resetSlot(SelectValueView* slot, const QString& emptyName);
-  void showSource(const VolumeObj& v);
+  // A whole volume as the source: its files are counted off the GUI thread (length < 0), or the
+  // count is known already.
+  void showSource(const VolumeObj& v, qint64 bytes = -1, qint64 length = -1);
   void refuseSameVolume(quint64 slot);
   qint64 need() const { return selectFilesSize_ == -1 ? usedSize_ : selectFilesSize_; }
   void setDestinationError(bool error);
@@ -122,6 +124,7 @@ class DiskCopyViewController : public QWidget,
   SelectValueView* selectToVC_ = nullptr;
   quint64 openPopType_ = 0;
   qint64 usedSize_ = -1;
+  bool copyOnDesktop_ = false;
   qint64 freeSize_ = -1;
   std::optional<VolumeObj> fromeVolume_;
   std::optional<VolumeObj> toVolume_;
@@ -135,6 +138,7 @@ class DiskCopyViewController : public QWidget,
   QPointer<CopyMakeSureVC> makeSureVC_;
   Controller* controller_ = nullptr;
   GetFilesSize* dropSize_ = nullptr;
+  GetFilesSize* sourceSize_ = nullptr;
   qint64 selectFilesSize_ = -1;
   bool isDragValue_ = false;
   FileNodeArray copyArr_;

@@ -13,8 +13,8 @@ void DiskListVC::closeWindowIfIdle() {
   if (!isGetSelectSize_) closeDialog();
 }
 
-void DiskListVC::closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes) {
+void DiskListVC::closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes, qint64 length) {
   isGetSelectSize_ = false;
   closeDialog();
-  if (delegate_) delegate_->closeWindowWithSelect(arr, bytes);
+  if (delegate_) delegate_->closeWindowWithSelect(arr, bytes, length);
 }

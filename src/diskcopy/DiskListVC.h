@@ -6,7 +6,7 @@
 class DiskLVCDelegate {
  public:
   virtual ~DiskLVCDelegate() = default;
-  virtual void closeWindowWithSelect(const FileNodeArray& /*arr*/, qint64 /*bytes*/) {}
+  virtual void closeWindowWithSelect(const FileNodeArray& /*arr*/, qint64 /*bytes*/, qint64 /*length*/) {}
 };
 
 // The file chooser dialog of Disk Copy around its list. It refuses its own close while the
@@ -24,7 +24,7 @@ class DiskListVC : public DialogViewController, public ListFileViewControllerDel
   void closeWindowIfIdle();
   void closeWindow() { closeDialog(); }
 
-  void closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes) override;
+  void closeWindowWithSelect(const FileNodeArray& arr, qint64 bytes, qint64 length) override;
   void getSelectFilesSize(bool counting) override { isGetSelectSize_ = counting; }
   void cancelAndcloseWindow() override { closeDialog(); }
 

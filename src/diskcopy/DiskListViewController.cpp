@@ -37,7 +37,8 @@ void DiskListViewController::refreshaView() {
   setIcon(QStringLiteral("ico_disk"));
   nameLabel_->setText(nameLabel_->fontMetrics().elidedText(volumeObj_.volumeName, Qt::ElideRight, nameLabel_->width()));
   nameLabel_->setToolTip(volumeObj_.volumeName);
-  const float used = float(volumeObj_.volumeTotalSizeNum - volumeObj_.volumeFreeSizeNum);
+  const float used = float(volumeObj_.volumeUsedSizeNum >= 0 ? volumeObj_.volumeUsedSizeNum
+                                                             : volumeObj_.volumeTotalSizeNum - volumeObj_.volumeFreeSizeNum);
   sizeLabel_->setText(QStringLiteral("%1/%2").arg(PublicUtilities::longlongDiskSize(qint64(used)),
                                                   volumeObj_.volumeTotalSize));
   diskInfoLabel_->setText(volumeObj_.volumeType);
@@ -49,7 +50,9 @@ void DiskListViewController::creatDiskSizeProgress() {
   progress_ = new DiskSizeProgress(aView_);
   progress_->setGeometry(98, 59, 272, 4);
   progress_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  progress_->changeProgressValue(float(usedPercent(volumeObj_.volumeFreeSizeNum, volumeObj_.volumeTotalSizeNum)));
+  const qint64 freeShown = volumeObj_.volumeUsedSizeNum >= 0 ? volumeObj_.volumeTotalSizeNum - volumeObj_.volumeUsedSizeNum
+                                                              : volumeObj_.volumeFreeSizeNum;
+  progress_->changeProgressValue(float(usedPercent(freeShown, volumeObj_.volumeTotalSizeNum)));
   progress_->show();
 }
 

@@ -61,7 +61,9 @@ EumeRoot::~EumeRoot() {
 
 bool EumeRoot::isSkippedRootName(const QString& name) {
   static const QStringList skipped = {".DS_Store", ".Trashes", ".Trash", ".vol", ".fseventsd", ".Spotlight-V100",
-                                      ".Volumes", ".Volume"};
+                                      ".Volumes", ".Volume",
+                                      // What fsck recovered belongs to the source's file system, not to a copy.
+                                      "lost+found"};
   return skipped.contains(name);
 }
 

@@ -49,18 +49,28 @@ qint64 GetFilesSize::lengthBelow(const QString& path, const std::atomic<bool>* c
 
 void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& arr) {
   allFileSize_ = 0;
+  allFileLength_ = 0;
   std::vector<QString> items;
   collect(arr, &items);
   job_.waitForFinished();
   job_ = QtConcurrent::run([this, items = std::move(items)] {
-    qint64 total = 0;
+    qint64 total = 0, length = 0;
     for (const QString& path : items) {
       if (cancel_) break;
-      total += getFileSizeWithPat(path, &cancel_);
+      TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+        if (cancel_) return TreeWalk::Action::Stop;
+        if (S_ISREG(e.st.st_mode)) {
+          total += allocated(e.st);
+          length += qint64(e.st.st_size);
+        }
+        return TreeWalk::Action::Continue;
+      });
     }
-    QMetaObject::invokeMethod(this, [this, total] {
+    QMetaObject::invokeMethod(this, [this, total, length] {
       allFileSize_ = total;
-      if (delegate_) delegate_->allCopyFilesSize(total);
+      allFileLength_ = length;
+      if (delegate_) delegate_->allCopyFilesSize(total, length);
+      Q_EMIT counted(total, length);
     });
   });
 }

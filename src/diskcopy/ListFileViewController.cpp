@@ -255,9 +255,9 @@ void ListFileViewController::doneButtonAction() {
   getFilesSize_->getAllFilesSizeWithArr(rootNodeArr_ ? *rootNodeArr_ : FileNodeList());
 }
 
-void ListFileViewController::allCopyFilesSize(qint64 bytes) {
+void ListFileViewController::allCopyFilesSize(qint64 bytes, qint64 length) {
   doHiddenLoadView();
-  if (detagate_) detagate_->closeWindowWithSelect(rootNodeArr_, bytes);
+  if (detagate_) detagate_->closeWindowWithSelect(rootNodeArr_, bytes, length);
 }
 
 void ListFileViewController::doShowLoadView() {

@@ -19,7 +19,7 @@ class TextImageButton;
 class ListFileViewControllerDelagate {
  public:
   virtual ~ListFileViewControllerDelagate() = default;
-  virtual void closeWindowWithSelect(const FileNodeArray& /*arr*/, qint64 /*bytes*/) {}
+  virtual void closeWindowWithSelect(const FileNodeArray& /*arr*/, qint64 /*bytes*/, qint64 /*length*/) {}
   virtual void getSelectFilesSize(bool /*counting*/) {}
   virtual void cancelAndcloseWindow() {}
 };
@@ -56,7 +56,7 @@ class ListFileViewController : public QWidget, public ControllerDelegate, public
   // ControllerDelegate, GetFilesSizeDelegate.
   void reloadTreeList() override;
   void changeSelectAllButtonState() override;
-  void allCopyFilesSize(qint64 bytes) override;
+  void allCopyFilesSize(qint64 bytes, qint64 length) override;
   void nodesAboutToBeAdded(const FileNodePtr& father, int first, int last) override;
   void nodesAdded(const FileNodePtr& father) override;
   void nodesAboutToBeRemoved(const FileNodePtr& father, int first, int last) override;

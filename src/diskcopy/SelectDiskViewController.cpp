@@ -39,12 +39,18 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
   for (const MountedVolume& m : MountedVolumes::list()) {
     struct statvfs sv {};
     if (::statvfs(QFile::encodeName(m.mountPoint).constData(), &sv) != 0) continue;
-    const qint64 total = qint64(sv.f_blocks) * qint64(sv.f_frsize);
-    const qint64 freeBytes = qint64(sv.f_bavail) * qint64(sv.f_frsize);
+    const qint64 unit = qint64(sv.f_frsize);
+    qint64 total = qint64(sv.f_blocks) * unit;
+    qint64 freeBytes = qint64(sv.f_bavail) * unit;
+    const qint64 used = qint64(sv.f_blocks - sv.f_bfree) * unit;
     if (total == 0 || m.fsType == QLatin1String("ntfs") || m.fsType == QLatin1String("ntfs3")) continue;
-    // Named and typed as diskutil reports them, as on the disk screens; the mount table's
-    // label, else the kernel's device name, when diskutil does not answer.
+    // Named, typed and sized as diskutil reports them, so a volume has one size on every screen;
+    // the mount table's label, else the kernel's device name, when diskutil does not answer.
     const std::optional<QVariantMap> info = DiskQueries::getDisjInfo(m.bsdName);
+    if (info && info->value(QStringLiteral("TotalSize")).toLongLong() > 0) {
+      total = info->value(QStringLiteral("TotalSize")).toLongLong();
+      freeBytes = info->value(QStringLiteral("FreeSpace")).toLongLong();
+    }
     QString name = info ? info->value(QStringLiteral("VolumeName")).toString() : QString();
     if (name.isEmpty()) name = QStorageInfo(m.mountPoint).name();
     if (name.isEmpty()) name = m.bsdName;
@@ -63,8 +69,9 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
     if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) == 0) v.mountDevice = st.st_dev;
     v.volumeTotalSizeNum = total;
     v.volumeFreeSizeNum = freeBytes;
-    v.volumeTotalSize = PublicUtilities::longlongConvertVolSpace(total);
-    v.volumeFreeSize = PublicUtilities::longlongConvertVolSpace(freeBytes);
+    v.volumeUsedSizeNum = used;
+    v.volumeTotalSize = DiskQueries::byteToSizeWithByte(quint64(total));
+    v.volumeFreeSize = DiskQueries::byteToSizeWithByte(quint64(freeBytes));
     out << v;
   }
   return out;
@@ -83,8 +90,20 @@ void SelectDiskViewController::build() {
   watcher->setFuture(QtConcurrent::run(&SelectDiskViewController::doGetAllVolume));
 }
 
+void SelectDiskViewController::setLeftOutVolumePath(const QString& path) {
+  leftOut_ = path;
+  if (!shown_) return;
+  qDeleteAll(tiles_);
+  tiles_.clear();
+  showVolumes(listed_);
+}
+
 void SelectDiskViewController::showVolumes(const QList<VolumeObj>& volumes) {
-  allVolumeArr_ = volumes;
+  listed_ = volumes;
+  shown_ = true;
+  allVolumeArr_.clear();
+  for (const VolumeObj& v : volumes)
+    if (leftOut_.isEmpty() || v.volumePath != leftOut_) allVolumeArr_ << v;
   const int count = int(allVolumeArr_.size());
   diskListScrollView_->resize(400, count < 4 ? 400 : 109 * count);
   for (int i = 0; i < count; ++i) {

@@ -24,6 +24,8 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   using VolumeLister = std::function<QList<VolumeObj>()>;
   explicit SelectDiskViewController(QWidget* parent = nullptr);
   void setSelectDiskVCDelegate(SelectDiskVCDelegate* d) { delegate_ = d; }
+  // The volume chosen in the other slot is not offered (a drive is never copied onto itself).
+  void setLeftOutVolumePath(const QString& path);
 
   // Mounted volumes, named by label (else by the last part of the mount path), with a mount path in volumePath and volumeMountPoint, sizes from the file
   // system; no size-0 and no NTFS volume; a mount path listed twice appears once.
@@ -40,6 +42,9 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
  private:
   void build();
   void showVolumes(const QList<VolumeObj>& volumes);
+  QString leftOut_;
+  QList<VolumeObj> listed_;
+  bool shown_ = false;
 
   QList<VolumeObj> allVolumeArr_;
   QList<DiskListViewController*> tiles_;

@@ -1,6 +1,7 @@
 #include "FreeSpaceFill.h"
 
 #include "SafeFs.h"
+#include "DiskQueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcFill, "orvelle.fill", QtWarningMsg)
@@ -29,19 +32,24 @@ const std::vector<char>& zeros() {
 
 bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
+struct FreeSpace {
+  qint64 free = 0;      // every free byte the fill could reach
+  qint64 fillable = 0;  // what it may write
+};
+
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
 // data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
 // the plan leaves room (FillPlan::fillableBytes).
-qint64 freeBytesOf(int fd) {
+FreeSpace freeBytesOf(int fd) {
   struct statvfs sv {};
-  if (::fstatvfs(fd, &sv) != 0) return 0;
+  if (::fstatvfs(fd, &sv) != 0) return {};
   struct stat st {};
   const bool system = ::fstat(fd, &st) == 0 &&
                       MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
   const qint64 unit = qint64(sv.f_frsize);
   const qint64 available = qint64(sv.f_bavail) * unit;
   const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
-  return FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system);
+  return {free, FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system)};
 }
 
 // Removes every entry of the fill folder and then the folder; false when something stayed.
@@ -73,6 +81,52 @@ bool removeFolder(int mountFd, int dirFd) {
   return ok;
 }
 
+// FAT and exFAT (natively or through FUSE) store no owner: every entry shows whichever owner the
+// mount was given (a desktop mounts a stick for its user), so an owner says nothing about who made it.
+bool storesNoOwners(int fd) {
+  struct statfs sf {};
+  if (::fstatfs(fd, &sf) != 0) return false;
+  constexpr unsigned long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+  const auto type = static_cast<unsigned long>(sf.f_type);
+  return type == kMsdos || type == kExfat || type == kFuse;
+}
+
+bool isFillFileName(const char* n) {
+  static const char kStem[] = ".corvanel_";
+  if (std::strncmp(n, kStem, sizeof kStem - 1) != 0) return false;
+  const char* d = n + sizeof kStem - 1;
+  if (!*d) return false;
+  for (; *d; ++d)
+    if (*d < '0' || *d > '9') return false;
+  return true;
+}
+
+// The fill files in a folder when it holds nothing else (regular files named as the fill names
+// them); nothing when it holds anything more.
+std::optional<std::vector<std::string>> onlyFillFiles(int dirFd) {
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!d) {
+    if (listFd >= 0) ::close(listFd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  bool fillOnly = true;
+  while (const dirent* de = ::readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    struct stat st {};
+    if (!isFillFileName(n) || ::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      fillOnly = false;
+      break;
+    }
+    names.emplace_back(n);
+  }
+  ::closedir(d);
+  if (!fillOnly) return std::nullopt;
+  return names;
+}
+
 }  // namespace
 
 QString FreeSpaceFill::readOnlyText() {
@@ -91,6 +145,13 @@ QString FreeSpaceFill::fillFolderText() {
       "use by another erasure, so it was left alone. Remove it and try again.");
 }
 
+QString FreeSpaceFill::nothingWrittenText(qint64 keptFree) {
+  return QStringLiteral(
+             "Nothing was erased: the volume holds system folders, and all of its free space (%1) must stay free "
+             "for the system to keep working.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
+}
+
 FreeSpaceFill::FreeSpaceFill(QObject* parent) : QObject(parent) {}
 
 FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString& folderForLog) {
@@ -98,8 +159,10 @@ FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString&
   struct stat old {};
   if (::fstat(mountFd, &mst) != 0) return Leftover::NotOurs;
   if (::fstatat(mountFd, ".Corvanel", &old, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::None;
-  // Ours: a plain folder of this volume that root made (fills run as root), not a mount point.
-  if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || old.st_uid != ::geteuid() ||
+  const bool ownerless = storesNoOwners(mountFd);
+  // Ours: a plain folder of this volume, not a mount point, that root made (fills run as root);
+  // where the file system keeps no owner, one that holds nothing but fill files.
+  if (!S_ISDIR(old.st_mode) || old.st_dev != mst.st_dev || (!ownerless && old.st_uid != ::geteuid()) ||
       SafeFs::isMountPointAt(mountFd, ".Corvanel")) {
     qCWarning(lcFill).noquote() << "the fill folder is a mount point or not a plain folder of ours; left alone:"
                                 << folderForLog;
@@ -110,6 +173,28 @@ FreeSpaceFill::Leftover FreeSpaceFill::clearLeftover(int mountFd, const QString&
   if (!held.valid() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
     qCWarning(lcFill).noquote() << "the fill folder is in use or changed; left alone:" << folderForLog;
     return Leftover::NotOurs;
+  }
+  if (ownerless) {
+    const std::optional<std::vector<std::string>> files = onlyFillFiles(held.get());
+    if (!files) {
+      qCWarning(lcFill).noquote() << "the fill folder holds more than fill files; left alone:" << folderForLog;
+      return Leftover::NotOurs;
+    }
+    bool gone = true;
+    for (const std::string& n : *files)
+      if (::unlinkat(held.get(), n.c_str(), 0) != 0 && errno != ENOENT) gone = false;
+    // Through FUSE the last release of a removed file may still be on its way: ask again a moment.
+    bool removed = gone && ::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) == 0;
+    for (int again = 0; gone && !removed && errno == ENOTEMPTY && again < 40; ++again) {
+      ::usleep(50 * 1000);
+      removed = ::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) == 0;
+    }
+    if (!removed) {
+      qCWarning(lcFill).noquote() << "could not clear an old fill folder:" << folderForLog;
+      return Leftover::Stuck;
+    }
+    ::syncfs(mountFd);
+    return Leftover::None;
   }
   const SafeFs::RemoveResult r = SafeFs::removeTree(mountFd, ".Corvanel", SafeFs::Identity::of(old), {},
                                                     QFile::encodeName(folderForLog).toStdString());
@@ -202,7 +287,13 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // folder, the folder of a fill still running) is left alone, and the run fails rather than write
   // elsewhere or delete what is not its own.
   if (clearLeftover(mountFd, folder) != Leftover::None) return fillFolderText();
-  const FillPlan plan = FillPlan::forFreeBytes(freeOverride_ >= 0 ? freeOverride_ : freeBytesOf(mountFd), unit);
+  FreeSpace space = freeBytesOf(mountFd);
+  if (freeOverride_ >= 0) space = {freeOverride_, freeOverride_};
+  const qint64 kept = qMax<qint64>(space.free - space.fillable, 0);
+  if (kept > keptFree_) keptFree_ = kept;
+  // Claiming an erasure that wrote nothing would be a lie: the user hears why instead.
+  if (space.fillable == 0 && kept > 0) return nothingWrittenText(kept);
+  const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit);
   int dirFd = -1;
   int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
   if (made == 0) {

@@ -30,6 +30,9 @@ class FreeSpaceFill : public QObject {
   // The fill folder's name is taken by a mount point, a link, anything but a plain folder of ours,
   // or the folder of a fill still running.
   static QString fillFolderText();
+  // A volume that holds a system folder keeps some free space unwritten for the system; when that
+  // is all there is, the run writes nothing and fails with this text.
+  static QString nothingWrittenText(qint64 keptFree);
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
 
@@ -67,6 +70,9 @@ class FreeSpaceFill : public QObject {
 
   // Fill bytes written so far (all passes).
   qint64 bytesWritten() const { return written_; }
+  // Free space a pass had to leave unwritten for the system (the largest over the passes); 0 when
+  // every free byte was planned for.
+  qint64 keptFreeBytes() const { return keptFree_; }
   // The fill folder of the latest pass (known once a pass has made it).
   QString folderPath() const { return folder_; }
 
@@ -90,6 +96,7 @@ class FreeSpaceFill : public QObject {
   std::atomic_bool cancel_{false};
   std::atomic_bool silenced_{false};
   std::atomic<qint64> written_{0};
+  std::atomic<qint64> keptFree_{0};
   bool running_ = false;
   bool started_ = false;
   qint64 unit_ = FillPlan::kFillUnit;

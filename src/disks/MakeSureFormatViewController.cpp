@@ -27,28 +27,28 @@ MakeSureFormatViewController::MakeSureFormatViewController(QWidget* parent) : Di
   PanelLook::dialogHeader(this, QStringLiteral("ic_result_warn"), QStringLiteral("Erase this volume?"),
                           QStringLiteral("Everything on it will be lost and cannot be recovered. Choose the name "
                                          "and the file system it gets."),
-                          340, 36);
-  PanelLook::label(this, QStringLiteral("Name:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 104, 70, 28));
+                          340, 56);
+  PanelLook::label(this, QStringLiteral("Name:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 120, 70, 28));
   nameTextFiled_ = new QLineEdit(this);
-  nameTextFiled_->setGeometry(160, 104, 260, 28);
+  nameTextFiled_->setGeometry(160, 120, 260, 28);
   nameTextFiled_->setFont(CommUti::lightFont(13));
   nameTextFiled_->setReadOnly(true);
   styleField(nameTextFiled_);
 
-  PanelLook::label(this, QStringLiteral("Format:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 142, 70, 28));
+  PanelLook::label(this, QStringLiteral("Format:"), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 158, 70, 28));
   typeSelectBut_ = new QPushButton(this);
-  typeSelectBut_->setGeometry(160, 142, 260, 28);
+  typeSelectBut_->setGeometry(160, 158, 260, 28);
   typeSelectBut_->setCursor(Qt::PointingHandCursor);
   styleField(typeSelectBut_);
-  typeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(13), PanelLook::white(), QRect(168, 142, 220, 28));
+  typeLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(13), PanelLook::white(), QRect(168, 158, 220, 28));
   typeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   openImageV_ = PanelLook::label(this, QStringLiteral("\u25BE"), CommUti::lightFont(14), PanelLook::grey(),
-                                 QRect(396, 142, 16, 28), Qt::AlignCenter);
+                                 QRect(396, 158, 16, 28), Qt::AlignCenter);
   openImageV_->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(typeSelectBut_, &QPushButton::clicked, this, [this] { openMenuAction(); });
 
   problemLabel_ = PanelLook::wrappingLabel(this, QString(), CommUti::lightFont(12), getColor(255, 120, 110, 1),
-                                           QRect(88, 216, 340, 32));
+                                           QRect(88, 196, 340, 52));
   problemLabel_->hide();
 
   noButton_ = PanelLook::secondaryButton(this, QStringLiteral("Cancel"), QRect(196, 254, 110, 32));
@@ -65,8 +65,10 @@ MakeSureFormatViewController::~MakeSureFormatViewController() {
 void MakeSureFormatViewController::setName(const QString& name, const QString& type) {
   nameTextFiled_->setReadOnly(true);
   nameTextFiled_->setText(name);
-  typeLabel_->setText(type);
   const bool fixedType = RepairNames::usesReformat(type);
+  // Starts on a file system the format can make: the volume's own when it is one of them.
+  const QStringList creatable = RepairNames::creatableTypes();
+  typeLabel_->setText(fixedType || creatable.contains(type) ? type : creatable.value(0));
   PanelLook::setTextColor(typeLabel_, fixedType ? QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1) : QColor::fromRgbF(1, 1, 1, 1));
   openImageV_->setVisible(!fixedType);
   typeSelectBut_->setEnabled(!fixedType);
@@ -130,7 +132,12 @@ void MakeSureFormatViewController::openMenuAction() {
 
 void MakeSureFormatViewController::selectFormatbyType(int type) {
   const QStringList types = RepairNames::formatTypes();
-  if (type >= 0 && type < types.size()) typeLabel_->setText(types[type]);
+  if (type >= 0 && type < types.size() && typeLabel_->text() != types[type]) {
+    typeLabel_->setText(types[type]);
+    // What was said about the earlier choice no longer holds.
+    problemLabel_->hide();
+    problemLabel_->clear();
+  }
   mouseEixtView(true);
 }
 

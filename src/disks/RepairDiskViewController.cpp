@@ -201,21 +201,31 @@ void RepairDiskViewController::changeButtonPoint() {
   selectDiskInfoLabel_->setText(chosen ? QStringLiteral("You have selected: %1").arg(selectVolume_.volumeName)
                                        : QString());
   if (!chosen || isScanV()) return;
-  const bool system = VolumeRecords::isSystem(selectVolume_);
+  // Each button has one place whatever is selected, so a click never lands on another verb; a verb
+  // diskutil would refuse is shown but off, with its reason below.
+  const QString& refusal = selectVolume_.refusal;
+  QString note;
   if (isFormat_) {
     formatButton_->setGeometry(kRightSlot);
-    formatButton_->setVisible(!system);
+    formatButton_->setButtonEnabled(refusal.isEmpty());
+    formatButton_->show();
+    if (!refusal.isEmpty()) note = QStringLiteral("This volume cannot be formatted: %1.").arg(refusal);
   } else {
-    // The running system's volume cannot go away under it.
-    const bool eject = selectVolume_.bCanEject && !system;
-    ejectButton_->setGeometry(kRightSlot);
-    ejectButton_->setVisible(eject);
-    renameButton_->setGeometry(eject ? kLeftSlot : kRightSlot);
+    const QString ejectNo = selectVolume_.bCanEject ? selectVolume_.ejectRefusal : QString();
+    renameButton_->setGeometry(kLeftSlot);
+    renameButton_->setButtonEnabled(refusal.isEmpty());
     renameButton_->show();
+    ejectButton_->setGeometry(kRightSlot);
+    ejectButton_->setButtonEnabled(selectVolume_.bCanEject && ejectNo.isEmpty());
+    ejectButton_->show();
+    if (!refusal.isEmpty())
+      note = QStringLiteral("This volume cannot be renamed or ejected: %1.").arg(refusal);
+    else if (!ejectNo.isEmpty())
+      note = QStringLiteral("This volume cannot be ejected: %1.").arg(ejectNo);
   }
-  if (system) {
-    noteLabel_->setText(isFormat_ ? QStringLiteral("The volume the system runs from cannot be formatted.")
-                                  : QStringLiteral("The volume the system runs from cannot be ejected."));
+  if (!note.isEmpty()) {
+    noteLabel_->setToolTip(note);
+    noteLabel_->setText(noteLabel_->fontMetrics().elidedText(note, Qt::ElideRight, noteLabel_->width()));
     noteLabel_->show();
   }
 }
@@ -241,8 +251,11 @@ void RepairDiskViewController::scanStarted() {
 void RepairDiskViewController::scanFinished() {
   allVolumeArr_ = scanner_->volumes();
   // The selected volume stays selected, wherever its row is now, so that a mount elsewhere never
-  // moves the selection onto another volume; without it, the first volume is selected.
-  int row = allVolumeArr_.isEmpty() ? -1 : 0;
+  // moves the selection onto another volume; without it, the first volume the tool would act on is
+  // selected (never the system's), or none.
+  int row = -1;
+  for (qsizetype i = 0; i < allVolumeArr_.size() && row < 0; ++i)
+    if (allVolumeArr_[i].refusal.isEmpty()) row = int(i);
   for (qsizetype i = 0; i < allVolumeArr_.size(); ++i)
     if (!selectVolume_.volumePath.isEmpty() && allVolumeArr_[i].volumePath == selectVolume_.volumePath) row = int(i);
   selectVolume_ = row >= 0 ? allVolumeArr_[row] : VolumeObj{};

@@ -25,7 +25,7 @@ RepairResultViewController::Kind kindOf(RepairJob::Outcome::Result r) {
 }  // namespace
 
 void RepairDiskViewController::renameButtonAction() {
-  if (isScanV() || selectVolume_.volumePath.isEmpty()) return;
+  if (isScanV() || selectVolume_.volumePath.isEmpty() || isSystemVolume(selectVolume_)) return;
   renameVolume_ = selectVolume_;
   hideActionButtons();
   noteLabel_->hide();
@@ -98,7 +98,7 @@ void RepairDiskViewController::makeSureToFormatSelectVolumeWithName(const QStrin
   const QString title = QStringLiteral("Format failed");
   if (isSystemVolume(volume)) {
     showResult(RepairResultViewController::Kind::Failure, title,
-               QStringLiteral("The volume the system runs from cannot be formatted; nothing was changed."));
+               QStringLiteral("This volume cannot be formatted: %1; nothing was changed.").arg(volume.refusal));
     return;
   }
   bool started = false;
@@ -121,7 +121,7 @@ void RepairDiskViewController::makeSureToFormatSelectVolumeWithName(const QStrin
 
 void RepairDiskViewController::ejectButtonAction() {
   if (isScanV() || selectVolume_.volumePath.isEmpty()) return;
-  if (isSystemVolume(selectVolume_)) {
+  if (!selectVolume_.bCanEject || !selectVolume_.ejectRefusal.isEmpty()) {
     changeButtonPoint();
     return;
   }

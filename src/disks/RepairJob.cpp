@@ -159,7 +159,16 @@ RepairJob::Outcome RepairJob::perform(const Request& rq, const ProgressFunction&
   } else if (effect) {
     // The work was done, but diskutil reports a problem with the rest (a volume it could not mount).
     o.result = Outcome::Partial;
-    o.message = doneText(rq) + QStringLiteral(" But: ") + toolSaid(r) + QLatin1Char('.');
+    const QString said = toolSaid(r);
+    QString done = doneText(rq);
+    done.chop(1);
+    // In the program's words; what the tool said in its own goes to the log (the report).
+    if (said.contains(QLatin1String("could not be mounted"), Qt::CaseInsensitive) ||
+        said.contains(QLatin1String("Could not mount")))
+      o.message = done + QStringLiteral(", but it could not be mounted afterwards: it is not in the list until it "
+                                        "is mounted again.");
+    else
+      o.message = done + QStringLiteral(", but diskutil reported a problem: %1.").arg(said);
   } else if (r.ok) {
     o.message = QStringLiteral("diskutil reported success, but %1.").arg(seen);
     o.report += QStringLiteral("; ") + seen;

@@ -8,6 +8,13 @@ QStringList formatTypes() {
   return {QStringLiteral("ExFAT"), QStringLiteral("MS-DOS FAT32"), QStringLiteral("Journaled HFS+")};
 }
 
+QStringList creatableTypes() {
+  QStringList out;
+  for (const QString& t : formatTypes())
+    if (formatProblem(QStringLiteral("A"), t).isEmpty()) out << t;
+  return out;
+}
+
 bool usesReformat(const QString& diskType) {
   const QString t = diskType.toLower();
   return t.contains(QLatin1String("apfs")) || t.contains(QLatin1String("ntfs"));

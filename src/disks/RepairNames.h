@@ -22,6 +22,8 @@ QString renameName(const QString& typed, const QString& diskType);
 
 // Why a format with that name (as formatName gave it) and type cannot go ahead, or empty.
 QString formatProblem(const QString& name, const QString& type);
+// The offered file systems this system can create ("ExFAT", "MS-DOS FAT32").
+QStringList creatableTypes();
 // Why a volume of that file system cannot take that name (as renameName gave it), or empty.
 QString renameProblem(const QString& name, const QString& diskType);
 

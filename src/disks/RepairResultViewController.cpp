@@ -26,4 +26,9 @@ void RepairResultViewController::setResult(Kind kind, const QString& title, cons
   icon_->setPixmap(Images::pixmap(icon, QSize(40, 40)));
   title_->setText(title);
   text_->setText(text);
+  // Tall enough for the whole text.
+  const int needed = qMax(72, text_->heightForWidth(text_->width()));
+  text_->resize(text_->width(), needed);
+  closeButton_->move(closeButton_->x(), text_->y() + needed + 10);
+  resize(width(), closeButton_->y() + closeButton_->height() + 20);
 }

@@ -57,6 +57,15 @@ SystemEraserViewController::SystemEraserViewController(QWidget* parent)
   connect(okButton_, &QAbstractButton::clicked, this, [this] { okButtonAction(); });
 }
 
+void SystemEraserViewController::setReason(const QString& reason) {
+  if (reason.isEmpty()) return;
+  nodeText_ = QStringLiteral(
+                  "This hard drive cannot be reformatted: %1. Use Erase Files to erase your files and Erase Free "
+                  "Space to erase deleted data on it. check full guide >>")
+                  .arg(reason);
+  setNodeLabelStyle();
+}
+
 void SystemEraserViewController::linkButtonAction() {
   openUrl_(NTFSViewController::siteUrl(QString::fromLatin1(kGuidePath)));
 }

@@ -19,6 +19,10 @@ class SystemEraserViewController : public DialogViewController {
   void linkButtonAction();
   // Line spacing 1.5; the tool names white and bold at 14, the guide link underlined and blue.
   void setNodeLabelStyle();
+  // Says diskutil's own reason in place of the general one (a volume can be the system's for more
+  // than being the one it starts from).
+  void setReason(const QString& reason);
+  QString nodeText() const { return nodeText_; }
   void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
   TextImageButton* okButton() const { return okButton_; }

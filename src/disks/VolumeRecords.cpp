@@ -1,13 +1,10 @@
 #include "VolumeRecords.h"
 
 #include "DiskQueries.h"
-#include "MountTable.h"
 
 namespace VolumeRecords {
 
-bool isSystem(const VolumeObj& v) {
-  return !v.volumeMountPoint.isEmpty() && MountTable::isSystemMountPoint(v.volumeMountPoint, MountTable::fstabMountPoints());
-}
+bool isSystem(const VolumeObj& v) { return !v.refusal.isEmpty(); }
 
 std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen) {
   if (!info.contains(QStringLiteral("VolumeName"))) return std::nullopt;
@@ -32,6 +29,8 @@ std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen) 
   v.volumeMountPoint = info.value(QStringLiteral("MountPoint")).toString();
   v.BusProtocol = info.value(QStringLiteral("BusProtocol")).toString();
   v.bCanEject = info.value(QStringLiteral("Ejectable")).toBool();
+  v.refusal = info.value(QStringLiteral("Refusal")).toString();
+  v.ejectRefusal = info.value(QStringLiteral("EjectRefusal")).toString();
   if (screen == VolumeScreen::Repair) {
     v.parentWholeDisk = info.value(QStringLiteral("ParentWholeDisk")).toString();
     v.diskUUID = info.value(QStringLiteral("VolumeUUID")).toString();

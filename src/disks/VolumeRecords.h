@@ -23,9 +23,9 @@ std::optional<VolumeObj> fromInfo(const QVariantMap& info, VolumeScreen screen);
 // (already listed, no answer, or skipped).
 bool getVolumeAllObjWithVolumeName(QList<VolumeObj>& list, const QString& bsdName, VolumeScreen screen,
                                    const DiskInfoQuery& query);
-// Whether the system needs the volume where it is mounted ("/", "/boot", "/boot/efi", "/usr",
-// "/var", "/home", "/opt", "/srv", or what /etc/fstab mounts outside the volumes root): the disk
-// screens show it as the system's and never offer to format, eject or reformat it.
+// Whether diskutil refuses to format, reformat or rename the volume (a system mount on it, through
+// any of its mounts; a partition the computer starts from; swap; something built on it): the disk
+// screens show it as the system's and never offer those verbs for it.
 bool isSystem(const VolumeObj& v);
 // A new list of the mounted volumes, in mount-table order.
 QList<VolumeObj> scanVolumes(VolumeScreen screen, const QList<MountedVolume>& mounted, const DiskInfoQuery& query);

@@ -35,7 +35,7 @@ CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<
   table->verticalHeader()->setDefaultSectionSize(40);
   table->horizontalHeader()->setSectionsClickable(false);
   table->setRowNum(-1);
-  const int widths[kColumnCount] = {40, 250, 150, 120, 120};
+  const int widths[kColumnCount] = {40, 234, 196, 110, 110};
   for (int c = 0; c < kColumnCount; ++c) {
     table->setColumnWidth(c, widths[c]);
     auto* cell = new ImageAndTextCell(table);
@@ -51,15 +51,17 @@ CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<
                                          : QStringLiteral("radiobutton_no")));
           break;
         case kName:
-          cl.setImage(Images::pixmap(v.bCanEject                                  ? QStringLiteral("ic_usb")
-                                     : v.volumeMountPoint == QLatin1String("/") ? QStringLiteral("ic_os")
-                                                                                : QStringLiteral("ic_disk"),
+          // The system's mark follows diskutil's own refusal, so what it marks is what it refuses.
+          cl.setImage(Images::pixmap(!v.refusal.isEmpty() || v.volumeMountPoint == QLatin1String("/")
+                                         ? QStringLiteral("ic_os")
+                                     : v.bCanEject ? QStringLiteral("ic_usb")
+                                                   : QStringLiteral("ic_disk"),
                                      QSize(24, 24)));
           cl.setTitle(v.volumeName, 13, 220);
           cl.setColor(PanelLook::white());
           break;
         case kType:
-          cl.setTitle(v.*typeField, 13, 140);
+          cl.setTitle(v.*typeField, 13, 190);
           cl.setColor(PanelLook::grey());
           break;
         case kTotalSize:

@@ -31,6 +31,8 @@ Q_LOGGING_CATEGORY(lcWipeScreen, "orvelle.wipescreen", QtWarningMsg)
 
 namespace {
 constexpr int kWidth = 720;
+// Where the level and history panels wait, and slide in from and back to.
+constexpr int kPanelOut = 784;
 constexpr int kHeight = 600;
 
 RightBgView* modeView(QWidget* parent, const QString& title, const QString& text) {
@@ -100,7 +102,7 @@ void WipeDiskViewController::buildView() {
   setEraserLevelView_ = new RightBgView(this);
   historyView_ = new RightBgView(this);
   for (RightBgView* v : {setEraserLevelView_, historyView_}) {
-    v->setGeometry(kWidth, 0, kWidth, kHeight);
+    v->setGeometry(kPanelOut, 0, kWidth, kHeight);
     v->hide();
   }
 }
@@ -187,8 +189,8 @@ void WipeDiskViewController::slidePanel(QWidget* container, bool in) {
   container->raise();
   auto* a = new QPropertyAnimation(container, "pos", container);
   a->setDuration(500);
-  a->setStartValue(in ? QPoint(width(), 0) : container->pos());
-  a->setEndValue(in ? QPoint(0, 0) : QPoint(width(), 0));
+  a->setStartValue(in ? QPoint(kPanelOut, 0) : container->pos());
+  a->setEndValue(in ? QPoint(0, 0) : QPoint(kPanelOut, 0));
   if (!in) connect(a, &QAbstractAnimation::finished, container, &QWidget::hide);
   a->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -235,7 +237,9 @@ void WipeDiskViewController::wipeButtonAction() {
     return;
   }
   if (VolumeRecords::isSystem(selectVolumeObj_) && selectEraserType_ == 2) {
-    present(new SystemEraserViewController);
+    auto* notice = new SystemEraserViewController;
+    notice->setReason(selectVolumeObj_.refusal);
+    present(notice);
     return;
   }
   if (selectEraserType_ == 2) {

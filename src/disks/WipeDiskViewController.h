@@ -102,6 +102,9 @@ class WipeDiskViewController : public QWidget,
   DialogViewController* lastDialog() const { return lastDialog_; }
   WipeProgressDialog* progressDialog() const;
   WipeRun* run() const { return run_; }
+  // The history's result and the end text of a run that had to leave free space unwritten.
+  static QString partlyErasedText(qint64 keptFree);
+  static QString partlyErasedEndText(qint64 keptFree);
 
   // Tests: a smaller fill unit, no 2-second pause before the result, the scan to use.
   void setFillUnitForTesting(qint64 unit) { fillUnit_ = unit; }
@@ -156,6 +159,7 @@ class WipeDiskViewController : public QWidget,
   bool isCancelEraser_ = false;
   bool isRounding_ = false;
   QString errorString_;
+  qint64 keptFree_ = 0;
   QString wipeScanPathStr_;
   qint64 fillUnit_ = FillPlan::kFillUnit;
   int endDelayMs_ = 2000;

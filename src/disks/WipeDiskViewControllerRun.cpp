@@ -2,6 +2,7 @@
 // left to clean up when the program goes.
 #include "WipeDiskViewController.h"
 
+#include "DiskQueries.h"
 #include "DoDataBase.h"
 #include "PlainRemoval.h"
 #include "PublicUtilities.h"
@@ -14,6 +15,17 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+
+QString WipeDiskViewController::partlyErasedText(qint64 keptFree) {
+  return QStringLiteral("Partly erased: %1 kept free for the system").arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
+}
+
+QString WipeDiskViewController::partlyErasedEndText(qint64 keptFree) {
+  return QStringLiteral(
+             "The free space has been erased, except %1 that the volume's system folders need to keep free: that "
+             "part was not overwritten.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
+}
 
 void WipeDiskViewController::makeSureToWipeSelectVolume() { startRun(WipeRun::Mode::HardDrive); }
 
@@ -31,6 +43,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   runMode_ = mode;
   isCancelEraser_ = false;
   errorString_.clear();
+  keptFree_ = 0;
   isRounding_ = true;
   if (superDelegate_) superDelegate_->canChangeType(false);
 
@@ -68,6 +81,7 @@ void WipeDiskViewController::cancelWipeSpaceButtonAction() { cancelWipeDiskButto
 
 void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
+  keptFree_ = run_ ? run_->keptFreeBytes() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
   QTimer::singleShot(endDelayMs_, this, &WipeDiskViewController::showComplite);
 }
@@ -84,30 +98,46 @@ void WipeDiskViewController::showEndEraser() {
     run_ = nullptr;
   }
   const bool freeSpace = runMode_ == WipeRun::Mode::FreeSpace;
-  const bool failed = !errorString_.isEmpty();
-  const QString result = failed ? QStringLiteral("Failed") : QStringLiteral("Erased");
+  const bool cancelled = isCancelEraser_ || errorString_ == FreeSpaceFill::cancelledText();
+  const bool failed = cancelled || !errorString_.isEmpty();
+  const QString result = cancelled         ? QStringLiteral("Cancelled")
+                         : failed          ? QStringLiteral("Failed")
+                         : keptFree_ > 0   ? partlyErasedText(keptFree_)
+                                           : QStringLiteral("Erased");
   // Recorded before the result is shown, so that quitting over the result dialog loses nothing.
   const bool recorded =
       DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(runTarget_.volume.volumeName, result, freeSpace);
-  PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
+  if (recorded) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
   isRounding_ = false;
   // Sizes changed: the table shows them afresh.
   getallVolumes();
 
   WipeResultDialog* dialog = nullptr;
+  QString text;
+  failNodeLabel_->setVisible(cancelled);
   if (failed) {
-    failNodeLabel_->setVisible(isCancelEraser_);
-    dialog = new WipeFailViewController;
-  } else {
-    failNodeLabel_->hide();
-    auto* d = new WipeSuccessViewController;
-    d->nodeLabel()->setText(freeSpace ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
-                                      : QStringLiteral("All the data on the selected hard drive has been successfully erased."));
+    auto* d = new WipeFailViewController;
+    if (cancelled) {
+      d->showAsCancelled();
+      text = freeSpace ? QStringLiteral("The erasure was cancelled, so the free space was not wholly erased. The fill "
+                                        "files written so far have been removed.")
+                       : QStringLiteral("The erasure was cancelled, so the hard drive was not wholly erased.");
+    } else {
+      text = errorString_;
+    }
     dialog = d;
+  } else {
+    dialog = new WipeSuccessViewController;
+    text = keptFree_ > 0 ? partlyErasedEndText(keptFree_)
+           : freeSpace   ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
+                         : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
-  if (!recorded)
-    dialog->nodeLabel()->setText(dialog->nodeLabel()->text() + QLatin1Char(' ') + DoDataBase::writeFailedText());
+  if (!recorded) text += QLatin1Char(' ') + DoDataBase::writeFailedText();
+  // A damaged history met by this run was set aside: the user hears it now, not later.
+  if (const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice(); !keptAs.isEmpty())
+    text += QLatin1Char(' ') + DoDataBase::setAsideText(keptAs);
+  dialog->setText(text);
   present(dialog);
 }
 

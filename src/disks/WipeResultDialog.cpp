@@ -10,13 +10,22 @@
 WipeResultDialog::WipeResultDialog(const QString& icon, const QString& title, const QString& text, QWidget* parent)
     : DialogViewController(parent) {
   resize(460, 190);
-  auto* image = new QLabel(this);
-  image->setGeometry(30, 26, 32, 32);
-  image->setPixmap(Images::pixmap(icon, QSize(32, 32)));
-  PanelLook::label(this, title, PanelLook::dialogTitleFont(), PanelLook::white(), QRect(76, 30, 354, 24));
-  nodeLabel_ = PanelLook::wrappingLabel(this, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(76, 66, 354, 60));
+  icon_ = new QLabel(this);
+  icon_->setGeometry(30, 26, 32, 32);
+  icon_->setPixmap(Images::pixmap(icon, QSize(32, 32)));
+  titleLabel_ = PanelLook::label(this, title, PanelLook::dialogTitleFont(), PanelLook::white(), QRect(76, 30, 354, 24));
+  nodeLabel_ = PanelLook::wrappingLabel(this, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(76, 62, 354, 68));
   okButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(320, 136, 110, 32));
   connect(okButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
+}
+
+void WipeResultDialog::setText(const QString& text) {
+  nodeLabel_->setText(text);
+  const int needed = qMax(68, nodeLabel_->heightForWidth(nodeLabel_->width()));
+  nodeLabel_->resize(nodeLabel_->width(), needed);
+  const int okY = nodeLabel_->y() + needed + 6;
+  okButton_->move(okButton_->x(), okY);
+  resize(width(), okY + 32 + 22);
 }
 
 WipeSuccessViewController::WipeSuccessViewController(QWidget* parent)
@@ -27,3 +36,8 @@ WipeFailViewController::WipeFailViewController(QWidget* parent)
                        QStringLiteral("The selected hard drive could not be erased completely. Make sure it is "
                                       "still connected and writable, then try again."),
                        parent) {}
+
+void WipeFailViewController::showAsCancelled() {
+  icon_->setPixmap(Images::pixmap(QStringLiteral("ic_result_warn"), QSize(32, 32)));
+  titleLabel()->setText(QStringLiteral("Erasure cancelled"));
+}

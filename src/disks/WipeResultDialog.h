@@ -11,6 +11,9 @@ class WipeResultDialog : public DialogViewController {
   void closeWindow() { closeDialog(); }
   TextImageButton* okButton() const { return okButton_; }
   QLabel* nodeLabel() const { return nodeLabel_; }
+  QLabel* titleLabel() const { return titleLabel_; }
+  // Sets the text and makes the dialog tall enough to show it whole.
+  void setText(const QString& text);
 
  protected:
   WipeResultDialog(const QString& icon, const QString& title, const QString& text, QWidget* parent);
@@ -18,6 +21,10 @@ class WipeResultDialog : public DialogViewController {
  private:
   TextImageButton* okButton_ = nullptr;
   QLabel* nodeLabel_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+
+ protected:
+  QLabel* icon_ = nullptr;
 };
 
 // Shown after a run that erased everything it should; the screen sets the text.
@@ -27,9 +34,11 @@ class WipeSuccessViewController : public WipeResultDialog {
   explicit WipeSuccessViewController(QWidget* parent = nullptr);
 };
 
-// Shown after a run that failed or was cancelled.
+// Shown after a run that failed or was cancelled; the screen sets the reason.
 class WipeFailViewController : public WipeResultDialog {
   Q_OBJECT
  public:
   explicit WipeFailViewController(QWidget* parent = nullptr);
+  // The user stopped the run: a warning, not a failure.
+  void showAsCancelled();
 };

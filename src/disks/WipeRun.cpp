@@ -36,6 +36,14 @@ QStringList entriesOf(const QString& mountPoint, bool* ok) {
 }  // namespace
 
 QString WipeRun::reformatFailedText() { return QStringLiteral("The hard drive could not be reformatted."); }
+QString WipeRun::reformatFailedText(const QString& toolOutput) {
+  const QStringList lines = toolOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QString reason = lines.isEmpty() ? QString() : lines.last().trimmed();
+  if (reason.isEmpty()) return reformatFailedText();
+  QString text = reformatFailedText();
+  text.chop(1);
+  return text + QStringLiteral(": ") + reason + (reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+}
 QString WipeRun::notBackText() { return QStringLiteral("The reformatted hard drive did not come back."); }
 QString WipeRun::leftoversText() {
   return QStringLiteral("Some items on the reformatted hard drive could not be removed.");
@@ -108,7 +116,7 @@ void WipeRun::reformatEnded(int exitCode, bool normalExit) {
   qCInfo(lcWipe).noquote() << output;
   if (!normalExit || exitCode != 0) {
     qCWarning(lcWipe).noquote() << "reformat failed, exit" << exitCode << output;
-    fail(reformatFailedText());
+    fail(normalExit ? reformatFailedText(output) : reformatFailedText());
     return;
   }
   if (cancelled_) {

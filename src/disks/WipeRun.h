@@ -21,6 +21,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
  public:
   enum class Mode { FreeSpace = 1, HardDrive = 2 };
   static QString reformatFailedText();
+  // The failure with diskutil's own reason (its last line of output), when it gave one.
+  static QString reformatFailedText(const QString& toolOutput);
   static QString notBackText();
   static QString leftoversText();
 
@@ -38,6 +40,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   bool isRunning() const { return running_; }
   bool wasCancelled() const { return cancelled_; }
   QString errorString() const { return errorString_; }
+  // Free space the fill left unwritten for the system (FreeSpaceFill::keptFreeBytes).
+  qint64 keptFreeBytes() const { return fill_ ? fill_->keptFreeBytes() : 0; }
 
   // Tests: a smaller fill unit, a shorter wait for the reformatted volume, another diskutil or srm.
   void setFillUnit(qint64 unit) { fillUnit_ = unit; }

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -30,7 +32,13 @@ class Db {
       return;
     }
     sqlite3_busy_timeout(db_, 5000);
-    // A missing or empty file gets its tables; an existing file keeps its own.
+    // A database of anything else is not a history: it is never written into, and is set aside
+    // as unreadable like a damaged file.
+    if (!isHistory()) {
+      damaged_ = true;
+      return;
+    }
+    // A missing or empty file gets its tables.
     exec("CREATE TABLE IF NOT EXISTS TimeBase (Time TEXT, Type TEXT);"
          "CREATE TABLE IF NOT EXISTS BaseTable (Itmes TEXT, ErasureAlgorithm TEXT, Result TEXT, Time TEXT);");
   }
@@ -73,6 +81,29 @@ class Db {
   }
 
  private:
+  // No tables (a new file) or exactly the history's two tables with their columns.
+  bool isHistory() {
+    QStringList tables;
+    if (!run("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
+             [&](sqlite3_stmt* st) { tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); }))
+      return false;
+    if (tables.isEmpty()) return true;
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("TimeBase"), {QStringLiteral("Time"), QStringLiteral("Type")}},
+        {QStringLiteral("BaseTable"),
+         {QStringLiteral("Itmes"), QStringLiteral("ErasureAlgorithm"), QStringLiteral("Result"), QStringLiteral("Time")}}};
+    tables.sort();
+    if (tables != QStringList{QStringLiteral("BaseTable"), QStringLiteral("TimeBase")}) return false;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+      QStringList columns;
+      const QByteArray sql = "PRAGMA table_info(" + it.key().toUtf8() + ")";
+      if (!run(sql.constData(), {},
+               [&](sqlite3_stmt* st) { columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))); }))
+        return false;
+      if (columns != it.value()) return false;
+    }
+    return true;
+  }
   void note(int rc) {
     const int primary = rc & 0xff;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) damaged_ = true;
@@ -116,7 +147,7 @@ QVector<HistoryLine> linesOf(Db& db, const QString& key) {
 const HistoryLine kCaption{QStringLiteral("Items"), QStringLiteral("Erasure Standard"), QStringLiteral("Result")};
 
 bool storeRun(Db& db, const QString& key, const QString& type, const QVector<HistoryLine>& lines) {
-  if (!db) return false;
+  if (!db || db.damaged()) return false;
   // One transaction per run: a run is stored whole or not at all.
   if (!db.exec("BEGIN IMMEDIATE")) return false;
   bool ok = db.run("INSERT INTO TimeBase (Time,Type) VALUES (?,?);", {key, type});
@@ -149,6 +180,7 @@ void DoDataBase::setPathForTesting(const QString& path) {
   QMutexLocker l(&lock_);
   pathOverride_ = path;
   unreadableKeptAs_.clear();
+  setAsideNotice_.clear();
 }
 QDateTime DoDataBase::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
@@ -171,7 +203,13 @@ bool DoDataBase::recoverLocked() {
   const QString aside = setAside(path, now());
   if (aside.isEmpty()) return false;
   unreadableKeptAs_ = aside;
+  setAsideNotice_ = aside;
   return true;
+}
+
+QString DoDataBase::takeSetAsideNotice() {
+  QMutexLocker l(&lock_);
+  return std::exchange(setAsideNotice_, QString());
 }
 
 QString DoDataBase::unreadableKeptAs() const {
@@ -215,12 +253,17 @@ QMap<QString, QVector<HistoryLine>> DoDataBase::getAllData() {
 QVector<std::pair<QString, QVector<HistoryLine>>> DoDataBase::getAllDataWithKey(const QString& type) {
   QMutexLocker l(&lock_);
   QVector<std::pair<QString, QVector<HistoryLine>>> out;
-  Db db(getDataBase());
-  if (!db) return out;
-  QStringList keys;
-  db.run("SELECT Time FROM TimeBase WHERE Type = ? ORDER BY Time DESC", {type},
-         [&](sqlite3_stmt* st) { keys << column(st, 0); });
-  for (const QString& key : keys) out.append({key, linesOf(db, key)});
+  {
+    Db db(getDataBase());
+    if (!db) return out;
+    QStringList keys;
+    db.run("SELECT Time FROM TimeBase WHERE Type = ? ORDER BY Time DESC", {type},
+           [&](sqlite3_stmt* st) { keys << column(st, 0); });
+    for (const QString& key : keys) out.append({key, linesOf(db, key)});
+    if (!db.damaged()) return out;
+  }
+  out.clear();
+  if (recoverLocked()) Db fresh(getDataBase());
   return out;
 }
 

@@ -41,6 +41,13 @@ class DoDataBase {
   // Where the last history that could not be read was kept aside; empty while none was met. A read
   // or write that meets such a file moves it there and starts a fresh history.
   QString unreadableKeptAs() const;
+  // Where a history was set aside since the last call (empty when none), for the screen that is
+  // to tell the user now: the result of the run that met it, or the history panel.
+  QString takeSetAsideNotice();
+  static QString setAsideText(const QString& keptAs) {
+    return QStringLiteral("The erasure history could not be read; it was kept as %1 and a new history was started.")
+        .arg(keptAs);
+  }
   // What a result dialog adds when its run could not be recorded.
   static QString writeFailedText() { return QStringLiteral("The erasure history could not be written."); }
   // Writes a run with one cancelled item after logging the shredding runs.
@@ -56,6 +63,7 @@ class DoDataBase {
   QDateTime now() const;
   mutable QMutex lock_;
   QString unreadableKeptAs_;
+  QString setAsideNotice_;
   std::function<QDateTime()> clock_;
   QString pathOverride_;
 };

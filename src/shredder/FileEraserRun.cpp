@@ -77,8 +77,10 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   }
   const bool recorded =
       DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
-  PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
+  // The new-history mark means there is a new run to see.
+  if (recorded) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
+  const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice();
 
   DialogViewController* result = nullptr;
   if (isFailedEraser_ || isCancel_ || anyLeft) {
@@ -86,13 +88,17 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
     if (!recorded) reasons << DoDataBase::writeFailedText();
+    if (!keptAs.isEmpty()) reasons << DoDataBase::setAsideText(keptAs);
     vc->setReasons(reasons);
     fileEraserFailVC_ = vc;
     result = vc;
   } else {
     if (fileEraserSuccessVC_) fileEraserSuccessVC_->closeWindow();
     auto* vc = new FileEraserSuccessViewController;
-    if (!recorded) vc->setNote(DoDataBase::writeFailedText());
+    QStringList notes;
+    if (!recorded) notes << DoDataBase::writeFailedText();
+    if (!keptAs.isEmpty()) notes << DoDataBase::setAsideText(keptAs);
+    if (!notes.isEmpty()) vc->setNote(notes.join(QLatin1Char(' ')));
     fileEraserSuccessVC_ = vc;
     result = vc;
   }
@@ -114,8 +120,9 @@ QString FileEraserViewController::elapsedText(int seconds) {
 void FileEraserViewController::setEraserTime() {
   eraserTimeR_ = 0;
   eraserTimer_.stop();
-  if (fileEraserProVC_) fileEraserProVC_->setUsedTimeLabelValue(elapsedText(0));
   eraserTimer_.start();
+  // The first tick comes at once: the counter starts at 0:00:01.
+  showProgressValue();
 }
 
 void FileEraserViewController::stopEraserTimer() { eraserTimer_.stop(); }

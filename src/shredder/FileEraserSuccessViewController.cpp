@@ -22,7 +22,9 @@ FileEraserSuccessViewController::FileEraserSuccessViewController(QWidget* parent
 void FileEraserSuccessViewController::setNote(const QString& text) {
   note_->setText(text);
   note_->setVisible(!text.isEmpty());
-  const int extra = text.isEmpty() ? 0 : 44;
+  const int height = text.isEmpty() ? 0 : qMax(36, note_->heightForWidth(note_->width()));
+  note_->resize(note_->width(), height);
+  const int extra = text.isEmpty() ? 0 : height + 8;
   resize(400, 180 + extra);
   sussViewOkBut_->move(260, 122 + extra);
 }

@@ -11,6 +11,12 @@ class HistoryTextFieldCell : public PlainItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // A text cut to fit shows whole in a tool tip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
   // Draws one title the way the history's cells do.
   static void drawTitle(QPainter* painter, const QRect& cell, const QString& title);
+  // Whether drawTitle cuts the title in that cell.
+  static bool isElided(const QRect& cell, const QString& title);
 };

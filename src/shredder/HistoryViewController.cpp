@@ -80,9 +80,11 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   historyOutlineView_->setItemDelegateForColumn(kType, textCell);
   historyOutlineView_->setItemDelegateForColumn(kState, stateCell_);
   historyOutlineView_->header()->setStretchLastSection(false);
-  historyOutlineView_->setColumnWidth(kName, 390);
-  historyOutlineView_->setColumnWidth(kType, 210);
-  historyOutlineView_->setColumnWidth(kState, 120);
+  // The result is the column that must be read whole ("Not erased: other hard links keep its
+  // data"); a text that still does not fit shows whole in a tool tip.
+  historyOutlineView_->setColumnWidth(kName, 206);
+  historyOutlineView_->setColumnWidth(kType, 196);
+  historyOutlineView_->setColumnWidth(kState, 318);
   historyOutlineView_->setRowClickHandler([this](const QModelIndex& idx, const QRect& cell, const QPoint& pos) {
     return idx.column() == kState && stateCell_->hitTest(idx, cell, pos);
   });
@@ -117,7 +119,8 @@ void HistoryViewController::paintEvent(QPaintEvent*) { QPainter(this).fillRect(r
 
 void HistoryViewController::getEraserHistory() {
   historyDic_ = DoDataBase::returnDoDataBase()->getAllData();
-  const QString keptAs = DoDataBase::returnDoDataBase()->unreadableKeptAs();
+  // Said once, when this read met the damaged file; a readable history shows as it is.
+  const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice();
   noTitle_->setText(keptAs.isEmpty() ? QStringLiteral("No erasure history yet.")
                                      : QStringLiteral("The erasure history cannot be read."));
   noDetail_->setText(keptAs.isEmpty()

@@ -41,7 +41,7 @@ void JXCustomOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem&
   QPainterPath strip;
   const int y = option.rect.y() + (option.rect.height() - kStripHeight) / 2;
   strip.addRoundedRect(QRectF(0, y, qMin(kStripWidth, viewport()->width()), kStripHeight), 4, 4);
-  painter->fillPath(strip, chosen ? getColor(40, 40, 57, 1) : getColor(33, 33, 48, 1));
+  painter->fillPath(strip, chosen ? getColor(40, 40, 57, 1) : getColor(25, 25, 38, 1));
   painter->restore();
   QStyleOptionViewItem o = option;
   o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);

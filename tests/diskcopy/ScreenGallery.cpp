@@ -96,13 +96,15 @@ TEST(DiskCopyGallery, States) {
   pro->changeProValue(40);
   settle(*proHost);
   save(*proHost, "progress.png");
-  pro->showFailViewWithCount(3);
+  pro->showFailViewWithDetail(QStringLiteral("The volume of your Desktop is full. 3 items could not be copied. What "
+                                            "was copied is in \u201C/home/alice/Desktop/Yarrowby(2026-03-14 09:26:53)\u201D."));
   QTest::qWait(80);
   save(*proHost, "progress-failed.png");
   pro->closeWindow();
   auto* ok = new CopyProgreViewController;
   QPointer<StatusAttachedWindow> okHost = presentDialog(ok, &window);
   ok->changeProValue(100);
+  ok->setLocationText(QStringLiteral("Everything is in \u201C/media/alice/BACKUP/Yarrowby(2026-03-14 09:26:53)\u201D."));
   ok->showSuccessView();
   settle(*okHost);
   save(*okHost, "progress-done.png");

@@ -1,6 +1,7 @@
 // The Disk Copy screen through its public operations, offscreen, with real loop volumes.
 #include "CopyDestinationFolder.h"
 #include "DiskCopyTestSupport.h"
+#include "DiskQueries.h"
 #include "DiskCopyViewController.h"
 #include "PublicUtilities.h"
 #include "LoopVolume.h"
@@ -10,10 +11,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace DiskCopyTest;
@@ -73,8 +80,12 @@ struct Mounted {
 }  // namespace
 
 TEST(DiskCopyScreen, StartsEmptyAndTheClickOnAnOpenPickerOnlyClosesIt) {
+  // A source whose files add up to 600 bytes; what fsck keeps in lost+found is not the user's.
+  QTemporaryDir a;
+  file(a.path() + "/doc.txt", QByteArray(600, 'd'));
+  file(a.path() + "/lost+found/#12", QByteArray(100, 'l'));
   SelectDiskViewController::setVolumeListerForTesting(
-      [] { return QList<VolumeObj>{volume("A", "/a", 1000, 400), volume("B", "/b", 1000, 900)}; });
+      [&] { return QList<VolumeObj>{volume("A", a.path(), 100000, 4000), volume("B", "/b", 1000, 900)}; });
   Screen s;
   EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_FALSE(s.screen.lComboBox()->isCanOpen());
@@ -90,9 +101,15 @@ TEST(DiskCopyScreen, StartsEmptyAndTheClickOnAnOpenPickerOnlyClosesIt) {
   s.screen.selectDiskButton(1, s.screen.selectFromVC()->selectDiskBut());
   s.screen.selectDiskVC()->tiles().at(0)->doSelectDisk();
   EXPECT_FALSE(s.screen.popoverController()->popoverIsVisible());
-  EXPECT_EQ(s.screen.usedSize(), 600);
+  // "Selected" is the files' length as the tree shows it; the space test judges what they take.
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
+  EXPECT_EQ(s.screen.usedSize(), allocated(a.path() + "/doc.txt"));
   EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(), "600 byte selected");
   EXPECT_TRUE(s.screen.lComboBox()->isCanOpen());
+  // The source is not offered as the destination.
+  s.screen.selectDiskButton(2, s.screen.selectToVC()->selectDiskBut());
+  ASSERT_EQ(s.screen.selectDiskVC()->tiles().size(), 1);
+  EXPECT_EQ(s.screen.selectDiskVC()->tiles().at(0)->volumeObj().volumePath, "/b");
   SelectDiskViewController::setVolumeListerForTesting({});
 }
 
@@ -110,13 +127,17 @@ TEST(DiskCopyScreen, TheSourceVolumeIsRefusedAsDestination) {
 }
 
 TEST(DiskCopyScreen, SpaceTestPassesAtExactlyTheNeedAndFailsOneByteBelow) {
+  QTemporaryDir src;
+  file(src.path() + "/data", QByteArray(10000, 'x'));
+  const qint64 need = allocated(src.path() + "/data");
   Screen s;
-  s.pick(1, volume("SRC", "/src", 1000, 400));  // 600 in use
-  s.pick(2, volume("DST", "/dst", 5000, 600));
+  s.pick(1, volume("SRC", src.path(), 1LL << 30, 1LL << 29));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
+  s.pick(2, volume("DST", "/dst", 1LL << 30, need));
   EXPECT_TRUE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_FALSE(s.screen.errorView()->isVisibleTo(&s.screen));
   EXPECT_EQ(s.lastError(), QString());
-  s.pick(2, volume("DST2", "/dst2", 5000, 599));
+  s.pick(2, volume("DST2", "/dst2", 1LL << 30, need - 1));
   EXPECT_FALSE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_TRUE(s.screen.errorView()->isVisibleTo(&s.screen));
   EXPECT_EQ(s.screen.lComboBox()->selectType(), 1);
@@ -167,11 +188,26 @@ TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
   file(from.mountPoint + "/b.bin", QByteArray(100000, 'b'));
   ::symlink("Docs/a.txt", QFile::encodeName(from.mountPoint + "/a-link").constData());
   Screen s;
+  // One volume, one size: the picker shows what diskutil reports on the disk screens, and counts
+  // the reserved blocks as free.
+  const QString tool = ScreenTest::resourcesDir() + "/diskutil";
+  if (!QFileInfo::exists(tool)) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/diskutil"), tool));
+  }
   const VolumeObj src = from.asListed(), dst = to.asListed();
   ASSERT_EQ(src.volumePath, from.mountPoint);
   EXPECT_FALSE(src.volumeName.isEmpty());
+  const auto info = DiskQueries::getDisjInfo(from.loop->node());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(src.volumeTotalSizeNum, info->value("TotalSize").toLongLong());
+  EXPECT_EQ(src.volumeTotalSize, DiskQueries::byteToSizeWithByte(quint64(info->value("TotalSize").toLongLong())));
+  struct statvfs sv {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(from.mountPoint).constData(), &sv), 0);
+  EXPECT_EQ(src.volumeUsedSizeNum, qint64(sv.f_blocks - sv.f_bfree) * qint64(sv.f_frsize));
   s.pick(1, src);
   s.pick(2, dst);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
+  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(), PublicUtilities::longlongDiskSize(100005) + " selected");
   ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
   s.screen.cloneButtonAction();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
@@ -181,7 +217,7 @@ TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
   EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
   const QString dest = to.mountPoint + "/Yarrowby(2026-03-14 09:26:53)";
   EXPECT_EQ(s.screen.copyPath(), dest);
-  EXPECT_EQ(tree(dest), tree(from.mountPoint));
+  EXPECT_EQ(tree(dest), tree(from.mountPoint).filter(QRegularExpression("^(?!lost\\+found)")));
   EXPECT_TRUE(S_ISLNK(lstatOf(dest + "/a-link").st_mode));
   EXPECT_EQ(s.screen.copyProgressVC()->openUrl(), dest);
   // A second copy in the same second gets its own folder.
@@ -245,10 +281,42 @@ TEST(DiskCopyScreen, ADestinationThatCannotTakeTheFolderFallsBackToTheUsersDeskt
   EXPECT_EQ(s.screen.copyPath(), dest);
   EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
   EXPECT_TRUE(s.screen.copyProgressVC()->openLabel()->text().contains("on your Desktop"));
+  EXPECT_TRUE(s.screen.copyProgressVC()->openLabel()->text().contains(dest));
   EXPECT_EQ(read(dest + "/doc.txt"), "doc");
   EXPECT_EQ(lstatOf(dest).st_uid, 1000u);
   EXPECT_EQ(lstatOf(dest + "/doc.txt").st_uid, 1000u);
   QDir(dest).removeRecursively();
+}
+
+// The drive cannot take the copy and the Desktop's volume has too little room for it: the copy is
+// refused before anything is written there, rather than filling the user's home to its last block.
+TEST(DiskCopyScreen, ADesktopFallbackThatDoesNotFitIsRefusedBeforeWriting) {
+  QTemporaryDir src;
+  file(src.path() + "/big.bin", QByteArray(24 << 20, 'b'));
+  LoopVolume desk(16LL << 20);
+  ASSERT_TRUE(desk.ok()) << desk.error().toStdString();
+  ASSERT_TRUE(desk.format("mkfs.ext4", {"-q", "-F", "-L", uniqueLabel("DESK ", 16)}));
+  const QString mp = desk.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << desk.error().toStdString();
+  const QString desktop = ScreenTest::home() + "/Desktop";
+  QDir().mkpath(desktop);
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), QFile::encodeName(desktop).constData(), nullptr, MS_BIND, nullptr), 0);
+  // Gone on every path, before the volume itself.
+  const std::unique_ptr<void, std::function<void(void*)>> unbind(
+      reinterpret_cast<void*>(1), [desktop](void*) { ::umount2(QFile::encodeName(desktop).constData(), MNT_DETACH); });
+  const QStringList before = QDir(mp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const qint64 freeBefore = freeBytes(mp);
+
+  Screen s;
+  s.pick(2, volume("GONE", src.path() + "/no-such-volume", 1LL << 30, 1LL << 30));
+  s.screen.selectFromVC()->viewDragAction({src.path() + "/big.bin"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() > 0; }));
+  s.screen.beginToCopyFiles();
+  EXPECT_TRUE(s.lastError().contains("does not fit on your Desktop")) << s.lastError().toStdString();
+  EXPECT_TRUE(s.lastError().contains("Nothing was copied"));
+  EXPECT_FALSE(s.screen.copyProgressVC());
+  EXPECT_EQ(QDir(mp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+  EXPECT_EQ(freeBytes(mp), freeBefore);
 }
 
 // A drive unmounted after it was picked: its mount point is now a folder of another disk, and the
@@ -275,14 +343,19 @@ TEST(DiskCopyScreen, ADestinationUnmountedAfterItWasPickedIsRefused) {
 
 // After a source that did not fit, a source that fits is judged on its own: no second notice.
 TEST(DiskCopyScreen, TheSpaceTestJudgesOnlyTheNewSource) {
+  QTemporaryDir big, small;
+  file(big.path() + "/big", QByteArray(64000, 'b'));
+  file(small.path() + "/small", "s");
   Screen s;
-  s.pick(2, volume("DST", "/dst", 5000, 600));
-  s.pick(1, volume("BIG", "/big", 1000, 200));  // 800 in use
+  s.pick(2, volume("DST", "/dst", 1LL << 30, 16384));
+  s.pick(1, volume("BIG", big.path(), 1LL << 30, 1LL << 29));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
   EXPECT_EQ(s.lastError(), "Insufficient disk space on this destination drive, please select another drive.");
   s.screen.errorVC()->closeDialog();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(s.screen.errorVC());
-  s.pick(1, volume("SMALL", "/small", 1000, 900));  // 100 in use
+  s.pick(1, volume("SMALL", small.path(), 1LL << 30, 1LL << 29));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
   EXPECT_FALSE(s.screen.errorVC());
   EXPECT_TRUE(s.screen.cloneButton()->buttonEnabled());
   EXPECT_FALSE(s.screen.errorView()->isVisibleTo(&s.screen));

@@ -230,10 +230,11 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
   c->state = 0;
   GetFilesSize counter;
   struct Got : GetFilesSizeDelegate {
-    qint64 bytes = -1;
+    qint64 bytes = -1, length = -1;
     int calls = 0;
-    void allCopyFilesSize(qint64 b) override {
+    void allCopyFilesSize(qint64 b, qint64 l) override {
       bytes = b;
+      length = l;
       ++calls;
     }
   } got;
@@ -245,6 +246,11 @@ TEST(ChooserTree, SizeCountsTickedItemsWholeAndPartlyTickedFoldersByChildren) {
     want += allocated(dir.path() + counted);
   EXPECT_EQ(got.bytes, want);
   EXPECT_LT(got.bytes, 1 << 20);
+  // What the tree shows and the screen calls "selected": the lengths, holes included.
+  qint64 wantLength = 0;
+  for (const char* counted : {"/A/deep/er/x", "/A/sparse", "/A/y", "/B/z", "/f.txt"})
+    wantLength += QFileInfo(dir.path() + counted).size();
+  EXPECT_EQ(got.length, wantLength);
 }
 
 TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
@@ -255,11 +261,12 @@ TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
   ListFileViewController list;
   struct Result : ListFileViewControllerDelagate {
     FileNodeArray arr;
-    qint64 bytes = -1;
+    qint64 bytes = -1, length = -1;
     QList<bool> counting;
-    void closeWindowWithSelect(const FileNodeArray& a, qint64 b) override {
+    void closeWindowWithSelect(const FileNodeArray& a, qint64 b, qint64 l) override {
       arr = a;
       bytes = b;
+      length = l;
     }
     void getSelectFilesSize(bool c) override { counting << c; }
   } result;
@@ -307,6 +314,7 @@ TEST(ChooserList, ListingStateThenTicksSelectAllAndDone) {
   EXPECT_EQ(result.counting, QList<bool>{true});
   EXPECT_EQ(result.arr, list.rootNodeArr());
   EXPECT_EQ(result.bytes, allocated(dir.path() + "/one") + allocated(dir.path() + "/Dir/three"));
+  EXPECT_EQ(result.length, 4);  // "1" and "333", as the tree shows them
   EXPECT_FALSE(list.waitView()->isVisibleTo(&list));
 }
 

@@ -133,7 +133,9 @@ TEST(VolumeCopy, WholeExt4VolumeToAnotherExt4Volume) {
   ASSERT_TRUE(QDir().mkpath(dest));
   const CopyResult r = copy(*arr, dest);
   EXPECT_TRUE(r.ok()) << r.failedPaths.join(", ").toStdString();
-  EXPECT_EQ(tree(dest), tree(from.mountPoint));
+  // Everything but what fsck keeps for the source's own file system.
+  EXPECT_EQ(tree(dest), tree(from.mountPoint).filter(QRegularExpression("^(?!lost\\+found)")));
+  EXPECT_FALSE(QFileInfo::exists(dest + "/lost+found"));
   EXPECT_EQ(read(dest + "/Documents/Deep/er/still.bin"), read(from.mountPoint + "/Documents/Deep/er/still.bin"));
   EXPECT_TRUE(S_ISLNK(lstatOf(dest + "/etc-link").st_mode));
   EXPECT_TRUE(S_ISFIFO(lstatOf(dest + "/Documents/pipe").st_mode));

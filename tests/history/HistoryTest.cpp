@@ -138,8 +138,26 @@ TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
     trashedPages = f.readAll();
     trashedPages.replace(100, trashedPages.size() - 100, QByteArray(trashedPages.size() - 100, '\x5a'));
   }
-  const QVector<std::pair<const char*, QByteArray>> damaged{{"not a database", QByteArray(4096, '\x01')},
-                                                            {"header intact, pages overwritten", trashedPages}};
+  // Sound SQLite files that are not a history: every write into them would fail.
+  const auto sqliteFile = [&](const char* sql) {
+    const QString other = dir.path() + "/other.sqlite";
+    QFile::remove(other);
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(other).constData(), &h);
+    sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    QFile f(other);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(other);
+    return bytes;
+  };
+  const QVector<std::pair<const char*, QByteArray>> damaged{
+      {"not a database", QByteArray(4096, '\x01')},
+      {"header intact, pages overwritten", trashedPages},
+      {"another program's tables", sqliteFile("CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('mine');")},
+      {"our table names, other columns", sqliteFile("CREATE TABLE TimeBase (a INT); CREATE TABLE BaseTable (b INT);")}};
   for (const bool readFirst : {true, false}) {
     for (const auto& [what, bytes] : damaged) {
       SCOPED_TRACE(std::string(what) + (readFirst ? ", read first" : ", written first"));
@@ -157,6 +175,9 @@ TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
       ASSERT_TRUE(fresh.writeWipeVolumesOrFree("After", "Erased", false));
       const QString kept = fresh.unreadableKeptAs();
       ASSERT_FALSE(kept.isEmpty());
+      // Told once, to whoever shows it first.
+      EXPECT_EQ(fresh.takeSetAsideNotice(), kept);
+      EXPECT_TRUE(fresh.takeSetAsideNotice().isEmpty());
       QFile aside(kept);
       ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
       EXPECT_EQ(aside.readAll(), bytes);
@@ -167,8 +188,8 @@ TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
       tick();
     }
   }
-  // Four damaged files, four names: none was overwritten by another.
-  EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 4);
+  // Eight damaged files, eight names: none was overwritten by another.
+  EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 8);
 }
 
 TEST_F(History, AWriteThatCannotBeStoredSaysSo) {

@@ -89,6 +89,38 @@ TEST(FormatDialog, ANameTheFileSystemCannotTakeKeepsItOpenWithTheReason) {
   EXPECT_EQ(d.delegate.got[0], qMakePair(QString(""), QString("ExFAT")));
 }
 
+// A volume whose own file system cannot be made here starts on one that can; its own is kept where
+// it can. A reason given for one choice goes when the choice changes.
+TEST(FormatDialog, StartsOnAFileSystemItCanMakeAndDropsAStaleReason) {
+  const struct {
+    const char* current;
+    const char* shown;
+  } cases[] = {{"ext4", "ExFAT"}, {"Journaled HFS+", "ExFAT"}, {"MS-DOS FAT32", "MS-DOS FAT32"}, {"ExFAT", "ExFAT"}};
+  for (const auto& c : cases) {
+    Shown d("Data", c.current);
+    EXPECT_EQ(d.vc->typeLabel()->text(), c.shown) << c.current;
+  }
+  Shown d("Data", "ext4");
+  MakeSureFormatViewController& vc = *d.vc;
+  vc.selectFormatbyType(2);
+  vc.okButtonAction();
+  ASSERT_TRUE(vc.problemLabel()->isVisibleTo(&vc));
+  vc.selectFormatbyType(0);
+  EXPECT_FALSE(vc.problemLabel()->isVisibleTo(&vc));
+  QTest::mouseClick(vc.okButton(), Qt::LeftButton);
+  ASSERT_EQ(d.delegate.got.size(), 1);
+  EXPECT_EQ(d.delegate.got[0].second, "ExFAT");
+}
+
+// The explanation above the fields is shown whole.
+TEST(FormatDialog, TheTextsFitTheirPlaces) {
+  Shown d("Data", "ExFAT");
+  for (QLabel* l : d.vc->findChildren<QLabel*>()) {
+    if (!l->wordWrap() || l->text().isEmpty()) continue;
+    EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->text().toStdString();
+  }
+}
+
 TEST(FormatDialog, CancelOnlyCloses) {
   Shown d("Stick", "ExFAT");
   d.vc->noButtonAction();
@@ -197,11 +229,15 @@ TEST(FormatEnd, EachOutcomeHasItsTitleAndIcon) {
     FormatEndViewController vc;
     RepairJob::Outcome o;
     o.result = c.result;
-    o.message = "<b>not markup</b>";
+    // Long enough to need more lines than the dialog starts with: the dialog grows to show it.
+    o.message = QString("<b>not markup</b> ").repeated(12);
     vc.setOutcome(o);
     EXPECT_EQ(vc.titleLabel()->text(), c.title);
     EXPECT_EQ(vc.kind(), c.kind);
     EXPECT_EQ(vc.textLabel()->text(), o.message);
+    EXPECT_LE(vc.textLabel()->heightForWidth(vc.textLabel()->width()), vc.textLabel()->height());
+    EXPECT_GE(vc.closeButton()->y(), vc.textLabel()->geometry().bottom());
+    EXPECT_LE(vc.closeButton()->geometry().bottom(), vc.height());
     EXPECT_EQ(vc.textLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(vc.closeButton()->titleLabel()->text(), "OK");
   }

@@ -50,8 +50,9 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   save(v, "rename-editor.png");
   v.saveButtonAction();
 
+  // The ext4 volume: the dialog starts on a file system it can make.
   v.setIsFormatOrRename(true);
-  ASSERT_TRUE(s.select(ex.node()));
+  ASSERT_TRUE(s.select(ext.node()));
   v.formatButtonAction();
   MakeSureFormatViewController* dlg = v.makeSureFormatVC();
   ASSERT_NE(dlg, nullptr);
@@ -75,8 +76,8 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   auto* end = new FormatEndViewController;
   RepairJob::Outcome o;
   o.result = RepairJob::Outcome::Partial;
-  o.message = "\"Projects\" was erased and is now \"BACKUP\" (MS-DOS FAT32). But: Erased loop7 as MS-DOS FAT32, "
-              "but it could not be mounted: unknown file system type 'vfat'.";
+  o.message = "\"Projects\" was erased and is now \"BACKUP\" (MS-DOS FAT32), but it could not be mounted "
+              "afterwards: it is not in the list until it is mounted again.";
   end->setOutcome(o);
   host = presentDialog(end, &v);
   ASSERT_TRUE(host);

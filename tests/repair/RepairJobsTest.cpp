@@ -9,11 +9,15 @@
 #include "TextImageButton.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -46,6 +50,62 @@ void rename(RepairDiskViewController& v, const QString& name) {
   v.eidtNameTextFiled()->clear();
   QTest::keyClicks(v.eidtNameTextFiled(), name);
   v.saveButtonAction();
+}
+
+// The screen asks diskutil which volumes are the system's: a volume with a loop device set up on a
+// file of it is refused by the tool, so the screen neither preselects it nor offers a verb for it,
+// and the tool itself refuses to relabel it (ext4 as well as FAT).
+TEST(RepairScreenRule, WhatDiskutilRefusesIsMarkedNotPreselectedAndNotOffered) {
+  LoopVolume held, free;
+  REQUIRE_LOOP(held);
+  REQUIRE_LOOP(free);
+  const QString heldName = ext4Label("held"), freeName = ext4Label("free");
+  ASSERT_TRUE(held.format("mkfs.ext4", {"-q", "-L", heldName}));
+  ASSERT_TRUE(free.format("mkfs.ext4", {"-q", "-L", freeName}));
+  const QString mp = held.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << held.error().toStdString();
+  ASSERT_FALSE(free.mountExt4("mnt").isEmpty()) << free.error().toStdString();
+  {
+    QFile img(mp + "/inner.img");
+    ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(img.resize(1 << 20));
+  }
+  const CommandResult setup = CommandRunner::run("losetup", {"--find", "--show", mp + "/inner.img"}, {}, 10000);
+  const QString inner = QString::fromLocal8Bit(setup.out).trimmed();
+  ASSERT_TRUE(inner.startsWith("/dev/loop")) << setup.report().toStdString();
+  // Detached on every path, before the volume is unmounted.
+  const std::unique_ptr<void, std::function<void(void*)>> detach(
+      reinterpret_cast<void*>(1), [inner](void*) { CommandRunner::run("losetup", {"-d", inner}, {}, 10000); });
+
+  // Listed first, the held volume is still not the one a fresh screen selects.
+  Screen s({held.node(), free.node()});
+  RepairDiskViewController& v = *s.view;
+  ASSERT_EQ(v.allVolumeArr().size(), 2);
+  ASSERT_EQ(v.allVolumeArr()[0].volumePath, held.node());
+  EXPECT_TRUE(v.allVolumeArr()[0].refusal.contains(inner.mid(5))) << v.allVolumeArr()[0].refusal.toStdString();
+  EXPECT_TRUE(v.allVolumeArr()[1].refusal.isEmpty());
+  EXPECT_EQ(v.selectVolume().volumePath, free.node());
+
+  for (const bool format : {true, false}) {
+    v.setIsFormatOrRename(format);
+    ASSERT_TRUE(s.select(held.node()));
+    EXPECT_FALSE((format ? v.formatButton() : v.renameButton())->buttonEnabled());
+    EXPECT_TRUE(v.noteLabel()->isVisibleTo(&v));
+    EXPECT_TRUE(v.noteLabel()->toolTip().contains(v.selectVolume().refusal));
+    if (format) {
+      v.formatButtonAction();
+      EXPECT_EQ(v.makeSureFormatVC(), nullptr);
+    } else {
+      v.renameButtonAction();
+      EXPECT_FALSE(v.isRenameEdit());
+    }
+  }
+  const CommandResult relabel = DiskQueries::runDiskutil({"rename", held.node(), "changed"});
+  EXPECT_FALSE(relabel.ok);
+  EXPECT_TRUE(QString::fromLocal8Bit(relabel.err).contains("it will not be touched"))
+      << relabel.report().toStdString();
+  EXPECT_EQ(blkidValue(held.node(), "LABEL"), heldName);
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
 
 TEST(RepairFormat, AnExfatVolumeComesBackWithItsNewNameAndTheSidebarUnlocks) {
@@ -115,7 +175,10 @@ TEST(RepairFormat, Fat32NamesAreCutAndTheEndSaysWhatReallyHappened) {
     // A kernel without vfat: the volume was erased but could not be mounted, and the end says so
     // rather than "complete".
     EXPECT_EQ(o.result, RepairJob::Outcome::Partial) << o.message.toStdString();
-    EXPECT_TRUE(o.message.contains("could not be mounted")) << o.message.toStdString();
+    EXPECT_TRUE(o.message.contains("could not be mounted afterwards")) << o.message.toStdString();
+    // In the program's words, not the tool's.
+    EXPECT_FALSE(o.message.contains("But:")) << o.message.toStdString();
+    EXPECT_FALSE(o.message.contains(ext.name())) << o.message.toStdString();
     EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format incomplete");
   } else {
     EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
@@ -129,20 +192,24 @@ TEST(RepairFormat, ARefusalIsShownAsAFailureAndTheSidebarUnlocks) {
   REQUIRE_LOOP(swap);
   RepairTest::useVolumesRootOf(swap);
   ASSERT_TRUE(swap.swapOn()) << swap.error().toStdString();
-  // The device is listed by its node (not mounted); diskutil must refuse to erase it.
+  // The device is listed by its node (not mounted); diskutil says it refuses to erase it, and
+  // the screen shows that reason without starting anything.
   Screen s({swap.node()});
   RepairDiskViewController& v = *s.view;
   ASSERT_TRUE(s.select(swap.node()));
+  EXPECT_TRUE(v.selectVolume().refusal.contains("swap")) << v.selectVolume().refusal.toStdString();
   v.makeSureToFormatSelectVolumeWithName(shortLabel("X"), "ExFAT");
-  const RepairJob::Outcome o = s.waitForJob();
-  ASSERT_EQ(s.outcomes.size(), 1);
-  EXPECT_EQ(o.result, RepairJob::Outcome::Failed);
-  EXPECT_TRUE(o.message.contains("swap")) << o.message.toStdString();
+  EXPECT_FALSE(v.isJobRunning());
+  ASSERT_NE(v.resultVC(), nullptr);
+  EXPECT_EQ(v.resultVC()->kind(), RepairResultViewController::Kind::Failure);
+  EXPECT_TRUE(v.resultVC()->textLabel()->text().contains(v.selectVolume().refusal));
   EXPECT_EQ(blkidValue(swap.node(), "TYPE"), "swap");
-  EXPECT_EQ(s.sidebar.calls, (QList<bool>{false, true}));
-  ASSERT_TRUE(RepairTest::waitFor([&] { return v.formatEndVC() != nullptr; }));
-  EXPECT_EQ(v.formatEndVC()->titleLabel()->text(), "Format failed");
-  EXPECT_EQ(v.formatEndVC()->textLabel()->text(), o.message);
+  EXPECT_TRUE(s.sidebar.calls.isEmpty());
+  // The tool itself refuses as well, with the same words.
+  const CommandResult direct = DiskQueries::runDiskutil({"eraseVolume", "ExFAT", shortLabel("X"), swap.node()});
+  EXPECT_FALSE(direct.ok);
+  EXPECT_TRUE(QString::fromLocal8Bit(direct.err).contains(v.selectVolume().refusal)) << direct.report().toStdString();
+  EXPECT_EQ(blkidValue(swap.node(), "TYPE"), "swap");
 }
 
 TEST(RepairFormat, TheConfirmedVolumeIsFormattedWhateverIsSelectedByThen) {

@@ -22,6 +22,11 @@ VolumeObj record(const QString& name, const QString& node, const QString& mountP
   v.volumeMountPoint = mountPoint;
   v.bCanEject = ejectable;
   v.diskType = type;
+  // What our diskutil answers for a volume with a system mount.
+  if (mountPoint == "/" || mountPoint.startsWith("/boot") || mountPoint == "/home" || mountPoint == "/srv") {
+    v.refusal = QStringLiteral("%1 holds \"%2\", which the system needs; it will not be touched").arg(node.mid(5), mountPoint);
+    v.ejectRefusal = v.refusal;
+  }
   return v;
 }
 
@@ -36,18 +41,21 @@ TEST(RepairScreen, ModesShowTheirViewAndTheButtonsThatFitTheVolume) {
   Screen s(kVolumes);
   RepairDiskViewController& v = *s.view;
   ASSERT_EQ(v.allVolumeArr().size(), 3);
+  // Every verb's button is in its place whatever is selected; one diskutil would refuse is off,
+  // with the reason below.
   struct Case {
     bool format;
     QString node;
-    bool formatShown, renameShown, ejectShown, noteShown;
+    bool formatOn, renameOn, ejectOn, noteShown;
   } cases[] = {
-      {true, "/dev/fake-sys", false, false, false, true},  // the running system cannot be formatted
+      {true, "/dev/fake-sys", false, false, false, true},
       {true, "/dev/fake-usb", true, false, false, false},
       {true, "/dev/fake-data", true, false, false, false},
-      {false, "/dev/fake-sys", false, true, false, true},  // it can be renamed, never ejected
+      {false, "/dev/fake-sys", false, false, false, true},
       {false, "/dev/fake-usb", false, true, true, false},  // removable: Eject
       {false, "/dev/fake-data", false, true, false, false},
   };
+  QRect renameAt, ejectAt;
   for (const Case& c : cases) {
     v.setIsFormatOrRename(c.format);
     EXPECT_EQ(v.isFormat(), c.format);
@@ -55,18 +63,31 @@ TEST(RepairScreen, ModesShowTheirViewAndTheButtonsThatFitTheVolume) {
     EXPECT_EQ(v.disktoolNodeView()->isVisibleTo(&v), !c.format);
     ASSERT_TRUE(s.select(c.node));
     const std::string at = c.node.toStdString() + (c.format ? " format" : " tool");
-    EXPECT_EQ(v.formatButton()->isVisibleTo(&v), c.formatShown) << at;
-    EXPECT_EQ(v.renameButton()->isVisibleTo(&v), c.renameShown) << at;
-    EXPECT_EQ(v.ejectButton()->isVisibleTo(&v), c.ejectShown) << at;
+    EXPECT_EQ(v.formatButton()->isVisibleTo(&v), c.format) << at;
+    EXPECT_EQ(v.renameButton()->isVisibleTo(&v), !c.format) << at;
+    EXPECT_EQ(v.ejectButton()->isVisibleTo(&v), !c.format) << at;
+    if (c.format) {
+      EXPECT_EQ(v.formatButton()->buttonEnabled(), c.formatOn) << at;
+    } else {
+      EXPECT_EQ(v.renameButton()->buttonEnabled(), c.renameOn) << at;
+      EXPECT_EQ(v.ejectButton()->buttonEnabled(), c.ejectOn) << at;
+      if (renameAt.isNull()) renameAt = v.renameButton()->geometry(), ejectAt = v.ejectButton()->geometry();
+      EXPECT_EQ(v.renameButton()->geometry(), renameAt) << at;
+      EXPECT_EQ(v.ejectButton()->geometry(), ejectAt) << at;
+    }
     EXPECT_EQ(v.noteLabel()->isVisibleTo(&v), c.noteShown) << at;
+    if (c.noteShown) {
+      EXPECT_TRUE(v.noteLabel()->toolTip().contains("which the system needs")) << at;
+    }
     EXPECT_EQ(v.selectDiskInfoLabel()->text(), "You have selected: " + v.selectVolume().volumeName);
     EXPECT_EQ(v.selectDiskInfoLabel()->textFormat(), Qt::PlainText);
   }
-  // Rename sits beside Eject, and takes Eject's place where there is none.
-  ASSERT_TRUE(s.select("/dev/fake-usb"));
-  EXPECT_LT(v.renameButton()->x(), v.ejectButton()->x());
+  EXPECT_FALSE(renameAt.intersects(ejectAt));
+  // An off button does nothing when clicked where it stands.
   ASSERT_TRUE(s.select("/dev/fake-data"));
-  EXPECT_EQ(v.renameButton()->geometry(), v.ejectButton()->geometry());
+  QTest::mouseClick(v.ejectButton(), Qt::LeftButton);
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_EQ(v.resultVC(), nullptr);
 }
 
 TEST(RepairScreen, TheSystemVolumeGetsNoFormatDialogNorEject) {
@@ -88,27 +109,12 @@ TEST(RepairScreen, TheSystemVolumeGetsNoFormatDialogNorEject) {
   EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
 
-TEST(RepairScreen, EveryVolumeTheSystemNeedsCountsAsTheSystems) {
-  for (const char* mp : {"/boot/efi", "/boot", "/home", "/srv"}) {
-    Screen s({record("ESP", "/dev/fake-esp", mp, true, "MS-DOS FAT32"), kVolumes[2]});
-    RepairDiskViewController& v = *s.view;
-    ASSERT_TRUE(s.select("/dev/fake-esp")) << mp;
-    v.formatButtonAction();
-    EXPECT_EQ(v.makeSureFormatVC(), nullptr) << mp;
-    v.setIsFormatOrRename(false);
-    ASSERT_TRUE(s.select("/dev/fake-esp"));
-    v.ejectButtonAction();
-    EXPECT_FALSE(v.isJobRunning()) << mp;
-    EXPECT_TRUE(s.sidebar.calls.isEmpty()) << mp;
-  }
-}
-
 TEST(RepairScreen, ASelectionStaysOnItsVolumeAcrossScans) {
   Screen s(kVolumes);
   RepairDiskViewController& v = *s.view;
-  // A fresh screen selects the first volume.
-  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-sys");
-  EXPECT_EQ(v.parTableView()->rowNum(), 0);
+  // A fresh screen selects the first volume diskutil would act on, never the system's.
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
+  EXPECT_EQ(v.parTableView()->rowNum(), 1);
   ASSERT_TRUE(s.select("/dev/fake-data"));
   // A volume mounted elsewhere moves the rows; the selection follows its volume.
   v.scanner()->setScanFunction(RepairTest::fixedScan({record("New", "/dev/fake-new", "/media/New", true), kVolumes[0],

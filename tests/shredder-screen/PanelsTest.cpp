@@ -1,6 +1,7 @@
 #include "DoDataBase.h"
 #include "ExportViewController.h"
 #include "HistoryExport.h"
+#include "HistoryTextFieldCell.h"
 #include "HistoryViewController.h"
 #include "JXCustomOutlineView.h"
 #include "JXHandButton.h"
@@ -266,6 +267,29 @@ TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
   EXPECT_EQ(closer.historyCloses, 2);
 }
 
+// The result is read whole: the longest one the shredder writes fits its column, and a text that
+// cannot fit is cut and shown whole in a tool tip.
+TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
+  const QString hardLinks = "Not erased: other hard links keep data of files in it";
+  writeRun({{"/a", hardLinks}});
+  HistoryViewController vc;
+  vc.setTypeStr("WipeFile");
+  vc.resize(720, 600);
+  vc.getEraserHistory();
+  vc.show();
+  QStandardItemModel* m = vc.model();
+  ASSERT_EQ(m->rowCount(), 1);
+  const QModelIndex result = m->index(1, HistoryViewController::kState, m->index(0, 0));
+  ASSERT_EQ(result.data().toString(), hardLinks);
+  const QRect cell = vc.historyOutlineView()->visualRect(result);
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(cell, hardLinks)) << cell.width();
+  // So does the longest erasure standard's name.
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(
+      vc.historyOutlineView()->visualRect(m->index(1, HistoryViewController::kType, m->index(0, 0))),
+      "Peter Gutmann's algorithm 35"));
+  EXPECT_TRUE(HistoryTextFieldCell::isElided(cell, hardLinks.repeated(3)));
+}
+
 TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {
   QTemporaryDir here;
   const QString file = here.path() + "/DataBase.db";
@@ -290,6 +314,11 @@ TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {
   vc.getEraserHistory();
   EXPECT_TRUE(vc.noView()->isHidden());
   EXPECT_EQ(vc.historyAllArr().size(), 1);
+  // Emptied, the readable history says it is empty, not that it cannot be read.
+  vc.emptyAllButtonAction();
+  EXPECT_FALSE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.noTitleLabel()->text(), "No erasure history yet.");
+  EXPECT_FALSE(vc.noDetailLabel()->text().contains(kept));
 }
 
 TEST(NTFSNotice, LinksOkAndStyledText) {

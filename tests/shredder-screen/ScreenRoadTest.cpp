@@ -93,6 +93,10 @@ class ScreenRoad : public ::testing::Test {
     QTest::mouseClick(screen.makeSureVC()->okButton(), Qt::LeftButton);
     QPointer<FileEraserProgressViewController> pro = screen.fileEraserProVC();
     EXPECT_TRUE(pro);
+    // The elapsed time ticks once at the start: it never reads 0:00:00.
+    if (pro) {
+      EXPECT_EQ(pro->usedTimeLabel()->text(), "0:00:01");
+    }
     EXPECT_EQ(sidebar.calls, QVector<bool>{false});
     QStringList rounds;
     EXPECT_TRUE(ScreenTest::waitFor([&] {

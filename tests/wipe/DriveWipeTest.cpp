@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,9 +82,34 @@ TEST(DriveWipeFailure, BusyVolumeIsNotReformattedAndTheRunFails) {
   WipeRun run(WipeRun::Mode::HardDrive, targetOf(v, mp), 1);
   const RunResult r = runToEnd(run);
   ::close(fd);
-  EXPECT_EQ(r.error, WipeRun::reformatFailedText());
+  // The tool's own reason, not a guess at one.
+  EXPECT_TRUE(r.error.startsWith("The hard drive could not be reformatted: ")) << r.error.toStdString();
+  EXPECT_TRUE(r.error.contains("busy")) << r.error.toStdString();
   EXPECT_TRUE(r.texts.isEmpty());
   EXPECT_EQ(entriesOf(mp), (QStringList{"lost+found", "open.txt"}));
+}
+
+TEST(DriveWipeFailure, AVolumeDiskutilRefusesFailsWithItsReason) {
+  // A loop device set up on a file of the volume: reformatting would pull the file system from
+  // under it.
+  LoopVolume v;
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString mp = formatAndMount(v, Fs::Ext4, uniqueLabel("HELD"));
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_TRUE(writeMarkerFile(mp + "/inner.img", "inner", 1 << 20));
+  QProcess losetup;
+  losetup.start("losetup", {"--find", "--show", mp + "/inner.img"});
+  ASSERT_TRUE(losetup.waitForFinished(10000));
+  const QString inner = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+  ASSERT_TRUE(inner.startsWith("/dev/loop")) << inner.toStdString();
+  // Detached on every path, before the volume is unmounted.
+  const std::unique_ptr<void, std::function<void(void*)>> detach(
+      reinterpret_cast<void*>(1), [inner](void*) { QProcess::execute("losetup", {"-d", inner}); });
+  WipeRun run(WipeRun::Mode::HardDrive, targetOf(v, mp), 1);
+  const RunResult r = runToEnd(run);
+  EXPECT_TRUE(r.error.contains(inner.mid(5) + "; it will not be touched")) << r.error.toStdString();
+  EXPECT_TRUE(r.texts.isEmpty());
+  EXPECT_EQ(entriesOf(mp), (QStringList{"inner.img", "lost+found"}));
 }
 
 TEST(DriveWipeFailure, CancelDuringTheFillEndsTheRunCancelled) {

@@ -1,5 +1,6 @@
 // The free-space fill on real loop volumes: file layout, the overwritten free space in the raw
 // image, cancel, and the volumes it must refuse.
+#include "CommandRunner.h"
 #include "FreeSpaceFill.h"
 #include "MountTable.h"
 #include "WipeRun.h"
@@ -242,6 +243,48 @@ TEST(FillEngine, LeftoverFillFoldersAreClearedBeforeMeasuringAndAtStart) {
   // Once nothing holds it, it is ours and goes.
   FreeSpaceFill::clearLeftovers(mounts);
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
+
+// An exFAT stick mounted for a user, as desktops mount them: every entry shows that user as its
+// owner, so ownership cannot tell the fill's folder from the user's. The leftover of a killed fill
+// (fill files only) is cleared; a folder of that name holding anything else is left alone.
+TEST(FillEngine, OnAVolumeMountedForAUserTheLeftoverOfAKilledFillIsCleared) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.exfat", {"-L", unique("U")})) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(mp));
+  const CommandResult mounted =
+      CommandRunner::run("/usr/sbin/mount.exfat-fuse", {"-o", "uid=1000,gid=1000", v.node(), mp}, {}, 60000);
+  ASSERT_TRUE(mounted.ok) << mounted.report().toStdString();
+  QList<MountEntry> mounts = MountTable::current();
+  mounts.removeIf([&](const MountEntry& e) { return e.mountPoint != mp; });
+  ASSERT_EQ(mounts.size(), 1);
+
+  const qint64 freeAtStart = freeBytes(mp);
+  ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 24'000'000));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_1", "old", 8'000'000));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(mp + "/.Corvanel").constData(), &st), 0);
+  ASSERT_EQ(st.st_uid, 1000u);  // what the mount says, whoever made it
+  ASSERT_LT(freeBytes(mp), freeAtStart - 30'000'000);
+
+  // With something of the user's in it, the folder is not the fill's: it stays, whole.
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/notes.txt", "mine", 100));
+  FreeSpaceFill::clearLeftovers(mounts);
+  EXPECT_EQ(entriesOf(mp + "/.Corvanel"), (QStringList{".corvanel_0", ".corvanel_1", "notes.txt"}));
+  {
+    FreeSpaceFill fill;
+    fill.setFreeBytesForTesting(100'000);
+    EXPECT_EQ(runFill(fill, targetOf(v, mp), 1).error, FreeSpaceFill::fillFolderText());
+  }
+  ASSERT_TRUE(QFile::remove(mp + "/.Corvanel/notes.txt"));
+
+  // Fill files only: the space comes back.
+  EXPECT_EQ(FreeSpaceFill::clearLeftovers(mounts), 1);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+  EXPECT_GE(freeBytes(mp), freeAtStart - 1'000'000);
 }
 
 // A link, a file or a mounted file system in the fill folder's place is left alone, and the run

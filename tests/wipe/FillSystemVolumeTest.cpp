@@ -1,12 +1,21 @@
 // The free-space fill on a volume the system runs from. The test process takes a mount namespace
 // of its own and mounts its loop volume at /srv there as well: to the fill the volume then holds
 // a system folder, while nothing outside this process sees that mount (it goes with the process).
+#include "DiskQueries.h"
+#include "DoDataBase.h"
 #include "FillPlan.h"
 #include "FreeSpaceFill.h"
+#include "VolumeScanner.h"
+#include "TextImageButton.h"
+#include "WipeConfirmDialog.h"
+#include "WipeDiskViewController.h"
+#include "WipeResultDialog.h"
 #include "WipeTestSupport.h"
 #include "../common/TestScratch.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,5 +77,127 @@ TEST(FillOnSystemVolume, LeavesTheReservedBlocksAndAMargin) {
   const qint64 files = wanted / fillUnit + 1;
   EXPECT_GE(fill.bytesWritten(), wanted - 1'000'000);
   EXPECT_LE(fill.bytesWritten(), wanted + files * FillPlan::kWholeExtra + 1'000'000);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+namespace {
+
+// The volume's free and kept-free bytes as the fill measures them: as root every free block,
+// less what the system keeps (what ordinary writers may not use, and the margin).
+qint64 keptFreeOn(const QString& mp) {
+  struct statvfs sv {};
+  if (::statvfs(QFile::encodeName(mp).constData(), &sv) != 0) return -1;
+  const qint64 unit = qint64(sv.f_frsize);
+  const qint64 free = qint64(sv.f_bfree) * unit, available = qint64(sv.f_bavail) * unit;
+  return free - FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, true);
+}
+
+// The result of the newest recorded run whose item reads exactly `item`.
+QString recorded(const QString& item) {
+  for (const auto& [key, lines] : DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeVolume"))
+    for (const HistoryLine& l : lines)
+      if (l.items == item) return l.result;
+  return {};
+}
+
+// A free-space wipe of the volume at mp through the screen, to its result dialog.
+WipeResultDialog* wipeFreeSpaceThroughTheScreen(WipeDiskViewController& screen, const LoopVolume& v, const QString& name) {
+  screen.setEndDelayForTesting(0);
+  screen.setFillUnitForTesting(8'000'000);
+  const QString node = v.node();
+  screen.scanner()->setScanFunction([node] {
+    QList<VolumeObj> list;
+    if (const auto info = DiskQueries::getDisjInfo(node))
+      if (const auto r = VolumeRecords::fromInfo(*info, VolumeScreen::Wipe)) list << *r;
+    return list;
+  });
+  screen.getallVolumes();
+  if (!processUntil([&] { return !screen.isScanning() && screen.allVolumeArr().size() == 1; }, 60000)) return nullptr;
+  screen.changeFormatOrFreeSpaceView(2);
+  screen.tableShouldSelectRow(0);
+  if (screen.selectVolumeObj().volumeName != name) return nullptr;
+  screen.wipeButtonAction();
+  auto* confirm = qobject_cast<WipeConfirmDialog*>(screen.lastDialog());
+  if (!confirm) return nullptr;
+  QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
+  if (!processUntil([&] { return !screen.isRunning() && qobject_cast<WipeResultDialog*>(screen.lastDialog()); }))
+    return nullptr;
+  return qobject_cast<WipeResultDialog*>(screen.lastDialog());
+}
+
+}  // namespace
+
+// What the fill leaves for the system is said in the end text and the history; a fill that may
+// write nothing at all fails with that reason instead of claiming an erasure.
+TEST(FillOnSystemVolume, TheScreenSaysWhatWasKeptFreeOrThatNothingWasWritten) {
+  ASSERT_TRUE(g_private);
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  for (const bool nearlyFull : {false, true}) {
+    SCOPED_TRACE(nearlyFull ? "less free than the margin" : "room to fill");
+    LoopVolume v(128LL << 20);
+    ASSERT_TRUE(v.ok()) << v.error().toStdString();
+    const QString name = uniqueLabel(nearlyFull ? "full " : "part ", 16);
+    ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "5", "-E", "lazy_itable_init=0,lazy_journal_init=0", "-L", name}))
+        << v.error().toStdString();
+    const QString mp = v.mountExt4("mnt");
+    ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+    if (nearlyFull) {
+      // Leaves less than the margin for ordinary writers.
+      const qint64 leave = FillPlan::systemMargin(deviceSize(v.node())) / 2;
+      ASSERT_TRUE(writeMarkerFile(mp + "/big", "data", freeBytes(mp) - leave));
+      ASSERT_LT(freeBytes(mp), FillPlan::systemMargin(deviceSize(v.node())));
+    }
+    ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+    const qint64 kept = keptFreeOn(mp);
+    ASSERT_GT(kept, 0);
+    const QStringList before = entriesOf(mp);
+
+    WipeDiskViewController screen;
+    WipeResultDialog* end = wipeFreeSpaceThroughTheScreen(screen, v, name);
+    ASSERT_NE(end, nullptr);
+    const QString row = recorded("Erase Free Space:" + name);
+    const QString keptText = DiskQueries::byteToSizeWithByte(quint64(kept));
+    if (nearlyFull) {
+      EXPECT_NE(qobject_cast<WipeFailViewController*>(end), nullptr);
+      EXPECT_EQ(end->nodeLabel()->text(), FreeSpaceFill::nothingWrittenText(kept));
+      EXPECT_EQ(row, "Failed");
+    } else {
+      EXPECT_NE(qobject_cast<WipeSuccessViewController*>(end), nullptr);
+      EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedEndText(kept));
+      EXPECT_EQ(row, WipeDiskViewController::partlyErasedText(kept));
+      EXPECT_TRUE(row.contains(keptText)) << row.toStdString();
+    }
+    EXPECT_EQ(entriesOf(mp), before);
+    end->closeDialog();
+    EXPECT_EQ(::umount2("/srv", 0), 0);
+  }
+}
+
+// An ext4 volume that is also mounted at a system place through a second mount: diskutil says it
+// refuses it, the disk screens take that answer as the system's mark, and a relabel (which would
+// break an fstab LABEL= entry) is refused whatever the file system.
+TEST(SystemMountRule, DiskutilMarksAndRefusesToRelabelAVolumeBoundAtASystemPlace) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("sysext ", 16);
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", name})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const auto before = DiskQueries::getDisjInfo(v.node());
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(before->contains("Refusal"));
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+
+  const auto info = DiskQueries::getDisjInfo(v.node());
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->value("Refusal").toString().contains("\"/srv\"")) << info->value("Refusal").toString().toStdString();
+  const auto record = VolumeRecords::fromInfo(*info, VolumeScreen::Repair);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(VolumeRecords::isSystem(*record));
+  const CommandResult r = DiskQueries::runDiskutil({"rename", v.node(), "renamed"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(info->value("Refusal").toString())) << r.report().toStdString();
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
   EXPECT_EQ(::umount2("/srv", 0), 0);
 }

@@ -10,6 +10,7 @@
 #include "VolumeScanner.h"
 #include "WipeDiskViewController.h"
 #include "TextImageButton.h"
+#include "WipeConfirmDialog.h"
 #include "WipeResultDialog.h"
 #include "WipeTestSupport.h"
 
@@ -90,6 +91,31 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   settle();
   save(result->superDelegate(), "success-dialog.png");
   result->closeDialog();
+
+  // A run cancelled in its first pass.
+  screen.wipeButtonAction();
+  confirm = qobject_cast<WipeConfirmDialog*>(screen.lastDialog());
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen.isRunning());
+  QObject::connect(screen.run(), &WipeRun::progress, &screen, [&](float, const QString&) {
+    if (WipeProgressDialog* d = screen.progressDialog()) QTest::mouseClick(d->cancelEraserButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(processUntil([&] { return !screen.isRunning() && qobject_cast<WipeFailViewController*>(screen.lastDialog()); }));
+  auto* cancelled = qobject_cast<WipeFailViewController*>(screen.lastDialog());
+  settle();
+  save(cancelled->superDelegate(), "cancelled-dialog.png");
+  cancelled->closeDialog();
+  settle();
+  save(&screen, "after-cancel.png");
+
+  // The end of a fill on a volume that holds system folders, which kept part of its free space.
+  auto* partial = new WipeSuccessViewController;
+  partial->setText(WipeDiskViewController::partlyErasedEndText(1'073'741'824));
+  presentDialog(partial, &screen);
+  settle();
+  save(partial->superDelegate(), "partial-fill-dialog.png");
+  partial->closeDialog();
 }
 
 int main(int argc, char** argv) {

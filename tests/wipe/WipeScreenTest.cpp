@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
   screen->lastDialog()->closeDialog();
 }
 
-TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
+TEST_F(WipeScreen, CancelInTheFirstOfThreePassesIsReportedAndRecordedAsCancelled) {
   LoopVolume v;
   const QString name = label("CA");
   const QString mp = chooseNew(v, Fs::Ext4, name, 2);
@@ -177,14 +178,59 @@ TEST_F(WipeScreen, CancelInTheFirstOfThreePassesRecordsFailed) {
     if (WipeProgressDialog* d = screen->progressDialog()) QTest::mouseClick(d->cancelEraserButton(), Qt::LeftButton);
   });
   ASSERT_TRUE(waitForResult());
-  EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+  auto* end = qobject_cast<WipeFailViewController*>(screen->lastDialog());
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->titleLabel()->text(), "Erasure cancelled");
+  EXPECT_TRUE(end->nodeLabel()->text().startsWith("The erasure was cancelled")) << end->nodeLabel()->text().toStdString();
+  EXPECT_FALSE(end->nodeLabel()->text().contains("connected"));
   EXPECT_TRUE(screen->failNodeLabel()->isVisibleTo(screen.get()));
   ASSERT_FALSE(texts.isEmpty());
   EXPECT_TRUE(texts.filter("of 3 passes").size() == texts.size());
   EXPECT_TRUE(texts.filter("Erased 100%").isEmpty());
-  EXPECT_EQ(recorded("Erase Free Space:" + name), "Failed");
+  EXPECT_EQ(recorded("Erase Free Space:" + name), "Cancelled");
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
   screen->lastDialog()->closeDialog();
+}
+
+// What happened to the history is said in the run's own result: a damaged history met by this run
+// was set aside (said now, not discovered later in the panel); a history that could not be written
+// is said so and the new-history mark is not set.
+TEST_F(WipeScreen, TheResultSaysWhatBecameOfTheHistory) {
+  LoopVolume v;
+  const QString name = label("HI");
+  const QString mp = chooseNew(v, Fs::Ext4, name, 2);
+  ASSERT_FALSE(mp.isEmpty());
+  screen->setFillUnitForTesting(8'000'000);
+  QTemporaryDir here;
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged history" : "history cannot be written");
+    const QString file = damaged ? here.path() + "/DataBase.db" : here.path() + "/missing/DataBase.db";
+    if (damaged) {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(8192, '\x7f'));
+    }
+    DoDataBase::returnDoDataBase()->setPathForTesting(file);
+    PublicUtilities::writeUpDataHistoryStr("WipeVolumeHistory", "0");
+    eraseNowAndContinue();
+    ASSERT_TRUE(waitForResult());
+    auto* end = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
+    ASSERT_NE(end, nullptr);
+    if (damaged) {
+      const QString kept = DoDataBase::returnDoDataBase()->unreadableKeptAs();
+      ASSERT_FALSE(kept.isEmpty());
+      EXPECT_TRUE(end->nodeLabel()->text().endsWith(DoDataBase::setAsideText(kept))) << end->nodeLabel()->text().toStdString();
+      EXPECT_EQ(recorded("Erase Free Space:" + name), "Erased");
+      EXPECT_EQ(wipeHistoryFlag(), "1");
+    } else {
+      EXPECT_TRUE(end->nodeLabel()->text().endsWith(DoDataBase::writeFailedText()));
+      EXPECT_EQ(wipeHistoryFlag(), "0");
+    }
+    end->closeDialog();
+  }
 }
 
 TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
@@ -206,7 +252,10 @@ TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
     ASSERT_TRUE(v.unmount(mp));
     QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForResult());
-    EXPECT_NE(qobject_cast<WipeFailViewController*>(screen->lastDialog()), nullptr);
+    auto* end = qobject_cast<WipeFailViewController*>(screen->lastDialog());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->titleLabel()->text(), "Erasure failed");
+    EXPECT_EQ(end->nodeLabel()->text(), FreeSpaceFill::volumeGoneText());
     EXPECT_FALSE(screen->failNodeLabel()->isVisibleTo(screen.get()));
     EXPECT_EQ(recorded((mode == 2 ? "Erase Free Space:" : "Erase Hard Drive:") + name), "Failed");
     EXPECT_TRUE(entriesOf(mp).isEmpty());
@@ -286,6 +335,7 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
     o.volumeType = type;
     o.volumePath = "/dev/fixture-" + type + mountPoint;
     o.volumeMountPoint = mountPoint;
+    if (mountPoint == "/") o.refusal = "vda1 holds \"/\", which the system needs; it will not be touched";
     return o;
   };
   struct Case {
@@ -311,6 +361,9 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
     screen->wipeButtonAction();
     ASSERT_NE(screen->lastDialog(), nullptr);
     EXPECT_STREQ(screen->lastDialog()->metaObject()->className(), c.shows);
+    if (auto* notice = qobject_cast<SystemEraserViewController*>(screen->lastDialog())) {
+      EXPECT_TRUE(notice->nodeText().contains(c.record.refusal)) << notice->nodeText().toStdString();
+    }
     EXPECT_FALSE(screen->isRunning());
     screen->lastDialog()->closeDialog();
   }
@@ -345,6 +398,8 @@ TEST_F(WipeScreen, ModesPanelsAndHistoryButton) {
   EXPECT_TRUE(processUntil([&] { return screen->historyView()->pos() == QPoint(0, 0); }, 5000));
   screen->closeHistoryView();
   EXPECT_TRUE(processUntil([&] { return !screen->historyView()->isVisible(); }, 5000));
+  // Put away where it waits, at 784, to slide in from there.
+  EXPECT_EQ(screen->historyView()->pos(), QPoint(784, 0));
 
   screen->setButtonAction();
   ASSERT_NE(screen->setEraserLevelVC(), nullptr);

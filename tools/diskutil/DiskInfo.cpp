@@ -1,5 +1,7 @@
 #include "DiskInfo.h"
 
+#include "DiskSafety.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +178,11 @@ QVariantMap info(const BlockDevice& d, const QList<MountEntry>& mounts) {
   r.insert("SolidState", !d.rotational);
   r.insert("Writable", !d.readOnly && !(m && m->readOnly()));
   r.insert("VolumeUUID", p.uuid);
+  // Why the verbs leave it alone (format, reformat, rename; eject for the whole disk), when they do.
+  const QString refusal = DiskSafety::refusalFor(d, false, mounts);
+  if (!refusal.isEmpty()) r.insert("Refusal", refusal);
+  const QString ejectRefusal = DiskSafety::refusalFor(d, true, mounts);
+  if (!ejectRefusal.isEmpty()) r.insert("EjectRefusal", ejectRefusal);
   return r;
 }
 

@@ -32,6 +32,26 @@ QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts
   return {};
 }
 
+namespace {
+DeviceUse useOf(const BlockDevice& d) {
+  return {d.name, d.dev, d.holders, d.isPartition ? BlockDevices::partitionType(d.node) : QString()};
+}
+}  // namespace
+
+QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>& mounts) {
+  QList<DeviceUse> uses;
+  if (wholeDisk) {
+    const auto whole = d.isPartition ? BlockDevices::byName(d.wholeDisk) : std::optional<BlockDevice>(d);
+    if (!whole) return QStringLiteral("Could not find disk: %1").arg(d.wholeDisk);
+    uses << useOf(*whole);
+    for (const QString& p : whole->partitions)
+      if (const auto part = BlockDevices::byName(p)) uses << useOf(*part);
+  } else {
+    uses << useOf(d);
+  }
+  return refusal(uses, mounts, activeSwap(), MountTable::fstabMountPoints());
+}
+
 QList<dev_t> activeSwap() {
   QList<dev_t> out;
   QFile f(QStringLiteral("/proc/swaps"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "BlockDevices.h"
 #include "MountTable.h"
 #include "VolumeLabels.h"
 
@@ -27,6 +28,10 @@ bool isBootPartitionType(const QString& type);
 // it (holders, loop devices included).
 QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts,
                 const QList<dev_t>& activeSwap, const QStringList& fstabMountPoints);
+// Why every destructive verb and every relabel leaves this device alone, or empty when it may go
+// ahead. wholeDisk (eject): the device's whole disk with all of its partitions. This one rule also
+// answers "info", so the disk screens mark and skip exactly what the verbs refuse.
+QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>& mounts);
 // The devices /proc/swaps lists as active swap.
 QList<dev_t> activeSwap();
 

@@ -38,10 +38,6 @@ struct Context {
   }
 };
 
-DiskSafety::DeviceUse useOf(const BlockDevice& d) {
-  return {d.name, d.dev, d.holders, d.isPartition ? BlockDevices::partitionType(d.node) : QString()};
-}
-
 // Finds the device and checks that a destructive verb may touch it and, for eject, all of its
 // whole disk.
 std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk, int* status) {
@@ -52,7 +48,6 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
     return std::nullopt;
   }
   BlockDevice d = *found.device;
-  QList<DiskSafety::DeviceUse> uses;
   if (wholeDisk) {
     const auto whole = BlockDevices::byName(d.wholeDisk);
     if (!whole) {
@@ -60,17 +55,11 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
       return std::nullopt;
     }
     d = *whole;
-    uses << useOf(d);
-    for (const QString& p : d.partitions)
-      if (const auto part = BlockDevices::byName(p)) uses << useOf(*part);
-  } else {
-    if (!d.partitions.isEmpty()) {
-      *status = c.fail(QStringLiteral("%1 is a whole disk with partitions; name one of its volumes").arg(d.name));
-      return std::nullopt;
-    }
-    uses << useOf(d);
+  } else if (!d.partitions.isEmpty()) {
+    *status = c.fail(QStringLiteral("%1 is a whole disk with partitions; name one of its volumes").arg(d.name));
+    return std::nullopt;
   }
-  const QString no = DiskSafety::refusal(uses, mounts, DiskSafety::activeSwap(), MountTable::fstabMountPoints());
+  const QString no = DiskSafety::refusalFor(d, wholeDisk, mounts);
   if (!no.isEmpty()) {
     *status = c.fail(no);
     return std::nullopt;
@@ -178,6 +167,9 @@ int rename(Context& c, const QStringList& a) {
   if (kind == Kind::None) return unsupported(c, p, d, "renamed");
   const QString problem = DiskSafety::labelProblem(VolumeOps::labelKind(kind), name);
   if (!problem.isEmpty()) return c.fail(problem);
+  // Whatever the file system: a new label breaks an fstab LABEL= entry the system boots by.
+  const QString no = DiskSafety::refusalFor(d, false, mounts);
+  if (!no.isEmpty()) return c.fail(no);
   QString error;
   const QList<MountEntry> own = DiskInfo::mountsOf(d, mounts);
   const bool ext = VolumeOps::labelKind(kind) == DiskSafety::LabelKind::Ext;
@@ -187,8 +179,6 @@ int rename(Context& c, const QStringList& a) {
   } else {
     // A FAT or exFAT driver keeps its own copy of the label, so the volume is relabelled
     // unmounted and mounted again: under its new name when it lived in the volumes root.
-    const QString no = DiskSafety::refusal({useOf(d)}, mounts, DiskSafety::activeSwap(), MountTable::fstabMountPoints());
-    if (!no.isEmpty()) return c.fail(no);
     const QString was = own.first().mountPoint;
     const bool inRoot = QFileInfo(was).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
     if (!VolumeOps::unmountAll(d, inRoot, nullptr, &error) || !VolumeOps::waitUntilFree(d, &error))
