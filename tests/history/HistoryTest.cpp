@@ -164,10 +164,10 @@ TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
       ASSERT_EQ(all.size(), 1);
       EXPECT_EQ(all.first().value(1).items, "Erase Hard Drive:After");
       EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-      tick();
     }
+    tick();
   }
-  // Four damaged files, four names: none was overwritten by another.
+  // Four damaged files, two in each second, four names: none was overwritten by another.
   EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 4);
 }
 
