@@ -131,7 +131,8 @@ TEST(Gallery, Buttons) {
   for (TextImageButton* b : pressed) normal.append(b->grab().toImage());
   for (TextImageButton* b : pressed) QTest::mousePress(b, Qt::LeftButton);
   // A pressed button shows its pressed image, not the normal one.
-  for (qsizetype i = 0; i < pressed.size(); ++i) EXPECT_NE(pressed[i]->grab().toImage(), normal[i]) << i;
+  for (qsizetype i = 0; i < pressed.size(); ++i)
+    EXPECT_FALSE(pressed[i]->grab().toImage() == normal[i]) << "pressed button " << i << " draws as a normal one";
   save(panel, panel.grab(), "buttons.png");
   for (TextImageButton* b : pressed) QTest::mouseRelease(b, Qt::LeftButton);
 }
