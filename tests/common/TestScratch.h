@@ -230,7 +230,9 @@ inline bool clear(const std::string& dir) {
     // Still over an image of ours once opened (a freed number may already serve someone else).
     const std::vector<std::string> now = detail::loopsOver(dir);
     if (std::find(now.begin(), now.end(), l) != now.end()) {
-      // Partitions added by hand (partx -a) would outlive the detach.
+      // Partitions added by hand (partx -a) would outlive the detach, and greet the next user of
+      // the number. A FUSE daemon may still close its partition just after the unmount: busy is
+      // asked again for a while.
       for (const std::string& p : detail::partitionsOf(l)) {
         std::ifstream number("/sys/class/block/" + p.substr(p.rfind('/') + 1) + "/partition");
         blkpg_partition part {};
@@ -239,7 +241,10 @@ inline bool clear(const std::string& dir) {
         arg.op = BLKPG_DEL_PARTITION;
         arg.datalen = sizeof part;
         arg.data = &part;
-        ::ioctl(fd, BLKPG, &arg);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+          if (::ioctl(fd, BLKPG, &arg) == 0 || errno != EBUSY) break;
+          ::usleep(50 * 1000);
+        }
       }
       ::ioctl(fd, LOOP_CLR_FD, 0);  // busy: autoclear
     }

@@ -81,9 +81,10 @@ QByteArray guidBytes(const QString& text) {
 // Writes a GPT with one partition of the given type (sectors 2048 up to 1 MiB before the end) on
 // the device, then asks the kernel for its partition devices with partx -a, which adds them where
 // a loop device set up without partition scanning gets none. Returns the partition's node, or
-// empty. TestScratch deletes the partitions with the device.
-QString partitionWithGpt(const LoopVolume& v, const QString& type) {
+// empty and why in error. TestScratch deletes the partitions with the device.
+QString partitionWithGpt(const LoopVolume& v, const QString& type, QString* error) {
   const qint64 sectors = deviceSize(v.node()) / 512;
+  *error = QStringLiteral("device of %1 sectors").arg(sectors);
   if (sectors < 8192) return {};
   const quint64 last = quint64(sectors - 1);
   QByteArray entries(128 * 128, '\0');
@@ -114,6 +115,7 @@ QString partitionWithGpt(const LoopVolume& v, const QString& type) {
   putLe(mbr, 446 + 12, std::min<quint64>(last, 0xFFFFFFFFu), 4);
   mbr[510] = char(0x55), mbr[511] = char(0xAA);
   QFile dev(v.node());
+  *error = QStringLiteral("cannot write the table");
   if (!dev.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return {};
   bool ok = dev.seek(0) && dev.write(mbr) == 512 && dev.write(header(1, last, 2)) == 512 &&
             dev.write(entries) == entries.size();
@@ -122,10 +124,20 @@ QString partitionWithGpt(const LoopVolume& v, const QString& type) {
   ok = ok && ::fsync(dev.handle()) == 0;
   dev.close();
   if (!ok) return {};
-  const CommandResult r = CommandRunner::run("/usr/bin/partx", {"-a", v.node()}, {}, 60000);
+  // Partitions an earlier user of this device number left behind go first.
+  if (QFileInfo::exists(v.node() + "p1")) CommandRunner::run("/usr/bin/partx", {"-d", v.node()}, {}, 60000);
+  // Someone probing the new table (blkid, udev) may hold the device for a moment: asked again.
+  CommandResult r;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    r = CommandRunner::run("/usr/bin/partx", {"-a", v.node()}, {}, 60000);
+    if (r.ok) break;
+    ::usleep(100 * 1000);
+  }
+  *error = r.report();
   if (!r.ok) return {};
   const QString part = v.node() + "p1";
   for (int i = 0; i < 100 && deviceSize(part) <= 0; ++i) ::usleep(50 * 1000);
+  *error = "no device " + part + " after " + r.report();
   return deviceSize(part) > 0 ? part : QString();
 }
 
@@ -482,8 +494,9 @@ TEST(DiskutilRefusal, PartitionsTheComputerStartsFromAreNeverTouched) {
     SCOPED_TRACE(c.what);
     LoopVolume v;
     REQUIRE_LOOP(v);
-    const QString part = partitionWithGpt(v, c.type);
-    ASSERT_FALSE(part.isEmpty()) << "no partition device";
+    QString why;
+    const QString part = partitionWithGpt(v, c.type, &why);
+    ASSERT_FALSE(part.isEmpty()) << why.toStdString();
     ASSERT_EQ(blkidValue(part, "PART_ENTRY_TYPE").toUpper(), QString(c.type));
     const QString name = QFileInfo(part).fileName();
     ASSERT_TRUE(CommandRunner::run("/usr/sbin/mkfs.vfat", {"-n", shortLabel("BOOT"), part}, {}, 60000).ok);
@@ -513,8 +526,9 @@ TEST(DiskutilRefusal, ADiskWithAPartitionInUseIsNeverEjected) {
     SCOPED_TRACE(swap ? "swap" : "held");
     LoopVolume v;
     REQUIRE_LOOP(v);
-    const QString part = partitionWithGpt(v, kLinuxData);
-    ASSERT_FALSE(part.isEmpty()) << "no partition device";
+    QString why;
+    const QString part = partitionWithGpt(v, kLinuxData, &why);
+    ASSERT_FALSE(part.isEmpty()) << why.toStdString();
     const QString name = QFileInfo(part).fileName();
     QString says, inner;
     if (swap) {
