@@ -1,3 +1,4 @@
+#include "../common/FolderSwapper.h"
 #include "BrowserFixture.h"
 #include "InternetCleaner.h"
 
@@ -81,25 +82,13 @@ TEST(BrowserAttack, AProfileFolderSwappedForALinkNeverReachesOutside) {
 
   const std::string profile = QFile::encodeName(home.chrome("")).toStdString();
   const std::string real = profile.substr(0, profile.size() - 1);  // ".../Default"
-  const std::string aside = real + ".aside", tmp = real + ".tmp";
-  std::atomic_bool stop{false};
-  std::thread attacker([&] {
-    while (!stop) {
-      if (::rename(real.c_str(), aside.c_str()) != 0) break;
-      ::symlink(QFile::encodeName(outside).constData(), tmp.c_str());
-      ::rename(tmp.c_str(), real.c_str());
-      std::this_thread::yield();
-      ::unlink(real.c_str());
-      ::rename(aside.c_str(), real.c_str());
-    }
-  });
+  FolderSwapper swapper(real, QFile::encodeName(outside).toStdString());
   int failed = 0;
   for (int i = 0; i < 300; ++i) {
     QString size;
     if (!cleaner.cleanItem(i % 2 ? *webItem : *historyItem, &size)) ++failed;
   }
-  stop = true;
-  attacker.join();
+  swapper.stop();
   EXPECT_EQ(snapshot(outside + "/History"), history);
   EXPECT_EQ(snapshot(outside + "/Web Data"), webData);
   EXPECT_GT(failed, 0) << "the swaps never met a clean; the test shows nothing";

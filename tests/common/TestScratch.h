@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <linux/blkpg.h>
 #include <linux/loop.h>
 #include <signal.h>
 #include <sstream>
@@ -115,7 +116,8 @@ inline std::vector<std::string> loopsOver(const std::string& dir) {
       if (name.rfind("loop", 0) != 0) continue;
       std::ifstream f("/sys/block/" + name + "/loop/backing_file");
       std::string backing;
-      if (std::getline(f, backing) && backing == out[i] &&
+      // Over the device or over one of its partitions.
+      if (std::getline(f, backing) && (backing == out[i] || backing.rfind(out[i] + "p", 0) == 0) &&
           std::find(out.begin(), out.end(), "/dev/" + name) == out.end())
         out.push_back("/dev/" + name);
     }
@@ -127,6 +129,22 @@ inline std::vector<std::string> loopsOver(const std::string& dir) {
 inline dev_t rdevOf(const std::string& node) {
   struct stat st {};
   return ::stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode) ? st.st_rdev : 0;
+}
+
+// The partition devices the kernel has for a loop device ("/dev/loopNp1", …), as "/dev/<name>".
+inline std::vector<std::string> partitionsOf(const std::string& loop) {
+  std::vector<std::string> out;
+  const std::string name = loop.substr(loop.rfind('/') + 1);
+  DIR* d = ::opendir(("/sys/block/" + name).c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    const std::string part = e->d_name;
+    struct stat st {};
+    if (part.rfind(name + "p", 0) == 0 && ::stat(("/sys/block/" + name + "/" + part + "/partition").c_str(), &st) == 0)
+      out.push_back("/dev/" + part);
+  }
+  ::closedir(d);
+  return out;
 }
 
 }  // namespace detail
@@ -178,22 +196,27 @@ inline std::string prefix() { return tempBase() + "/orvelle-test-" + program() +
 // inside it, then its files, never crossing into a mount that would not go. True when dir is gone.
 inline bool clear(const std::string& dir) {
   const std::vector<std::string> loops = detail::loopsOver(dir);
-  std::vector<dev_t> loopDevs;
+  // The loop devices and the partitions a test gave them.
+  std::vector<std::string> devices = loops;
   for (const std::string& l : loops)
+    for (const std::string& p : detail::partitionsOf(l)) devices.push_back(p);
+  std::vector<dev_t> loopDevs;
+  for (const std::string& l : devices)
     if (const dev_t d = detail::rdevOf(l)) loopDevs.push_back(d);
   {
     std::ifstream swaps("/proc/swaps");
     std::string line;
     while (std::getline(swaps, line)) {
       const std::string node = line.substr(0, line.find_first_of(" \t"));
-      if (std::find(loops.begin(), loops.end(), node) != loops.end()) ::swapoff(node.c_str());
+      if (std::find(devices.begin(), devices.end(), node) != devices.end()) ::swapoff(node.c_str());
     }
   }
   for (int round = 0; round < 4; ++round) {
     std::vector<std::string> points;
     for (const detail::Mount& m : detail::mounts())
       if (detail::under(m.point, dir) || m.point == dir ||
-          std::find(loopDevs.begin(), loopDevs.end(), m.dev) != loopDevs.end())
+          std::find(loopDevs.begin(), loopDevs.end(), m.dev) != loopDevs.end() ||
+          std::find(devices.begin(), devices.end(), m.source) != devices.end())  // FUSE: its own device number
         points.push_back(m.point);
     if (points.empty()) break;
     std::sort(points.begin(), points.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -206,7 +229,25 @@ inline bool clear(const std::string& dir) {
     if (fd < 0) continue;
     // Still over an image of ours once opened (a freed number may already serve someone else).
     const std::vector<std::string> now = detail::loopsOver(dir);
-    if (std::find(now.begin(), now.end(), l) != now.end()) ::ioctl(fd, LOOP_CLR_FD, 0);  // busy: autoclear
+    if (std::find(now.begin(), now.end(), l) != now.end()) {
+      // Partitions added by hand (partx -a) would outlive the detach, and greet the next user of
+      // the number. A FUSE daemon may still close its partition just after the unmount: busy is
+      // asked again for a while.
+      for (const std::string& p : detail::partitionsOf(l)) {
+        std::ifstream number("/sys/class/block/" + p.substr(p.rfind('/') + 1) + "/partition");
+        blkpg_partition part {};
+        if (!(number >> part.pno)) continue;
+        blkpg_ioctl_arg arg {};
+        arg.op = BLKPG_DEL_PARTITION;
+        arg.datalen = sizeof part;
+        arg.data = &part;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+          if (::ioctl(fd, BLKPG, &arg) == 0 || errno != EBUSY) break;
+          ::usleep(50 * 1000);
+        }
+      }
+      ::ioctl(fd, LOOP_CLR_FD, 0);  // busy: autoclear
+    }
     ::close(fd);
   }
   for (const detail::Mount& m : detail::mounts())

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/mount.h>
+#include <sys/swap.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +50,96 @@ QVariantMap info(const QString& id, const LoopVolume& v) {
 // ext4 holds 16 bytes, FAT and exFAT 11 characters.
 QString ext4Label(const QString& stem) { return uniqueLabel(stem, 16); }
 QString shortLabel(const QString& stem) { return uniqueLabel(stem, 11); }
+
+// The EFI system, BIOS boot and Linux data partition types of GPT.
+constexpr const char* kEfiSystem = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B";
+constexpr const char* kBiosBoot = "21686148-6449-6E6F-744E-656564454649";
+constexpr const char* kLinuxData = "0FC63DAF-8483-4772-8E79-3D69D8477DE4";
+
+quint32 crc32(const QByteArray& bytes) {
+  quint32 c = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    c ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void putLe(QByteArray& b, int at, quint64 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A GUID as GPT stores it: the first three groups little-endian, the rest as written.
+QByteArray guidBytes(const QString& text) {
+  const QByteArray hex = QByteArray::fromHex(QString(text).remove('-').toLatin1());
+  QByteArray b = hex;
+  for (int i = 0; i < 4; ++i) b[i] = hex[3 - i];
+  b[4] = hex[5], b[5] = hex[4], b[6] = hex[7], b[7] = hex[6];
+  return b;
+}
+
+// Writes a GPT with one partition of the given type (sectors 2048 up to 1 MiB before the end) on
+// the device, then asks the kernel for its partition devices with partx -a, which adds them where
+// a loop device set up without partition scanning gets none. Returns the partition's node, or
+// empty and why in error. TestScratch deletes the partitions with the device.
+QString partitionWithGpt(const LoopVolume& v, const QString& type, QString* error) {
+  const qint64 sectors = deviceSize(v.node()) / 512;
+  *error = QStringLiteral("device of %1 sectors").arg(sectors);
+  if (sectors < 8192) return {};
+  const quint64 last = quint64(sectors - 1);
+  QByteArray entries(128 * 128, '\0');
+  entries.replace(0, 16, guidBytes(type));
+  entries.replace(16, 16, guidBytes(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+  putLe(entries, 32, 2048, 8);
+  putLe(entries, 40, last - 2048, 8);
+  auto header = [&](quint64 self, quint64 other, quint64 entriesAt) {
+    QByteArray h(512, '\0');
+    h.replace(0, 8, "EFI PART");
+    putLe(h, 8, 0x00010000, 4);
+    putLe(h, 12, 92, 4);
+    putLe(h, 24, self, 8);
+    putLe(h, 32, other, 8);
+    putLe(h, 40, 34, 8);
+    putLe(h, 48, last - 33, 8);
+    h.replace(56, 16, guidBytes("5D4E3C2B-1A09-4F8E-9D7C-6B5A49382716"));
+    putLe(h, 72, entriesAt, 8);
+    putLe(h, 80, 128, 4);
+    putLe(h, 84, 128, 4);
+    putLe(h, 88, crc32(entries), 4);
+    putLe(h, 16, crc32(h.left(92)), 4);
+    return h;
+  };
+  QByteArray mbr(512, '\0');  // protective: one partition of type 0xEE over the disk
+  mbr[446 + 4] = char(0xEE);
+  putLe(mbr, 446 + 8, 1, 4);
+  putLe(mbr, 446 + 12, std::min<quint64>(last, 0xFFFFFFFFu), 4);
+  mbr[510] = char(0x55), mbr[511] = char(0xAA);
+  QFile dev(v.node());
+  *error = QStringLiteral("cannot write the table");
+  if (!dev.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return {};
+  bool ok = dev.seek(0) && dev.write(mbr) == 512 && dev.write(header(1, last, 2)) == 512 &&
+            dev.write(entries) == entries.size();
+  ok = ok && dev.seek(qint64(last - 32) * 512) && dev.write(entries) == entries.size() &&
+       dev.write(header(last, 1, last - 32)) == 512;
+  ok = ok && ::fsync(dev.handle()) == 0;
+  dev.close();
+  if (!ok) return {};
+  // Partitions an earlier user of this device number left behind go first.
+  if (QFileInfo::exists(v.node() + "p1")) CommandRunner::run("/usr/bin/partx", {"-d", v.node()}, {}, 60000);
+  // Someone probing the new table (blkid, udev) may hold the device for a moment: asked again.
+  CommandResult r;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    r = CommandRunner::run("/usr/bin/partx", {"-a", v.node()}, {}, 60000);
+    if (r.ok) break;
+    ::usleep(100 * 1000);
+  }
+  *error = r.report();
+  if (!r.ok) return {};
+  const QString part = v.node() + "p1";
+  for (int i = 0; i < 100 && deviceSize(part) <= 0; ++i) ::usleep(50 * 1000);
+  *error = "no device " + part + " after " + r.report();
+  return deviceSize(part) > 0 ? part : QString();
+}
 
 #define REQUIRE_LOOP(v) ASSERT_TRUE((v).ok()) << (v).error().toStdString()
 
@@ -386,6 +479,91 @@ TEST(DiskutilRefusal, ADeviceALoopDeviceIsSetUpOnIsNeverTouched) {
     EXPECT_TRUE(v.isAttached());
   }
   EXPECT_EQ(::umount2(QFile::encodeName(innerMp).constData(), 0), 0);
+}
+
+
+// Through the real tool on a real partition table: a partition the computer starts from is never
+// reformatted or erased, whatever its file system; a data partition of the same disk is.
+TEST(DiskutilRefusal, PartitionsTheComputerStartsFromAreNeverTouched) {
+  struct Case {
+    const char* what;
+    const char* type;
+    bool refused;
+  } cases[] = {{"EFI system", kEfiSystem, true}, {"BIOS boot", kBiosBoot, true}, {"Linux data", kLinuxData, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopVolume v;
+    REQUIRE_LOOP(v);
+    QString why;
+    const QString part = partitionWithGpt(v, c.type, &why);
+    ASSERT_FALSE(part.isEmpty()) << why.toStdString();
+    ASSERT_EQ(blkidValue(part, "PART_ENTRY_TYPE").toUpper(), QString(c.type));
+    const QString name = QFileInfo(part).fileName();
+    ASSERT_TRUE(CommandRunner::run("/usr/sbin/mkfs.vfat", {"-n", shortLabel("BOOT"), part}, {}, 60000).ok);
+    const QString uuid = blkidValue(part, "UUID");
+    const QList<QStringList> verbs = {{"reformat", part}, {"eraseVolume", "ExFAT", shortLabel("X"), part}};
+    for (const QStringList& args : verbs) {
+      const ToolRun r = diskutil(args, v);
+      if (c.refused) {
+        EXPECT_EQ(r.code, 1) << args.first().toStdString() << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(name + " is a partition the computer starts from")) << r.err.toStdString();
+        EXPECT_EQ(blkidValue(part, "UUID"), uuid);
+        EXPECT_EQ(blkidValue(part, "TYPE"), "vfat");
+      } else {
+        EXPECT_EQ(r.code, 0) << args.first().toStdString() << ": " << r.err.toStdString();
+      }
+    }
+    if (!c.refused) {
+      EXPECT_EQ(blkidValue(part, "TYPE"), "exfat");
+    }
+  }
+}
+
+// Ejecting a disk takes its partitions with it: a partition in use as swap or held by another
+// device keeps the whole disk attached.
+TEST(DiskutilRefusal, ADiskWithAPartitionInUseIsNeverEjected) {
+  for (const bool swap : {true, false}) {
+    SCOPED_TRACE(swap ? "swap" : "held");
+    LoopVolume v;
+    REQUIRE_LOOP(v);
+    QString why;
+    const QString part = partitionWithGpt(v, kLinuxData, &why);
+    ASSERT_FALSE(part.isEmpty()) << why.toStdString();
+    const QString name = QFileInfo(part).fileName();
+    QString says, inner;
+    if (swap) {
+      ASSERT_TRUE(CommandRunner::run("/usr/sbin/mkswap", {part}, {}, 60000).ok);
+      ASSERT_EQ(::swapon(QFile::encodeName(part).constData(), 0), 0);
+      says = name + " is in use as swap";
+    } else {
+      const CommandResult r = CommandRunner::run("/usr/sbin/losetup", {"--find", "--show", part}, {}, 60000);
+      ASSERT_TRUE(r.ok) << r.report().toStdString();
+      inner = QString::fromLocal8Bit(r.out).trimmed();
+      says = name + " is in use by " + QFileInfo(inner).fileName();
+    }
+    // Swap off and the inner loop detached on every path (TestScratch would do it too).
+    struct Release {
+      QString part, inner;
+      ~Release() {
+        ::swapoff(QFile::encodeName(part).constData());
+        QFile f("/sys/block/" + QFileInfo(inner).fileName() + "/loop/backing_file");
+        if (!inner.isEmpty() && f.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(f.readAll()).trimmed() == part)
+          CommandRunner::run("/usr/sbin/losetup", {"-d", inner}, {}, 60000);
+      }
+    } release{part, inner};
+    for (const QString& id : {v.node(), part}) {
+      const ToolRun r = diskutil({"eject", id}, v);
+      EXPECT_EQ(r.code, 1) << id.toStdString() << ": " << r.out.toStdString();
+      EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+      EXPECT_TRUE(v.isAttached());
+      EXPECT_GT(deviceSize(part), 0);
+    }
+    if (swap) {
+      QFile swaps("/proc/swaps");
+      ASSERT_TRUE(swaps.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(swaps.readAll().contains(QFile::encodeName(part) + ' '));
+    }
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ class Controller : public QObject {
   bool destroyInDidEnd = false;
   // Lets a test hold the job until it has looked at the running worker.
   std::atomic<bool> release{true};
+  // Counts did-ends where the test can still look after the controller is gone.
+  int* endsOutside = nullptr;
 
   Q_INVOKABLE void oneArg(QVariant argument) {
     seenArgument = argument;
@@ -38,6 +40,7 @@ class Controller : public QObject {
   Q_INVOKABLE void finished(QVariant) {
     endThread = QThread::currentThread();
     ++ends;
+    if (endsOutside) ++*endsOutside;
     if (destroyInDidEnd) worker.reset();
   }
 };
@@ -123,13 +126,20 @@ TEST(ThreadWorker, DestroyedEarlyCancelsAndWaits) {
 
 TEST(ThreadWorker, DidEndDroppedWhenControllerIsGone) {
   App a;
+  int endsOutside = 0;
   auto c = std::make_unique<Controller>();
+  c->endsOutside = &endsOutside;
   auto w = ThreadWorker::workOn(c.get(), "oneArg", QVariant(), "finished");
+  ASSERT_NE(w, nullptr);
+  // The did-end is posted by now, not yet delivered: no event loop has run.
   while (!w->finished()) QThread::yieldCurrentThread();
+  EXPECT_EQ(c->oneArgRuns, 1);
+  EXPECT_EQ(endsOutside, 0);
   w.reset();
   c.reset();
-  QCoreApplication::processEvents();  // must not call into the deleted controller
-  SUCCEED();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(endsOutside, 0) << "the did-end reached a deleted controller";
 }
 
 #include "ThreadWorkerTest.moc"

@@ -185,10 +185,10 @@ TEST_F(History, UnreadableHistoryIsKeptAsideAndAFreshOneStarts) {
       ASSERT_EQ(all.size(), 1);
       EXPECT_EQ(all.first().value(1).items, "Erase Hard Drive:After");
       EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-      tick();
     }
+    tick();
   }
-  // Eight damaged files, eight names: none was overwritten by another.
+  // Eight damaged files, four in each second, eight names: none was overwritten by another.
   EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files).size(), 8);
 }
 

@@ -1,13 +1,17 @@
+#include "../common/FolderSwapper.h"
 #include "SafeFs.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +57,9 @@ TEST_P(Resolve, OpensOnlyWithoutLinksAndWithinOneMount) {
   s.link(s.path("outside/f"), "base/a/b/filelink");
   ASSERT_TRUE(s.mountTmpfs("base/mnt"));
   s.write("base/mnt/f", "mounted");
+  s.mkdirs("bound/in");
+  s.write("bound/in/f", "bound");
+  ASSERT_TRUE(s.bindMount("bound", "base/bind"));
 
   SafeFs::Fd base = SafeFs::openPath(s.path("base"), O_RDONLY | O_DIRECTORY);
   ASSERT_TRUE(base.valid());
@@ -70,6 +77,10 @@ TEST_P(Resolve, OpensOnlyWithoutLinksAndWithinOneMount) {
       {"a/b/none", SafeFs::Mounts::Stay, Problem::NotFound},
       {"mnt/f", SafeFs::Mounts::Stay, Problem::OtherMount},
       {"mnt/f", SafeFs::Mounts::Cross, Problem::None},
+      // A bind mount of a folder of the same device: the device check alone would let it through.
+      {"bind/f", SafeFs::Mounts::Stay, Problem::OtherMount},
+      {"bind/in/f", SafeFs::Mounts::Stay, Problem::OtherMount},
+      {"bind/in/f", SafeFs::Mounts::Cross, Problem::None},
   };
   for (const Case& c : cases) {
     SafeFs::Failure why;
@@ -92,6 +103,8 @@ TEST_P(Resolve, OpensOnlyWithoutLinksAndWithinOneMount) {
   // Opening the mount's own folder with Mounts::Stay from its parent is crossing too.
   EXPECT_FALSE(SafeFs::openBeneath(base.get(), "mnt", O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Stay).valid());
   EXPECT_TRUE(SafeFs::isMountPointAt(base.get(), "mnt"));
+  EXPECT_FALSE(SafeFs::openBeneath(base.get(), "bind", O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Stay).valid());
+  EXPECT_TRUE(SafeFs::isMountPointAt(base.get(), "bind"));
   EXPECT_FALSE(SafeFs::isMountPointAt(base.get(), "a"));
   // Creating beneath: never through a link, never over one.
   EXPECT_TRUE(SafeFs::openBeneath(base.get(), "a/b/new", O_WRONLY | O_CREAT | O_EXCL, SafeFs::Mounts::Stay,
@@ -108,36 +121,30 @@ TEST_P(Resolve, OpensOnlyWithoutLinksAndWithinOneMount) {
 }
 
 // A second thread flips a folder on the way between a real folder and a link to a folder outside
-// for the whole time; no open ever reaches the outside file.
+// for the whole time; no open ever reaches the outside file, and some opens met the link.
 TEST_P(Resolve, AFolderSwappedForALinkIsNeverFollowed) {
   Scratch s("safefs-swap");
-  s.mkdirs("base/real");
-  s.write("base/real/f", "inside");
+  s.mkdirs("base/d");
+  s.write("base/d/f", "inside");
   s.mkdirs("outside");
   s.write("outside/f", "outside");
-  std::atomic_bool stop{false};
-  std::thread attacker([&] {
-    const std::string real = s.path("base/real"), moved = s.path("base/moved"), tmp = s.path("base/tmp");
-    ::rename(real.c_str(), moved.c_str());
-    while (!stop) {
-      ::symlink(s.path("outside").c_str(), tmp.c_str());
-      ::rename(tmp.c_str(), s.path("base/d").c_str());
-      ::unlink(s.path("base/d").c_str());
-      ::rename(moved.c_str(), s.path("base/d").c_str());
-      ::rename(s.path("base/d").c_str(), moved.c_str());
+  FolderSwapper swapper(s.path("base/d"), s.path("outside"));
+  int opened = 0, metLink = 0;
+  for (int i = 0; i < 20000 && (opened < 50 || metLink < 50); ++i) {
+    SafeFs::Failure why;
+    SafeFs::Fd fd = SafeFs::openPath(s.path("base/d/f"), O_RDONLY, SafeFs::Mounts::Cross, &why);
+    if (!fd.valid()) {
+      if (why.problem == Problem::Link) ++metLink;
+      continue;
     }
-  });
-  int opened = 0;
-  for (int i = 0; i < 3000; ++i) {
-    SafeFs::Fd fd = SafeFs::openPath(s.path("base/d/f"), O_RDONLY);
-    if (!fd.valid()) continue;
     ++opened;
-    EXPECT_EQ(readFd(fd.get()), "inside");
+    ASSERT_EQ(readFd(fd.get()), "inside");
   }
-  stop = true;
-  attacker.join();
+  swapper.stop();
   EXPECT_EQ(s.read("outside/f"), "outside");
-  (void)opened;
+  EXPECT_GT(swapper.swaps(), 0);
+  EXPECT_GT(metLink, 0) << "no open met the link; the test shows nothing";
+  EXPECT_GT(opened, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeFs, Resolve, ::testing::Values(true, false),
@@ -188,17 +195,28 @@ TEST(SafeFsRemoveTree, RemovesLinksNotTheirTargetsAndNeverEntersMounts) {
   s.link(s.path("outside/keep/f"), "t/filelink");
   ASSERT_TRUE(s.mountTmpfs("t/c/mnt"));
   s.write("t/c/mnt/m", "mounted");
+  // A bind mount on the same device as the tree.
+  s.mkdirs("bound");
+  s.write("bound/b", "bound");
+  ASSERT_TRUE(s.bindMount("bound", "t/c/bind"));
 
   std::vector<std::string> told;
   SafeFs::RemoveOptions o;
   o.removed = [&](const std::string& path, bool) { told.push_back(path); };
   SafeFs::RemoveResult r = SafeFs::removeTree(s.path("t"), SafeFs::Identity::of(lstatOf(s.path("t"))), o);
   EXPECT_FALSE(r.ok);
-  ASSERT_EQ(r.failures.size(), 1u) << r.message();
-  EXPECT_EQ(r.failures[0].problem, Problem::OtherMount);
-  EXPECT_EQ(r.failures[0].path, s.path("t/c/mnt"));
-  // Everything beside the mount and the folders holding it went; the mount's contents stayed.
+  ASSERT_EQ(r.failures.size(), 2u) << r.message();
+  std::set<std::string> refused;
+  for (const SafeFs::Failure& f : r.failures) {
+    EXPECT_EQ(f.problem, Problem::OtherMount) << f.message();
+    refused.insert(f.path);
+  }
+  EXPECT_EQ(refused, (std::set<std::string>{s.path("t/c/mnt"), s.path("t/c/bind")}));
+  // Everything beside the mounts and the folders holding them went; the mounts' contents stayed,
+  // and the mounts too.
   EXPECT_EQ(s.read("t/c/mnt/m"), "mounted");
+  EXPECT_EQ(s.read("t/c/bind/b"), "bound");
+  EXPECT_EQ(s.read("bound/b"), "bound");
   for (const char* gone : {"t/1", "t/a", "t/filelink", "t/c/4"}) EXPECT_FALSE(s.exists(gone)) << gone;
   EXPECT_EQ(s.read("outside/keep/f"), "outside");
   EXPECT_EQ(r.removedCount, told.size());
@@ -223,10 +241,13 @@ TEST(SafeFsRemoveTree, RemovesLinksNotTheirTargetsAndNeverEntersMounts) {
   EXPECT_TRUE(r.ok) << r.message();
   EXPECT_TRUE(s.exists("u-old"));
   EXPECT_FALSE(s.exists("u-old/v"));
-  r = SafeFs::removeTree(s.path("t/c/mnt"), {}, keep);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.failures.at(0).problem, Problem::OtherMount);
+  for (const char* mount : {"t/c/mnt", "t/c/bind"}) {
+    r = SafeFs::removeTree(s.path(mount), {}, keep);
+    EXPECT_FALSE(r.ok) << mount;
+    EXPECT_EQ(r.failures.at(0).problem, Problem::OtherMount) << mount;
+  }
   EXPECT_EQ(s.read("t/c/mnt/m"), "mounted");
+  EXPECT_EQ(s.read("bound/b"), "bound");
 }
 
 // While trees are removed, a second thread swaps a subfolder for a link to an outside folder; the
@@ -235,28 +256,20 @@ TEST(SafeFsRemoveTree, ASubfolderSwappedForALinkIsNeverFollowed) {
   Scratch s("safefs-rmswap");
   s.mkdirs("outside");
   s.write("outside/victim", "outside");
+  int swaps = 0;
   for (int round = 0; round < 200; ++round) {
     const std::string t = "t" + std::to_string(round);
     s.mkdirs(t + "/sub");
     for (int i = 0; i < 20; ++i) s.write(t + "/sub/f" + std::to_string(i), "x");
     s.write(t + "/sub/victim", "x");
-    std::atomic_bool stop{false};
-    std::thread attacker([&] {
-      const std::string sub = s.path(t + "/sub"), aside = s.path(t + "/aside"), tmp = s.path(t + "/tmp");
-      while (!stop) {
-        if (::rename(sub.c_str(), aside.c_str()) != 0) break;
-        ::symlink(s.path("outside").c_str(), tmp.c_str());
-        ::rename(tmp.c_str(), sub.c_str());
-        ::unlink(sub.c_str());
-        ::rename(aside.c_str(), sub.c_str());
-      }
-    });
+    FolderSwapper swapper(s.path(t + "/sub"), s.path("outside"));
     SafeFs::RemoveResult r = SafeFs::removeTree(s.path(t), SafeFs::Identity::of(lstatOf(s.path(t))));
-    stop = true;
-    attacker.join();
+    swapper.stop();
+    swaps += swapper.swaps();
     ASSERT_EQ(s.read("outside/victim"), "outside") << "round " << round;
     EXPECT_EQ(r.ok, !s.exists(t)) << r.message();
   }
+  EXPECT_GT(swaps, 0);
 }
 
 TEST(SafeFsRunAs, TheKernelJudgesAsTheUser) {
@@ -336,4 +349,48 @@ TEST(SafeFsRunAs, ThreadRightsNestAndRestore) {
   });
   t.join();
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true}));
+}
+
+// A group the calling thread holds is not the user's: a 0640 file of that group stays unreadable
+// inside the user's rights, whether they run on a thread of their own or in a scope on this one,
+// and the thread has its group back afterwards.
+TEST(SafeFsRunAs, TheCallersGroupsStayOutside) {
+  constexpr gid_t kCallersGroup = 54321;
+  Scratch s("safefs-groups");
+  ::chmod(s.root().c_str(), 0755);
+  s.write("grouponly", "group's", 0640);
+  ASSERT_EQ(::chown(s.path("grouponly").c_str(), 0, kCallersGroup), 0);
+  const SafeFs::UserRights nobody = SafeFs::UserRights::of(kNobody);
+  ASSERT_EQ(std::count(nobody.groups.begin(), nobody.groups.end(), kCallersGroup), 0);
+  auto canRead = [&] {
+    const int fd = ::open(s.path("grouponly").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  bool inRunAs = true, inScope = true, ranAs = false, groupBack = false, readableAsGroup = false;
+  std::thread t([&] {
+    // Only this thread: glibc's setgroups would change the whole test process.
+    const gid_t groups[] = {kCallersGroup};
+    if (::syscall(SYS_setgroups, 1, groups) != 0) return;
+    {
+      // Proof that the group alone grants the read once root's override is gone.
+      SafeFs::UserRights withGroup = nobody;
+      withGroup.groups.push_back(kCallersGroup);
+      SafeFs::ThreadRights user(withGroup);
+      readableAsGroup = user.valid() && canRead();
+    }
+    ranAs = SafeFs::runAs(nobody, [&] { inRunAs = canRead(); });
+    {
+      SafeFs::ThreadRights user(nobody);
+      inScope = !user.valid() || canRead();
+    }
+    gid_t now[4] = {};
+    groupBack = ::getgroups(4, now) == 1 && now[0] == kCallersGroup;
+  });
+  t.join();
+  ASSERT_TRUE(readableAsGroup);
+  ASSERT_TRUE(ranAs);
+  EXPECT_FALSE(inRunAs);
+  EXPECT_FALSE(inScope);
+  EXPECT_TRUE(groupBack);
 }

@@ -62,3 +62,10 @@ bool Scratch::mountTmpfs(const std::string& rel) {
   mounts_.push_back(path(rel));
   return true;
 }
+
+bool Scratch::bindMount(const std::string& fromRel, const std::string& rel) {
+  mkdirs(rel);
+  if (::mount(path(fromRel).c_str(), path(rel).c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  mounts_.push_back(path(rel));
+  return true;
+}

@@ -20,6 +20,9 @@ class Scratch {
   void link(const std::string& target, const std::string& rel) const;
   // Mounts a small tmpfs at rel (created when missing), detached in the destructor.
   bool mountTmpfs(const std::string& rel);
+  // Binds the folder fromRel at rel (created when missing): a mount on the same device, which only
+  // a check of mount roots tells from a plain folder. Detached in the destructor.
+  bool bindMount(const std::string& fromRel, const std::string& rel);
 
  private:
   std::string root_;

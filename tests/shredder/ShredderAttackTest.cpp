@@ -1,3 +1,4 @@
+#include "../common/FolderSwapper.h"
 #include "RemoveFileAndFolder.h"
 #include "RunListBuilder.h"
 #include "ShredderTestSupport.h"
@@ -28,26 +29,9 @@ TEST(ShredderAttack, ASubfolderSwappedAfterListingNeverRedirectsTheRun) {
     for (int i = 0; i < 8; ++i) s.file(QStringLiteral("T/sub/f%1").arg(i), std::string(4096, 'x'));
     const FileObjList list = RunListBuilder::assemble({FileObj::listItem(s.path("T"), true)});
     ASSERT_EQ(list.size(), 10);
-    const std::string sub = s.std("T/sub"), aside = s.std("T/aside"), tmp = s.std("T/tmp");
-    std::atomic_bool stop{false};
-    std::thread attacker([&] {
-      while (!stop) {
-        if (::rename(sub.c_str(), aside.c_str()) != 0) break;
-        ::symlink(outside.std().c_str(), tmp.c_str());
-        ::rename(tmp.c_str(), sub.c_str());
-        std::this_thread::yield();
-        ::unlink(sub.c_str());
-        ::rename(aside.c_str(), sub.c_str());
-      }
-    });
+    FolderSwapper swapper(s.std("T/sub"), outside.std());
     const Recorder r = runList(list);
-    stop = true;
-    attacker.join();
-    struct stat st {};
-    if (::lstat(aside.c_str(), &st) == 0) {
-      ::unlink(sub.c_str());
-      ::rename(aside.c_str(), sub.c_str());
-    }
+    swapper.stop();
     ASSERT_EQ(readAll(victim), "outside data") << "round " << round;
     ASSERT_EQ(r.processed.size(), list.size());
     for (const FileObjPtr& f : r.processed) {
@@ -59,4 +43,25 @@ TEST(ShredderAttack, ASubfolderSwappedAfterListingNeverRedirectsTheRun) {
     }
   }
   EXPECT_GT(failures, 0) << "the swaps never met the run; the test shows nothing";
+}
+
+// A listed file renamed over by another file before its turn: the run acts only on the object it
+// listed, so the item fails and the file now under that name keeps its bytes.
+TEST(ShredderAttack, AFileRenamedOverAfterListingIsNeverErased) {
+  struct Case {
+    const char* what;
+    std::string replacement;
+  } cases[] = {{"with data", std::string(6000, 'o')}, {"empty", ""}};
+  for (const Case& c : cases) {
+    Scratch s;
+    const FileObjList list = {FileObj::buildFileObj(s.file("f", std::string(5000, 'x')), false)};
+    s.file("other", c.replacement);
+    ASSERT_EQ(::rename(s.std("other").c_str(), s.std("f").c_str()), 0);
+    const Recorder r = runList(list);
+    ASSERT_EQ(r.processed.size(), 1) << c.what;
+    EXPECT_EQ(r.processed[0]->failStr, "Fail") << c.what;
+    EXPECT_EQ(r.fails, 1) << c.what;
+    ASSERT_TRUE(exists(s.path("f"))) << c.what;
+    EXPECT_EQ(readAll(s.path("f")), c.replacement) << c.what;
+  }
 }

@@ -1,3 +1,4 @@
+#include "../common/FolderSwapper.h"
 #include "CommandRunner.h"
 #include "SrmCore.h"
 #include "SrmTestFiles.h"
@@ -20,37 +21,30 @@ TEST(SrmAttack, AParentFolderSwappedForALinkIsNeverFollowed) {
   const std::string w = work.path().toStdString();
   ::mkdir((w + "/outside").c_str(), 0755);
   ::mkdir((w + "/base").c_str(), 0755);
-  ::mkdir((w + "/base/real").c_str(), 0755);
+  ::mkdir((w + "/base/d").c_str(), 0755);
   const std::string victim = w + "/outside/f";
   writeFile(victim, "outside data");
-  std::atomic_bool stop{false};
-  std::thread attacker([&] {
-    const std::string d = w + "/base/d", real = w + "/base/real", tmp = w + "/base/tmp";
-    while (!stop) {
-      ::rename(real.c_str(), d.c_str());
-      ::symlink((w + "/outside").c_str(), tmp.c_str());
-      ::rename(d.c_str(), real.c_str());
-      ::rename(tmp.c_str(), d.c_str());
-      ::unlink(d.c_str());
-    }
+  writeFile(w + "/base/d/f", std::string(5000, 'c'));
+  // The chosen file is put back from the attacker's side, while the folder is the real one.
+  FolderSwapper swapper(w + "/base/d", w + "/outside", [&] {
+    struct stat st {};
+    if (::lstat((w + "/base/d/f").c_str(), &st) != 0) writeFile(w + "/base/d/f", std::string(5000, 'c'));
   });
   srm::Options o;
   o.force = false;
   o.level = 's';
   int failed = 0;
-  for (int i = 0; i < 400; ++i) {
-    struct stat st {};
-    if (::lstat((w + "/base/real/f").c_str(), &st) != 0) writeFile(w + "/base/real/f", std::string(5000, 'c'));
+  for (int i = 0; i < 400 || (failed < 20 && i < 20000); ++i) {
     std::ostringstream out, err;
     const bool ok = srm::removeOperand(w + "/base/d/f", o, out, err);
-    if (!ok) ++failed;
+    if (!ok && err.str().find("symbolic link") != std::string::npos) ++failed;
     ASSERT_EQ(readFile(victim), "outside data") << "run " << i << ": " << err.str();
     if (!ok) {
       EXPECT_FALSE(err.str().empty());
     }
   }
-  stop = true;
-  attacker.join();
+  swapper.stop();
+  EXPECT_GT(swapper.swaps(), 0);
   EXPECT_GT(failed, 0) << "the swaps never met a run; the test shows nothing";
 }
 

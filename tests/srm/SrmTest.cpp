@@ -2,6 +2,7 @@
 #include "SrmCore.h"
 #include "SrmTestFiles.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,37 @@ class SrmTool : public ::testing::Test {
   QString q(const std::string& name) const { return QString::fromStdString(p(name)); }
   QTemporaryDir dir_;
 };
+
+// Each pass reaches the disk before the next starts: srm, run with a preloaded library that logs
+// its writes ("w") and flushes ("s") of regular files, writes each pass and then flushes it, once.
+TEST_F(SrmTool, FlushesEveryPassOnce) {
+  struct Case {
+    const char* flags;
+    int passes;
+  } cases[] = {{"-fsv", 1}, {"-fEvz", 4}, {"-fmv", 7}};
+  for (const Case& c : cases) {
+    writeFile(p("data"), std::string((size_t(3) << 20) + 100, 'd'));
+    ::unlink(p("sync.log").c_str());
+    QProcess srm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ORVELLE_SYNC_LOG_LIB);
+    env.insert("ORVELLE_SYNC_LOG", q("sync.log"));
+    // A sanitized srm would refuse a library loaded before its runtime.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    srm.setProcessEnvironment(env);
+    srm.start(kSrm, {c.flags, q("data")});
+    ASSERT_TRUE(srm.waitForFinished(60000)) << c.flags;
+    EXPECT_EQ(srm.exitCode(), 0) << c.flags << srm.readAllStandardError().toStdString();
+    EXPECT_FALSE(exists(p("data"))) << c.flags;
+    // Runs of writes count as one: how many writes a pass takes is srm's own affair.
+    std::string order;
+    for (char e : readFile(p("sync.log")))
+      if (order.empty() || !(e == 'w' && order.back() == 'w')) order += e;
+    std::string expected;
+    for (int i = 0; i < c.passes; ++i) expected += "ws";
+    EXPECT_EQ(order, expected) << c.flags;
+  }
+}
 
 TEST_F(SrmTool, ExitCodes) {
   writeFile(p("kept"), "keep me");

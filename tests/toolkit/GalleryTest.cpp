@@ -20,6 +20,7 @@
 #include "Color.h"
 #include "CommUti.h"
 #include "XvfbDisplay.h"
+#include "DarkCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QScreen>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,9 +43,18 @@ QString galleryDir() {
   return dir;
 }
 
-void save(const QPixmap& pm, const QString& name) {
+// Saves the shot of shown and checks what it shows: something drew (more than one colour), the
+// ground is dark, and no visible widget would draw in a light platform look.
+void save(const QWidget& shown, const QPixmap& pm, const QString& name) {
   const QString path = galleryDir() + "/" + name;
   ASSERT_FALSE(pm.isNull()) << name.toStdString();
+  EXPECT_EQ(DarkCheck::lightWidgets(&shown), "") << name.toStdString();
+  const QImage img = pm.toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_FALSE(AppStyle::isLight(DarkCheck::dominantColor(img))) << name.toStdString();
+  QSet<QRgb> colours;
+  for (int y = 0; y < img.height() && colours.size() < 3; y += 2)
+    for (int x = 0; x < img.width() && colours.size() < 3; x += 2) colours.insert(img.pixel(x, y));
+  EXPECT_GE(colours.size(), 3) << name.toStdString() << " is blank";
   ASSERT_TRUE(pm.save(path, "PNG")) << path.toStdString();
   std::printf("gallery: %s\n", qPrintable(path));
 }
@@ -116,8 +127,13 @@ TEST(Gallery, Buttons) {
   strip->setGeometry(110, 268, 50, 16);
   strip->setMiniButtonAction(true);
   showAndSettle(panel);
+  QVector<QImage> normal;
+  for (TextImageButton* b : pressed) normal.append(b->grab().toImage());
   for (TextImageButton* b : pressed) QTest::mousePress(b, Qt::LeftButton);
-  save(panel.grab(), "buttons.png");
+  // A pressed button shows its pressed image, not the normal one.
+  for (qsizetype i = 0; i < pressed.size(); ++i)
+    EXPECT_FALSE(pressed[i]->grab().toImage() == normal[i]) << "pressed button " << i << " draws as a normal one";
+  save(panel, panel.grab(), "buttons.png");
   for (TextImageButton* b : pressed) QTest::mouseRelease(b, Qt::LeftButton);
 }
 
@@ -157,9 +173,9 @@ TEST(Gallery, DialogInItsHost) {
   ASSERT_TRUE(host);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(host.data()));
   QTest::qWait(100);
-  save(host->grab(), "dialog.png");
+  save(*host, host->grab(), "dialog.png");
   // The whole screen: the host over the window it belongs to.
-  save(host->screen()->grabWindow(0), "dialog-on-screen.png");
+  save(*host, host->screen()->grabWindow(0), "dialog-on-screen.png");
 
   // A pop-up menu inside the main window.
   auto* menu = new QWidget;
@@ -169,7 +185,7 @@ TEST(Gallery, DialogInItsHost) {
   MAAttachedWindow* pop = MAAttachedWindow::create(menu, QPointF(600, 120), &mainWindow, 3, 0, 0.8f);
   pop->show();
   QTest::qWait(50);
-  save(mainWindow.grab(), "popup.png");
+  save(mainWindow, mainWindow.grab(), "popup.png");
   host->close();
 }
 
@@ -204,7 +220,7 @@ TEST(Gallery, TableWithAChosenRow) {
   showAndSettle(bg);
   table->verticalScrollBar()->setValue(40);
   QTest::qWait(50);
-  save(bg.grab(), "table.png");
+  save(bg, bg.grab(), "table.png");
 
   RightBgView treePanel;
   treePanel.resize(720, 300);
@@ -223,7 +239,7 @@ TEST(Gallery, TableWithAChosenRow) {
   tree->setRowNum(1);
   tree->setGeometry(12, 12, 696, 276);
   showAndSettle(treePanel);
-  save(treePanel.grab(), "outline.png");
+  save(treePanel, treePanel.grab(), "outline.png");
 }
 
 TEST(Gallery, ProgressBars) {
@@ -244,7 +260,7 @@ TEST(Gallery, ProgressBars) {
   seg->setSegments({{"All", {}, 0, true}, {"Pictures", {}, 0, true}, {"Music", {}, 0, true}});
   seg->setSelectedSegment(1);
   showAndSettle(panel);
-  save(panel.grab(), "progress.png");
+  save(panel, panel.grab(), "progress.png");
 }
 
 int main(int argc, char** argv) {

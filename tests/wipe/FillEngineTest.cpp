@@ -1,5 +1,6 @@
 // The free-space fill on real loop volumes: file layout, the overwritten free space in the raw
 // image, cancel, and the volumes it must refuse.
+#include "../common/FolderSwapper.h"
 #include "CommandRunner.h"
 #include "FreeSpaceFill.h"
 #include "MountTable.h"
@@ -342,43 +343,23 @@ TEST(FillEngine, AFillFolderSwappedForALinkNeverRedirectsTheFill) {
   const QString outside = v.dir() + "/outside";
   ASSERT_TRUE(QDir().mkpath(outside));
   ASSERT_TRUE(writeMarkerFile(outside + "/.corvanel_0", "kept", 1000));
-  const std::string folder = QFile::encodeName(mp + "/.Corvanel").toStdString();
-  const std::string aside = QFile::encodeName(mp + "/aside").toStdString();
-  const std::string tmp = QFile::encodeName(mp + "/tmp").toStdString();
-  std::atomic_bool stop{false};
-  std::atomic_int swaps{0};
-  std::thread attacker([&] {
-    while (!stop) {
-      struct stat st {};
-      if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::rename(folder.c_str(), aside.c_str()) != 0) {
-        std::this_thread::yield();
-        continue;
-      }
-      ::symlink(QFile::encodeName(outside).constData(), tmp.c_str());
-      ::rename(tmp.c_str(), folder.c_str());
-      std::this_thread::yield();
-      ::unlink(folder.c_str());
-      ::rename(aside.c_str(), folder.c_str());
-      ++swaps;
-    }
-  });
+  FolderSwapper swapper(QFile::encodeName(mp + "/.Corvanel").toStdString(), QFile::encodeName(outside).toStdString());
   // Whether a run fails or gets through depends on where a swap falls; what matters is that the
   // swaps met the runs and nothing outside was touched.
-  for (int run = 0; run < 200 && swaps < 300; ++run) {
+  for (int run = 0; run < 200 && swapper.swaps() < 300; ++run) {
     FreeSpaceFill fill;
     fill.setFreeBytesForTesting(60'000);
     const FillResult r = runFill(fill, targetOf(v, mp), 2);
     EXPECT_TRUE(r.ended);
     if (!r.ended) break;
   }
-  stop = true;
-  attacker.join();
+  swapper.stop();
   EXPECT_EQ(entriesOf(outside), QStringList{".corvanel_0"});
   QFile kept(outside + "/.corvanel_0");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.size(), 1000);
   EXPECT_TRUE(kept.readAll().contains("kept"));
-  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(swapper.swaps(), 0);
 }
 
 TEST(FillEngine, ReadOnlyOrUnmountedVolumeFailsWithNothingWrittenElsewhere) {
