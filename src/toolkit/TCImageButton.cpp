@@ -42,7 +42,7 @@ void TCImageButton::paintEvent(QPaintEvent*) {
   }
   const QString name = stateImage();
   if (name.isEmpty()) return;
-  const QPixmap pm = Images::pixmap(name);
+  const QPixmap pm = Images::pixmap(name, QSize(), Images::surfaceRatio(p));
   const qreal dpr = pm.devicePixelRatio();
   const QSizeF own = pm.deviceIndependentSize();
   // The source is the lower-left part of the image, as large as the normal image.

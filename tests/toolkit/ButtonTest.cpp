@@ -4,13 +4,16 @@
 #include "TCImageButton.h"
 #include "TextIconImageBtton.h"
 #include "TextImageButton.h"
+#include "PillCheck.h"
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,4 +253,72 @@ TEST(ButtonTitleColor, AnswersWhiteWhateverWasSet) {
   ButtonTitleColor::setTitleTextColor(&b, Qt::red);
   EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(Qt::red));
   EXPECT_EQ(ButtonTitleColor::titleTextColor(&b), QColor(Qt::white));
+}
+
+namespace {
+// A widget that paints one framed image over its whole rectangle, as the drop frames do.
+class FramePainter : public QWidget {
+ public:
+  explicit FramePainter(const QString& name) : name_(name) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawStretchedImage(p, rect(), name_);
+  }
+
+ private:
+  QString name_;
+};
+}  // namespace
+
+// On a high-density screen the artwork is rendered at the screen's ratio; the buttons and the
+// dashed drop frames must still be drawn whole, not only their top-left part.
+TEST(StretchedImage, ButtonsAndFramesCoverTheirWholeRectangleAtEveryRatio) {
+  for (qreal dpr : {1.0, 1.5, 2.0}) {
+    for (const ImageSet& set : {kSecondary, kPrimary, kMain}) {
+      for (const QSize size : {QSize(110, 32), QSize(180, 46), QSize(60, 26)}) {
+        TextImageButton b;
+        configure(b, set, QStringLiteral("Continue"), 12);
+        b.resize(size);
+        EXPECT_EQ(PillCheck::gaps(&b, dpr), "") << set.normal << " " << size.width() << "x" << size.height()
+                                                << " at " << dpr;
+      }
+    }
+    TextImageButton off;
+    configure(off, kPrimary, QStringLiteral("Uninstall"), 12);
+    off.setEnabled(false);
+    EXPECT_EQ(PillCheck::gaps(&off, dpr), "") << "disabled at " << dpr;
+    for (const char* frame : {"source", "source_hover", "source_sel", "source_error"}) {
+      FramePainter f{QString::fromLatin1(frame)};
+      f.resize(272, 190);
+      EXPECT_EQ(PillCheck::gaps(&f, dpr), "") << frame << " at " << dpr;
+    }
+  }
+}
+
+// At its artwork's own size a button shows the artwork as rendered for the ratio, pixel for
+// pixel: nothing is drawn at a lower resolution and scaled up.
+TEST(StretchedImage, AtNaturalSizeTheButtonIsTheArtworkAtFullResolution) {
+  for (qreal dpr : {1.0, 2.0}) {
+    TextImageButton b;
+    configure(b, kSecondary, QString(), 12);
+    b.resize(Images::naturalSize(QStringLiteral("btn_secl_normal")));
+    const QImage shown = PillCheck::renderAlone(&b, dpr);
+    QImage art(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    art.setDevicePixelRatio(dpr);
+    art.fill(Qt::transparent);
+    {
+      QPainter p(&art);
+      p.drawPixmap(0, 0, Images::pixmap(QStringLiteral("btn_secl_normal"), b.size(), dpr));
+    }
+    int worst = 0;
+    for (int y = 0; y < art.height(); ++y)
+      for (int x = 0; x < art.width(); ++x) {
+        const QRgb a = art.pixel(x, y), s = shown.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(s)), std::abs(qGreen(a) - qGreen(s)),
+                          std::abs(qBlue(a) - qBlue(s)), std::abs(qAlpha(a) - qAlpha(s))});
+      }
+    EXPECT_LE(worst, 3) << "at " << dpr;
+  }
 }
