@@ -1,5 +1,6 @@
 #include "TCImageButton.h"
 
+#include "AppStyle.h"
 #include "Images.h"
 
 #include <QLabel>
@@ -49,6 +50,7 @@ void TCImageButton::paintEvent(QPaintEvent*) {
   const QRectF source(0, (own.height() - normalSize_.height()) * dpr, normalSize_.width() * dpr,
                       normalSize_.height() * dpr);
   p.drawPixmap(QRectF(dstRect()), pm, source);
+  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), 5);
 }
 
 void TCImageButton::mouseReleaseEvent(QMouseEvent* e) {

@@ -1,5 +1,6 @@
 #include "TextImageButton.h"
 
+#include "AppStyle.h"
 #include "Color.h"
 #include "CommUti.h"
 #include "Images.h"
@@ -100,4 +101,5 @@ void TextImageButton::paintEvent(QPaintEvent*) {
     return;
   }
   if (!l.image.isEmpty()) drawStretchedImage(p, rect(), l.image);
+  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), height() / 2.0);
 }

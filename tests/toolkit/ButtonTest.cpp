@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "ButtonTitleColor.h"
 #include "CustemImageButton.h"
 #include "Images.h"
@@ -6,6 +7,7 @@
 #include "TextImageButton.h"
 #include "PillCheck.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -321,4 +323,38 @@ TEST(StretchedImage, AtNaturalSizeTheButtonIsTheArtworkAtFullResolution) {
       }
     EXPECT_LE(worst, 3) << "at " << dpr;
   }
+}
+
+// A button reached with Tab shows the focus ring in the program's look; one without the focus
+// shows none.
+TEST(TextImageButton, TheFocusedButtonShowsTheFocusRing) {
+  QWidget window;
+  window.resize(300, 100);
+  auto* a = new TextImageButton(&window);
+  auto* b = new TextImageButton(&window);
+  for (TextImageButton* x : {a, b}) configure(*x, kSecondary, QStringLiteral("OK"), 12);
+  b->move(140, 0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  a->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(a->hasFocus());
+  const auto ringPixels = [](TextImageButton* x) {
+    const QImage img = PillCheck::renderAlone(x, 1);
+    const QColor ring = AppStyle::focusRing();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int px = 0; px < img.width(); ++px) {
+        const QColor c = QColor::fromRgba(img.pixel(px, y));
+        n += std::abs(c.red() - ring.red()) < 12 && std::abs(c.green() - ring.green()) < 12 &&
+             std::abs(c.blue() - ring.blue()) < 12;
+      }
+    return n;
+  };
+  EXPECT_GT(ringPixels(a), 2 * (a->width() - 32));
+  EXPECT_EQ(ringPixels(b), 0);
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_TRUE(b->hasFocus());
+  EXPECT_EQ(ringPixels(a), 0);
+  EXPECT_GT(ringPixels(b), 2 * (b->width() - 32));
 }
