@@ -25,7 +25,8 @@ file(CREATE_LINK "${ORVELLE_INSTALL_BUNDLE}/Contents/MacOS/launcher" "${staging}
 install(FILES "${staging}/${ORVELLE_COMMAND}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 configure_file(resources/desktop/zq-orvelle.desktop.in "${staging}/${ORVELLE_COMMAND}.desktop" @ONLY)
 install(FILES "${staging}/${ORVELLE_COMMAND}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES resources/desktop/zq-orvelle.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+# The menu shows the same artwork as the window's icon and the sidebar's logo.
+install(FILES resources/images/app_logo.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME "${ORVELLE_ICON}.svg")
 configure_file(resources/desktop/policy.xml.in "${staging}/policy" @ONLY)
 get_filename_component(policy_dir "${ORVELLE_POLKIT_POLICY}" DIRECTORY)

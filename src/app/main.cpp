@@ -1,14 +1,17 @@
 #include "AppDelegate.h"
+#include "CommandLine.h"
 #include "EntryDecision.h"
 #include "InvokingUser.h"
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +36,21 @@ void findDisplayCookie() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (CommandLine::answerInfoOption(argc, argv, ORVELLE_VERSION)) return 0;
+  // Without a display Qt would end the process with an abort; say what is missing instead.
+  if (!CommandLine::displayNamed()) {
+    std::fprintf(stderr, "ZQ Orvelle needs a graphical desktop session, and no display is set "
+                         "(DISPLAY or WAYLAND_DISPLAY).\n");
+    return 1;
+  }
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
   findDisplayCookie();
   QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
   QCoreApplication::setApplicationName(QStringLiteral("ZQ Orvelle"));
+  // Task bars tie the window to the menu entry zq-orvelle.desktop: by this name on Wayland, and by
+  // the window's class "ZQ Orvelle" (the application's name), which the entry's StartupWMClass
+  // names, on X11.
+  QGuiApplication::setDesktopFileName(QStringLiteral("zq-orvelle"));
   MyNSApplication app(argc, argv);
   AppDelegate delegate;
   delegate.awakeFromNib();
