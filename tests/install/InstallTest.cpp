@@ -208,6 +208,10 @@ class Install : public ::testing::Test {
       }
     }
     EXPECT_GE(pictures, 9);
+    // Every tool's page shows its screen.
+    for (const QString& page : kToolPages)
+      EXPECT_TRUE(QString::fromUtf8(readAll(guide + "/" + page)).contains(QRegularExpression(R"(<img src="images/[^"]+\.png")")))
+          << page.toStdString() << " has no picture";
     // The help links of the settings open pages of that guide.
     ResourcePaths::setResourcesDirForTesting(root + kResources);
     const auto links = [&] {
