@@ -6,7 +6,6 @@
 #include "ResourcePaths.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,12 +44,7 @@ int main(int argc, char** argv) {
   }
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
   findDisplayCookie();
-  QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
-  QCoreApplication::setApplicationName(QStringLiteral("ZQ Orvelle"));
-  // Task bars tie the window to the menu entry zq-orvelle.desktop: by this name on Wayland, and by
-  // the window's class "ZQ Orvelle" (the application's name), which the entry's StartupWMClass
-  // names, on X11.
-  QGuiApplication::setDesktopFileName(QStringLiteral("zq-orvelle"));
+  AppDelegate::setApplicationIdentity();
   MyNSApplication app(argc, argv);
   AppDelegate delegate;
   delegate.awakeFromNib();
