@@ -4,6 +4,7 @@
 #include "InvokingUser.h"
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
+#include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,20 @@ void findDisplayCookie() {
     qputenv("XAUTHORITY", QFile::encodeName(user.home + "/.Xauthority"));
 }
 
+// pkexec clears the environment, so root has no runtime folder and Qt would print a warning on
+// every start. A private one under our own runtime folder (root's, 0700) serves instead; the
+// children the application starts as the user get that user's own (Workspace).
+void provideRuntimeDir() {
+  if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QByteArray base = QFile::encodeName(SingleInstance::runtimeDir());
+  const QByteArray dir = base + "/xdg";
+  ::mkdir(base.constData(), 0700);
+  ::mkdir(dir.constData(), 0700);
+  struct stat st {};
+  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0777) != 0700) return;
+  qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +60,7 @@ int main(int argc, char** argv) {
   }
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
   findDisplayCookie();
+  provideRuntimeDir();
   AppDelegate::setApplicationIdentity();
   MyNSApplication app(argc, argv);
   AppDelegate delegate;

@@ -336,6 +336,7 @@ TEST(Launcher, StartsTheRealApplication) {
   env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
   env.remove("SUDO_UID");
   env.remove("PKEXEC_UID");
+  env.remove("XDG_RUNTIME_DIR");
   p.setProcessEnvironment(env);
   // The application inherits the launcher's output, which must outlive the launcher.
   p.setStandardOutputFile(dir.path() + "/output");
@@ -357,6 +358,13 @@ TEST(Launcher, StartsTheRealApplication) {
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString("/proc/%1/exe").arg(pid)); }, 60000));
   EXPECT_EQ(Plist::readFile(resources + "/TamblewickBase.plist")->toMap().value("USERNAME").toString(), "root");
+  // A normal start says nothing about itself, also with the environment pkexec leaves (no runtime
+  // folder). (The offscreen platform of the tests has lines of its own, which a desktop has not.)
+  QFile output(dir.path() + "/output");
+  ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+  const QString said = QString::fromLocal8Bit(output.readAll());
+  EXPECT_FALSE(said.contains("launcher:")) << said.toStdString();
+  EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR")) << said.toStdString();
 }
 
 // With a display the refusal is also shown in a dialog (a real one, on a private X server) that
