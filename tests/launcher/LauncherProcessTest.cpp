@@ -398,6 +398,9 @@ TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
     QProcessEnvironment env;
     env.insert("PATH", b.root + "/bin:/usr/bin:/bin");
     env.insert("DISPLAY", display);
+    // The sanitizers' settings of the test run (the dialog's system libraries keep memory to the end).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (qEnvironmentVariableIsSet(name)) env.insert(name, qEnvironmentVariable(name));
     launcher.setProcessEnvironment(env);
     launcher.setChildProcessModifier([] {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
@@ -414,7 +417,7 @@ TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
     EXPECT_EQ(launcher.state(), QProcess::Running);  // it waits for the user
     xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     ASSERT_TRUE(launcher.waitForFinished(10000));
-    EXPECT_EQ(launcher.exitCode(), c.status);
+    EXPECT_EQ(launcher.exitCode(), c.status) << launcher.readAllStandardError().toStdString();
     EXPECT_FALSE(b.started());
   }
 }
