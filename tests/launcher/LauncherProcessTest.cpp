@@ -72,6 +72,7 @@ struct Bundle {
                       "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
                       "  echo \"uid=$(id -u)\"; echo \"display=$DISPLAY\"; echo \"pwd=$(pwd)\"; } > '%1/record.tmp'\n"
                       "mv '%1/record.tmp' '%1/record'\n"
+                      "[ -e '%1/speak' ] && { sleep 0.5; echo 'the application speaks' >&2; }\n"
                       "i=0; while [ ! -e '%1/release' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n")
                   .arg(out)
                   .toUtf8(),
@@ -233,6 +234,31 @@ TEST(Launcher, EachRefusalIsToldAndEndsWithItsOwnStatus) {
 
 // A normal start says nothing, also when the installed bundle's settings belong to root and the
 // user cannot be recorded there (the application takes the user from pkexec).
+// What the application writes to its error output after the launcher has ended still reaches the
+// launcher's own (a terminal, the session's log): pkexec's messages are read, not swallowed.
+TEST(Launcher, TheApplicationsErrorOutputOutlivesTheLauncher) {
+  Bundle b;
+  b.giveSettingsTo(kNobody);
+  writeFile(b.out + "/speak", "", kExec);
+  QProcess p;
+  QProcessEnvironment env;
+  env.insert("PATH", b.root + "/bin:/usr/bin:/bin");
+  env.insert("DISPLAY", ":77");
+  p.setProcessEnvironment(env);
+  p.setStandardErrorFile(b.out + "/stderr");
+  p.setChildProcessModifier([] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+  });
+  p.start(b.outer + "/Contents/MacOS/launcher", {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  ASSERT_TRUE(waitFor([&] { return b.started(); }));
+  EXPECT_TRUE(waitFor([&] {
+    QFile f(b.out + "/stderr");
+    return f.open(QIODevice::ReadOnly) && f.readAll() == "the application speaks\n";
+  }));
+}
+
 TEST(Launcher, RootOwnedSettingsAreLeftAloneAndTheStartIsQuiet) {
   Bundle b;  // the settings stay root's, as in an installed bundle
   const QByteArray before = [&] {
