@@ -25,12 +25,27 @@ file(CREATE_LINK "${ORVELLE_INSTALL_BUNDLE}/Contents/MacOS/launcher" "${staging}
 install(FILES "${staging}/${ORVELLE_COMMAND}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 configure_file(resources/desktop/zq-orvelle.desktop.in "${staging}/${ORVELLE_COMMAND}.desktop" @ONLY)
 install(FILES "${staging}/${ORVELLE_COMMAND}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES resources/desktop/zq-orvelle.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+# The menu shows the same artwork as the window's icon and the sidebar's logo.
+install(FILES resources/images/app_logo.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME "${ORVELLE_ICON}.svg")
 configure_file(resources/desktop/policy.xml.in "${staging}/policy" @ONLY)
 get_filename_component(policy_dir "${ORVELLE_POLKIT_POLICY}" DIRECTORY)
 get_filename_component(policy_name "${ORVELLE_POLKIT_POLICY}" NAME)
 install(FILES "${staging}/policy" DESTINATION "${policy_dir}" RENAME "${policy_name}")
+
+# The package's documentation as Debian keeps it: the copyright and the compressed changelog.
+set(ORVELLE_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/zq-orvelle")
+# The manual page of the command beside it.
+configure_file(resources/debian/changelog.in "${staging}/changelog" @ONLY)
+configure_file(resources/debian/zq-orvelle.1 "${staging}/${ORVELLE_COMMAND}.1" @ONLY)
+add_custom_command(OUTPUT "${staging}/changelog.gz" "${staging}/${ORVELLE_COMMAND}.1.gz"
+  COMMAND gzip -9 -n -k -f "${staging}/changelog" "${staging}/${ORVELLE_COMMAND}.1"
+  DEPENDS "${staging}/changelog" "${staging}/${ORVELLE_COMMAND}.1" VERBATIM)
+add_custom_target(orvelle_doc ALL DEPENDS "${staging}/changelog.gz" "${staging}/${ORVELLE_COMMAND}.1.gz")
+install(FILES resources/debian/copyright "${staging}/changelog.gz" DESTINATION "${ORVELLE_DOC_DIR}"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES "${staging}/${ORVELLE_COMMAND}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 configure_file(cmake/LiveData.cmake.in "${staging}/LiveData.cmake" @ONLY)
 install(SCRIPT "${staging}/LiveData.cmake" COMPONENT LiveData)
@@ -39,9 +54,9 @@ install(SCRIPT "${staging}/LiveData.cmake" COMPONENT LiveData)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "zq-orvelle")
 set(CPACK_PACKAGE_VENDOR "ZQ Orvelle")
-set(CPACK_PACKAGE_CONTACT "ZQ Orvelle <support@zq-orvelle.invalid>")
+set(CPACK_PACKAGE_CONTACT "ZQ Orvelle <support@zq-orvelle.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Erases data beyond recovery and cleans up the computer")
-set(CPACK_PACKAGE_DESCRIPTION "ZQ Orvelle erases files, drives and free space beyond recovery, formats and copies disks, uninstalls applications, cleans browsers and finds duplicate files.")
+set(CPACK_PACKAGE_DESCRIPTION "ZQ Orvelle erases files, drives and free space beyond recovery, formats\nand copies disks, uninstalls applications, cleans browsers and finds\nduplicate files. It asks for administrator rights through polkit.")
 # The bundle and the polkit action have absolute destinations: the staging install must go
 # through DESTDIR so that they land in the package, never in this machine's own folders.
 set(CPACK_SET_DESTDIR ON)
@@ -52,7 +67,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "pkexec, xdg-utils, exfatprogs, dosfstools, e2fsprogs, exfat-fuse, util-linux")
+    "pkexec, xdg-utils, exfatprogs, dosfstools, e2fsprogs, exfat-fuse")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, hicolor-icon-theme")
 foreach(script postinst postrm)
   configure_file("resources/debian/${script}.in" "${CMAKE_BINARY_DIR}/debian/${script}" @ONLY

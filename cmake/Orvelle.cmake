@@ -38,3 +38,15 @@ function(orvelle_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;HOME=${home};XDG_CONFIG_HOME=${home}/.config"
     TIMEOUT 900)
 endfunction()
+
+# orvelle_double_scale_run(name): runs a gallery test program a second time as on a high-density
+# screen (device-pixel ratio 2); its screenshots go to <build>/gallery-2x.
+function(orvelle_double_scale_run name)
+  get_test_property(${name} ENVIRONMENT env)
+  # A home of its own too: both runs may go side by side.
+  string(REPLACE "${name}.home" "${name}_2x.home" env "${env}")
+  file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${name}_2x.home")
+  add_test(NAME ${name}_2x COMMAND ${name})
+  set_tests_properties(${name}_2x PROPERTIES ENVIRONMENT "${env};QT_SCALE_FACTOR=2;ORVELLE_GALLERY=gallery-2x"
+                       TIMEOUT 900)
+endfunction()

@@ -19,6 +19,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+void AppDelegate::setApplicationIdentity() {
+  QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
+  QCoreApplication::setApplicationName(QStringLiteral("ZQ Orvelle"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("zq-orvelle"));
+}
+
 AppDelegate::AppDelegate(ScreenFactory factory, QObject* parent) : QObject(parent), factory_(std::move(factory)) {
   fontNormal_ = QFont(QStringLiteral("DejaVu Sans"));
   fontLight_ = QFont(QStringLiteral("DejaVu Sans"));

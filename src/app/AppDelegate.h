@@ -20,6 +20,11 @@ class AppDelegate : public QObject, public MainWDelegate {
   static constexpr const char* kBundleIdentifier = "org.zqorvelle.ZQOrvelle";
 
   explicit AppDelegate(ScreenFactory factory = defaultScreenFactory(), QObject* parent = nullptr);
+
+  // The names the application goes by, set before the application object exists: "ZQ Orvelle"
+  // (its settings' folder and its windows' class, which the menu entry's StartupWMClass names) and
+  // the desktop file name "zq-orvelle", which ties its windows to the menu entry on Wayland.
+  static void setApplicationIdentity();
   ~AppDelegate() override;
 
   // Defaults and the interface fonts, written to the settings at every start.

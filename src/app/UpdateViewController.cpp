@@ -100,6 +100,11 @@ QWidget* UpdateViewController::smallPage(const QString& icon, const QString& tit
   return page;
 }
 
+QAbstractButton* UpdateViewController::escapeButton() const {
+  if (page() == Page::HaveUpdate) return haveClose_;
+  return DialogViewController::escapeButton();
+}
+
 void UpdateViewController::awakeFromNib() {
   showPage(Page::Checking);
   changeValueScrollView_->verticalScrollBar()->setValue(0);

@@ -61,6 +61,9 @@ class UpdateViewController : public DialogViewController {
   TextImageButton* haveClose() const { return haveClose_; }
   TextImageButton* updateButton() const { return updateButton_; }
 
+  // Escape on the new release's page closes it as "Skip This Version" does (nothing is installed).
+  QAbstractButton* escapeButton() const override;
+
  private:
   void awakeFromNib();
   QWidget* smallPage(const QString& icon, const QString& title, const QString& text, const QString& button,

@@ -1,14 +1,18 @@
 #include "AppDelegate.h"
+#include "CommandLine.h"
 #include "EntryDecision.h"
 #include "InvokingUser.h"
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
+#include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,13 +34,34 @@ void findDisplayCookie() {
     qputenv("XAUTHORITY", QFile::encodeName(user.home + "/.Xauthority"));
 }
 
+// pkexec clears the environment, so root has no runtime folder and Qt would print a warning on
+// every start. A private one under our own runtime folder (root's, 0700) serves instead; the
+// children the application starts as the user get that user's own (Workspace).
+void provideRuntimeDir() {
+  if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QByteArray base = QFile::encodeName(SingleInstance::runtimeDir());
+  const QByteArray dir = base + "/xdg";
+  ::mkdir(base.constData(), 0700);
+  ::mkdir(dir.constData(), 0700);
+  struct stat st {};
+  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0777) != 0700) return;
+  qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (CommandLine::answerInfoOption(argc, argv, ORVELLE_VERSION)) return 0;
+  // Without a display Qt would end the process with an abort; say what is missing instead.
+  if (!CommandLine::displayNamed()) {
+    std::fprintf(stderr, "ZQ Orvelle needs a graphical desktop session, and no display is set "
+                         "(DISPLAY or WAYLAND_DISPLAY).\n");
+    return 1;
+  }
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
   findDisplayCookie();
-  QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
-  QCoreApplication::setApplicationName(QStringLiteral("ZQ Orvelle"));
+  provideRuntimeDir();
+  AppDelegate::setApplicationIdentity();
   MyNSApplication app(argc, argv);
   AppDelegate delegate;
   delegate.awakeFromNib();

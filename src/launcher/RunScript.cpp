@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <unistd.h>
@@ -20,19 +21,24 @@ RunScript::Runner& runnerSlot() {
   return runner;
 }
 
+RunScript::RefusalPresenter& presenterSlot() {
+  static RunScript::RefusalPresenter presenter;
+  return presenter;
+}
+
 RunScript::WaitingRunner& waitingSlot() {
   static RunScript::WaitingRunner runner;
   return runner;
 }
 
-int startAsRoot(const QString& program, const QStringList& arguments) {
-  if (runnerSlot()) return runnerSlot()(program, arguments);
+int startAsRoot(const QString& program, const QStringList& arguments, QString* message) {
+  if (runnerSlot()) return runnerSlot()(program, arguments, message);
   // The installed program has a polkit action of its own, which hands the display over and names
   // the program in the password prompt; any other copy (a build folder) carries the display in
   // pkexec's arguments.
   if (PrivilegeRunner::policyStartsWithDisplay(QStringLiteral(ORVELLE_POLKIT_POLICY), program))
-    return PrivilegeRunner::startDetached(program, arguments);
-  return PrivilegeRunner::startDetached(program, arguments, PrivilegeRunner::guiEnvironment());
+    return PrivilegeRunner::startDetached(program, arguments, {}, message);
+  return PrivilegeRunner::startDetached(program, arguments, PrivilegeRunner::guiEnvironment(), message);
 }
 
 int runAsRoot(const QString& program, const QStringList& arguments, QString* output, QString* error) {
@@ -91,26 +97,83 @@ bool RunScript::recordUser(const QString& settingsFile, const QString& name, QSt
   return ok;
 }
 
-int32_t RunScript::RunTool(const QString& path) {
-  return startAsRoot(path, {QString::fromLatin1(kStartArgument)});
+int32_t RunScript::RunTool(const QString& path, QString* pkexecMessage) {
+  QString message;
+  const int status = startAsRoot(path, {QString::fromLatin1(kStartArgument)}, &message);
+  if (pkexecMessage) *pkexecMessage = message;
+  return status;
+}
+
+void RunScript::setRefusalPresenter(RefusalPresenter presenter) { presenterSlot() = std::move(presenter); }
+
+RunScript::Refusal RunScript::refusalOf(int status, const QString& pkexecMessage, const QString& program) {
+  if (status == PrivilegeRunner::kNotStarted) {
+    const QFileInfo exe(program);
+    if (!exe.isFile() || !exe.isExecutable()) return Refusal::NoApplication;
+    if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty()) return Refusal::NoPkexec;
+    return Refusal::NoApplication;
+  }
+  if (status == PrivilegeRunner::kRefused) return Refusal::Dismissed;
+  // pkexec says why it gave up: "Error executing command as another user: No authentication agent
+  // found." or "…: Not authorized".
+  if (pkexecMessage.contains(QLatin1String("No authentication agent"), Qt::CaseInsensitive)) return Refusal::NoAgent;
+  if (status == PrivilegeRunner::kAuthenticationFailed &&
+      pkexecMessage.contains(QLatin1String("Not authorized"), Qt::CaseInsensitive))
+    return Refusal::NotAuthorized;
+  return Refusal::Failed;
+}
+
+RunScript::RefusalText RunScript::textOf(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::Dismissed:
+      return {QStringLiteral("ZQ Orvelle was not started"),
+              QStringLiteral("The password dialog was closed. ZQ Orvelle needs administrator rights to erase and "
+                             "clean up; open it again and enter your password to start it.")};
+    case Refusal::NotAuthorized:
+      return {QStringLiteral("Administrator rights were refused"),
+              QStringLiteral("The password was not accepted, or this account may not administer the computer. "
+                             "Open ZQ Orvelle again with the password of an administrator (a member of the "
+                             "\"sudo\" group).")};
+    case Refusal::NoAgent:
+      return {QStringLiteral("No password dialog is available"),
+              QStringLiteral("ZQ Orvelle asks for administrator rights through a polkit authentication agent, and "
+                             "none is running in this session. Log in to a desktop that runs one (GNOME, KDE "
+                             "Plasma, Xfce and others start it for you), or start one such as the "
+                             "\"policykit-1-gnome\" agent, then open ZQ Orvelle again.")};
+    case Refusal::NoPkexec:
+      return {QStringLiteral("pkexec is not installed"),
+              QStringLiteral("ZQ Orvelle asks for administrator rights through pkexec. Install it "
+                             "(sudo apt install pkexec), then open ZQ Orvelle again.")};
+    case Refusal::NoApplication:
+      return {QStringLiteral("ZQ Orvelle cannot be started"),
+              QStringLiteral("The application is missing or cannot run. Reinstall ZQ Orvelle "
+                             "(sudo apt install --reinstall zq-orvelle).")};
+    case Refusal::Failed:
+      break;
+  }
+  return {QStringLiteral("ZQ Orvelle was not started"),
+          QStringLiteral("Administrator rights could not be obtained. Open ZQ Orvelle again; if this happens "
+                         "again, start it from a terminal with zq-orvelle to see pkexec's message.")};
 }
 
 int RunScript::main(const QString& outerBundle) {
+  // An installed bundle belongs to root and its settings cannot be written here; the application
+  // then takes the user from pkexec or sudo, so that is no news worth a line. A settings file that
+  // could be written and was not is one.
   const QString settings = outerBundle + QLatin1String(kSettingsFile);
   QString why;
-  if (!recordUser(settings, loginName(), &why))
-    say(QStringLiteral("the user is not recorded in %1: %2. The application will take the user from pkexec or sudo.")
-            .arg(settings, why));
+  if (!recordUser(settings, loginName(), &why) && ::access(QFile::encodeName(settings).constData(), W_OK) == 0)
+    say(QStringLiteral("the user is not recorded in %1: %2.").arg(settings, why));
   const QString exe = outerBundle + QLatin1String(kInnerExecutable);
-  const int status = RunTool(exe);
+  QString message;
+  const int status = RunTool(exe, &message);
   if (status == 0) return 0;
-  if (status == PrivilegeRunner::kNotStarted) {
-    say(QStringLiteral("cannot start %1 (missing, not executable, or pkexec is not installed).").arg(exe));
-    return 1;
-  }
-  // A cancelled password dialog is the user's choice, not an error.
-  say(QStringLiteral("administrator rights were not granted (status %1); ZQ Orvelle was not started.").arg(status));
-  return 0;
+  const Refusal refusal = refusalOf(status, message, exe);
+  const RefusalText text = textOf(refusal);
+  if (!message.isEmpty()) say(message);
+  say(text.title + QStringLiteral(": ") + text.text);
+  if (presenterSlot()) presenterSlot()(refusal, text);
+  return int(refusal);
 }
 
 bool RunScript::runProcess(const QString& toolPath, const QStringList& arguments, QString* output,

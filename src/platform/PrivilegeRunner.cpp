@@ -31,6 +31,18 @@ QByteArray commandLineOf(pid_t pid) {
   return f.read(4096);
 }
 
+// Everything left in a pipe whose writer has gone (pkexec has exited), at most 64 KiB.
+QByteArray readAll(int fd) {
+  QByteArray out;
+  char buf[4096];
+  while (out.size() < 65536) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+    if (n > 0) out.append(buf, n);
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace PrivilegeRunner {
@@ -93,7 +105,9 @@ Command command(const QString& program, const QStringList& arguments, const QStr
   return {QStringLiteral("pkexec"), args};
 }
 
-int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment) {
+int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment,
+                  QString* pkexecMessage) {
+  if (pkexecMessage) pkexecMessage->clear();
   const QFileInfo target(program);
   if (!target.isFile() || !target.isExecutable()) return kNotStarted;
   if (isRoot()) return QProcess::startDetached(program, arguments) ? 0 : kNotStarted;
@@ -110,14 +124,23 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return kNotStarted;
+  // pkexec's error output, read to tell why it refused.
+  int errFds[2] = {-1, -1};
+  if (pkexecMessage && ::pipe2(errFds, O_CLOEXEC) != 0) errFds[0] = errFds[1] = -1;
+  const auto closeErr = [&errFds] {
+    for (int& fd : errFds)
+      if (fd >= 0) ::close(fd), fd = -1;
+  };
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
+    closeErr();
     return kNotStarted;
   }
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
+    if (errFds[1] >= 0) ::dup2(errFds[1], STDERR_FILENO);
     if (fds[1] == kStartedFd)
       ::fcntl(kStartedFd, F_SETFD, 0);
     else
@@ -126,6 +149,7 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     ::_exit(127);
   }
   ::close(fds[1]);
+  if (errFds[1] >= 0) ::close(errFds[1]), errFds[1] = -1;
   char ch;
   while (true) {
     const ssize_t n = ::read(fds[0], &ch, 1);
@@ -140,13 +164,37 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
   for (int i = 0; i < 200; ++i) {
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) {
+      if (errFds[0] >= 0) *pkexecMessage = QString::fromLocal8Bit(readAll(errFds[0])).trimmed();
+      closeErr();
       if (!WIFEXITED(status)) return kNotStarted;
       // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
       return WEXITSTATUS(status);
     }
-    if (r < 0 && errno != EINTR) return kNotStarted;
+    if (r < 0 && errno != EINTR) {
+      closeErr();
+      return kNotStarted;
+    }
     if (!commandLineOf(pid).isEmpty()) break;
     ::usleep(10000);
+  }
+  if (errFds[0] >= 0) {
+    // The program runs and writes its errors into the pipe: a helper passes them on to this
+    // process's own error output for as long as the program keeps the pipe open.
+    const pid_t relay = ::fork();
+    if (relay == 0) {
+      char buf[4096];
+      while (true) {
+        const ssize_t n = ::read(errFds[0], buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+        for (ssize_t done = 0; n > 0 && done < n;) {
+          const ssize_t w = ::write(STDERR_FILENO, buf + done, size_t(n - done));
+          if (w < 0 && errno != EINTR) ::_exit(0);
+          if (w > 0) done += w;
+        }
+      }
+      ::_exit(0);
+    }
+    closeErr();
   }
   // The program runs; reap it whenever it ends so that a long-lived caller keeps no zombie.
   std::thread([pid] {

@@ -41,7 +41,11 @@ Command command(const QString& program, const QStringList& arguments, const QStr
 // started, kRefused or kAuthenticationFailed (or pkexec's other status) when the rights were not
 // granted, kNotStarted when it could not be started. The environment entries are passed on when
 // the start goes through pkexec; a direct start keeps this process's environment.
-int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+// With pkexecMessage, what pkexec printed when it refused ("… No authentication agent found.")
+// is returned there; once the program runs, its error output still reaches this process's own,
+// passed on by a small helper process that ends when the program closes it.
+int startDetached(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                  QString* pkexecMessage = nullptr);
 
 // Runs a program as root and waits for it; its output is collected.
 CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs = -1);

@@ -2,12 +2,14 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "DialogKeys.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -41,6 +43,16 @@ SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent) {
 }
 
 void SetEraserLevelVC::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), getColor(25, 25, 38, 1)); }
+
+void SetEraserLevelVC::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  DialogKeys::orderTabsByLayout(this);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void SetEraserLevelVC::keyPressEvent(QKeyEvent* e) {
+  if (!DialogKeys::handle(this, e, cancelButton_, saveButton_)) QWidget::keyPressEvent(e);
+}
 
 void SetEraserLevelVC::buttonAction(QAbstractButton* sender) {
   if (sender) setLevelStr(sender->objectName());

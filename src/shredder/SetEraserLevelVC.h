@@ -44,6 +44,9 @@ class SetEraserLevelVC : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The panel is a sheet: it takes the keyboard when it shows, Escape cancels and Enter saves.
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QString eraserLevel_;

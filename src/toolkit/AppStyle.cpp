@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPen>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -22,6 +23,19 @@ QColor knob() { return getColor(76, 78, 104, 1); }
 QColor accent() { return getColor(51, 98, 229, 1); }
 QColor text() { return getColor(255, 255, 255, 1); }
 QColor secondaryText() { return getColor(114, 118, 135, 1); }
+QColor focusRing() { return getColor(120, 158, 255, 1); }
+
+void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius) {
+  if (!painter || rect.width() < 4 || rect.height() < 4) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setBrush(Qt::NoBrush);
+  painter->setPen(QPen(focusRing(), 2));
+  const QRectF r = rect.adjusted(1, 1, -1, -1);
+  const qreal rr = std::min(radius, std::min(r.width(), r.height()) / 2);
+  painter->drawRoundedRect(r, rr, rr);
+  painter->restore();
+}
 
 bool isLight(const QColor& color) {
   // A translucent colour is judged as it shows over the interface's background.
@@ -116,6 +130,15 @@ class OrvelleStyle : public QProxyStyle {
       case SC_ScrollBarAddPage: return span(at + knobLength, length - at - knobLength);
       default: return {};
     }
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) {
+      drawFocusRing(painter, QRectF(option->rect), 3);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 
   void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* option, QPainter* painter,

@@ -4,6 +4,8 @@
 #include <QRect>
 
 class QApplication;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // The one look of every Qt widget the program shows, including the ones no screen draws itself:
@@ -18,6 +20,7 @@ class QWidget;
 //  - a small style sheet for menus and tool tips (border, padding, the selected item),
 //  - Qt's own dialogs instead of the platform's (those run as root in the user's session and draw
 //    in the platform's light look),
+//  - the focus ring below for the platform's focus frames,
 //  - a filter that keeps every pop-up (menus, combo lists) inside the window it belongs to.
 namespace AppStyle {
 
@@ -30,6 +33,11 @@ QColor knob();             // 76, 78, 104: scroll bar knobs
 QColor accent();           // 51, 98, 229: selection
 QColor text();             // white
 QColor secondaryText();    // 114, 118, 135
+QColor focusRing();        // 120, 158, 255: the keyboard focus
+
+// The keyboard-focus ring of the program's look: a 2-point rounded outline just inside rect.
+// Buttons, rows and every control the platform style draws a focus frame for use it.
+void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius);
 
 QPalette palette();
 void install(QApplication& app);

@@ -12,3 +12,8 @@ void CustemOutlineView::setupHeaderCell() {
   if (!qobject_cast<CustomHeaderCell*>(header())) setHeader(new CustomHeaderCell(this));
   header()->setFixedHeight(kHeaderHeight);
 }
+
+void CustemOutlineView::paintEvent(QPaintEvent* e) {
+  QTreeView::paintEvent(e);
+  ListLook::paintRowFocus(this);
+}

@@ -20,6 +20,9 @@ class CustemOutlineView : public QTreeView {
   void setListDelegate(CustemOutlineViewDelegate* d) { listDelegate_ = d; }
   CustemOutlineViewDelegate* listDelegate() const { return listDelegate_; }
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   CustemOutlineViewDelegate* listDelegate_ = nullptr;
   int rowNum_ = 0;

@@ -36,6 +36,7 @@ void CustomTableView::paintEvent(QPaintEvent* e) {
                       4, 4);
   }
   QTableView::paintEvent(e);
+  ListLook::paintRowFocus(this);
 }
 
 void CustomTableView::mousePressEvent(QMouseEvent* e) {

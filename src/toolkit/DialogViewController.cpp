@@ -1,7 +1,26 @@
 #include "DialogViewController.h"
 
+#include "DialogKeys.h"
+
+#include <QKeyEvent>
+
 DialogViewController::DialogViewController(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QAbstractButton* DialogViewController::escapeButton() const { return DialogKeys::escapeButton(this); }
+QAbstractButton* DialogViewController::enterButton() const { return DialogKeys::enterButton(this); }
+
+void DialogViewController::keyPressEvent(QKeyEvent* e) {
+  if (!DialogKeys::handle(this, e, escapeButton(), enterButton())) QWidget::keyPressEvent(e);
+}
+
+void DialogViewController::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  DialogKeys::orderTabsByLayout(this);
+  // The dialog itself takes the keyboard, so that no button is focused (and pressed by Enter) just
+  // because it comes first; Tab then goes to the first control.
+  if (!isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void DialogViewController::closeDialog() {

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
+
 // How every dialog of the program is shown.
 //
 // A dialog is a DialogViewController subclass: its widgets on a transparent background (the host
@@ -28,6 +30,10 @@
 // progress dialog) each end their own run. The host deletes itself and the dialog after closing,
 // so keep a QPointer to a dialog that lives on while work runs (a progress dialog).
 //
+// The keyboard works the same in every dialog without code of its own (DialogKeys): Escape takes
+// the cancel path, Enter the default action, Tab walks the buttons in reading order. A dialog whose
+// buttons do not follow the standard titles names its own through escapeButton()/enterButton().
+//
 // Tests install a non-blocking runner with ScopedDialogRunner(DialogRunners::nonBlocking):
 // presentDialog then shows the host and returns at once, and the test clicks the dialog's buttons
 // and checks what its delegate received.
@@ -41,6 +47,14 @@ class DialogViewController : public QWidget {
   // Closes the host; the first call counts, later calls do nothing.
   void closeDialog();
   bool isDialogClosed() const { return closed_; }
+
+  // The buttons Escape and Enter press now (null: the key does nothing).
+  virtual QAbstractButton* escapeButton() const;
+  virtual QAbstractButton* enterButton() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QPointer<StatusAttachedWindow> superDelegate_;

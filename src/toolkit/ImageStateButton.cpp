@@ -1,5 +1,6 @@
 #include "ImageStateButton.h"
 
+#include "AppStyle.h"
 #include "Color.h"
 #include "Images.h"
 
@@ -45,9 +46,10 @@ bool ImageStateButton::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-      // Tab and Backtab still move the focus on: only the keys that would press the button stop.
+      // Tab and Backtab still move the focus on and Escape still reaches the dialog: only the keys
+      // that would press the button stop.
       const int key = static_cast<QKeyEvent*>(e)->key();
-      if (!takesInput() && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+      if (!takesInput() && key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape) {
         e->accept();
         return true;
       }
@@ -103,4 +105,5 @@ void ImageStateButton::drawWithoutImages(QPainter& p) {
   p.setPen(getColor(73, 75, 105, 1));
   p.setBrush(getColor(40, 40, 57, takesInput() ? 1.0f : 0.5f));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), 4);
 }

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cmath>
 
 namespace {
 QString pathOf(const QString& name) {
@@ -31,21 +33,36 @@ QIcon icon(const QString& name) {
 }
 
 QPixmap pixmap(const QString& name, const QSize& size) {
+  return pixmap(name, size, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+}
+
+QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   const QString p = name.isEmpty() ? QString() : pathOf(name);
   if (p.isEmpty()) return {};
+  if (dpr <= 0) dpr = 1;
   if (!p.endsWith(QLatin1String(".svg"))) {
     QPixmap pm(p);
-    return size.isEmpty() ? pm : pm.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (size.isEmpty()) return pm;
+    pm = pm.scaled((QSizeF(size) * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
   }
   QSvgRenderer renderer(p);
   const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
-  const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-  QPixmap pm(logical * dpr);
+  // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
+  const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
+  QPixmap pm(device);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter painter(&pm);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(logical)));
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
   return pm;
+}
+
+qreal surfaceRatio(const QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+  return device ? device->devicePixelRatio() : 1.0;
 }
 
 }  // namespace Images

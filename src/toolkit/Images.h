@@ -5,11 +5,19 @@
 
 // The interface's artwork by name ("btn_pril_normal", "checkbox_yes", …). A name without artwork
 // gives an empty image, never a failure.
+class QPainter;
+
 namespace Images {
 bool exists(const QString& name);
 QIcon icon(const QString& name);
 // The artwork's own size (empty when there is none).
 QSize naturalSize(const QString& name);
-// Rendered at the given size in device-independent pixels (the artwork's own size when empty).
+// Rendered at the given size in device-independent pixels (the artwork's own size when empty), at
+// the application's device-pixel ratio.
 QPixmap pixmap(const QString& name, const QSize& size = QSize());
+// The same at a given device-pixel ratio: the one of the surface it will be drawn on.
+QPixmap pixmap(const QString& name, const QSize& size, qreal devicePixelRatio);
+// The device-pixel ratio of the surface a painter really draws on: the window's backing store on
+// screen, the image when a widget is rendered into one.
+qreal surfaceRatio(const QPainter& painter);
 }  // namespace Images

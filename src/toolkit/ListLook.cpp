@@ -1,8 +1,11 @@
 #include "ListLook.h"
 
+#include "AppStyle.h"
 #include "Color.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
+#include <algorithm>
 
 namespace ListLook {
 void apply(QAbstractItemView* view) {
@@ -19,6 +22,21 @@ void apply(QAbstractItemView* view) {
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setItemDelegate(new PlainItemDelegate(view));
+}
+
+void paintRowFocus(QAbstractItemView* view) {
+  if (!view->hasFocus() || !view->model()) return;
+  const QModelIndex current = view->currentIndex();
+  if (!current.isValid()) return;
+  // The whole row: from its first to its last column.
+  const QModelIndex first = current.siblingAtColumn(0);
+  const QModelIndex last = current.siblingAtColumn(view->model()->columnCount(current.parent()) - 1);
+  QRect row = view->visualRect(first).united(view->visualRect(last));
+  if (row.isEmpty()) return;
+  row.setLeft(0);
+  row.setRight(std::max(row.right(), view->viewport()->width() - 1));
+  QPainter p(view->viewport());
+  AppStyle::drawFocusRing(&p, QRectF(row), 4);
 }
 }  // namespace ListLook
 

@@ -7,6 +7,9 @@ class QAbstractItemView;
 // highlight (the lists paint their chosen row themselves).
 namespace ListLook {
 void apply(QAbstractItemView* view);
+// Draws the focus ring around the current row while the view has the keyboard focus; views call
+// it at the end of their paintEvent.
+void paintRowFocus(QAbstractItemView* view);
 }
 
 // An item delegate that draws items without the platform's selection and focus marks.

@@ -43,3 +43,8 @@ void NewOutlineView::mouseReleaseEvent(QMouseEvent* e) {
   }
   QTreeView::mouseReleaseEvent(e);
 }
+
+void NewOutlineView::paintEvent(QPaintEvent* e) {
+  QTreeView::paintEvent(e);
+  ListLook::paintRowFocus(this);
+}

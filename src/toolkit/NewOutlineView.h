@@ -27,6 +27,7 @@ class NewOutlineView : public QTreeView {
   NewOutlineViewDelegate* aDelegate() const { return aDelegate_; }
 
  protected:
+  void paintEvent(QPaintEvent* e) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 

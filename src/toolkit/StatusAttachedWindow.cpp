@@ -3,8 +3,10 @@
 #include "Color.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -97,4 +99,18 @@ void StatusAttachedWindow::changeEvent(QEvent* e) {
     delegate_->isHiddenWindow();
   }
   PopBaseWindow::changeEvent(e);
+}
+
+void StatusAttachedWindow::keyPressEvent(QKeyEvent* e) {
+  QWidget* v = view();
+  QWidget* focus = QApplication::focusWidget();
+  // A key the dialog left unused comes back up here from the dialog: it is not sent again.
+  if (v && !forwardingKey_ && focus != v && !v->isAncestorOf(focus)) {
+    forwardingKey_ = true;
+    e->ignore();
+    QCoreApplication::sendEvent(v, e);
+    forwardingKey_ = false;
+    if (e->isAccepted()) return;
+  }
+  PopBaseWindow::keyPressEvent(e);
 }

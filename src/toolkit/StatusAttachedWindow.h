@@ -60,9 +60,12 @@ class StatusAttachedWindow : public PopBaseWindow {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void changeEvent(QEvent* e) override;
+  // Keys that reach the host itself (no control of the dialog has the focus) go to the dialog.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   StatusAttachedWindowDelegate* delegate_ = nullptr;
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;
+  bool forwardingKey_ = false;
 };

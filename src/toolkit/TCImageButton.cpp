@@ -1,5 +1,6 @@
 #include "TCImageButton.h"
 
+#include "AppStyle.h"
 #include "Images.h"
 
 #include <QLabel>
@@ -42,13 +43,14 @@ void TCImageButton::paintEvent(QPaintEvent*) {
   }
   const QString name = stateImage();
   if (name.isEmpty()) return;
-  const QPixmap pm = Images::pixmap(name);
+  const QPixmap pm = Images::pixmap(name, QSize(), Images::surfaceRatio(p));
   const qreal dpr = pm.devicePixelRatio();
   const QSizeF own = pm.deviceIndependentSize();
   // The source is the lower-left part of the image, as large as the normal image.
   const QRectF source(0, (own.height() - normalSize_.height()) * dpr, normalSize_.width() * dpr,
                       normalSize_.height() * dpr);
   p.drawPixmap(QRectF(dstRect()), pm, source);
+  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), 5);
 }
 
 void TCImageButton::mouseReleaseEvent(QMouseEvent* e) {

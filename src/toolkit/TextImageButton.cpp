@@ -1,21 +1,41 @@
 #include "TextImageButton.h"
 
+#include "AppStyle.h"
 #include "Color.h"
 #include "CommUti.h"
 #include "Images.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <qdrawutil.h>
+#include <cmath>
 
 void drawStretchedImage(QPainter& painter, const QRect& target, const QString& name) {
   const QSize natural = Images::naturalSize(name);
   if (natural.isEmpty() || target.isEmpty()) return;
+  const qreal dpr = Images::surfaceRatio(painter);
+  // Everything below is worked out in the surface's own pixels: the artwork is rendered at its
+  // natural width and the target's height, cut into two ends and a middle on whole pixels, and
+  // put together into one picture of exactly the target's size, drawn in a single piece. Cuts
+  // in logical units would take only part of a picture rendered at a ratio above 1.
+  const QPixmap art = Images::pixmap(name, QSize(natural.width(), target.height()), dpr);
+  if (art.isNull()) return;
+  const QSize out(int(std::ceil(target.width() * dpr)), int(std::ceil(target.height() * dpr)));
   const int corner = qMin(natural.width() / 2, qMin(natural.height(), target.height()) / 2);
-  const QPixmap pm = Images::pixmap(name, QSize(natural.width(), target.height()));
-  const QMargins margins(corner, 0, corner, 0);
-  qDrawBorderPixmap(&painter, target, margins, pm, QRect(QPoint(0, 0), QSize(natural.width(), target.height())),
-                    margins);
+  const int end = qMin(int(std::lround(corner * dpr)), qMin(art.width(), out.width()) / 2);
+  QPixmap whole(out);
+  whole.fill(Qt::transparent);
+  {
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int h = out.height();
+    const int middle = out.width() - 2 * end;
+    p.drawPixmap(QRect(0, 0, end, h), art, QRect(0, 0, end, art.height()));
+    if (middle > 0)
+      p.drawPixmap(QRect(end, 0, middle, h), art, QRect(end, 0, art.width() - 2 * end, art.height()));
+    p.drawPixmap(QRect(out.width() - end, 0, end, h), art, QRect(art.width() - end, 0, end, art.height()));
+  }
+  whole.setDevicePixelRatio(dpr);
+  painter.drawPixmap(QRectF(target.topLeft(), QSizeF(out) / dpr), whole, QRectF(whole.rect()));
 }
 
 TextImageButton::TextImageButton(QWidget* parent) : ImageStateButton(parent) {}
@@ -81,4 +101,5 @@ void TextImageButton::paintEvent(QPaintEvent*) {
     return;
   }
   if (!l.image.isEmpty()) drawStretchedImage(p, rect(), l.image);
+  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), height() / 2.0);
 }

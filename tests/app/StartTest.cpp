@@ -8,7 +8,11 @@
 #include "UpdateCheck.h"
 #include "UserDefaults.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,4 +188,21 @@ TEST_F(Delegate, TerminationSignalQuitsCleanly) {
   ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Task bars tie the window to the menu entry: on X11 through the entry's StartupWMClass, which must
+// be the class of the window (the application's name), on Wayland through the desktop file name,
+// which must be the entry's own name.
+TEST(Entry, TheMenuEntryNamesTheWindowsClassAndTheWindowsNameTheEntry) {
+  const QString savedName = QCoreApplication::applicationName();
+  const QString savedOrg = QCoreApplication::organizationName();
+  AppDelegate::setApplicationIdentity();
+  QFile entry(ORVELLE_TEST_DATA "/../../resources/desktop/zq-orvelle.desktop.in");
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(entry.readAll());
+  const QRegularExpression wmClass("(?m)^StartupWMClass=(.*)$");
+  EXPECT_EQ(wmClass.match(text).captured(1), QCoreApplication::applicationName());
+  EXPECT_EQ(QGuiApplication::desktopFileName() + ".desktop", QFileInfo(entry.fileName()).completeBaseName());
+  QCoreApplication::setApplicationName(savedName);
+  QCoreApplication::setOrganizationName(savedOrg);
 }

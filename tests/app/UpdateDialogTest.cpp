@@ -263,3 +263,38 @@ TEST_F(DelegateDialogs, MenuOpensTheDialogsOneAtATime) {
   EXPECT_NE(d.updateVC(), update.data());
   d.updateVC()->closeWindow();
 }
+
+// Escape on every page closes the dialog and installs nothing; Enter on the new release's page is
+// "Install Now", on the others the page's own button.
+TEST_F(UpdateDialog, EscapeClosesEveryPageAndEnterTakesThePagesAction) {
+  struct Case {
+    const char* name;
+    LocalHttpServer::Answer probe, list;
+    Page page;
+  } cases[] = {
+      {"new release", {200, "ok"}, {200, listOf({{"VersionCheck", 121}, {"Version", "2.1"}, {"1", "Faster"}})},
+       Page::HaveUpdate},
+      {"up to date", {200, "ok"}, {200, listOf({{"VersionCheck", 120}})}, Page::NoUpdate},
+      {"no network", {503, ""}, {200, ""}, Page::NoNetwork},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    http.route("/probe", c.probe);
+    http.route("/list.plist", c.list);
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+      opened.clear();
+      QPointer<UpdateViewController> vc = openAndSettle();
+      ASSERT_TRUE(vc);
+      ASSERT_EQ(vc->page(), c.page);
+      QPointer<StatusAttachedWindow> host = vc->superDelegate();
+      // Where the keyboard is: the focused control of the dialog, else the dialog's window.
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && host->isAncestorOf(focus) ? focus : host.data(), Qt::Key(key));
+      QCoreApplication::processEvents();
+      const bool install = key == Qt::Key_Return && c.page == Page::HaveUpdate;
+      EXPECT_EQ(opened.size(), install ? 1 : 0) << QKeySequence(key).toString().toStdString();
+      EXPECT_TRUE(!host || !host->isVisible()) << QKeySequence(key).toString().toStdString();
+      if (vc) vc->closeWindow();
+    }
+  }
+}

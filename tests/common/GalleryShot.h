@@ -1,5 +1,6 @@
 #pragma once
 #include "DarkCheck.h"
+#include "PillCheck.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -8,11 +9,14 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-// The screenshots of the galleries: each screen's PNGs go to <build>/gallery/<screen>.
+// The screenshots of the galleries: each screen's PNGs go to <build>/gallery/<screen>, or to
+// <build>/gallery-2x/<screen> for the run at double scale (ORVELLE_GALLERY=gallery-2x).
 namespace GalleryShot {
 
 inline QString dir(const QString& screen) {
-  const QString d = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/") + screen;
+  const QString folder = qEnvironmentVariableIsEmpty("ORVELLE_GALLERY") ? QStringLiteral("gallery")
+                                                                          : qEnvironmentVariable("ORVELLE_GALLERY");
+  const QString d = QStringLiteral(ORVELLE_BUILD_DIR "/") + folder + "/" + screen;
   QDir().mkpath(d);
   return d;
 }
@@ -25,9 +29,10 @@ inline void settle(QWidget& w) {
 }
 
 // Saves a PNG of the window; fails the test when any of its visible widgets would draw in a light
-// platform look.
+// platform look, or when a text button's background leaves part of its frame empty.
 inline void save(QWidget& w, const QString& screen, const QString& name) {
   EXPECT_EQ(DarkCheck::lightWidgets(&w), "") << qPrintable(name);
+  EXPECT_EQ(PillCheck::uncoveredButtons(&w), "") << qPrintable(name) << " at ratio " << w.devicePixelRatio();
   const QString path = dir(screen) + "/" + name;
   const QPixmap pm = w.grab();
   ASSERT_FALSE(pm.isNull());

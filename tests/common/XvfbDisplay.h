@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,13 @@ class XvfbDisplay {
       // so that nothing holds the test's output open.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+      // A run at a larger scale (QT_SCALE_FACTOR) gets a screen as much larger, so that the same
+      // windows fit on it.
+      const char* scaleText = std::getenv("QT_SCALE_FACTOR");
+      const double scale = scaleText ? std::max(1.0, std::atof(scaleText)) : 1.0;
+      const std::string screen =
+          std::to_string(int(1280 * scale)) + "x" + std::to_string(int(800 * scale)) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }

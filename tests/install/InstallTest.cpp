@@ -163,8 +163,22 @@ class Install : public ::testing::Test {
     EXPECT_TRUE(entry.contains("\nExec=zq-orvelle\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nName=ZQ Orvelle\n"));
     EXPECT_TRUE(entry.contains("\nIcon=zq-orvelle\n"));
-    QSvgRenderer icon(root + prefix + "/share/icons/hicolor/scalable/apps/zq-orvelle.svg");
+    // Task bars tie the window (class "ZQ Orvelle", the application's name) to this entry.
+    EXPECT_TRUE(entry.contains("\nStartupWMClass=ZQ Orvelle\n"));
+    // One icon: the menu's is the window's own artwork.
+    const QString iconFile = root + prefix + "/share/icons/hicolor/scalable/apps/zq-orvelle.svg";
+    QSvgRenderer icon(iconFile);
     EXPECT_TRUE(icon.isValid());
+    EXPECT_EQ(readAll(iconFile), readAll(ORVELLE_SOURCE_DIR "/resources/images/app_logo.svg"));
+
+    // Debian's documentation of the package, and the command's manual page.
+    const QString doc = root + prefix + "/share/doc/zq-orvelle";
+    EXPECT_TRUE(readAll(doc + "/copyright").startsWith("Format: https://www.debian.org/doc/packaging-manuals/"));
+    const Ran changelog = run("gzip", {"-dc", doc + "/changelog.gz"});
+    EXPECT_EQ(changelog.code, 0);
+    EXPECT_TRUE(changelog.out.startsWith("zq-orvelle (" ORVELLE_VERSION ") ")) << changelog.out.toStdString();
+    const Ran man = run("gzip", {"-dc", root + prefix + "/share/man/man1/zq-orvelle.1.gz"});
+    EXPECT_TRUE(man.out.contains("zq-orvelle \\- erase data")) << man.out.toStdString();
 
     const QString policy = root + ORVELLE_POLKIT_POLICY;
     const Ran dtd = run("xmllint", {"--noout", "--dtdvalid", "/usr/share/polkit-1/policyconfig-1.dtd", policy});
@@ -194,6 +208,10 @@ class Install : public ::testing::Test {
       }
     }
     EXPECT_GE(pictures, 9);
+    // Every tool's page shows its screen.
+    for (const QString& page : kToolPages)
+      EXPECT_TRUE(QString::fromUtf8(readAll(guide + "/" + page)).contains(QRegularExpression(R"(<img src="images/[^"]+\.png")")))
+          << page.toStdString() << " has no picture";
     // The help links of the settings open pages of that guide.
     ResourcePaths::setResourcesDirForTesting(root + kResources);
     const auto links = [&] {
@@ -224,6 +242,18 @@ TEST_F(Install, PackageInstallsTheWholeTree) {
   const Ran contents = run("dpkg-deb", {"-c", deb_});
   EXPECT_FALSE(contents.out.contains("Resources/DataBase.db")) << contents.out.toStdString();
   EXPECT_FALSE(contents.out.contains("Resources/TamblewickBase.plist"));
+
+  // The package claims only folders of its own: none of the shared top folders such as /opt.
+  for (const QString& line : contents.out.split('\n', Qt::SkipEmptyParts)) {
+    const QString path = line.section(' ', -1);
+    EXPECT_FALSE(path.startsWith("./opt")) << path.toStdString();
+  }
+
+  // Debian's own checks: no error from lintian.
+  const Ran lint = run("lintian", {"--fail-on", "error", "--tag-display-limit", "0", deb_});
+  EXPECT_EQ(lint.code, 0) << lint.out.toStdString();
+  EXPECT_FALSE(lint.out.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)))
+      << lint.out.toStdString();
 
   const QString root = newRoot("dpkg");
   const Ran installed = dpkg(root, {"-i", deb_});
@@ -282,7 +312,9 @@ TEST_F(Install, UpgradeKeepsHistoryAndSettingsAndPurgeRemovesThem) {
   ASSERT_EQ(dpkg(root, {"--remove", "zq-orvelle"}).code, 0);
   EXPECT_FALSE(QFileInfo::exists(root + kApp));
   EXPECT_EQ(sql(db, "SELECT count(*) FROM BaseTable"), "2");
-  ASSERT_EQ(dpkg(root, {"--purge", "zq-orvelle"}).code, 0);
+  const Ran purged = dpkg(root, {"--purge", "zq-orvelle"});
+  ASSERT_EQ(purged.code, 0) << purged.out.toStdString();
+  EXPECT_FALSE(purged.out.contains("not empty so not removed")) << purged.out.toStdString();
   EXPECT_FALSE(QFileInfo::exists(root + ORVELLE_INSTALL_DIR));
   EXPECT_FALSE(QFileInfo::exists(root + "/usr/bin/zq-orvelle"));
 }
@@ -308,7 +340,8 @@ TEST_F(Install, InstalledLauncherStartsTheApplicationThroughItsPolkitAction) {
                             .toUtf8(),
                         all & ~(QFile::WriteGroup | QFile::WriteOther)));
 
-  const QByteArray opt = QFile::encodeName(root + "/opt");
+  // The scratch root's program folder shows in /usr/lib beside this machine's own libraries.
+  const QByteArray libs = QFile::encodeName("lowerdir=" + root + "/usr/lib:/usr/lib");
   const QByteArray actions = QFile::encodeName(root + "/usr/share/polkit-1/actions");
   QProcess p;
   QProcessEnvironment env;
@@ -316,9 +349,9 @@ TEST_F(Install, InstalledLauncherStartsTheApplicationThroughItsPolkitAction) {
   env.insert("DISPLAY", ":77");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.setChildProcessModifier([opt, actions] {
+  p.setChildProcessModifier([libs, actions] {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(opt.constData(), "/opt", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount("overlay", "/usr/lib", "overlay", MS_RDONLY, libs.constData()) != 0 ||
         ::mount(actions.constData(), "/usr/share/polkit-1/actions", nullptr, MS_BIND, nullptr) != 0)
       ::_exit(124);
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);

@@ -3,12 +3,14 @@
 // back here: a stand-in in PATH that records what it was asked and then grants or refuses, and
 // that lets go of the launcher's descriptors when it turns into the program, as pkexec does.
 #include "Plist.h"
+#include "XvfbDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,7 @@ struct Bundle {
                       "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
                       "  echo \"uid=$(id -u)\"; echo \"display=$DISPLAY\"; echo \"pwd=$(pwd)\"; } > '%1/record.tmp'\n"
                       "mv '%1/record.tmp' '%1/record'\n"
+                      "[ -e '%1/speak' ] && { sleep 0.5; echo 'the application speaks' >&2; }\n"
                       "i=0; while [ ! -e '%1/release' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n")
                   .arg(out)
                   .toUtf8(),
@@ -77,7 +80,13 @@ struct Bundle {
     writeFile(root + "/bin/pkexec",
               QString("#!/bin/sh\n"
                       "printf '%s\\n' \"$@\" > '%1/pkexec-args'\n"
+                      // What pkexec answers when it does not start the program: dismissed, refused,
+                      // or no agent to ask for the password.
                       "[ -e '%1/refuse' ] && exit 126\n"
+                      "[ -e '%1/notauth' ] && { echo 'Error executing command as another user: Not authorized' >&2;"
+                      " echo >&2; echo 'This incident has been reported.' >&2; exit 127; }\n"
+                      "[ -e '%1/noagent' ] && { echo 'Error executing command as another user: No authentication agent"
+                      " found.' >&2; exit 127; }\n"
                       // pkexec lets go of every descriptor it inherited when it becomes the program.
                       // Marked close-on-exec, so they close as the program starts, not before.
                       "exec perl -MFcntl -e 'for my $fd (3 .. 255) { open(my $h, \">&=\", $fd) or next; "
@@ -111,24 +120,29 @@ struct Bundle {
 
   struct Run {
     int exitCode = -1;
-    QString err;
+    QString out, err;
     bool appStillWaiting = false;
   };
   // Runs the launcher to its end, as root or as nobody, with a display and a clean environment.
-  Run launch(uid_t uid, const QStringList& extraEnv = {}) {
+  Run launch(uid_t uid, const QStringList& extraEnv = {}, const QStringList& args = {}) {
     QProcess p;
     QProcessEnvironment env;
     env.insert("PATH", root + "/bin:/usr/bin:/bin");
     env.insert("DISPLAY", ":77");
     env.insert("USER", "not-trusted");
-    for (const QString& kv : extraEnv) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    for (const QString& kv : extraEnv) {
+      if (kv.endsWith('='))
+        env.remove(kv.chopped(1));  // "NAME=": not set at all
+      else
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    }
     p.setProcessEnvironment(env);
     if (uid != 0) {
       p.setChildProcessModifier([uid] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(125);
       });
     }
-    p.start(outer + "/Contents/MacOS/launcher", {});
+    p.start(outer + "/Contents/MacOS/launcher", args);
     Run r;
     if (!p.waitForFinished(60000)) {
       p.kill();
@@ -137,6 +151,7 @@ struct Bundle {
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.appStillWaiting = !QFile::exists(out + "/release");
     return r;
   }
@@ -167,6 +182,7 @@ TEST(Launcher, AsUserGoesThroughPkexecWithTheDisplay) {
   b.giveSettingsTo(kNobody);
   const Bundle::Run run = b.launch(kNobody, {"WAYLAND_DISPLAY=wayland-3", "XAUTHORITY=/tmp/xauth-test"});
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err, "");  // a normal start prints nothing
   EXPECT_EQ(b.pkexecArgs(), (QStringList{"env", "DISPLAY=:77", "XAUTHORITY=/tmp/xauth-test",
                                          "WAYLAND_DISPLAY=wayland-3", b.app, "en*imwarxbvxq*"}));
   ASSERT_TRUE(waitFor([&] { return b.started(); }));
@@ -175,19 +191,75 @@ TEST(Launcher, AsUserGoesThroughPkexecWithTheDisplay) {
   EXPECT_EQ(b.userName(), "nobody");  // the login name, not $USER
 }
 
-TEST(Launcher, RefusedRightsStartNothing) {
+// Every way of not getting the rights is told apart, on standard error and with a status of its
+// own; nothing is started and no line says what did not happen.
+TEST(Launcher, EachRefusalIsToldAndEndsWithItsOwnStatus) {
+  struct Case {
+    const char* name;
+    const char* marker;  // the stand-in pkexec's answer; "" for none
+    bool pkexecInstalled;
+    bool appPresent;
+    int status;
+    const char* told;
+  } cases[] = {
+      {"password dialog dismissed", "refuse", true, true, 2, "The password dialog was closed"},
+      {"not authorised", "notauth", true, true, 3, "Administrator rights were refused"},
+      {"no authentication agent", "noagent", true, true, 4, "polkit authentication agent"},
+      {"pkexec missing", "", false, true, 5, "pkexec is not installed"},
+      {"application missing", "", true, false, 6, "ZQ Orvelle cannot be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    b.giveSettingsTo(kNobody);
+    if (*c.marker) writeFile(b.out + "/" + c.marker, "", kExec);
+    if (!c.pkexecInstalled) QFile::remove(b.root + "/bin/pkexec");
+    if (!c.appPresent) QFile::remove(b.app);
+    // Only the bundle's own folder on the PATH: the machine's real pkexec is out of reach.
+    const Bundle::Run run = b.launch(kNobody, {"PATH=" + b.root + "/bin"});
+    EXPECT_EQ(run.exitCode, c.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.told, Qt::CaseInsensitive)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("status 1")) << run.err.toStdString();
+    EXPECT_FALSE(b.started());
+    EXPECT_EQ(b.userName(), "nobody");  // recorded before the rights were asked for
+    // No password is asked for a program that is not there.
+    EXPECT_EQ(b.pkexecArgs().isEmpty(), !c.appPresent || !c.pkexecInstalled);
+  }
+  // pkexec's own words come along.
   Bundle b;
   b.giveSettingsTo(kNobody);
-  writeFile(b.out + "/refuse", "", kExec);
-  const Bundle::Run run = b.launch(kNobody);
-  EXPECT_EQ(run.exitCode, 0);  // a cancelled password dialog is no error
-  EXPECT_FALSE(b.pkexecArgs().isEmpty());
-  EXPECT_FALSE(b.started());
-  EXPECT_TRUE(run.err.contains("not granted")) << run.err.toStdString();
-  EXPECT_EQ(b.userName(), "nobody");  // recorded before the rights were asked for
+  writeFile(b.out + "/noagent", "", kExec);
+  EXPECT_TRUE(b.launch(kNobody).err.contains("Error executing command as another user: No authentication agent found."));
 }
 
-TEST(Launcher, RootOwnedSettingsAreLeftAloneAndTheApplicationStillStarts) {
+// A normal start says nothing, also when the installed bundle's settings belong to root and the
+// user cannot be recorded there (the application takes the user from pkexec).
+// What the application writes to its error output after the launcher has ended still reaches the
+// launcher's own (a terminal, the session's log): pkexec's messages are read, not swallowed.
+TEST(Launcher, TheApplicationsErrorOutputOutlivesTheLauncher) {
+  Bundle b;
+  b.giveSettingsTo(kNobody);
+  writeFile(b.out + "/speak", "", kExec);
+  QProcess p;
+  QProcessEnvironment env;
+  env.insert("PATH", b.root + "/bin:/usr/bin:/bin");
+  env.insert("DISPLAY", ":77");
+  p.setProcessEnvironment(env);
+  p.setStandardErrorFile(b.out + "/stderr");
+  p.setChildProcessModifier([] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+  });
+  p.start(b.outer + "/Contents/MacOS/launcher", {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  ASSERT_TRUE(waitFor([&] { return b.started(); }));
+  EXPECT_TRUE(waitFor([&] {
+    QFile f(b.out + "/stderr");
+    return f.open(QIODevice::ReadOnly) && f.readAll() == "the application speaks\n";
+  }));
+}
+
+TEST(Launcher, RootOwnedSettingsAreLeftAloneAndTheStartIsQuiet) {
   Bundle b;  // the settings stay root's, as in an installed bundle
   const QByteArray before = [&] {
     QFile f(b.settings);
@@ -196,7 +268,7 @@ TEST(Launcher, RootOwnedSettingsAreLeftAloneAndTheApplicationStillStarts) {
   QFile::setPermissions(b.settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   const Bundle::Run run = b.launch(kNobody);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.err.contains("the user is not recorded")) << run.err.toStdString();
+  EXPECT_EQ(run.err, "");
   ASSERT_TRUE(waitFor([&] { return b.started(); }));
   QFile f(b.settings);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -209,17 +281,50 @@ TEST(Launcher, MissingSettingsOrApplication) {
     QFile::remove(b.settings);
     const Bundle::Run run = b.launch(0);
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
     EXPECT_TRUE(waitFor([&] { return b.started(); }));
     EXPECT_FALSE(QFile::exists(b.settings));
   }
+  Bundle b;
+  QFile::remove(b.app);
+  const Bundle::Run run = b.launch(0);
+  EXPECT_EQ(run.exitCode, 6);  // a failure shows as one, as root too
+  EXPECT_TRUE(run.err.contains("cannot be started")) << run.err.toStdString();
+}
+
+// --help and --version answer without a display and start nothing, as root too; without a
+// display the launcher says so instead of starting an application that cannot show.
+TEST(Launcher, AnswersWithoutADisplay) {
   for (uid_t uid : {uid_t(0), kNobody}) {
     Bundle b;
     b.giveSettingsTo(uid);
-    QFile::remove(b.app);
-    const Bundle::Run run = b.launch(uid);
-    EXPECT_EQ(run.exitCode, 1) << uid;  // a failure shows as one
-    EXPECT_TRUE(run.err.contains("cannot start")) << run.err.toStdString();
-    EXPECT_TRUE(b.pkexecArgs().isEmpty()) << "no password is asked for nothing";
+    for (const char* option : {"--version", "--help"}) {
+      const Bundle::Run run = b.launch(uid, {"DISPLAY="}, {option});
+      EXPECT_EQ(run.exitCode, 0) << option;
+      EXPECT_TRUE(run.out.startsWith(QString(option) == "--version" ? "ZQ Orvelle 1." : "Usage: zq-orvelle"))
+          << run.out.toStdString();
+      EXPECT_EQ(run.err, "");
+    }
+    const Bundle::Run unknown = b.launch(uid, {}, {"--frobnicate"});
+    EXPECT_EQ(unknown.exitCode, 64);
+    EXPECT_TRUE(unknown.err.contains("unknown option --frobnicate"));
+    const Bundle::Run bare = b.launch(uid, {"DISPLAY="});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_TRUE(bare.err.contains("needs a graphical desktop session")) << bare.err.toStdString();
+    EXPECT_FALSE(b.started());
+    EXPECT_TRUE(b.pkexecArgs().isEmpty());
+  }
+  // The application itself answers too, also when started by hand as root without a display.
+  for (const char* option : {"--version", "--help"}) {
+    QProcess app;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    app.setProcessEnvironment(env);
+    app.start(ORVELLE_APP_EXE, {option});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << option;
+    EXPECT_FALSE(app.readAllStandardOutput().isEmpty());
   }
 }
 
@@ -257,6 +362,7 @@ TEST(Launcher, StartsTheRealApplication) {
   env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
   env.remove("SUDO_UID");
   env.remove("PKEXEC_UID");
+  env.remove("XDG_RUNTIME_DIR");
   p.setProcessEnvironment(env);
   // The application inherits the launcher's output, which must outlive the launcher.
   p.setStandardOutputFile(dir.path() + "/output");
@@ -278,4 +384,66 @@ TEST(Launcher, StartsTheRealApplication) {
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString("/proc/%1/exe").arg(pid)); }, 60000));
   EXPECT_EQ(Plist::readFile(resources + "/TamblewickBase.plist")->toMap().value("USERNAME").toString(), "root");
+  // A normal start says nothing about itself, also with the environment pkexec leaves (no runtime
+  // folder). (The offscreen platform of the tests has lines of its own, which a desktop has not.)
+  QFile output(dir.path() + "/output");
+  ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+  const QString said = QString::fromLocal8Bit(output.readAll());
+  EXPECT_FALSE(said.contains("launcher:")) << said.toStdString();
+  EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR")) << said.toStdString();
+}
+
+// With a display the refusal is also shown in a dialog (a real one, on a private X server) that
+// names the cause; Escape closes it and the launcher then ends with the cause's status. The
+// dialogs' pictures go to <build>/gallery/launcher.
+TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
+  XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const QString shots = QStringLiteral(ORVELLE_BUILD_DIR "/gallery/launcher");
+  QDir().mkpath(shots);
+  struct Case {
+    const char* marker;
+    int status;
+    const char* title;
+  } cases[] = {{"refuse", 2, "ZQ Orvelle was not started"},
+               {"notauth", 3, "Administrator rights were refused"},
+               {"noagent", 4, "No password dialog is available"}};
+  const auto xdotool = [](const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    Bundle b;
+    b.giveSettingsTo(kNobody);
+    writeFile(b.out + "/" + c.marker, "", kExec);
+    QProcess launcher;
+    QProcessEnvironment env;
+    env.insert("PATH", b.root + "/bin:/usr/bin:/bin");
+    env.insert("DISPLAY", display);
+    // The sanitizers' settings of the test run (the dialog's system libraries keep memory to the end).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (qEnvironmentVariableIsSet(name)) env.insert(name, qEnvironmentVariable(name));
+    launcher.setProcessEnvironment(env);
+    launcher.setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+    });
+    launcher.start(b.outer + "/Contents/MacOS/launcher", {});
+    QString window;
+    ASSERT_TRUE(waitFor([&] {
+      window = xdotool({"search", "--name", QString("^%1$").arg(c.title)}).section('\n', 0, 0);
+      return !window.isEmpty() || launcher.state() == QProcess::NotRunning;
+    }));
+    ASSERT_FALSE(window.isEmpty()) << launcher.readAllStandardError().toStdString();
+    QTest::qWait(300);  // let it draw
+    QProcess::execute("import", {"-window", window, shots + "/" + c.marker + ".png"});
+    EXPECT_EQ(launcher.state(), QProcess::Running);  // it waits for the user
+    xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+    ASSERT_TRUE(launcher.waitForFinished(10000));
+    EXPECT_EQ(launcher.exitCode(), c.status) << launcher.readAllStandardError().toStdString();
+    EXPECT_FALSE(b.started());
+  }
 }

@@ -172,7 +172,7 @@ TEST(RunScript, RecordsTheUserInTheSettingsFile) {
 TEST(RunScript, RunToolStartsWithTheStartArgument) {
   QString program;
   QStringList args;
-  RunScript::setRunnerForTesting([&](const QString& p, const QStringList& a) {
+  RunScript::setRunnerForTesting([&](const QString& p, const QStringList& a, QString*) {
     program = p;
     args = a;
     return PrivilegeRunner::kRefused;

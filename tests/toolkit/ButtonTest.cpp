@@ -1,16 +1,21 @@
+#include "AppStyle.h"
 #include "ButtonTitleColor.h"
 #include "CustemImageButton.h"
 #include "Images.h"
 #include "TCImageButton.h"
 #include "TextIconImageBtton.h"
 #include "TextImageButton.h"
+#include "PillCheck.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,4 +255,106 @@ TEST(ButtonTitleColor, AnswersWhiteWhateverWasSet) {
   ButtonTitleColor::setTitleTextColor(&b, Qt::red);
   EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(Qt::red));
   EXPECT_EQ(ButtonTitleColor::titleTextColor(&b), QColor(Qt::white));
+}
+
+namespace {
+// A widget that paints one framed image over its whole rectangle, as the drop frames do.
+class FramePainter : public QWidget {
+ public:
+  explicit FramePainter(const QString& name) : name_(name) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawStretchedImage(p, rect(), name_);
+  }
+
+ private:
+  QString name_;
+};
+}  // namespace
+
+// On a high-density screen the artwork is rendered at the screen's ratio; the buttons and the
+// dashed drop frames must still be drawn whole, not only their top-left part.
+TEST(StretchedImage, ButtonsAndFramesCoverTheirWholeRectangleAtEveryRatio) {
+  for (qreal dpr : {1.0, 1.5, 2.0}) {
+    for (const ImageSet& set : {kSecondary, kPrimary, kMain}) {
+      for (const QSize size : {QSize(110, 32), QSize(180, 46), QSize(60, 26)}) {
+        TextImageButton b;
+        configure(b, set, QStringLiteral("Continue"), 12);
+        b.resize(size);
+        EXPECT_EQ(PillCheck::gaps(&b, dpr), "") << set.normal << " " << size.width() << "x" << size.height()
+                                                << " at " << dpr;
+      }
+    }
+    TextImageButton off;
+    configure(off, kPrimary, QStringLiteral("Uninstall"), 12);
+    off.setEnabled(false);
+    EXPECT_EQ(PillCheck::gaps(&off, dpr), "") << "disabled at " << dpr;
+    for (const char* frame : {"source", "source_hover", "source_sel", "source_error"}) {
+      FramePainter f{QString::fromLatin1(frame)};
+      f.resize(272, 190);
+      EXPECT_EQ(PillCheck::gaps(&f, dpr), "") << frame << " at " << dpr;
+    }
+  }
+}
+
+// At its artwork's own size a button shows the artwork as rendered for the ratio, pixel for
+// pixel: nothing is drawn at a lower resolution and scaled up.
+TEST(StretchedImage, AtNaturalSizeTheButtonIsTheArtworkAtFullResolution) {
+  for (qreal dpr : {1.0, 2.0}) {
+    TextImageButton b;
+    configure(b, kSecondary, QString(), 12);
+    b.resize(Images::naturalSize(QStringLiteral("btn_secl_normal")));
+    const QImage shown = PillCheck::renderAlone(&b, dpr);
+    QImage art(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    art.setDevicePixelRatio(dpr);
+    art.fill(Qt::transparent);
+    {
+      QPainter p(&art);
+      p.drawPixmap(0, 0, Images::pixmap(QStringLiteral("btn_secl_normal"), b.size(), dpr));
+    }
+    int worst = 0;
+    for (int y = 0; y < art.height(); ++y)
+      for (int x = 0; x < art.width(); ++x) {
+        const QRgb a = art.pixel(x, y), s = shown.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(s)), std::abs(qGreen(a) - qGreen(s)),
+                          std::abs(qBlue(a) - qBlue(s)), std::abs(qAlpha(a) - qAlpha(s))});
+      }
+    EXPECT_LE(worst, 3) << "at " << dpr;
+  }
+}
+
+// A button reached with Tab shows the focus ring in the program's look; one without the focus
+// shows none.
+TEST(TextImageButton, TheFocusedButtonShowsTheFocusRing) {
+  QWidget window;
+  window.resize(300, 100);
+  auto* a = new TextImageButton(&window);
+  auto* b = new TextImageButton(&window);
+  for (TextImageButton* x : {a, b}) configure(*x, kSecondary, QStringLiteral("OK"), 12);
+  b->move(140, 0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  a->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(a->hasFocus());
+  const auto ringPixels = [](TextImageButton* x) {
+    const QImage img = PillCheck::renderAlone(x, 1);
+    const QColor ring = AppStyle::focusRing();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int px = 0; px < img.width(); ++px) {
+        const QColor c = QColor::fromRgba(img.pixel(px, y));
+        n += std::abs(c.red() - ring.red()) < 12 && std::abs(c.green() - ring.green()) < 12 &&
+             std::abs(c.blue() - ring.blue()) < 12;
+      }
+    return n;
+  };
+  EXPECT_GT(ringPixels(a), 2 * (a->width() - 32));
+  EXPECT_EQ(ringPixels(b), 0);
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_TRUE(b->hasFocus());
+  EXPECT_EQ(ringPixels(a), 0);
+  EXPECT_GT(ringPixels(b), 2 * (b->width() - 32));
 }

@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "CustemOutlineView.h"
 #include "CustomHeaderCell.h"
 #include "CustomTableView.h"
@@ -5,7 +6,10 @@
 #include "Images.h"
 #include "NewOutlineView.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -190,4 +194,50 @@ TEST(ImageAndTextCell, BoldPartOfAnEditTitle) {
   EXPECT_EQ(ImageAndTextCell::boldPrefixLength("Users/me"), 4);
   EXPECT_EQ(ImageAndTextCell::boldPrefixLength("/Users"), 0);
   EXPECT_EQ(ImageAndTextCell::boldPrefixLength("plain"), 0);
+}
+
+// The row the keyboard is on shows the focus ring while the list has the keyboard focus, and only
+// then, in each of the list kinds the screens use.
+TEST(ListFocus, TheCurrentRowShowsTheFocusRingWhileTheListHasTheFocus) {
+  const auto ringRows = [](QAbstractItemView* view) {
+    const QImage img = view->viewport()->grab().toImage();
+    const QColor ring = AppStyle::focusRing();
+    QSet<int> rows;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (std::abs(c.red() - ring.red()) < 16 && std::abs(c.green() - ring.green()) < 16 &&
+            std::abs(c.blue() - ring.blue()) < 16)
+          rows.insert(y);
+      }
+    return rows;
+  };
+  QWidget window;
+  window.resize(700, 300);
+  auto* other = new QLineEdit(&window);
+  other->setGeometry(0, 260, 100, 24);
+  CustomTableView table(&window);
+  CustemOutlineView outline(&window);
+  NewOutlineView outline2(&window);
+  for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{&table, &outline, &outline2}) {
+    SCOPED_TRACE(v->metaObject()->className());
+    v->setModel(makeModel(v));
+    v->setGeometry(0, 0, 700, 250);
+    v->show();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    v->setCurrentIndex(v->model()->index(2, 1));
+    v->setFocus(Qt::TabFocusReason);
+    settle();
+    const QSet<int> focused = ringRows(v);
+    ASSERT_FALSE(focused.isEmpty());
+    // Around the current row: its top and bottom edges lie within that row.
+    const QRect row = v->visualRect(v->model()->index(2, 0));
+    for (int y : focused) EXPECT_TRUE(y >= row.top() && y <= row.bottom()) << y;
+    other->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(ringRows(v).isEmpty());
+    v->hide();
+  }
 }

@@ -1,0 +1,234 @@
+// The keyboard in every dialog of the program: Escape takes the cancel path, Enter the default
+// action, and neither does anything the dialog does not offer.
+#include "APFSScanViewController.h"
+#include "AboutViewController.h"
+#include "CleanerInterEndViewController.h"
+#include "CloseBrowerViewController.h"
+#include "CopyMakeSureVC.h"
+#include "CopyProgreViewController.h"
+#include "DeleteAllCopiesAlert.h"
+#include "DialogViewController.h"
+#include "DiskListVC.h"
+#include "DuplicationDetFailViewController.h"
+#include "DuplicationDetProgressViewController.h"
+#include "DuplicationDetSuccessViewController.h"
+#include "ErrorViewController.h"
+#include "ExportViewController.h"
+#include "Fakes.h"
+#include "FileChooserDialog.h"
+#include "FileEraserFailViewController.h"
+#include "FileEraserProgressViewController.h"
+#include "FileEraserSuccessViewController.h"
+#include "FormatProViewController.h"
+#include "LeftOutViewController.h"
+#include "MakeSureFileEraserViewControoler.h"
+#include "MakeSureFormatViewController.h"
+#include "MarkSureDeleteVC.h"
+#include "NTFSViewController.h"
+#include "RepairResultViewController.h"
+#include "SetEraserLevelVC.h"
+#include "SystemEraserViewController.h"
+#include "TextImageButton.h"
+#include "UninstallProgressViewController.h"
+#include "UserDefaults.h"
+#include "MakeSureWipeDiskViewController.h"
+#include "MakeSureWipeFreeSpaceViewController.h"
+#include "WipeDiskProViewController.h"
+#include "WipeFreeSpaceProViewController.h"
+#include "WipeResultDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::function<DialogViewController*()> make;
+  const char* escape;  // the button Escape presses; "" for none
+  const char* enter;   // the button Enter presses; "" for none
+};
+
+template <typename T>
+std::function<DialogViewController*()> make() {
+  return [] { return new T; };
+}
+
+const Case kDialogs[] = {
+    {"About", make<AboutViewController>(), "OK", "OK"},
+    {"disk-format confirmation", make<MakeSureFormatViewController>(), "Cancel", "Continue"},
+    {"disk-format progress", make<FormatProViewController>(), "", ""},
+    {"disk-tool result", make<RepairResultViewController>(), "OK", "OK"},
+    {"system-volume notice", make<SystemEraserViewController>(), "OK", "OK"},
+    {"drive wipe confirmation", make<MakeSureWipeDiskViewController>(), "Cancel", "Continue"},
+    {"free-space wipe confirmation", make<MakeSureWipeFreeSpaceViewController>(), "Cancel", "Continue"},
+    {"drive wipe progress", make<WipeDiskProViewController>(), "Cancel", ""},
+    {"free-space wipe progress", make<WipeFreeSpaceProViewController>(), "Cancel", ""},
+    {"wipe success", make<WipeSuccessViewController>(), "OK", "OK"},
+    {"wipe failure", make<WipeFailViewController>(), "OK", "OK"},
+    {"erase confirmation", make<MakeSureFileEraserViewControoler>(), "Cancel", "Continue"},
+    {"erase progress", make<FileEraserProgressViewController>(), "Cancel", ""},
+    {"erase success", make<FileEraserSuccessViewController>(), "OK", "OK"},
+    {"erase failure", make<FileEraserFailViewController>(), "OK", "OK"},
+    {"items left out", make<LeftOutViewController>(), "OK", "OK"},
+    {"NTFS notice", make<NTFSViewController>(), "OK", "OK"},
+    {"history export", make<ExportViewController>(), "OK", "OK"},
+    {"file chooser", [] { return new FileChooserDialog(nullptr, FileChooserDialog::Mode::FilesAndFolders); },
+     "Cancel", "Add"},
+    {"folder chooser", [] { return new FileChooserDialog(nullptr, FileChooserDialog::Mode::Folder); }, "Cancel",
+     "Choose"},
+    {"copy confirmation", make<CopyMakeSureVC>(), "Cancel", "Copy Now"},
+    {"copy progress", make<CopyProgreViewController>(), "Cancel", ""},
+    {"copy error", make<ErrorViewController>(), "Done", "Done"},
+    {"copy file picker", make<DiskListVC>(), "Cancel", "Done"},
+    {"uninstall progress", make<UninstallProgressViewController>(), "", ""},
+    {"close the browsers", make<CloseBrowerViewController>(), "Cancel", "Close"},
+    {"browser volume notice", make<APFSScanViewController>(), "OK", "OK"},
+    {"browser cleaned", [] { return new CleanerInterEndViewController; }, "OK", "OK"},
+    {"duplicates removal", make<MarkSureDeleteVC>(), "Cancel", "Continue"},
+    {"every copy ticked", make<DeleteAllCopiesAlert>(), "Cancel", "OK"},
+    {"duplicates progress", make<DuplicationDetProgressViewController>(), "Cancel", ""},
+    {"duplicates success", [] { return new DuplicationDetSuccessViewController(1000); }, "OK", "OK"},
+    {"duplicates failure", make<DuplicationDetFailViewController>(), "OK", "OK"},
+};
+
+// Shows the dialog, types the key where the keyboard is, and answers which buttons were pressed
+// and whether the dialog is still up.
+struct KeyResult {
+  QStringList pressed;
+  bool stillOpen = false;
+};
+
+KeyResult press(DialogViewController* dialog, int key, QWidget* focus = nullptr) {
+  KeyResult r;
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+    QObject::connect(b, &QAbstractButton::clicked, b, [&r, b] { r.pressed << b->text(); });
+  QPointer<StatusAttachedWindow> host = presentDialog(dialog, nullptr);
+  EXPECT_TRUE(host);
+  if (!host) return r;
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(host));
+  if (focus) focus->setFocus(Qt::TabFocusReason);
+  QWidget* target = QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget())
+                        ? QApplication::focusWidget()
+                        : host.data();
+  QTest::keyClick(target, Qt::Key(key));
+  QCoreApplication::processEvents();
+  r.stillOpen = host && host->isVisible();
+  if (host) host->close();
+  QCoreApplication::processEvents();
+  return r;
+}
+
+QAbstractButton* buttonTitled(QWidget* w, const QString& title) {
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+    if (b->text() == title && b->isVisibleTo(w)) return b;
+  return nullptr;
+}
+
+class DialogKeys : public ::testing::Test {
+ protected:
+  ResourcesCopy res;
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+};
+
+}  // namespace
+
+TEST_F(DialogKeys, EscapeCancelsAndEnterAcceptsInEveryDialog) {
+  for (const Case& c : kDialogs) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, expected] : {std::pair{int(Qt::Key_Escape), c.escape},
+                                        std::pair{int(Qt::Key_Return), c.enter},
+                                        std::pair{int(Qt::Key_Enter), c.enter}}) {
+      const KeyResult r = press(c.make(), key);
+      const QStringList want = *expected ? QStringList{QString::fromLatin1(expected)} : QStringList{};
+      EXPECT_EQ(r.pressed.join(", ").toStdString(), want.join(", ").toStdString()) << "key " << QKeySequence(key).toString().toStdString();
+    }
+  }
+}
+
+// Escape reaches the dialog also from a focused button that takes no clicks, and Enter on a focused
+// button presses that button, not the default one.
+TEST_F(DialogKeys, TheFocusedButtonDecidesEnterAndNeverSwallowsEscape) {
+  {
+    auto* d = new MakeSureFileEraserViewControoler;
+    const KeyResult r = press(d, Qt::Key_Return, buttonTitled(d, "Cancel"));
+    EXPECT_EQ(r.pressed, QStringList{"Cancel"});
+    EXPECT_FALSE(r.stillOpen);
+  }
+  {
+    auto* d = new MakeSureFileEraserViewControoler;
+    auto* cont = static_cast<TextImageButton*>(buttonTitled(d, "Continue"));
+    cont->setButtonEnabled(false);
+    const KeyResult r = press(d, Qt::Key_Escape, cont);
+    EXPECT_EQ(r.pressed, QStringList{"Cancel"});
+  }
+}
+
+// The chooser's path field and list keep Enter: a typed path is opened, nothing is added.
+TEST_F(DialogKeys, EnterInTheChoosersPathFieldOpensThePathAndAddsNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("inside"));
+  auto* d = new FileChooserDialog(nullptr, FileChooserDialog::Mode::FilesAndFolders);
+  auto* field = d->findChild<QLineEdit*>();
+  ASSERT_TRUE(field);
+  field->setText(dir.path() + "/inside");
+  const KeyResult r = press(d, Qt::Key_Return, field);
+  EXPECT_EQ(r.pressed, QStringList{});
+  EXPECT_TRUE(r.stillOpen);
+}
+
+// Tab walks a dialog's buttons in reading order, whatever order they were made in.
+TEST_F(DialogKeys, TabFollowsTheLayout) {
+  auto* d = new MakeSureFileEraserViewControoler;
+  // Made in reverse order: the right-hand button first.
+  auto* right = new TextImageButton(d);
+  right->setGeometry(300, 170, 110, 20);
+  right->setText("right");
+  auto* left = new TextImageButton(d);
+  left->setGeometry(20, 172, 110, 20);
+  left->setText("left");
+  QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+  QAbstractButton* cancel = buttonTitled(d, "Cancel");
+  cancel->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 4; ++i) {
+    order << static_cast<QAbstractButton*>(QApplication::focusWidget())->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order, (QStringList{"Cancel", "Continue", "left", "right"}));
+  host->close();
+}
+
+// The erasure-level sheet slides in over a screen: it takes the keyboard, Escape puts it away
+// unchanged and Enter saves the marked level.
+TEST_F(DialogKeys, TheErasureLevelSheetCancelsOnEscapeAndSavesOnEnter) {
+  struct Closer : SetEraserLevelVCDelegate {
+    int closes = 0;
+    void closeSetEraserLevelView() override { ++closes; }
+  } closer;
+  UserDefaults::setEraserTimes(1);
+  QWidget screen;
+  screen.resize(720, 600);
+  auto* sheet = new SetEraserLevelVC(&screen);
+  sheet->setDelegate(&closer);
+  sheet->setEraserLevelSelect();
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  QApplication::setActiveWindow(&screen);
+  EXPECT_TRUE(sheet->hasFocus());
+
+  sheet->setLevelStr("7");
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_EQ(closer.closes, 1);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 1);
+
+  sheet->setLevelStr("7");
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_EQ(closer.closes, 2);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);
+}
