@@ -58,7 +58,13 @@ LoopVolume::LoopVolume(qint64 bytes) {
     error_ = r.report();
     return;
   }
-  const QString node = QString::fromLocal8Bit(r.out).trimmed();
+  QString node = QString::fromLocal8Bit(r.out).trimmed();
+  if (node.isEmpty()) {
+    // Seen once under heavy parallel load: losetup attached the image but printed nothing. The
+    // image is ours alone, so the device serving it is found by its backing file.
+    const CommandResult j = CommandRunner::run(sbin("losetup"), {"--associated", image_}, {}, 60000);
+    node = QString::fromLocal8Bit(j.out).section(':', 0, 0).trimmed();
+  }
   struct stat ds {};
   if (::stat(QFile::encodeName(node).constData(), &ds) != 0 || !S_ISBLK(ds.st_mode)) {
     error_ = "losetup printed no device: " + node;
