@@ -319,6 +319,28 @@ TEST_F(Install, UpgradeKeepsHistoryAndSettingsAndPurgeRemovesThem) {
   EXPECT_FALSE(QFileInfo::exists(root + "/usr/bin/zq-orvelle"));
 }
 
+// Packages before this one kept the bundle under /opt: what their users erased and set is carried
+// over by the upgrade, and the old folders go once they are empty.
+TEST_F(Install, AnUpgradeFromTheOptLayoutCarriesTheHistoryAndSettingsAlong) {
+  const QString root = newRoot("from-opt");
+  const QString earlier = root + "/opt/zq-orvelle/ZQ Orvelle.app/Contents/MacOS/ZQ Orvelle.app/Contents/Resources";
+  ASSERT_TRUE(QDir().mkpath(earlier));
+  ASSERT_EQ(sql(earlier + "/DataBase.db",
+                "CREATE TABLE TimeBase (a TEXT, b TEXT); CREATE TABLE BaseTable (a TEXT, b TEXT, c TEXT, d TEXT);"
+                "INSERT INTO BaseTable VALUES ('/home/a/x', 'Simple', 'Done', '2024-05-01 10:00');"
+                "SELECT count(*) FROM BaseTable"),
+            "1");
+  const QByteArray settings = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>\n";
+  ASSERT_TRUE(writeFile(earlier + "/TamblewickBase.plist", settings, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_EQ(dpkg(root, {"-i", deb_}).code, 0);
+  EXPECT_EQ(sql(root + kResources + "/DataBase.db", "SELECT count(*) FROM BaseTable"), "1");
+  EXPECT_EQ(readAll(root + kResources + "/TamblewickBase.plist"), settings);
+  EXPECT_EQ(QFileInfo(root + kResources + "/DataBase.db").permissions() & (QFile::ReadOther | QFile::ReadGroup),
+            QFile::Permissions());
+  EXPECT_FALSE(QFileInfo::exists(root + "/opt/zq-orvelle"));
+  EXPECT_TRUE(QFileInfo::exists(root + "/opt"));
+}
+
 TEST_F(Install, InstalledLauncherStartsTheApplicationThroughItsPolkitAction) {
   ASSERT_EQ(::geteuid(), 0u) << "these tests run as root";
   const QString root = newRoot("launch");
