@@ -22,6 +22,7 @@ const char* kindName(AppKind kind) {
     case AppKind::Standalone: return "standalone";
     case AppKind::Bundle: return "bundle";
     case AppKind::File: return "file";
+    case AppKind::Shortcut: return "shortcut";
   }
   return "file";
 }

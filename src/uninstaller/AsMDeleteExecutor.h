@@ -18,11 +18,13 @@ class AsMDeleteExecutorDelegate {
   virtual void deleteFinished() {}
 };
 
-// Removes a list of items off the calling thread: packages through the package manager (one
-// run for all package items of the list, after a dry run that refuses taking anything not in the
-// list or anything Essential or required), Flatpak apps through flatpak, files and folders
-// through the safe remover (a user's files with the user's rights). Each item is judged by its
-// effect and reported once; a path listed twice is removed once.
+// Removes groups off the calling thread: packages through the package manager (one run for all
+// package items, after a dry run that refuses taking anything not listed or anything the system
+// or this program needs), Flatpak apps through flatpak, files and folders through the safe
+// remover (a user's files with the user's rights). A group is one unit: its first item is the
+// application, and the rest go only once the application is confirmed gone. Each item is judged
+// by its effect and reported once, with the reason when it stayed; a path listed twice is
+// removed once.
 class AsMDeleteExecutor : public QObject {
   Q_OBJECT
  public:
@@ -34,7 +36,7 @@ class AsMDeleteExecutor : public QObject {
   AsMDeleteExecutorDelegate* delegate() const;
 
   // Starts one removal run and returns at once; false (nothing started) while one runs.
-  bool executeDelete(const QList<AMAppItemPtr>& items);
+  bool executeDelete(const QList<AMAppGroup>& groups);
   bool isRunning() const;
   // Blocks until the current run has ended (reports still arrive through the event loop).
   void waitForDone();
@@ -54,8 +56,8 @@ class AsMDeleteExecutor : public QObject {
   void finished();
 
  private:
-  void run(QList<AMAppItemPtr> items);
-  void report(const AMAppItemPtr& item, bool ok, bool freedNothing);
+  void run(QList<AMAppGroup> groups);
+  void report(const AMAppItemPtr& item, bool ok, bool freedNothing, const QString& why);
   void reportFinished();
 
   QList<AMAppItemPtr> trashFiles;

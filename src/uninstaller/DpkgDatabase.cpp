@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -111,7 +112,13 @@ void DpkgDatabase::parseStatus(const QByteArray& text) {
       current.essential = value == QLatin1String("yes");
     else if (key == "Installed-Size")
       current.installedSize = value.toULongLong() * 1024;
-    else if (key == "Status")
+    else if (key == "Depends" || key == "Pre-Depends") {
+      for (const QString& part : value.split(QRegularExpression(QStringLiteral("[,|]")), Qt::SkipEmptyParts)) {
+        QString dep = part.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
+        dep = dep.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!dep.isEmpty() && !current.depends.contains(dep)) current.depends << dep;
+      }
+    } else if (key == "Status")
       current.status = value.section(QLatin1Char(' '), 2, 2);
   }
   flush();
@@ -134,4 +141,21 @@ bool DpkgDatabase::isSystemPackage(const QString& name) const {
 bool DpkgDatabase::isEssentialOrRequired(const QString& name) const {
   const DpkgPackage* p = package(name);
   return p && (p->essential || p->priority == QLatin1String("required"));
+}
+
+QString DpkgDatabase::ownPackage() { return QStringLiteral("zq-orvelle"); }
+
+QString DpkgDatabase::removalRefusal(const QString& name) const {
+  const DpkgPackage* p = package(name);
+  if (p && p->essential) return QStringLiteral("%1 is an essential package").arg(name);
+  if (p && (p->priority == QLatin1String("required") || p->priority == QLatin1String("important")))
+    return QStringLiteral("the system needs %1 (priority %2)").arg(name, p->priority);
+  if (name == ownPackage()) return QStringLiteral("%1 is this program").arg(name);
+  // The launcher gets its rights through pkexec and polkit, and removals run through them.
+  static const QStringList tools{QStringLiteral("pkexec"), QStringLiteral("polkitd"), QStringLiteral("policykit-1"),
+                                 QStringLiteral("apt"), QStringLiteral("dpkg"), QStringLiteral("flatpak")};
+  if (tools.contains(name)) return QStringLiteral("this program needs %1").arg(name);
+  if (const DpkgPackage* own = package(ownPackage()); own && own->installed() && own->depends.contains(name))
+    return QStringLiteral("this program needs %1").arg(name);
+  return {};
 }

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@ struct DpkgPackage {
   QString status;           // the third word of Status: "installed", "config-files", …
   uint64_t installedSize = 0;  // bytes (the file gives KiB)
   bool essential = false;
+  QStringList depends;      // names in Depends and Pre-Depends, alternatives included
   bool installed() const { return status == QLatin1String("installed"); }
 };
 
@@ -36,6 +38,12 @@ class DpkgDatabase {
   bool isSystemPackage(const QString& name) const;
   // Essential or Priority required: a removal that takes one is refused.
   bool isEssentialOrRequired(const QString& name) const;
+  // Why a removal that takes this package is refused, or empty: the system needs it (Essential,
+  // Priority required or important), or this program needs it (its own package, what that
+  // package depends on, and the tools its launcher and removals run through).
+  QString removalRefusal(const QString& name) const;
+  // This program's own package.
+  static QString ownPackage();
   int packageCount() const { return int(m_packages.size()); }
 
   // Parses the text of a status file into the snapshot's package table.

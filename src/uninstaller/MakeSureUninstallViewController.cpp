@@ -8,7 +8,9 @@
 #include "TextImageButton.h"
 #include "UninstallItemIcon.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTimer>
 
 MakeSureUninstallViewController::MakeSureUninstallViewController(QObject* parent)
@@ -41,7 +43,7 @@ void MakeSureUninstallViewController::buildView() {
 
   auto* outline = new CustemOutlineView(v);
   outlineView_ = outline;
-  outline->setGeometry(20, 56, kWidth - 40, 300);
+  outline->setGeometry(20, 56, kWidth - 40, 262);
   outline->setModel(model_);
   outline->setRootIsDecorated(true);
   outline->setIndentation(16);
@@ -58,7 +60,9 @@ void MakeSureUninstallViewController::buildView() {
   nameCell->setWillDisplayCell([this](ImageAndTextCell& c, const QModelIndex& i) {
     const AMAppItemPtr item = model_->itemAt(i);
     c.setImage(item ? UninstallItemIcon::pixmap(*item, 24) : QPixmap());
-    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 330);
+    // Paths lose their middle, where two items of one name still differ at both ends.
+    const QString title = i.data(UninstallGroupsModel::kTitleRole).toString();
+    c.setTitle(QFontMetrics(CommUti::lightFont(12)).elidedText(title, Qt::ElideMiddle, 330), 12, 330);
     c.setColor(PanelLook::white());
   });
   outline->setItemDelegateForColumn(UninstallGroupsModel::kName, nameCell);
@@ -75,6 +79,9 @@ void MakeSureUninstallViewController::buildView() {
   });
   connect(outline, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { openOrClose(index); });
 
+  refusalLabel_ = PanelLook::wrappingLabel(v, QString(), CommUti::lightFont(12), QColor(255, 120, 110),
+                                           QRect(24, 322, kWidth - 48, 36));
+  refusalLabel_->setTextFormat(Qt::PlainText);
   cancelButton_ = PanelLook::secondaryButton(v, QStringLiteral("Cancel"), QRect(kWidth - 260, kHeight - 56, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { clickedCancelBtn(); });
   uninstallButton_ =
@@ -100,7 +107,12 @@ void MakeSureUninstallViewController::selectRemoveLanguage(const QModelIndex& in
 }
 
 void MakeSureUninstallViewController::changeUninstallButton() {
-  if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->ticked().isEmpty());
+  if (refusalLabel_) {
+    const QString text = model_->refusalText();
+    refusalLabel_->setText(text);
+    refusalLabel_->setToolTip(text);
+  }
+  if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->tickedGroups().isEmpty());
 }
 
 void MakeSureUninstallViewController::sohwSystemNode() {
@@ -114,9 +126,11 @@ void MakeSureUninstallViewController::closeWindow() {
 void MakeSureUninstallViewController::clickedCancelBtn() { closeWindow(); }
 
 void MakeSureUninstallViewController::clickedDeleteBtn() {
-  if (running_ || model_->ticked().isEmpty()) return;
+  if (running_ || model_->tickedGroups().isEmpty()) return;
   // Taken now: what the user saw ticked is what goes.
-  selectedRelatedFiles_ = model_->ticked();
+  selectedGroups_ = model_->tickedGroups();
+  selectedRelatedFiles_.clear();
+  for (const AMAppGroup& g : selectedGroups_) selectedRelatedFiles_ << g;
   running_ = true;
   closeWindow();
   QTimer::singleShot(removeDelayMs_, this, [this] { doRemove(); });
@@ -149,7 +163,7 @@ void MakeSureUninstallViewController::showProgress() {
   // The run starts once the sheet's run has begun, so that no report comes before the sheet.
   QTimer::singleShot(0, this, [this] {
     // A run that cannot start ends at once as a failure, so that the screen is never left locked.
-    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedRelatedFiles_)) deleteFinished();
+    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedGroups_)) deleteFinished();
   });
   presentDialog(pvc, mainWindow_);
 }
@@ -195,6 +209,7 @@ void MakeSureUninstallViewController::uninstallEnd() {
   ended_ = true;
   running_ = false;
   selectedRelatedFiles_.clear();
+  selectedGroups_.clear();
   model_->clear();
   if (delegate_) delegate_->completeCleanRelatedFiles();
   clickedCancelBtn();

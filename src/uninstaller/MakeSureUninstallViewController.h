@@ -7,6 +7,7 @@
 #include "UninstallGroupsModel.h"
 #include "UninstallProgressViewController.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -76,6 +77,7 @@ class MakeSureUninstallViewController : public QObject,
   CustemOutlineView* outlineView() const { return outlineView_; }
   TextImageButton* cancelButton() const { return cancelButton_; }
   TextImageButton* uninstallButton() const { return uninstallButton_; }
+  QLabel* refusalLabel() const { return refusalLabel_; }
   UninstallProgressViewController* uninstallPVC() const { return uninstallPVC_; }
   // Tests: the pause between closing the sheet and starting the removal.
   void setRemoveDelayForTesting(int ms) { removeDelayMs_ = ms; }
@@ -92,9 +94,11 @@ class MakeSureUninstallViewController : public QObject,
   QPointer<CustemOutlineView> outlineView_;
   QPointer<TextImageButton> cancelButton_;
   QPointer<TextImageButton> uninstallButton_;
+  QPointer<QLabel> refusalLabel_;
   QPointer<UninstallProgressViewController> uninstallPVC_;
   std::unique_ptr<AsMDeleteExecutor> deleteExecutor_;
   QList<AMAppItemPtr> selectedRelatedFiles_;
+  QList<AMAppGroup> selectedGroups_;
   QList<AMAppItemPtr> deleted_;
   QString lastPath_;
   int allSelectCount_ = 0;

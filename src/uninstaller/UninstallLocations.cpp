@@ -44,7 +44,10 @@ QString downloadDirOf(const QString& home) {
     }
   }
   dir = QDir::cleanPath(dir);
-  return dir == QDir::cleanPath(home) ? QString() : dir;
+  // The setting is the user's: it may only name a folder of their own home.
+  const QString cleanHome = QDir::cleanPath(home);
+  if (!dir.startsWith(cleanHome + QLatin1Char('/'))) return {};
+  return dir;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct UninstallLocations {
   QString stateDir;        // logs and saved state
   QString dataDir;         // application support
   QString flatpakDataDir;  // ~/.var/app
-  QString downloadDir;     // empty when the user's download folder is the home itself
+  QString downloadDir;     // empty unless the user's download folder lies inside the home
   QStringList localCacheDirs;  // the machine's caches (only entries no package owns)
   QStringList localLogDirs;    // the machine's logs (likewise)
 

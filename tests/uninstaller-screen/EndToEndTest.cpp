@@ -11,6 +11,7 @@
 #include "UninstallViewController.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -72,11 +73,14 @@ struct Uninstall {
     screen->clickButtonAction(screen->listViewTabel()->model()->index(r, 0));
   }
   // Uninstall → confirmation (with the unticks asked for) → progress until its end view.
-  UninstallProgressViewController* uninstall(const QStringList& untickPaths, const QStringList& untickPackages) {
+  UninstallProgressViewController* uninstall(
+      const QStringList& untickPaths, const QStringList& untickPackages,
+      const std::function<void(MakeSureUninstallViewController&)>& inspect = {}) {
     screen->uninstallAppButtonAction();
     EXPECT_TRUE(ScreenTest::waitFor([&] { return !screen->isPreparing(); }));
     MakeSureUninstallViewController* sure = screen->makeSureUninstallVC();
     if (!sure) return nullptr;
+    if (inspect) inspect(*sure);
     sure->setRemoveDelayForTesting(0);
     UninstallGroupsModel* m = sure->model();
     for (int g = 0; g < m->rowCount(); ++g) {
@@ -151,34 +155,41 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
 TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
   Fixture fx("screen-partial");
   const QString base = packageName("base");
-  const QString user = packageName("user");
-  PurgeGuard guard{{user, base}};
+  const QString needy = packageName("needy");
+  PurgeGuard guard{{needy, base}};
   const QString baseDeb = buildDeb(fx, base);
-  const QString userDeb = buildDeb(fx, user, base);
+  TestPackages::Deb needyDeb{needy, QStringLiteral("2.0-1"), 20, QString(), base};
+  needyDeb.priority = QStringLiteral("important");
+  const QString needyPath = TestPackages::build(fx, needyDeb);
   ASSERT_FALSE(baseDeb.isEmpty());
-  ASSERT_FALSE(userDeb.isEmpty());
-  ASSERT_TRUE(install({baseDeb, userDeb}));
+  ASSERT_FALSE(needyPath.isEmpty());
+  ASSERT_TRUE(install({baseDeb, needyPath}));
   writeAppImage(fx);
+  // A mount inside the application's cache: never entered, so that folder stays.
+  ASSERT_TRUE(fx.bindMount(fx.root + "/bound", fx.home + "/.cache/Tool/mnt"));
 
   Uninstall run({"/usr/share/applications/" + base + ".desktop"});
   run.tick("Tool");
   run.tick(base);
-  // The package that goes with the base is unticked: its removal is refused as a whole.
-  UninstallProgressViewController* pvc = run.uninstall({}, {user});
+  // The package the system needs would go with the base: the base's group is refused in the
+  // sheet, unticked, and says why.
+  UninstallProgressViewController* pvc = run.uninstall({}, {}, [&](MakeSureUninstallViewController& sure) {
+    EXPECT_TRUE(sure.refusalLabel()->text().contains(needy)) << sure.refusalLabel()->text().toStdString();
+    for (const AMAppItemPtr& item : sure.selectDeletePath()) EXPECT_NE(item->packageName, base);
+  });
   ASSERT_TRUE(pvc);
   EXPECT_TRUE(pvc->isFailed());
-  EXPECT_TRUE(pvc->messageLabel()->text().startsWith("Some files that require admin access can't be removed!"));
   pvc->okButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
   EXPECT_FALSE(run.row("Tool"));
+  EXPECT_FALSE(fx.exists(fx.home + "/Applications/Tool-3.AppImage"));
+  EXPECT_TRUE(fx.exists(fx.home + "/.cache/Tool/mnt"));
   const AMAppItemPtr left = run.row(base);
   ASSERT_TRUE(left);
   EXPECT_TRUE(run.screen->selection(0).contains(left));
-  EXPECT_EQ(run.screen->selectCountText(),
-            QStringLiteral("Selected: 1/%1 Items").arg(run.screen->showListArr().size()));
   EXPECT_EQ(PackageRemoval::status(base), "installed");
-  EXPECT_EQ(PackageRemoval::status(user), "installed");
+  EXPECT_EQ(PackageRemoval::status(needy), "installed");
 }
 
 }  // namespace

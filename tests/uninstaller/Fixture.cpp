@@ -91,7 +91,7 @@ QString build(Fixture& fx, const Deb& d) {
   QByteArray control = "Package: " + d.name.toUtf8() + "\nVersion: " + d.version.toUtf8() +
                        "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\nInstalled-Size: " +
                        QByteArray::number(d.installedSizeKb) +
-                       "\nPriority: optional\nSection: misc\nDescription: uninstaller test package\n";
+                       "\nPriority: " + d.priority.toUtf8() + "\nSection: misc\nDescription: uninstaller test package\n";
   if (!d.depends.isEmpty()) control += "Depends: " + d.depends.toUtf8() + "\n";
   fx.write(tree + "/DEBIAN/control", control);
   const QString entryName = d.entryName.isEmpty() ? d.name : d.entryName;
@@ -99,6 +99,7 @@ QString build(Fixture& fx, const Deb& d) {
            "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=/usr/share/" + d.name.toUtf8() +
                "/run\n");
   fx.write(tree + "/usr/share/" + d.name + "/run", "#!/bin/sh\n");
+  for (const auto& [path, bytes] : d.files) fx.write(tree + path, bytes);
   const QString deb = fx.root + "/" + d.name + ".deb";
   QByteArray out;
   if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 // A private folder tree for one test: a home with the XDG folders and the machine-side folders
@@ -46,6 +48,9 @@ struct Deb {
   int installedSizeKb = 12;
   QString entryName;  // the desktop entry's Name; the package name when empty
   QString depends;
+  QString priority = QStringLiteral("optional");
+  // Further files the package installs: absolute path and content.
+  QList<QPair<QString, QByteArray>> files;
 };
 
 // Builds the package with dpkg-deb below the fixture's root: a desktop entry and a program file.
