@@ -1,16 +1,22 @@
 // uninstall_scan [--home DIR] [--related NAME]
 // Without --related: one line per application (kind, id, version, size in bytes, name, path,
-// tab-separated). With --related: the related files of the application with that name or id, one
-// path per line, in search order. Then a line with the times of the list and of the search.
+// tab-separated), then the times of a first (cold) and a second (warm) listing side by side with
+// `dpkg-query -S` over the same desktop entries (the system's entries the list resolves), and
+// their ratio. With --related: the related files of the application with that name or id, one
+// path per line, in search order, then the times of the list and of the search.
 #include "AMAppItem.h"
+#include "DpkgDatabase.h"
 #include "RelatedAppFilesScanner.h"
 #include "UninstallCatalog.h"
 #include "UninstallLocations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -54,6 +60,10 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
+  if (qEnvironmentVariableIsSet("UNINSTALL_SCAN_DB")) {
+    DpkgDatabase::shared();
+    std::fprintf(stderr, "database %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
+  }
   const QList<AMAppItemPtr> apps = UninstallCatalog::applications();
   const double listMs = double(timer.nsecsElapsed()) / 1e6;
 
@@ -62,7 +72,36 @@ int main(int argc, char** argv) {
       std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), clean(a->bundleID).constData(),
                   clean(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
                   clean(a->name).constData(), clean(a->path).constData());
-    std::printf("list %.1f ms (%lld applications)\n", listMs, static_cast<long long>(apps.size()));
+    // The warm list: the same listing again, as Refresh does.
+    constexpr int kRounds = 5;
+    double warmMs = 1e9;
+    for (int i = 0; i < kRounds; ++i) {
+      timer.restart();
+      UninstallCatalog::applications();
+      warmMs = std::min(warmMs, double(timer.nsecsElapsed()) / 1e6);
+    }
+    // dpkg-query -S over the desktop entries of the system's application folders.
+    QStringList entries;
+    const UninstallLocations locations = UninstallLocations::current();
+    for (const QString& dir : locations.applicationDirs) {
+      if (dir.startsWith(locations.home + QLatin1Char('/'))) continue;
+      for (const QString& name : QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files))
+        entries << dir + QLatin1Char('/') + name;
+    }
+    double queryMs = 1e9;
+    for (int i = 0; i < kRounds && !entries.isEmpty(); ++i) {
+      QProcess query;
+      query.setProcessChannelMode(QProcess::MergedChannels);
+      timer.restart();
+      query.start(QStringLiteral("/usr/bin/dpkg-query"), QStringList{QStringLiteral("-S")} + entries);
+      query.waitForFinished(-1);
+      query.readAll();
+      queryMs = std::min(queryMs, double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("list %.1f ms cold, %.1f ms warm (%lld applications); dpkg-query -S over the same %lld entries "
+                "%.1f ms; warm/dpkg-query %.2f\n",
+                listMs, warmMs, static_cast<long long>(apps.size()), static_cast<long long>(entries.size()), queryMs,
+                entries.isEmpty() ? 0.0 : warmMs / queryMs);
     return 0;
   }
 

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // One package as dpkg's status file records it.
 struct DpkgPackage {
@@ -45,11 +49,23 @@ class DpkgDatabase {
   // This program's own package.
   static QString ownPackage();
   int packageCount() const { return int(m_packages.size()); }
+  // The paths a package's file list names (empty when it has none).
+  QStringList filesOf(const QString& name) const;
+  // The bytes of the regular files a package installed, for packages that do not record their
+  // installed size.
+  uint64_t sizeOfFiles(const QString& name) const;
 
   // Parses the text of a status file into the snapshot's package table.
   void parseStatus(const QByteArray& text);
 
  private:
+  void readLists(const QString& infoDir);
+
+  QString m_adminDir;
   QHash<QString, DpkgPackage> m_packages;
-  QHash<QByteArray, QString> m_owners;
+  // Every line of every file list, kept as read; the index points into them. Built once per
+  // change of dpkg's database, without a copy of each path.
+  std::vector<std::string> m_listTexts;
+  QStringList m_listOwners;  // package of each list text
+  std::unordered_map<std::string_view, int> m_owners;
 };

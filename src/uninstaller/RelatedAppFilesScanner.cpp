@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
@@ -176,12 +177,93 @@ QString RelatedAppFilesScanner::packageRefusal(const QStringList& packages, cons
   return reasons.join(QStringLiteral("; "));
 }
 
+namespace {
+
+// What the package manager's dry run said about one package row: the other packages its
+// removal takes, or why it cannot run.
+struct PackagePlan {
+  bool known = false;
+  QStringList extras;
+  QString failure;
+};
+
+// One dry run for every package row together. Each package it adds goes to the row whose package
+// it depends on (nearest first); one that depends on none of them goes to the first row.
+QHash<QString, PackagePlan> planPackages(const QStringList& requested, const DpkgDatabase& db) {
+  QHash<QString, PackagePlan> plans;
+  if (requested.isEmpty()) return plans;
+  const PackageRemoval::DryRun dry = PackageRemoval::dryRun(requested);
+  if (!dry.ok) {
+    // Asked one by one, the package manager says which of them it cannot remove.
+    if (requested.size() > 1) {
+      for (const QString& p : requested) plans.insert(p, planPackages({p}, db).value(p));
+      return plans;
+    }
+    plans[requested.first()] = PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1.").arg(requested.first())};
+    return plans;
+  }
+  for (const QString& p : requested) plans[p].known = true;
+  const QSet<QString> taken(dry.packages.cbegin(), dry.packages.cend());
+  for (const QString& extra : dry.packages) {
+    if (requested.contains(extra)) continue;
+    QString owner;
+    QList<QString> queue{extra};
+    QSet<QString> seen{extra};
+    for (qsizetype i = 0; i < queue.size() && owner.isEmpty(); ++i) {
+      const DpkgPackage* p = db.package(queue[i]);
+      if (!p) continue;
+      for (const QString& dep : p->depends) {
+        if (requested.contains(dep)) {
+          owner = dep;
+          break;
+        }
+        if (taken.contains(dep) && !seen.contains(dep)) {
+          seen.insert(dep);
+          queue << dep;
+        }
+      }
+    }
+    plans[owner.isEmpty() ? requested.first() : owner].extras << extra;
+  }
+  return plans;
+}
+
+AMAppGroup buildGroup(const AMAppItemPtr& app, const PackagePlan& plan, const UninstallLocations& locations,
+                      const DpkgDatabase& db);
+
+}  // namespace
+
 AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr& app) {
-  AMAppGroup group;
-  if (!app) return group;
-  group << app;
+  const QList<AMAppGroup> groups = relatedFilesToApplications({app});
+  return groups.isEmpty() ? AMAppGroup() : groups.first();
+}
+
+QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const QList<AMAppItemPtr>& apps) {
   const UninstallLocations locations = UninstallLocations::current();
   const auto db = DpkgDatabase::shared();
+  QStringList requested;
+  for (const AMAppItemPtr& app : apps)
+    if (app && app->kind == AppKind::DebianPackage && !app->packageName.isEmpty() &&
+        !requested.contains(app->packageName))
+      requested << app->packageName;
+  const QHash<QString, PackagePlan> plans = planPackages(requested, *db);
+  QList<AMAppItemPtr> present;
+  for (const AMAppItemPtr& app : apps)
+    if (app) present << app;
+  // The searches list folders and size what they find: side by side.
+  return QtConcurrent::blockingMapped<QList<AMAppGroup>>(present, [&](const AMAppItemPtr& app) {
+    return buildGroup(app, app->kind == AppKind::DebianPackage ? plans.value(app->packageName) : PackagePlan{},
+                      locations, *db);
+  });
+}
+
+namespace {
+
+AMAppGroup buildGroup(const AMAppItemPtr& app, const PackagePlan& plan, const UninstallLocations& locations,
+                      const DpkgDatabase& dbRef) {
+  AMAppGroup group;
+  group << app;
+  const DpkgDatabase* db = &dbRef;
   GroupBuilder builder(group, *db, locations.searchedFolders());
 
   // A user's shortcut to a program the system owns: the entry, the link it ran through when that
@@ -205,16 +287,15 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
   if (idKey.trimmed().isEmpty()) return group;
 
   if (app->kind == AppKind::DebianPackage && !app->packageName.isEmpty()) {
-    const PackageRemoval::DryRun dry = PackageRemoval::dryRun({app->packageName});
-    if (!dry.ok) {
+    if (!plan.failure.isEmpty()) {
+      app->refusal = plan.failure;
+    } else if (!plan.known) {
       app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
     } else {
-      const QString why = packageRefusal(dry.packages, *db);
-      if (!why.isEmpty())
-        app->refusal = QStringLiteral("Removing %1 is refused: %2.").arg(app->packageName, why);
+      const QString why = RelatedAppFilesScanner::packageRefusal(QStringList{app->packageName} + plan.extras, *db);
+      app->refusal = why.isEmpty() ? QString() : QStringLiteral("Removing %1 is refused: %2.").arg(app->packageName, why);
     }
-    for (const QString& other : dry.packages) {
-      if (other == app->packageName) continue;
+    for (const QString& other : plan.extras) {
       auto item = std::make_shared<AMAppItem>();
       item->kind = AppKind::DebianPackage;
       item->name = other;
@@ -224,7 +305,7 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
       item->isSystemAppStr = QStringLiteral("NO");
       if (const DpkgPackage* p = db->package(other)) {
         item->bundleVersion = p->version;
-        setSize(*item, p->installedSize);
+        setSize(*item, p->installedSize > 0 ? p->installedSize : db->sizeOfFiles(other));
       } else {
         setSize(*item, 0);
       }
@@ -280,3 +361,5 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
   builder.search(locations.downloadDir, keys, Place::UserFolder);  // downloads
   return group;
 }
+
+}  // namespace

@@ -33,6 +33,9 @@ class RelatedAppFilesScanner {
   // logs are searched only with the keys the system wrote, and their matches start unticked.
   static AMAppGroup relatedFilesToApplicationAtPath(const QString& path);
   static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& app);
+  // The groups of several applications, with one dry run of the package manager for all their
+  // packages together; each package it adds shows in the group of the package it depends on.
+  static QList<AMAppGroup> relatedFilesToApplications(const QList<AMAppItemPtr>& apps);
   // Why a removal that takes these packages is refused, or empty.
   static QString packageRefusal(const QStringList& packages, const DpkgDatabase& db);
 };

@@ -48,6 +48,18 @@ QString programPath(const QString& program, const UninstallLocations& locations,
   return {};
 }
 
+bool isExecutableProgram(const QString& program, const UninstallLocations& locations, bool userEntry) {
+  if (program.startsWith(QLatin1Char('/'))) return QFileInfo(program).isExecutable();
+  if (program.contains(QLatin1Char('/'))) return false;
+  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                   QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games"), QStringLiteral("/usr/sbin"),
+                   QStringLiteral("/sbin")};
+  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
+  for (const QString& dir : dirs)
+    if (QFileInfo(dir + QLatin1Char('/') + program).isExecutable()) return true;
+  return false;
+}
+
 // Programs that only start another one: the file name says nothing about the application.
 bool isLauncherProgram(const QString& name) {
   static const QStringList launchers{"flatpak", "env", "sh", "bash", "dash", "python", "python3", "perl", "java",
@@ -68,7 +80,8 @@ void fillPackage(AMAppItem& item, const QString& package, const DpkgDatabase& db
   item.bundleID = package;
   if (const DpkgPackage* p = db.package(package)) {
     item.bundleVersion = p->version;
-    setSize(item, p->installedSize);
+    // A package that does not record its installed size is sized by its files.
+    setSize(item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(package));
   }
   item.isSystemApp = db.isSystemPackage(package) || package == DpkgDatabase::ownPackage() || isOwnProgram(item.path);
 }
@@ -114,6 +127,17 @@ AMAppItemPtr resolveSystemEntry(AMAppItemPtr item, const DesktopEntry& entry, co
   const QString owner = db.owner(item->desktopEntry);
   if (!owner.isEmpty()) {
     fillPackage(*item, owner, db);
+    // An entry that a data package the system needs carries, for a program of a removable
+    // package that depends on it: the row offers the program's package.
+    if (db.isSystemPackage(owner) && owner != DpkgDatabase::ownPackage() && !item->programPath.isEmpty()) {
+      const QString canonical = QFileInfo(item->programPath).canonicalFilePath();
+      QString programOwner = canonical.isEmpty() ? QString() : db.owner(canonical);
+      if (programOwner.isEmpty()) programOwner = db.owner(item->programPath);
+      const DpkgPackage* p = db.package(programOwner);
+      if (p && p->installed() && programOwner != owner && p->depends.contains(owner) &&
+          db.removalRefusal(programOwner).isEmpty())
+        fillPackage(*item, programOwner, db);
+    }
     return item;
   }
   const FlatpakApps::Ref ref = FlatpakApps::refForEntry(item->desktopEntry, entry.flatpakId, locations);
@@ -199,7 +223,10 @@ AMAppItemPtr resolveUserEntry(AMAppItemPtr item, const DesktopEntry& entry, cons
 AMAppItemPtr resolveEntry(const QString& entryPath, const QString& id, const UninstallLocations& locations,
                           const DpkgDatabase& db) {
   const DesktopEntry entry = DesktopEntry::read(entryPath);
-  if (!entry.isVisibleApplication()) return nullptr;
+  if (!entry.isVisibleApplication() || !entry.isShownIn(locations.currentDesktops)) return nullptr;
+  const bool userEntry = UninstallFs::isBelow(entryPath, locations.home);
+  // A menu leaves out an entry whose TryExec program is not there.
+  if (!entry.tryExec.isEmpty() && !isExecutableProgram(entry.tryExec, locations, userEntry)) return nullptr;
   auto item = std::make_shared<AMAppItem>();
   item->path = entryPath;
   item->desktopEntry = entryPath;
@@ -208,7 +235,6 @@ AMAppItemPtr resolveEntry(const QString& entryPath, const QString& id, const Uni
   item->iconName = entry.icon;
   item->date = UninstallFs::creationDate(entryPath);
   item->isSystemAppStr = QStringLiteral("NO");
-  const bool userEntry = UninstallFs::isBelow(entryPath, locations.home);
   const QString program = entry.program();
   item->executableName = QFileInfo(program).fileName();
   if (isLauncherProgram(item->executableName)) item->executableName.clear();
@@ -330,10 +356,36 @@ QList<AMAppItemPtr> UninstallCatalog::applications(const ItemHandler& onItem, co
     if (cancelled(cancel)) return out;
     if (!systemIds.contains(f.id)) consider(f);
   }
+  // One row per package, named after its main entry: the one whose id or program is named
+  // after the package, else the first by id.
+  std::sort(system.begin(), system.end(), [](const Found& a, const Found& b) { return a.id < b.id; });
+  QHash<QString, AMAppItemPtr> packageRows;
+  auto rank = [](const AMAppItem& item) {
+    const QString id = item.systemDesktopId.section(QLatin1Char('.'), -1);
+    return item.systemDesktopId == item.packageName || id == item.packageName ? 0
+           : item.executableName == item.packageName                            ? 1
+                                                                                 : 2;
+  };
+  QList<AMAppItemPtr> systemRows;
   for (const Found& f : system) {
     if (cancelled(cancel)) return out;
-    consider(f);
+    AMAppItemPtr item = resolveEntry(f.path, f.id, locations, *db);
+    if (!item || item->isSystemApp || listedPaths.contains(item->path)) continue;
+    if (item->kind == AppKind::DebianPackage) {
+      auto it = packageRows.find(item->packageName);
+      if (it != packageRows.end()) {
+        if (rank(*item) < rank(**it)) {
+          systemRows[systemRows.indexOf(*it)] = item;
+          *it = item;
+        }
+        continue;
+      }
+      packageRows.insert(item->packageName, item);
+    }
+    listedPaths.insert(item->path);
+    systemRows << item;
   }
+  for (const AMAppItemPtr& item : systemRows) emitItem(out, item, onItem);
   for (const QString& root : locations.bundleRoots) {
     for (const QString& name : UninstallFs::listNames(root)) {
       if (cancelled(cancel)) return out;

@@ -75,6 +75,8 @@ UninstallLocations UninstallLocations::forHome(const QString& homeIn) {
   const QString home = QDir::cleanPath(homeIn);
   const QString share = home + QStringLiteral("/.local/share");
   l.home = home;
+  // Handed over from the user's session; under pkexec it may be missing, and then every entry shows.
+  l.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   l.flatpakInstallations = {{share + QStringLiteral("/flatpak"), QStringLiteral("user")},
                             {QStringLiteral("/var/lib/flatpak"), QStringLiteral("system")}};
   l.applicationDirs = {share + QStringLiteral("/applications"),

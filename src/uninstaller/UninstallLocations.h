@@ -17,6 +17,7 @@ struct UninstallLocations {
   };
 
   QString home;
+  QStringList currentDesktops;  // the user's XDG_CURRENT_DESKTOP, empty when unknown
   QStringList applicationDirs;  // desktop entry folders, the user's first
   QStringList standaloneRoots;  // where self-contained program folders and AppImages live
   QStringList bundleRoots;      // where ".app" folders live

@@ -89,15 +89,16 @@ QString name(const char* prefix, const char* role) {
 QString build(Fixture& fx, const Deb& d) {
   const QString tree = fx.root + "/deb-" + d.name;
   QByteArray control = "Package: " + d.name.toUtf8() + "\nVersion: " + d.version.toUtf8() +
-                       "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\nInstalled-Size: " +
-                       QByteArray::number(d.installedSizeKb) +
+                       "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>" +
+                       (d.installedSizeKb >= 0 ? "\nInstalled-Size: " + QByteArray::number(d.installedSizeKb) : QByteArray()) +
                        "\nPriority: " + d.priority.toUtf8() + "\nSection: misc\nDescription: uninstaller test package\n";
   if (!d.depends.isEmpty()) control += "Depends: " + d.depends.toUtf8() + "\n";
   fx.write(tree + "/DEBIAN/control", control);
   const QString entryName = d.entryName.isEmpty() ? d.name : d.entryName;
-  fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",
-           "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=/usr/share/" + d.name.toUtf8() +
-               "/run\n");
+  if (d.entry)
+    fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",
+           "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=" +
+               (d.exec.isEmpty() ? "/usr/share/" + d.name.toUtf8() + "/run" : d.exec.toUtf8()) + "\n");
   fx.write(tree + "/usr/share/" + d.name + "/run", "#!/bin/sh\n");
   for (const auto& [path, bytes] : d.files) fx.write(tree + path, bytes);
   const QString deb = fx.root + "/" + d.name + ".deb";

@@ -45,10 +45,12 @@ QString name(const char* prefix, const char* role);
 struct Deb {
   QString name;
   QString version = QStringLiteral("1.0-1");
-  int installedSizeKb = 12;
+  int installedSizeKb = 12;  // below 0: no Installed-Size field
   QString entryName;  // the desktop entry's Name; the package name when empty
   QString depends;
   QString priority = QStringLiteral("optional");
+  QString exec;  // the entry's Exec; the package's own program when empty
+  bool entry = true;  // with a desktop entry of its own
   // Further files the package installs: absolute path and content.
   QList<QPair<QString, QByteArray>> files;
 };

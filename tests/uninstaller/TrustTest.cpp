@@ -244,3 +244,75 @@ TEST_F(TrustWithPackage, MachineFoldersOnlyByThePackagesName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list is what the user's menu shows, one row per package.
+TEST(Menu, ListIsTheMenuWithOneRowPerPackage) {
+  Fixture fx("menu");
+  const QString multi = TestPackages::name("menu", "multi");
+  const QString data = TestPackages::name("menu", "data");
+  const QString prog = TestPackages::name("menu", "prog");
+  const QString bare = TestPackages::name("menu", "bare");
+  TestPackages::PurgeGuard guard{{multi, prog, data, bare}};
+  const QByteArray second = "[Desktop Entry]\nType=Application\nName=Multi Second\nExec=/usr/share/" +
+                            multi.toUtf8() + "/run --second\n";
+  TestPackages::Deb multiDeb{multi, QStringLiteral("1.0-1"), 12, QStringLiteral("Multi")};
+  multiDeb.files = {{"/usr/share/applications/" + multi + "-second.desktop", second},
+                    {"/usr/share/applications/" + multi + "-third.desktop",
+                     QByteArray(second).replace("Second", "Third")}};
+  // An entry of a data package the system needs, for the program of a package that depends on it.
+  TestPackages::Deb dataDeb{data, QStringLiteral("1.0-1"), 12, QStringLiteral("Data Editor")};
+  dataDeb.priority = QStringLiteral("important");
+  dataDeb.exec = "/usr/share/" + prog + "/run";
+  TestPackages::Deb progDeb{prog, QStringLiteral("1.0-1"), 12, {}, data};
+  progDeb.entry = false;
+  TestPackages::Deb bareDeb{bare, QStringLiteral("1.0-1"), -1, QStringLiteral("Bare")};
+  bareDeb.files = {{"/usr/share/" + bare + "/payload", QByteArray(5000, 'p')}};
+  QStringList debs;
+  for (const TestPackages::Deb& d : {multiDeb, dataDeb, progDeb, bareDeb}) debs << TestPackages::build(fx, d);
+  ASSERT_FALSE(debs.contains(QString()));
+  ASSERT_TRUE(TestPackages::install(debs));
+
+  const QString apps = fx.home + "/.local/share/applications";
+  fx.write(fx.home + "/.local/bin/tool", "#!/bin/sh\n");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", fx.home + "/.local/bin/tool"}));
+  const QByteArray tool = "[Desktop Entry]\nType=Application\nExec=" + fx.home.toUtf8() + "/.local/bin/tool\n";
+  fx.write(apps + "/tryexec-missing.desktop", tool + "Name=TryExec Missing\nTryExec=/nonexistent/tool\n");
+  fx.write(apps + "/tryexec-there.desktop", tool + "Name=TryExec There\nTryExec=" + fx.home.toUtf8() + "/.local/bin/tool\n");
+  fx.write(apps + "/only-kde.desktop", tool + "Name=Only KDE\nOnlyShowIn=KDE;\n");
+  fx.write(apps + "/only-gnome.desktop", tool + "Name=Only GNOME\nOnlyShowIn=XFCE;GNOME;\n");
+  fx.write(apps + "/not-gnome.desktop", tool + "Name=Not GNOME\nNotShowIn=GNOME;\n");
+  // The user's own copy of the package's main entry changes nothing about the row.
+  fx.write(apps + "/" + multi + ".desktop", tool + "Name=Renamed By User\n");
+  fx.locations.applicationDirs = {apps, QStringLiteral("/usr/share/applications")};
+  fx.locations.currentDesktops = {"ubuntu", "GNOME"};
+  UninstallLocations::setForTesting(fx.locations);
+
+  QHash<QString, QList<AMAppItemPtr>> byName;
+  QHash<QString, QList<AMAppItemPtr>> byPackage;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications()) {
+    byName[item->name] << item;
+    if (!item->packageName.isEmpty()) byPackage[item->packageName] << item;
+  }
+  for (const char* shown : {"TryExec There", "Only GNOME"}) EXPECT_TRUE(byName.contains(shown)) << shown;
+  for (const char* hidden : {"TryExec Missing", "Only KDE", "Not GNOME", "Renamed By User"})
+    EXPECT_FALSE(byName.contains(hidden)) << hidden;
+  ASSERT_EQ(byPackage[multi].size(), 1);
+  EXPECT_EQ(byPackage[multi][0]->name, "Multi");
+  EXPECT_EQ(byPackage[multi][0]->kind, AppKind::DebianPackage);
+  EXPECT_FALSE(byPackage.contains(data));
+  ASSERT_EQ(byPackage[prog].size(), 1);
+  EXPECT_EQ(byPackage[prog][0]->name, "Data Editor");
+  ASSERT_EQ(byPackage[bare].size(), 1);
+  EXPECT_GE(byPackage[bare][0]->sizeBytes, 5000u);
+
+  // Unknown desktop: every entry shows.
+  fx.locations.currentDesktops.clear();
+  UninstallLocations::setForTesting(fx.locations);
+  QStringList names;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications()) names << item->name;
+  for (const char* shown : {"Only KDE", "Not GNOME"}) EXPECT_TRUE(names.contains(shown)) << shown;
+}
+
+}  // namespace
