@@ -51,7 +51,7 @@ struct PackageRun {
 // One package-manager run for every package of the list, refused when its dry run would take
 // anything the list does not name or anything the system or this program needs. Judged per
 // package by dpkg.
-PackageRun removePackages(const QStringList& packages) {
+PackageRun removePackages(const QStringList& packages, const PackageRemoval::Progress& progress) {
   PackageRun run;
   for (const QString& p : packages) run.removed.insert(p, false);
   if (packages.isEmpty()) return run;
@@ -73,7 +73,7 @@ PackageRun removePackages(const QStringList& packages) {
     qWarning().noquote() << "Package removal refused:" << packages.join(QLatin1Char(' ')) << run.failure;
     return run;
   }
-  const CommandResult r = PackageRemoval::remove(packages);
+  const CommandResult r = PackageRemoval::remove(packages, progress);
   if (!r.ok) qWarning().noquote() << r.report();
   bool all = true;
   for (const QString& p : packages) all = (run.removed[p] = PackageRemoval::isRemoved(p)) && all;
@@ -97,7 +97,8 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
     for (const auto& item : g)
       if (item && item->kind == AppKind::DebianPackage && !packages.contains(item->packageName))
         packages << item->packageName;
-  const PackageRun packageRun = removePackages(packages);
+  const PackageRun packageRun =
+      removePackages(packages, [this](const QString& package, int percent) { reportPackageProgress(package, percent); });
 
   // One item: true when it is gone; why not in *why.
   auto removeOne = [&](const AMAppItemPtr& item, QString* why) -> bool {
@@ -196,6 +197,16 @@ void AsMDeleteExecutor::report(const AMAppItemPtr& item, bool ok, bool freedNoth
           self->m_delegate->deleteRelatedFile(item);
         else
           self->m_delegate->deleteRelatedFileFail(item);
+      },
+      Qt::QueuedConnection);
+}
+
+void AsMDeleteExecutor::reportPackageProgress(const QString& package, int percent) {
+  QPointer<AsMDeleteExecutor> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, package, percent] {
+        if (self && self->m_delegate) self->m_delegate->packageProgress(package, percent);
       },
       Qt::QueuedConnection);
 }

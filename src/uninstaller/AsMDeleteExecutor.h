@@ -16,6 +16,11 @@ class AsMDeleteExecutorDelegate {
   virtual void deleteRelatedFile(const AMAppItemPtr& item) { (void)item; }
   virtual void deleteRelatedFileFail(const AMAppItemPtr& item) { (void)item; }
   virtual void deleteFinished() {}
+  // The package manager is removing package; percent of its whole run.
+  virtual void packageProgress(const QString& package, int percent) {
+    (void)package;
+    (void)percent;
+  }
 };
 
 // Removes groups off the calling thread: packages through the package manager (one run for all
@@ -59,6 +64,7 @@ class AsMDeleteExecutor : public QObject {
   void run(QList<AMAppGroup> groups);
   void report(const AMAppItemPtr& item, bool ok, bool freedNothing, const QString& why);
   void reportFinished();
+  void reportPackageProgress(const QString& package, int percent);
 
   QList<AMAppItemPtr> trashFiles;
   bool isValidAuth = false;

@@ -141,6 +141,7 @@ void MakeSureUninstallViewController::doRemove() {
   finished_ = false;
   ended_ = false;
   deleted_.clear();
+  stayed_.clear();
   if (selectedRelatedFiles_.isEmpty()) {
     running_ = false;
     return;
@@ -157,6 +158,9 @@ void MakeSureUninstallViewController::showProgress() {
   deleteCount_ = 0;
   totalSize_ = 0;
   allSelectCount_ = int(selectedRelatedFiles_.size());
+  packageItems_ = 0;
+  for (const AMAppItemPtr& item : selectedRelatedFiles_)
+    if (item->kind == AppKind::DebianPackage) ++packageItems_;
   auto* pvc = new UninstallProgressViewController;
   pvc->setDelegate(this);
   uninstallPVC_ = pvc;
@@ -176,11 +180,23 @@ void MakeSureUninstallViewController::report(const AMAppItemPtr& item, bool ok) 
     totalSize_ += CommUti::volSpaceFromString(item->size);
   } else {
     isFail_ = true;
+    const QString what = item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak
+                             ? UninstallGroupsModel::packageText(*item)
+                             : item->path;
+    stayed_ << what + QStringLiteral(": ") + (item->failure.isEmpty() ? QStringLiteral("not removed") : item->failure);
   }
-  lastPath_ = item->path;
+  lastPath_ = item->path.isEmpty() ? item->packageName : item->path;
   // The end shows only with the executor's own end report.
   const int percent = allSelectCount_ > 0 ? qMin(99, deleteCount_ * 100 / allSelectCount_) : 99;
-  if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, item->path);
+  if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, lastPath_);
+}
+
+void MakeSureUninstallViewController::packageProgress(const QString& package, int percent) {
+  if (!running_ || finished_ || !uninstallPVC_ || allSelectCount_ <= 0) return;
+  // The package run is the share of the bar its items have, moving as the package manager goes.
+  const int share = packageItems_ * 100 / allSelectCount_;
+  uninstallPVC_->changeProgressValue(qMin(99, share * percent / 100),
+                                     QStringLiteral("Removing %1").arg(package));
 }
 
 void MakeSureUninstallViewController::deleteRelatedFile(const AMAppItemPtr& item) { report(item, true); }
@@ -191,14 +207,19 @@ void MakeSureUninstallViewController::deleteFinished() {
   if (!running_ || finished_) return;
   finished_ = true;
   // An item the executor never reported did not go either.
-  if (deleteCount_ < allSelectCount_) isFail_ = true;
+  if (deleteCount_ < allSelectCount_) {
+    isFail_ = true;
+    stayed_ << QStringLiteral("%1 more: the removal ended before them").arg(allSelectCount_ - deleteCount_);
+  }
   if (!uninstallPVC_) {
     uninstallEnd();
     return;
   }
   const QString freed = CommUti::convertVolSpace(totalSize_);
-  if (isFail_)
+  if (isFail_) {
     uninstallPVC_->changeFailLabel(freed);
+    uninstallPVC_->setStayed(stayed_);
+  }
   else
     uninstallPVC_->changeLabel(freed);
   uninstallPVC_->changeProgressValue(100, lastPath_);

@@ -62,6 +62,9 @@ class MakeSureUninstallViewController : public QObject,
   void deleteRelatedFile(const AMAppItemPtr& item) override;
   void deleteRelatedFileFail(const AMAppItemPtr& item) override;
   void deleteFinished() override;
+  void packageProgress(const QString& package, int percent) override;
+  // What stayed after the run, one line each: the item and why.
+  const QStringList& stayed() const { return stayed_; }
 
   // State, for the screen and tests.
   bool isRunning() const { return running_; }
@@ -101,6 +104,8 @@ class MakeSureUninstallViewController : public QObject,
   QList<AMAppGroup> selectedGroups_;
   QList<AMAppItemPtr> deleted_;
   QString lastPath_;
+  QStringList stayed_;
+  int packageItems_ = 0;
   int allSelectCount_ = 0;
   int deleteCount_ = 0;
   uint64_t totalSize_ = 0;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,29 +107,48 @@ class UninstallEndToEnd : public ::testing::Test {
 TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   Fixture fx("screen-e2e");
   const QString pkg = packageName("app");
-  PurgeGuard guard{{pkg}};
+  const QString dep = packageName("dep");
+  PurgeGuard guard{{dep, pkg}};
   const QString deb = buildDeb(fx, pkg);
+  const QString depDeb = buildDeb(fx, dep, pkg);
   ASSERT_FALSE(deb.isEmpty());
-  ASSERT_TRUE(install({deb}));
+  ASSERT_FALSE(depDeb.isEmpty());
+  ASSERT_TRUE(install({deb, depDeb}));
   writeAppImage(fx);
   const QString h = fx.home;
   const qint64 entry = QFileInfo(h + "/.local/share/applications/appimagekit-tool.desktop").size();
 
-  Uninstall run({"/usr/share/applications/" + pkg + ".desktop"});
+  Uninstall run({"/usr/share/applications/" + pkg + ".desktop", "/usr/share/applications/" + dep + ".desktop"});
   ASSERT_TRUE(run.row("Tool"));
   ASSERT_TRUE(run.row(pkg));
+  ASSERT_TRUE(run.row(dep));
   run.tick("Tool");
   run.tick(pkg);
-  UninstallProgressViewController* pvc = run.uninstall({h + "/.config/tool.conf"}, {});
+  UninstallProgressViewController* pvc = run.uninstall({h + "/.config/tool.conf"}, {}, [&](MakeSureUninstallViewController& sure) {
+    // The sheet says what will happen: the package with its version, the package that goes with
+    // it, and related items of one name told apart by their full paths.
+    QStringList titles;
+    UninstallGroupsModel* m = sure.model();
+    for (int g = 0; g < m->rowCount(); ++g) {
+      const QModelIndex group = m->index(g, UninstallGroupsModel::kName);
+      titles << m->data(group, UninstallGroupsModel::kTitleRole).toString();
+      for (int e = 0; e < m->rowCount(m->index(g, 0)); ++e)
+        titles << m->data(m->index(e, UninstallGroupsModel::kName, m->index(g, 0)), UninstallGroupsModel::kTitleRole)
+                      .toString();
+    }
+    for (const QString& t : {pkg + " (" + pkg + " 2.0-1)", dep + " 2.0-1 \u2014 removed with " + pkg,
+                             h + "/.config/Tool", h + "/.cache/Tool"})
+      EXPECT_TRUE(titles.contains(t)) << t.toStdString() << " in " << titles.join(" | ").toStdString();
+  });
   ASSERT_TRUE(pvc);
   EXPECT_FALSE(pvc->isFailed());
   const QString message = pvc->messageLabel()->text();
   EXPECT_TRUE(message.startsWith("ZQ Orvelle has successfully removed")) << message.toStdString();
   EXPECT_FALSE(message.contains("MB MB"));
-  // Freed: the AppImage with its desktop entry, its two ticked related files and the package's
-  // installed size.
+  // Freed: the AppImage with its desktop entry, its two ticked related files and both packages'
+  // installed sizes.
   EXPECT_GT(entry, 0);
-  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 20 * 1024 + entry));
+  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 2 * 20 * 1024 + entry));
   EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed))) << message.toStdString();
 
   // Until the sheet is closed the removal counts as running: no second one starts.
@@ -144,6 +164,11 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
   EXPECT_FALSE(run.row("Tool"));
   EXPECT_FALSE(run.row(pkg));
+  // The list is read again: the package that went along leaves it too.
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isScan(); }));
+  EXPECT_FALSE(run.row(pkg));
+  EXPECT_FALSE(run.row(dep));
+  EXPECT_TRUE(PackageRemoval::isRemoved(dep));
   EXPECT_FALSE(fx.exists(h + "/Applications/Tool-3.AppImage"));
   EXPECT_FALSE(fx.exists(h + "/.config/Tool"));
   EXPECT_FALSE(fx.exists(h + "/.cache/Tool"));
@@ -179,6 +204,11 @@ TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
   });
   ASSERT_TRUE(pvc);
   EXPECT_TRUE(pvc->isFailed());
+  // The end lists what stayed and why: the cache folder with the mount inside it.
+  EXPECT_FALSE(pvc->stayedView()->isHidden());
+  const QString stayed = pvc->stayedView()->toPlainText();
+  EXPECT_TRUE(stayed.startsWith(fx.home + "/.cache/Tool: ")) << stayed.toStdString();
+  EXPECT_TRUE(stayed.contains("mount")) << stayed.toStdString();
   pvc->okButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));

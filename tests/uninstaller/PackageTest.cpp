@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 void ensureApp() {
@@ -49,6 +51,12 @@ struct Recorder : AsMDeleteExecutorDelegate {
     if (finished) ++reportsAfterEnd;
   }
   void deleteFinished() override { finished = true; }
+  QList<int> percents;
+  QStringList progressPackages;
+  void packageProgress(const QString& package, int percent) override {
+    progressPackages << package;
+    percents << percent;
+  }
 };
 
 void runExecutor(const QList<AMAppGroup>& groups, Recorder& rec) {
@@ -69,6 +77,13 @@ TEST(Packages, DryRunParsingAndNames) {
   EXPECT_FALSE(PackageRemoval::isValidPackageName("-o"));
   EXPECT_FALSE(PackageRemoval::isValidPackageName("foo;rm"));
   EXPECT_FALSE(PackageRemoval::dryRun({"--help"}).ok);
+  QString package;
+  int percent = -1;
+  EXPECT_TRUE(PackageRemoval::parseStatusLine("pmstatus:foo:42.8571:Removing foo (amd64)", &package, &percent));
+  EXPECT_EQ(package, "foo");
+  EXPECT_EQ(percent, 42);
+  for (const char* other : {"dlstatus:1:0:x", "pmstatus:foo", "pmstatus:foo:abc:x", "Removing foo (1.0) ..."})
+    EXPECT_FALSE(PackageRemoval::parseStatusLine(other, &package, &percent)) << other;
   EXPECT_TRUE(DpkgDatabase::shared()->isSystemPackage("dpkg"));
 }
 
@@ -104,6 +119,11 @@ TEST(Packages, RealPackageListedAndRemovedWithItsFiles) {
   EXPECT_TRUE(rec.finished);
   EXPECT_EQ(rec.reportsAfterEnd, 0);
   EXPECT_EQ(rec.freed, 12u * 1024 + 2000u);
+  // The package manager's own progress came through while it ran, for this package, onward.
+  ASSERT_FALSE(rec.percents.isEmpty());
+  EXPECT_TRUE(rec.progressPackages.contains(name));
+  EXPECT_TRUE(std::is_sorted(rec.percents.cbegin(), rec.percents.cend()));
+  EXPECT_GT(rec.percents.last(), 0);
   EXPECT_TRUE(PackageRemoval::isRemoved(name));
   EXPECT_FALSE(fx.exists(fx.home + "/.config/" + name));
   EXPECT_FALSE(fx.exists(entry));
