@@ -1,9 +1,11 @@
-// uninstall_scan [--home DIR] [--related NAME]
+// uninstall_scan [--home DIR] [--related NAME] [--sheet]
 // Without --related: one line per application (kind, id, version, size in bytes, name, path,
 // tab-separated), then the times of a first (cold) and a second (warm) listing side by side with
 // `dpkg-query -S` over the same desktop entries (the system's entries the list resolves), and
 // their ratio. With --related: the related files of the application with that name or id, one
-// path per line, in search order, then the times of the list and of the search.
+// path per line, in search order, then the times of the list and of the search. With --sheet: the
+// time from the click to the sheet's content when every listed application is ticked (one dry
+// run of the package manager for all packages, the related-file searches side by side).
 #include "AMAppItem.h"
 #include "DpkgDatabase.h"
 #include "RelatedAppFilesScanner.h"
@@ -45,14 +47,17 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString home;
   QString related;
+  bool sheet = false;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
       home = args[++i];
+    } else if (args[i] == QLatin1String("--sheet")) {
+      sheet = true;
     } else if (args[i] == QLatin1String("--related") && i + 1 < args.size()) {
       related = args[++i];
     } else {
-      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME]\n");
+      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME] [--sheet]\n");
       return 2;
     }
   }
@@ -67,6 +72,19 @@ int main(int argc, char** argv) {
   const QList<AMAppItemPtr> apps = UninstallCatalog::applications();
   const double listMs = double(timer.nsecsElapsed()) / 1e6;
 
+  if (sheet) {
+    timer.restart();
+    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(apps);
+    qsizetype items = 0, packages = 0;
+    for (const AMAppGroup& g : groups) {
+      items += g.size();
+      for (const auto& i : g) packages += i->kind == AppKind::DebianPackage ? 1 : 0;
+    }
+    std::printf("sheet for %lld ticked applications (%lld packages, %lld items): %.1f ms\n",
+                static_cast<long long>(apps.size()), static_cast<long long>(packages), static_cast<long long>(items),
+                double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+  }
   if (related.isEmpty()) {
     for (const auto& a : apps)
       std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), clean(a->bundleID).constData(),

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -228,8 +229,8 @@ QHash<QString, PackagePlan> planPackages(const QStringList& requested, const Dpk
   return plans;
 }
 
-AMAppGroup buildGroup(const AMAppItemPtr& app, const PackagePlan& plan, const UninstallLocations& locations,
-                      const DpkgDatabase& db);
+AMAppGroup buildGroup(const AMAppItemPtr& app, const UninstallLocations& locations, const DpkgDatabase& db);
+void applyPlan(AMAppGroup& group, const PackagePlan& plan, const DpkgDatabase& db);
 
 }  // namespace
 
@@ -246,21 +247,55 @@ QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const QList
     if (app && app->kind == AppKind::DebianPackage && !app->packageName.isEmpty() &&
         !requested.contains(app->packageName))
       requested << app->packageName;
-  const QHash<QString, PackagePlan> plans = planPackages(requested, *db);
+  // The package manager's dry run takes a while: the searches run meanwhile, side by side.
+  QFuture<QHash<QString, PackagePlan>> plansFuture =
+      QtConcurrent::run([requested, db] { return planPackages(requested, *db); });
   QList<AMAppItemPtr> present;
   for (const AMAppItemPtr& app : apps)
     if (app) present << app;
-  // The searches list folders and size what they find: side by side.
-  return QtConcurrent::blockingMapped<QList<AMAppGroup>>(present, [&](const AMAppItemPtr& app) {
-    return buildGroup(app, app->kind == AppKind::DebianPackage ? plans.value(app->packageName) : PackagePlan{},
-                      locations, *db);
-  });
+  QList<AMAppGroup> groups = QtConcurrent::blockingMapped<QList<AMAppGroup>>(
+      present, [&](const AMAppItemPtr& app) { return buildGroup(app, locations, *db); });
+  const QHash<QString, PackagePlan> plans = plansFuture.result();
+  for (AMAppGroup& g : groups)
+    if (g.first()->kind == AppKind::DebianPackage && !g.first()->packageName.isEmpty())
+      applyPlan(g, plans.value(g.first()->packageName), *db);
+  return groups;
 }
 
 namespace {
 
-AMAppGroup buildGroup(const AMAppItemPtr& app, const PackagePlan& plan, const UninstallLocations& locations,
-                      const DpkgDatabase& dbRef) {
+// The package manager's verdict on a package row: why it is refused, and the packages it takes
+// along, right after the application.
+void applyPlan(AMAppGroup& group, const PackagePlan& plan, const DpkgDatabase& db) {
+  const AMAppItemPtr& app = group.first();
+  if (!plan.failure.isEmpty()) {
+    app->refusal = plan.failure;
+  } else if (!plan.known) {
+    app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
+  } else {
+    const QString why = RelatedAppFilesScanner::packageRefusal(QStringList{app->packageName} + plan.extras, db);
+    app->refusal = why.isEmpty() ? QString() : QStringLiteral("Removing %1 is refused: %2.").arg(app->packageName, why);
+  }
+  qsizetype at = 1;
+  for (const QString& other : plan.extras) {
+    auto item = std::make_shared<AMAppItem>();
+    item->kind = AppKind::DebianPackage;
+    item->name = other;
+    item->bundleID = other;
+    item->packageName = other;
+    item->removedWith = app->name;
+    item->isSystemAppStr = QStringLiteral("NO");
+    if (const DpkgPackage* p = db.package(other)) {
+      item->bundleVersion = p->version;
+      setSize(*item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(other));
+    } else {
+      setSize(*item, 0);
+    }
+    group.insert(at++, item);
+  }
+}
+
+AMAppGroup buildGroup(const AMAppItemPtr& app, const UninstallLocations& locations, const DpkgDatabase& dbRef) {
   AMAppGroup group;
   group << app;
   const DpkgDatabase* db = &dbRef;
@@ -286,32 +321,6 @@ AMAppGroup buildGroup(const AMAppItemPtr& app, const PackagePlan& plan, const Un
   const QString idKey = app->bundleID;
   if (idKey.trimmed().isEmpty()) return group;
 
-  if (app->kind == AppKind::DebianPackage && !app->packageName.isEmpty()) {
-    if (!plan.failure.isEmpty()) {
-      app->refusal = plan.failure;
-    } else if (!plan.known) {
-      app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
-    } else {
-      const QString why = RelatedAppFilesScanner::packageRefusal(QStringList{app->packageName} + plan.extras, *db);
-      app->refusal = why.isEmpty() ? QString() : QStringLiteral("Removing %1 is refused: %2.").arg(app->packageName, why);
-    }
-    for (const QString& other : plan.extras) {
-      auto item = std::make_shared<AMAppItem>();
-      item->kind = AppKind::DebianPackage;
-      item->name = other;
-      item->bundleID = other;
-      item->packageName = other;
-      item->removedWith = app->name;
-      item->isSystemAppStr = QStringLiteral("NO");
-      if (const DpkgPackage* p = db->package(other)) {
-        item->bundleVersion = p->version;
-        setSize(*item, p->installedSize > 0 ? p->installedSize : db->sizeOfFiles(other));
-      } else {
-        setSize(*item, 0);
-      }
-      builder.addItem(item);
-    }
-  }
   // What leaves with a program the safe remover takes: its own menu entry and icons.
   if (!app->desktopEntry.isEmpty() && app->desktopEntry != app->path &&
       UninstallFs::isBelow(app->desktopEntry, locations.home))

@@ -122,6 +122,9 @@ TEST(UninstallerGallery, Pages) {
       pvc->changeProgressValue(100, home + "/.cache/gimp");
     } else if (end == 2) {
       pvc->changeFailLabel(QStringLiteral("156.20 MB"));
+      pvc->setStayed({home + "/.cache/gimp: " + home + "/.cache/gimp/mnt: a mount point is never removed",
+                      "vlc 3.0.20-0+deb12u1: refused: it would also remove vlc-plugin-base, which was not ticked",
+                      home + "/.config/GIMP: kept because GIMP was not removed"});
       pvc->changeProgressValue(100, home + "/.cache/gimp");
     }
     settle(*ph);
