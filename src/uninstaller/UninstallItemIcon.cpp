@@ -1,5 +1,9 @@
 #include "UninstallItemIcon.h"
 
+#include "UninstallFs.h"
+#include "UninstallLocations.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -20,7 +24,10 @@ QIcon lookUp(const AMAppItem& item) {
   const QString name = item.iconName.trimmed();
   if (!name.isEmpty()) {
     if (name.startsWith(QLatin1Char('/'))) {
-      if (readableImageFile(name)) {
+      // A user's own entry shows only an image of the user's own home.
+      const QString home = UninstallLocations::current().home;
+      const bool allowed = item.fromSystem || UninstallFs::isBelow(QDir::cleanPath(name), home);
+      if (allowed && readableImageFile(name)) {
         QIcon icon(name);
         if (!icon.isNull()) return icon;
       }

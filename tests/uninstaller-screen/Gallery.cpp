@@ -11,6 +11,7 @@
 #include "UninstallViewController.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QDeadlineTimer>
 #include <functional>
 #include <QTest>
@@ -31,6 +32,7 @@ AMAppItemPtr item(const QString& name, const QString& id, const QString& version
   if (kind == AppKind::DebianPackage) i->packageName = id;
   i->path = path.isEmpty() ? "/usr/share/applications/" + id + ".desktop" : path;
   i->iconName = QStringLiteral(ORVELLE_TEST_DATA "/../../resources/images/app_logo.svg");
+  i->fromSystem = true;
   return i;
 }
 
@@ -60,7 +62,10 @@ TEST(UninstallerGallery, Pages) {
            : i->name == "Krita" ? QStringLiteral("212.40 MB")
                                 : QStringLiteral("31.05 MB");
   };
-  s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
+  s.relatedFiles = [](const AMAppItemPtr& i) {
+    QThread::msleep(400);  // long enough to show the busy sign
+    return AMAppGroup{i};
+  };
   s.openUrl = [](const QUrl&) { return true; };
   UninstallViewController screen(nullptr, s);
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isScan(); }));
@@ -71,6 +76,12 @@ TEST(UninstallerGallery, Pages) {
   screen.shouldSelectRow(2);
   QTest::qWait(80);
   save(screen, "tab-applications.png");
+  screen.uninstallAppButtonAction();
+  QTest::qWait(150);
+  save(screen, "busy.png");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isPreparing(); }));
+  ASSERT_TRUE(screen.makeSureUninstallVC());
+  screen.makeSureUninstallVC()->clickedCancelBtn();
   screen.typeSegment()->tab(1)->click();
   QTest::qWait(80);
   save(screen, "tab-widgets.png");
@@ -82,6 +93,10 @@ TEST(UninstallerGallery, Pages) {
   screen.searchTextFiled()->setText("in");
   QTest::qWait(80);
   save(screen, "search.png");
+  screen.searchTextFiled()->setText("zzz");
+  QTest::qWait(80);
+  save(screen, "search-empty.png");
+  screen.searchTextFiled()->setText("in");
   screen.sortButtonAction();
   QTest::qWait(80);
   save(screen, "sort-popup.png");

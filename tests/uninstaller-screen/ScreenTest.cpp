@@ -194,7 +194,13 @@ TEST(UninstallScreen, TheTrashIconTakesTheClickedRowAndASystemAppIsNeverListed) 
   s.vc->didClickTableColumn(UninstallListModel::kSize);
   const AMAppItemPtr clicked = s.vc->showListArr()[1];
   s.vc->oneAppRemove(1);
+  // A busy sign from the click until the sheet shows.
+  EXPECT_TRUE(s.vc->isPreparing());
+  EXPECT_FALSE(s.vc->busyLabel()->isHidden());
+  EXPECT_TRUE(s.vc->selectCountLabel()->isHidden());
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isPreparing(); }));
+  EXPECT_TRUE(s.vc->busyLabel()->isHidden());
+  EXPECT_FALSE(s.vc->selectCountLabel()->isHidden());
   ASSERT_TRUE(s.vc->makeSureUninstallVC());
   ASSERT_EQ(s.vc->makeSureUninstallVC()->model()->groups().size(), 1);
   EXPECT_EQ(s.vc->makeSureUninstallVC()->model()->groups()[0][0], clicked);
