@@ -110,16 +110,27 @@ QString build(Fixture& fx, const Deb& d) {
   return deb;
 }
 
+// dpkg itself first: the test packages depend only on each other, and dpkg builds no package
+// cache for each call. When another program holds its lock, the package manager waits for it.
 bool install(const QStringList& debs) {
   QByteArray out;
-  const bool ok =
-      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  const bool ok = runTool("/usr/bin/dpkg", QStringList{"-i"} + debs, &out) ||
+                  runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
   if (!ok) ADD_FAILURE() << out.constData();
   return ok;
 }
 
 PurgeGuard::~PurgeGuard() {
-  runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
+  QStringList installed;
+  for (const QString& p : packages) {
+    QByteArray out;
+    if (runTool("/usr/bin/dpkg-query", {"-W", "-f=${db:Status-Status}", p}, &out) && !out.trimmed().isEmpty() &&
+        out.trimmed() != "not-installed")
+      installed << p;
+  }
+  if (installed.isEmpty()) return;
+  if (!runTool("/usr/bin/dpkg", QStringList{"--purge"} + installed))
+    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + installed);
 }
 
 }  // namespace TestPackages

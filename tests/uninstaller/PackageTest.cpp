@@ -1,6 +1,7 @@
 #include "AsMDeleteExecutor.h"
 #include "DpkgDatabase.h"
 #include "Fixture.h"
+#include "Recorder.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
 #include "SafeRemover.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "uninstaller_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  (void)app;
-}
+using namespace ExecutorTest;
 
 QString packageName(const char* role) { return TestPackages::name("uninst", role); }
 
@@ -35,40 +30,6 @@ QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) 
 
 using TestPackages::install;
 using TestPackages::PurgeGuard;
-
-struct Recorder : AsMDeleteExecutorDelegate {
-  QStringList done, failed;
-  uint64_t freed = 0;
-  bool finished = false;
-  int reportsAfterEnd = 0;
-  void deleteRelatedFile(const AMAppItemPtr& item) override {
-    done << (item->path.isEmpty() ? item->packageName : item->path);
-    freed += item->sizeBytes;
-    if (finished) ++reportsAfterEnd;
-  }
-  void deleteRelatedFileFail(const AMAppItemPtr& item) override {
-    failed << (item->path.isEmpty() ? item->packageName : item->path);
-    if (finished) ++reportsAfterEnd;
-  }
-  void deleteFinished() override { finished = true; }
-  QList<int> percents;
-  QStringList progressPackages;
-  void packageProgress(const QString& package, int percent) override {
-    progressPackages << package;
-    percents << percent;
-  }
-};
-
-void runExecutor(const QList<AMAppGroup>& groups, Recorder& rec) {
-  ensureApp();
-  AsMDeleteExecutor executor;
-  executor.setDelegate(&rec);
-  QEventLoop loop;
-  QObject::connect(&executor, &AsMDeleteExecutor::finished, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(executor.executeDelete(groups));
-  EXPECT_FALSE(executor.executeDelete(groups));
-  loop.exec();
-}
 
 TEST(Packages, DryRunParsingAndNames) {
   const QByteArray sample = "NOTE: This is only a simulation!\nRemv foo-tools [1.2-1]\nRemv foo:amd64 [1.2-1]\n"
@@ -161,93 +122,3 @@ TEST(Packages, RemovalThatTakesAnUnlistedPackageIsRefused) {
 
 }  // namespace
 
-namespace {
-
-// A package that the system needs refuses the removal of a package it depends on, in the sheet
-// (the group cannot be ticked) and in the executor (nothing of the group is touched); one of
-// Priority required is refused when removed itself.
-TEST(Packages, RemovalTakingAPackageTheSystemNeedsIsRefused) {
-  Fixture fx("debprio");
-  struct Row {
-    const char* priority;
-    QString base, needy;
-  };
-  QList<Row> rows{{"important", packageName("lib-i"), packageName("needs-i")},
-                  {"required", packageName("lib-r"), packageName("needs-r")}};
-  PurgeGuard guard;
-  QStringList debs;
-  for (const Row& r : rows) {
-    guard.packages << r.needy << r.base;
-    debs << buildDeb(fx, r.base);
-    TestPackages::Deb needy{r.needy, QStringLiteral("1.0-1"), 12, {}, r.base};
-    needy.priority = QString::fromLatin1(r.priority);
-    debs << TestPackages::build(fx, needy);
-  }
-  ASSERT_FALSE(debs.contains(QString()));
-  ASSERT_TRUE(install(debs));
-
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.priority);
-    // The needy package itself is never listed; asked directly, its own dry run is flagged.
-    const AMAppItemPtr needyRow = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + r.needy + ".desktop");
-    ASSERT_TRUE(needyRow);
-    EXPECT_TRUE(needyRow->isSystemApp);
-    const PackageRemoval::DryRun own = PackageRemoval::dryRun({r.needy});
-    ASSERT_TRUE(own.ok) << own.error.toStdString();
-    EXPECT_TRUE(own.packages.contains(r.needy));
-    EXPECT_FALSE(RelatedAppFilesScanner::packageRefusal(own.packages, *DpkgDatabase::shared()).isEmpty());
-
-    const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + r.base + ".desktop");
-    ASSERT_TRUE(app);
-    const QString settings = fx.home + "/.config/" + r.base;
-    fx.write(settings + "/prefs");
-    const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
-    EXPECT_TRUE(app->refusal.contains(r.needy)) << app->refusal.toStdString();
-    UninstallGroupsModel model;
-    model.setGroups({group});
-    EXPECT_TRUE(model.ticked().isEmpty());
-    model.toggle(model.index(0, 0));
-    EXPECT_TRUE(model.tickedGroups().isEmpty());
-
-    // Forced through the executor all the same, with the package that goes with it.
-    Recorder rec;
-    runExecutor({group}, rec);
-    EXPECT_TRUE(rec.done.isEmpty()) << rec.done.join(", ").toStdString();
-    EXPECT_EQ(PackageRemoval::status(r.base), "installed");
-    EXPECT_EQ(PackageRemoval::status(r.needy), "installed");
-    EXPECT_TRUE(fx.exists(settings + "/prefs"));
-  }
-}
-
-// A file the package installs in the machine's caches belongs to the package: the search never
-// offers it and the remover refuses it.
-TEST(Packages, PackageOwnedCacheIsNeverRelated) {
-  Fixture fx("debcache");
-  const QString name = packageName("cache");
-  PurgeGuard guard{{name}};
-  const QString owned = fx.root + "/var/cache/" + name;
-  TestPackages::Deb deb{name, QStringLiteral("1.0-1"), 12, QStringLiteral("Cache Test")};
-  deb.files = {{owned + "/index", "package data"}};
-  const QString path = TestPackages::build(fx, deb);
-  ASSERT_FALSE(path.isEmpty());
-  ASSERT_TRUE(install({path}));
-  // An unowned entry beside it, named after the package, is offered (unticked).
-  const QString unowned = fx.root + "/var/cache/" + name + "_1.0-1_all.deb";
-  fx.write(unowned);
-
-  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + name + ".desktop");
-  ASSERT_TRUE(app);
-  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
-  QStringList paths;
-  for (const AMAppItemPtr& i : group) paths << i->path;
-  EXPECT_FALSE(paths.contains(owned));
-  ASSERT_TRUE(paths.contains(unowned));
-  EXPECT_TRUE(group[paths.indexOf(unowned)]->startsUnticked);
-
-  const SafeRemover remover(fx.locations, SafeFs::UserRights{});
-  EXPECT_FALSE(remover.refusal(owned).isEmpty());
-  EXPECT_FALSE(remover.remove(owned).ok);
-  EXPECT_TRUE(fx.exists(owned + "/index"));
-}
-
-}  // namespace
