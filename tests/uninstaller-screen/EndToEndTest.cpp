@@ -149,7 +149,13 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   // installed sizes.
   EXPECT_GT(entry, 0);
   const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 2 * 20 * 1024 + entry));
-  EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed)))
+      << message.toStdString() << " expected " << freed.toStdString() << " from " << [&] {
+           QStringList parts;
+           for (const AMAppItemPtr& i : run.screen->makeSureUninstallVC()->deletedItems())
+             parts << (i->path.isEmpty() ? i->packageName : i->path) + " " + i->size;
+           return parts.join(", ").toStdString();
+         }();
 
   // Until the sheet is closed the removal counts as running: no second one starts.
   ASSERT_TRUE(run.screen->isRemoving());
