@@ -64,6 +64,7 @@ UninstallViewController::~UninstallViewController() {
   makeSureUninstallVC_.reset();
   scanWatcher_.waitForFinished();
   groupsWatcher_.waitForFinished();
+  if (preparing_) setBusy(false);
   lockSidebar(false);
 }
 
