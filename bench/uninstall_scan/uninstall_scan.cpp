@@ -1,16 +1,24 @@
-// uninstall_scan [--home DIR] [--related NAME]
+// uninstall_scan [--home DIR] [--related NAME] [--sheet]
 // Without --related: one line per application (kind, id, version, size in bytes, name, path,
-// tab-separated). With --related: the related files of the application with that name or id, one
-// path per line, in search order. Then a line with the times of the list and of the search.
+// tab-separated), then the times of a first (cold) and a second (warm) listing side by side with
+// `dpkg-query -S` over the same desktop entries (the system's entries the list resolves), and
+// their ratio. With --related: the related files of the application with that name or id, one
+// path per line, in search order, then the times of the list and of the search. With --sheet: the
+// time from the click to the sheet's content when every listed application is ticked (one dry
+// run of the package manager for all packages, the related-file searches side by side).
 #include "AMAppItem.h"
+#include "DpkgDatabase.h"
 #include "RelatedAppFilesScanner.h"
 #include "UninstallCatalog.h"
 #include "UninstallLocations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -22,6 +30,7 @@ const char* kindName(AppKind kind) {
     case AppKind::Standalone: return "standalone";
     case AppKind::Bundle: return "bundle";
     case AppKind::File: return "file";
+    case AppKind::Shortcut: return "shortcut";
   }
   return "file";
 }
@@ -38,14 +47,17 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString home;
   QString related;
+  bool sheet = false;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
       home = args[++i];
+    } else if (args[i] == QLatin1String("--sheet")) {
+      sheet = true;
     } else if (args[i] == QLatin1String("--related") && i + 1 < args.size()) {
       related = args[++i];
     } else {
-      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME]\n");
+      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME] [--sheet]\n");
       return 2;
     }
   }
@@ -53,15 +65,61 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
+  if (qEnvironmentVariableIsSet("UNINSTALL_SCAN_DB")) {
+    DpkgDatabase::shared();
+    std::fprintf(stderr, "database %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
+  }
   const QList<AMAppItemPtr> apps = UninstallCatalog::applications();
   const double listMs = double(timer.nsecsElapsed()) / 1e6;
 
+  if (sheet) {
+    timer.restart();
+    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(apps);
+    qsizetype items = 0, packages = 0;
+    for (const AMAppGroup& g : groups) {
+      items += g.size();
+      for (const auto& i : g) packages += i->kind == AppKind::DebianPackage ? 1 : 0;
+    }
+    std::printf("sheet for %lld ticked applications (%lld packages, %lld items): %.1f ms\n",
+                static_cast<long long>(apps.size()), static_cast<long long>(packages), static_cast<long long>(items),
+                double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+  }
   if (related.isEmpty()) {
     for (const auto& a : apps)
       std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), clean(a->bundleID).constData(),
                   clean(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
                   clean(a->name).constData(), clean(a->path).constData());
-    std::printf("list %.1f ms (%lld applications)\n", listMs, static_cast<long long>(apps.size()));
+    // The warm list: the same listing again, as Refresh does.
+    constexpr int kRounds = 5;
+    double warmMs = 1e9;
+    for (int i = 0; i < kRounds; ++i) {
+      timer.restart();
+      UninstallCatalog::applications();
+      warmMs = std::min(warmMs, double(timer.nsecsElapsed()) / 1e6);
+    }
+    // dpkg-query -S over the desktop entries of the system's application folders.
+    QStringList entries;
+    const UninstallLocations locations = UninstallLocations::current();
+    for (const QString& dir : locations.applicationDirs) {
+      if (dir.startsWith(locations.home + QLatin1Char('/'))) continue;
+      for (const QString& name : QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files))
+        entries << dir + QLatin1Char('/') + name;
+    }
+    double queryMs = 1e9;
+    for (int i = 0; i < kRounds && !entries.isEmpty(); ++i) {
+      QProcess query;
+      query.setProcessChannelMode(QProcess::MergedChannels);
+      timer.restart();
+      query.start(QStringLiteral("/usr/bin/dpkg-query"), QStringList{QStringLiteral("-S")} + entries);
+      query.waitForFinished(-1);
+      query.readAll();
+      queryMs = std::min(queryMs, double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("list %.1f ms cold, %.1f ms warm (%lld applications); dpkg-query -S over the same %lld entries "
+                "%.1f ms; warm/dpkg-query %.2f\n",
+                listMs, warmMs, static_cast<long long>(apps.size()), static_cast<long long>(entries.size()), queryMs,
+                entries.isEmpty() ? 0.0 : warmMs / queryMs);
     return 0;
   }
 

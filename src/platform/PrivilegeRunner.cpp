@@ -49,7 +49,8 @@ namespace PrivilegeRunner {
 
 QStringList guiEnvironment() {
   QStringList out;
-  for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+  // XDG_CURRENT_DESKTOP lets the Uninstaller list what the user's own menu shows.
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP"}) {
     const QByteArray value = qgetenv(name);
     if (!value.isEmpty()) out << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromLocal8Bit(value);
   }

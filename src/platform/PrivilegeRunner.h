@@ -21,8 +21,8 @@ struct Command {
 };
 
 // The variables a graphical program needs to reach the user's display, as "NAME=value", taken
-// from this process: DISPLAY, XAUTHORITY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR when set. pkexec
-// clears the environment, so they travel as arguments. Without XAUTHORITY the X server's usual
+// from this process: DISPLAY, XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR and XDG_CURRENT_DESKTOP
+// when set. pkexec clears the environment, so they travel as arguments. Without XAUTHORITY the X server's usual
 // cookie file in the user's home is named, since root would look in its own home.
 QStringList guiEnvironment();
 

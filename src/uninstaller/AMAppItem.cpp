@@ -23,6 +23,12 @@ std::shared_ptr<AMAppItem> AMAppItem::copy() const {
   item->iconName = iconName;
   item->executableName = executableName;
   item->sizeBytes = sizeBytes;
+  item->programPath = programPath;
+  item->systemDesktopId = systemDesktopId;
+  item->fromSystem = fromSystem;
+  item->startsUnticked = startsUnticked;
+  item->removedWith = removedWith;
   item->refusal = refusal;
+  item->failure = failure;
   return item;
 }

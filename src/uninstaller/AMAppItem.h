@@ -15,6 +15,7 @@ enum class AppKind {
   Flatpak,        // a Flatpak application: flatpak uninstall of its id
   Standalone,     // an AppImage or a self-contained folder no package owns: the safe remover
   Bundle,         // a ".app" folder with Contents/Info.plist: the safe remover
+  Shortcut,       // a user's own desktop entry for a program the system owns: only the entry goes
 };
 
 // One row of the uninstaller (application, widget, add-on) or one related file. Items travel as
@@ -48,10 +49,19 @@ class AMAppItem {
   QString desktopEntry;   // the desktop entry the application was found through
   QString iconName;       // the entry's Icon value: a theme name or an absolute file
   QString executableName; // the program's file name, a third search key where it differs
+  QString programPath;    // the program as the entry names it (a shortcut's link is removed as a link)
+  // The id of the system desktop entry the row came from; with the package name and a system
+  // Flatpak's id the only keys that may search the machine's own caches and logs.
+  QString systemDesktopId;
+  bool fromSystem = false;      // the row comes from what the system wrote, not from a user's file
+  bool startsUnticked = false;  // a guess the user confirms: the sheet shows it unticked
+  QString removedWith;          // a package the package manager takes with this application
   uint64_t sizeBytes = 0; // the number behind size, when computed
   // Set when removing this item would be refused (a package that takes an Essential or required
   // package with it); the text says why.
   QString refusal;
+  // Why the item is still there after a removal run; set on the GUI thread.
+  QString failure;
 };
 
 using AMAppItemPtr = std::shared_ptr<AMAppItem>;

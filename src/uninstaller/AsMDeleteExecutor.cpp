@@ -1,6 +1,8 @@
 #include "AsMDeleteExecutor.h"
 
 #include "CommUti.h"
+#include "DpkgDatabase.h"
+#include "RelatedAppFilesScanner.h"
 #include "FlatpakApps.h"
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
@@ -24,11 +26,12 @@ AsMDeleteExecutor::~AsMDeleteExecutor() {
 void AsMDeleteExecutor::setDelegate(AsMDeleteExecutorDelegate* delegate) { m_delegate = delegate; }
 AsMDeleteExecutorDelegate* AsMDeleteExecutor::delegate() const { return m_delegate; }
 
-bool AsMDeleteExecutor::executeDelete(const QList<AMAppItemPtr>& items) {
+bool AsMDeleteExecutor::executeDelete(const QList<AMAppGroup>& groups) {
   if (m_running.exchange(true)) return false;
   if (m_thread.joinable()) m_thread.join();
-  trashFiles = items;
-  m_thread = std::thread([this, items] { run(items); });
+  trashFiles.clear();
+  for (const AMAppGroup& g : groups) trashFiles << g;
+  m_thread = std::thread([this, groups] { run(groups); });
   return true;
 }
 
@@ -40,58 +43,77 @@ void AsMDeleteExecutor::waitForDone() {
 
 namespace {
 
+struct PackageRun {
+  QHash<QString, bool> removed;  // per package: dpkg no longer lists it as installed
+  QString failure;               // why the run was refused or failed
+};
+
 // One package-manager run for every package of the list, refused when its dry run would take
-// anything the list does not name or anything the system needs. Judged per package by dpkg.
-QHash<QString, bool> removePackages(const QList<AMAppItemPtr>& items) {
-  QStringList packages;
-  for (const auto& item : items)
-    if (item && item->kind == AppKind::DebianPackage && !packages.contains(item->packageName))
-      packages << item->packageName;
-  QHash<QString, bool> result;
-  for (const QString& p : packages) result.insert(p, false);
+// anything the list does not name or anything the system or this program needs. Judged per
+// package by dpkg.
+PackageRun removePackages(const QStringList& packages, const PackageRemoval::Progress& progress) {
+  PackageRun run;
+  for (const QString& p : packages) run.removed.insert(p, false);
+  if (packages.isEmpty()) return run;
   const PackageRemoval::DryRun dry = PackageRemoval::dryRun(packages);
-  bool allowed = dry.ok && dry.essential.isEmpty();
-  for (const QString& p : dry.packages) allowed = allowed && packages.contains(p);
-  if (!allowed) {
-    qWarning().noquote() << "Package removal refused:" << packages.join(QLatin1Char(' '))
-                         << (dry.ok ? QStringLiteral("would take ") + dry.packages.join(QLatin1Char(' ')) : dry.error);
-    return result;
+  if (!dry.ok) {
+    run.failure = QStringLiteral("the package manager cannot remove it");
+  } else {
+    QStringList unlisted;
+    for (const QString& p : dry.packages)
+      if (!packages.contains(p)) unlisted << p;
+    const QString why = RelatedAppFilesScanner::packageRefusal(dry.packages, *DpkgDatabase::shared());
+    if (!why.isEmpty())
+      run.failure = QStringLiteral("refused: ") + why;
+    else if (!unlisted.isEmpty())
+      run.failure = QStringLiteral("refused: it would also remove %1, which was not ticked")
+                        .arg(unlisted.join(QStringLiteral(", ")));
   }
-  const CommandResult r = PackageRemoval::remove(packages);
+  if (!run.failure.isEmpty()) {
+    qWarning().noquote() << "Package removal refused:" << packages.join(QLatin1Char(' ')) << run.failure;
+    return run;
+  }
+  const CommandResult r = PackageRemoval::remove(packages, progress);
   if (!r.ok) qWarning().noquote() << r.report();
-  for (const QString& p : packages) result[p] = PackageRemoval::isRemoved(p);
-  return result;
+  bool all = true;
+  for (const QString& p : packages) all = (run.removed[p] = PackageRemoval::isRemoved(p)) && all;
+  if (!all) run.failure = r.ok ? QStringLiteral("the package manager left it installed")
+                               : QStringLiteral("the package manager failed");
+  return run;
 }
 
 }  // namespace
 
-void AsMDeleteExecutor::run(QList<AMAppItemPtr> items) {
+void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
   const UninstallLocations locations = UninstallLocations::current();
   const UserAccount account = InvokingUser::current();
   bool validUser = false;
   const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &validUser);
   const SafeRemover remover(locations, rights);
   QSet<QString> done;
-  bool packagesRun = false;
-  QHash<QString, bool> packageResults;
 
-  for (const auto& item : items) {
-    if (!item) continue;
+  QStringList packages;
+  for (const AMAppGroup& g : groups)
+    for (const auto& item : g)
+      if (item && item->kind == AppKind::DebianPackage && !packages.contains(item->packageName))
+        packages << item->packageName;
+  const PackageRun packageRun =
+      removePackages(packages, [this](const QString& package, int percent) { reportPackageProgress(package, percent); });
+
+  // One item: true when it is gone; why not in *why.
+  auto removeOne = [&](const AMAppItemPtr& item, QString* why) -> bool {
     switch (item->kind) {
       case AppKind::DebianPackage: {
-        if (!packagesRun) {
-          packageResults = removePackages(items);
-          packagesRun = true;
-        }
         const QString key = QStringLiteral("package:") + item->packageName;
         const bool again = done.contains(key);
         done.insert(key);
-        report(item, packageResults.value(item->packageName), again);
-        break;
+        const bool ok = packageRun.removed.value(item->packageName);
+        if (!ok) *why = packageRun.failure;
+        report(item, ok, again, *why);
+        return ok;
       }
       case AppKind::Flatpak: {
-        const FlatpakApps::Ref ref{item->packageName, item->installation,
-                                   [&] {
+        const FlatpakApps::Ref ref{item->packageName, item->installation, [&] {
                                      for (const auto& inst : locations.flatpakInstallations)
                                        if (inst.scope == item->installation) return inst.dir;
                                      return QString();
@@ -105,15 +127,19 @@ void AsMDeleteExecutor::run(QList<AMAppItemPtr> items) {
           if (!r.ok) qWarning().noquote() << r.report();
           ok = FlatpakApps::isRemoved(ref);
         }
-        report(item, ok, again);
-        break;
+        if (!ok) *why = QStringLiteral("flatpak did not remove it");
+        report(item, ok, again, *why);
+        return ok;
       }
       case AppKind::File:
       case AppKind::Standalone:
-      case AppKind::Bundle: {
+      case AppKind::Bundle:
+      case AppKind::Shortcut: {
         if (done.contains(item->path)) {
-          report(item, SafeRemover::isGone(item->path), true);
-          break;
+          const bool gone = SafeRemover::isGone(item->path);
+          if (!gone) *why = QStringLiteral("it could not be removed");
+          report(item, gone, true, *why);
+          return gone;
         }
         done.insert(item->path);
         SafeRemover::Outcome outcome;
@@ -121,21 +147,45 @@ void AsMDeleteExecutor::run(QList<AMAppItemPtr> items) {
           outcome = remover.remove(item->path);
         else
           outcome.message = item->path + QStringLiteral(": the user is unknown");
-        if (!outcome.ok) qWarning().noquote() << "Clean file failed:" << outcome.message;
-        report(item, outcome.ok, outcome.wasMissing);
-        break;
+        if (!outcome.ok) {
+          qWarning().noquote() << "Clean file failed:" << outcome.message;
+          *why = outcome.message;
+        }
+        report(item, outcome.ok, outcome.wasMissing, *why);
+        return outcome.ok;
+      }
+    }
+    return false;
+  };
+
+  // A group is one unit: the application goes first, and what belongs to it goes only once the
+  // application is confirmed gone.
+  for (const AMAppGroup& g : groups) {
+    if (g.isEmpty() || !g.first()) continue;
+    const AMAppItemPtr& app = g.first();
+    QString why;
+    const bool appGone = removeOne(app, &why);
+    for (qsizetype i = 1; i < g.size(); ++i) {
+      const AMAppItemPtr& item = g[i];
+      if (!item) continue;
+      QString itemWhy;
+      if (item->kind == AppKind::DebianPackage || appGone) {
+        removeOne(item, &itemWhy);
+      } else {
+        report(item, false, false, QStringLiteral("kept because %1 was not removed").arg(app->name));
       }
     }
   }
   reportFinished();
 }
 
-void AsMDeleteExecutor::report(const AMAppItemPtr& item, bool ok, bool freedNothing) {
+void AsMDeleteExecutor::report(const AMAppItemPtr& item, bool ok, bool freedNothing, const QString& why) {
   QPointer<AsMDeleteExecutor> self(this);
   QMetaObject::invokeMethod(
       this,
-      [self, item, ok, freedNothing] {
+      [self, item, ok, freedNothing, why] {
         if (!self) return;
+        item->failure = ok ? QString() : why;
         // Freed bytes are counted from the item's size: a path that was already gone (or removed
         // under another group's entry) frees nothing.
         if (ok && freedNothing) {
@@ -147,6 +197,16 @@ void AsMDeleteExecutor::report(const AMAppItemPtr& item, bool ok, bool freedNoth
           self->m_delegate->deleteRelatedFile(item);
         else
           self->m_delegate->deleteRelatedFileFail(item);
+      },
+      Qt::QueuedConnection);
+}
+
+void AsMDeleteExecutor::reportPackageProgress(const QString& package, int percent) {
+  QPointer<AsMDeleteExecutor> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, package, percent] {
+        if (self && self->m_delegate) self->m_delegate->packageProgress(package, percent);
       },
       Qt::QueuedConnection);
 }

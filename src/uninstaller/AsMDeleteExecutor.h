@@ -16,13 +16,20 @@ class AsMDeleteExecutorDelegate {
   virtual void deleteRelatedFile(const AMAppItemPtr& item) { (void)item; }
   virtual void deleteRelatedFileFail(const AMAppItemPtr& item) { (void)item; }
   virtual void deleteFinished() {}
+  // The package manager is removing package; percent of its whole run.
+  virtual void packageProgress(const QString& package, int percent) {
+    (void)package;
+    (void)percent;
+  }
 };
 
-// Removes a list of items off the calling thread: packages through the package manager (one
-// run for all package items of the list, after a dry run that refuses taking anything not in the
-// list or anything Essential or required), Flatpak apps through flatpak, files and folders
-// through the safe remover (a user's files with the user's rights). Each item is judged by its
-// effect and reported once; a path listed twice is removed once.
+// Removes groups off the calling thread: packages through the package manager (one run for all
+// package items, after a dry run that refuses taking anything not listed or anything the system
+// or this program needs), Flatpak apps through flatpak, files and folders through the safe
+// remover (a user's files with the user's rights). A group is one unit: its first item is the
+// application, and the rest go only once the application is confirmed gone. Each item is judged
+// by its effect and reported once, with the reason when it stayed; a path listed twice is
+// removed once.
 class AsMDeleteExecutor : public QObject {
   Q_OBJECT
  public:
@@ -34,7 +41,7 @@ class AsMDeleteExecutor : public QObject {
   AsMDeleteExecutorDelegate* delegate() const;
 
   // Starts one removal run and returns at once; false (nothing started) while one runs.
-  bool executeDelete(const QList<AMAppItemPtr>& items);
+  bool executeDelete(const QList<AMAppGroup>& groups);
   bool isRunning() const;
   // Blocks until the current run has ended (reports still arrive through the event loop).
   void waitForDone();
@@ -54,9 +61,10 @@ class AsMDeleteExecutor : public QObject {
   void finished();
 
  private:
-  void run(QList<AMAppItemPtr> items);
-  void report(const AMAppItemPtr& item, bool ok, bool freedNothing);
+  void run(QList<AMAppGroup> groups);
+  void report(const AMAppItemPtr& item, bool ok, bool freedNothing, const QString& why);
   void reportFinished();
+  void reportPackageProgress(const QString& package, int percent);
 
   QList<AMAppItemPtr> trashFiles;
   bool isValidAuth = false;

@@ -69,6 +69,10 @@ DesktopEntry DesktopEntry::parse(const QByteArray& text) {
       e.appImageVersion = value;
     else if (key == "X-Flatpak")
       e.flatpakId = value;
+    else if (key == "OnlyShowIn")
+      e.onlyShowIn = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    else if (key == "NotShowIn")
+      e.notShowIn = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     else if (key == "Hidden")
       e.hidden = isTrue(value);
     else if (key == "NoDisplay")
@@ -79,6 +83,16 @@ DesktopEntry DesktopEntry::parse(const QByteArray& text) {
 
 bool DesktopEntry::isVisibleApplication() const {
   return valid && type == QLatin1String("Application") && !hidden && !noDisplay;
+}
+
+bool DesktopEntry::isShownIn(const QStringList& desktops) const {
+  if (desktops.isEmpty()) return true;
+  for (const QString& d : desktops)
+    if (notShowIn.contains(d, Qt::CaseInsensitive)) return false;
+  if (onlyShowIn.isEmpty()) return true;
+  for (const QString& d : desktops)
+    if (onlyShowIn.contains(d, Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 QStringList DesktopEntry::execArguments() const {

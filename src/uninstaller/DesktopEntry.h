@@ -11,6 +11,8 @@ struct DesktopEntry {
   QString icon;
   QString appImageVersion;  // X-AppImage-Version
   QString flatpakId;        // X-Flatpak
+  QStringList onlyShowIn;
+  QStringList notShowIn;
   bool hidden = false;
   bool noDisplay = false;
   bool valid = false;       // the file was read and had the group
@@ -19,6 +21,9 @@ struct DesktopEntry {
   static DesktopEntry parse(const QByteArray& text);
   // A menu shows it: Type=Application, neither Hidden nor NoDisplay.
   bool isVisibleApplication() const;
+  // A menu of one of these desktops (XDG_CURRENT_DESKTOP's names) shows it by OnlyShowIn and
+  // NotShowIn; with no desktop known, it is shown.
+  bool isShownIn(const QStringList& desktops) const;
   // Exec split into arguments by the desktop entry quoting rules (field codes dropped).
   QStringList execArguments() const;
   // The program Exec starts: its first argument, past "env" and its assignments.

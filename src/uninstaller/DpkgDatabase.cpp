@@ -3,8 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -28,26 +35,23 @@ Stamp stampOf(const QString& adminDir) {
   return s;
 }
 
-void readLists(const QString& infoDir, QHash<QByteArray, QString>& owners) {
-  const QStringList lists = QDir(infoDir).entryList({QStringLiteral("*.list")}, QDir::Files);
-  for (const QString& file : lists) {
-    QString package = file.chopped(5);
-    const qsizetype colon = package.indexOf(QLatin1Char(':'));
-    if (colon > 0) package.truncate(colon);
-    QFile f(infoDir + QLatin1Char('/') + file);
-    if (!f.open(QIODevice::ReadOnly)) continue;
-    const QByteArray text = f.readAll();
-    qsizetype start = 0;
-    while (start < text.size()) {
-      qsizetype end = text.indexOf('\n', start);
-      if (end < 0) end = text.size();
-      if (end > start) {
-        const QByteArray line = text.mid(start, end - start);
-        if (!owners.contains(line)) owners.insert(line, package);
-      }
-      start = end + 1;
+bool readWhole(int dirFd, const char* name, std::string& out) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n <= 0) break;
+      got += size_t(n);
     }
+    out.resize(got);
   }
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -69,7 +73,8 @@ std::shared_ptr<const DpkgDatabase> DpkgDatabase::load(const QString& adminDir) 
   auto db = std::make_shared<DpkgDatabase>();
   QFile status(adminDir + QStringLiteral("/status"));
   if (status.open(QIODevice::ReadOnly)) db->parseStatus(status.readAll());
-  readLists(adminDir + QStringLiteral("/info"), db->m_owners);
+  db->m_adminDir = adminDir;
+  db->readLists(adminDir + QStringLiteral("/info"));
   return db;
 }
 
@@ -111,7 +116,13 @@ void DpkgDatabase::parseStatus(const QByteArray& text) {
       current.essential = value == QLatin1String("yes");
     else if (key == "Installed-Size")
       current.installedSize = value.toULongLong() * 1024;
-    else if (key == "Status")
+    else if (key == "Depends" || key == "Pre-Depends") {
+      for (const QString& part : value.split(QRegularExpression(QStringLiteral("[,|]")), Qt::SkipEmptyParts)) {
+        QString dep = part.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
+        dep = dep.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!dep.isEmpty() && !current.depends.contains(dep)) current.depends << dep;
+      }
+    } else if (key == "Status")
       current.status = value.section(QLatin1Char(' '), 2, 2);
   }
   flush();
@@ -122,8 +133,69 @@ const DpkgPackage* DpkgDatabase::package(const QString& name) const {
   return it == m_packages.cend() ? nullptr : &*it;
 }
 
+void DpkgDatabase::readLists(const QString& infoDir) {
+  const int dirFd = ::open(QFile::encodeName(infoDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(::dup(dirFd));
+  std::vector<std::string> names;
+  if (dir) {
+    while (dirent* e = ::readdir(dir)) {
+      const size_t len = std::strlen(e->d_name);
+      if (len > 5 && std::strcmp(e->d_name + len - 5, ".list") == 0) names.emplace_back(e->d_name, len);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  m_listTexts.reserve(names.size());
+  size_t lines = 0;
+  for (const std::string& name : names) {
+    std::string text;
+    if (!readWhole(dirFd, name.c_str(), text)) continue;
+    lines += size_t(std::count(text.begin(), text.end(), '\n'));
+    QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
+    const qsizetype colon = package.indexOf(QLatin1Char(':'));
+    if (colon > 0) package.truncate(colon);
+    m_listOwners << package;
+    m_listTexts.push_back(std::move(text));
+  }
+  ::close(dirFd);
+  m_owners.reserve(lines + 16);
+  for (size_t i = 0; i < m_listTexts.size(); ++i) {
+    const std::string& text = m_listTexts[i];
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      // The first package to list a shared folder keeps it.
+      if (end > start) m_owners.emplace(std::string_view(text.data() + start, end - start), int(i));
+      start = end + 1;
+    }
+  }
+}
+
 QString DpkgDatabase::owner(const QString& path) const {
-  return m_owners.value(QFile::encodeName(QDir::cleanPath(path)));
+  const QByteArray key = QFile::encodeName(QDir::cleanPath(path));
+  const auto it = m_owners.find(std::string_view(key.constData(), size_t(key.size())));
+  return it == m_owners.end() ? QString() : m_listOwners.value(it->second);
+}
+
+QStringList DpkgDatabase::filesOf(const QString& name) const {
+  QStringList out;
+  for (qsizetype i = 0; i < m_listOwners.size(); ++i) {
+    if (m_listOwners[i] != name) continue;
+    for (const QByteArray& line : QByteArray::fromStdString(m_listTexts[size_t(i)]).split('\n'))
+      if (!line.isEmpty()) out << QFile::decodeName(line);
+  }
+  return out;
+}
+
+uint64_t DpkgDatabase::sizeOfFiles(const QString& name) const {
+  uint64_t sum = 0;
+  for (const QString& f : filesOf(name)) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
+  }
+  return sum;
 }
 
 bool DpkgDatabase::isSystemPackage(const QString& name) const {
@@ -134,4 +206,21 @@ bool DpkgDatabase::isSystemPackage(const QString& name) const {
 bool DpkgDatabase::isEssentialOrRequired(const QString& name) const {
   const DpkgPackage* p = package(name);
   return p && (p->essential || p->priority == QLatin1String("required"));
+}
+
+QString DpkgDatabase::ownPackage() { return QStringLiteral("zq-orvelle"); }
+
+QString DpkgDatabase::removalRefusal(const QString& name) const {
+  const DpkgPackage* p = package(name);
+  if (p && p->essential) return QStringLiteral("%1 is an essential package").arg(name);
+  if (p && (p->priority == QLatin1String("required") || p->priority == QLatin1String("important")))
+    return QStringLiteral("the system needs %1 (priority %2)").arg(name, p->priority);
+  if (name == ownPackage()) return QStringLiteral("%1 is this program").arg(name);
+  // The launcher gets its rights through pkexec and polkit, and removals run through them.
+  static const QStringList tools{QStringLiteral("pkexec"), QStringLiteral("polkitd"), QStringLiteral("policykit-1"),
+                                 QStringLiteral("apt"), QStringLiteral("dpkg"), QStringLiteral("flatpak")};
+  if (tools.contains(name)) return QStringLiteral("this program needs %1").arg(name);
+  if (const DpkgPackage* own = package(ownPackage()); own && own->installed() && own->depends.contains(name))
+    return QStringLiteral("this program needs %1").arg(name);
+  return {};
 }

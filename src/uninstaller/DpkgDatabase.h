@@ -2,9 +2,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // One package as dpkg's status file records it.
 struct DpkgPackage {
@@ -15,6 +20,7 @@ struct DpkgPackage {
   QString status;           // the third word of Status: "installed", "config-files", …
   uint64_t installedSize = 0;  // bytes (the file gives KiB)
   bool essential = false;
+  QStringList depends;      // names in Depends and Pre-Depends, alternatives included
   bool installed() const { return status == QLatin1String("installed"); }
 };
 
@@ -36,12 +42,30 @@ class DpkgDatabase {
   bool isSystemPackage(const QString& name) const;
   // Essential or Priority required: a removal that takes one is refused.
   bool isEssentialOrRequired(const QString& name) const;
+  // Why a removal that takes this package is refused, or empty: the system needs it (Essential,
+  // Priority required or important), or this program needs it (its own package, what that
+  // package depends on, and the tools its launcher and removals run through).
+  QString removalRefusal(const QString& name) const;
+  // This program's own package.
+  static QString ownPackage();
   int packageCount() const { return int(m_packages.size()); }
+  // The paths a package's file list names (empty when it has none).
+  QStringList filesOf(const QString& name) const;
+  // The bytes of the regular files a package installed, for packages that do not record their
+  // installed size.
+  uint64_t sizeOfFiles(const QString& name) const;
 
   // Parses the text of a status file into the snapshot's package table.
   void parseStatus(const QByteArray& text);
 
  private:
+  void readLists(const QString& infoDir);
+
+  QString m_adminDir;
   QHash<QString, DpkgPackage> m_packages;
-  QHash<QByteArray, QString> m_owners;
+  // Every line of every file list, kept as read; the index points into them. Built once per
+  // change of dpkg's database, without a copy of each path.
+  std::vector<std::string> m_listTexts;
+  QStringList m_listOwners;  // package of each list text
+  std::unordered_map<std::string_view, int> m_owners;
 };

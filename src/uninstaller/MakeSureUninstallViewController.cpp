@@ -8,7 +8,9 @@
 #include "TextImageButton.h"
 #include "UninstallItemIcon.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTimer>
 
 MakeSureUninstallViewController::MakeSureUninstallViewController(QObject* parent)
@@ -41,7 +43,7 @@ void MakeSureUninstallViewController::buildView() {
 
   auto* outline = new CustemOutlineView(v);
   outlineView_ = outline;
-  outline->setGeometry(20, 56, kWidth - 40, 300);
+  outline->setGeometry(20, 56, kWidth - 40, 262);
   outline->setModel(model_);
   outline->setRootIsDecorated(true);
   outline->setIndentation(16);
@@ -58,7 +60,9 @@ void MakeSureUninstallViewController::buildView() {
   nameCell->setWillDisplayCell([this](ImageAndTextCell& c, const QModelIndex& i) {
     const AMAppItemPtr item = model_->itemAt(i);
     c.setImage(item ? UninstallItemIcon::pixmap(*item, 24) : QPixmap());
-    c.setTitle(i.data(UninstallGroupsModel::kTitleRole).toString(), 12, 330);
+    // Paths lose their middle, where two items of one name still differ at both ends.
+    const QString title = i.data(UninstallGroupsModel::kTitleRole).toString();
+    c.setTitle(QFontMetrics(CommUti::lightFont(12)).elidedText(title, Qt::ElideMiddle, 330), 12, 330);
     c.setColor(PanelLook::white());
   });
   outline->setItemDelegateForColumn(UninstallGroupsModel::kName, nameCell);
@@ -75,6 +79,9 @@ void MakeSureUninstallViewController::buildView() {
   });
   connect(outline, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { openOrClose(index); });
 
+  refusalLabel_ = PanelLook::wrappingLabel(v, QString(), CommUti::lightFont(12), QColor(255, 120, 110),
+                                           QRect(24, 322, kWidth - 48, 36));
+  refusalLabel_->setTextFormat(Qt::PlainText);
   cancelButton_ = PanelLook::secondaryButton(v, QStringLiteral("Cancel"), QRect(kWidth - 260, kHeight - 56, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { clickedCancelBtn(); });
   uninstallButton_ =
@@ -100,7 +107,12 @@ void MakeSureUninstallViewController::selectRemoveLanguage(const QModelIndex& in
 }
 
 void MakeSureUninstallViewController::changeUninstallButton() {
-  if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->ticked().isEmpty());
+  if (refusalLabel_) {
+    const QString text = model_->refusalText();
+    refusalLabel_->setText(text);
+    refusalLabel_->setToolTip(text);
+  }
+  if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->tickedGroups().isEmpty());
 }
 
 void MakeSureUninstallViewController::sohwSystemNode() {
@@ -114,9 +126,11 @@ void MakeSureUninstallViewController::closeWindow() {
 void MakeSureUninstallViewController::clickedCancelBtn() { closeWindow(); }
 
 void MakeSureUninstallViewController::clickedDeleteBtn() {
-  if (running_ || model_->ticked().isEmpty()) return;
+  if (running_ || model_->tickedGroups().isEmpty()) return;
   // Taken now: what the user saw ticked is what goes.
-  selectedRelatedFiles_ = model_->ticked();
+  selectedGroups_ = model_->tickedGroups();
+  selectedRelatedFiles_.clear();
+  for (const AMAppGroup& g : selectedGroups_) selectedRelatedFiles_ << g;
   running_ = true;
   closeWindow();
   QTimer::singleShot(removeDelayMs_, this, [this] { doRemove(); });
@@ -127,6 +141,7 @@ void MakeSureUninstallViewController::doRemove() {
   finished_ = false;
   ended_ = false;
   deleted_.clear();
+  stayed_.clear();
   if (selectedRelatedFiles_.isEmpty()) {
     running_ = false;
     return;
@@ -143,13 +158,16 @@ void MakeSureUninstallViewController::showProgress() {
   deleteCount_ = 0;
   totalSize_ = 0;
   allSelectCount_ = int(selectedRelatedFiles_.size());
+  packageItems_ = 0;
+  for (const AMAppItemPtr& item : selectedRelatedFiles_)
+    if (item->kind == AppKind::DebianPackage) ++packageItems_;
   auto* pvc = new UninstallProgressViewController;
   pvc->setDelegate(this);
   uninstallPVC_ = pvc;
   // The run starts once the sheet's run has begun, so that no report comes before the sheet.
   QTimer::singleShot(0, this, [this] {
     // A run that cannot start ends at once as a failure, so that the screen is never left locked.
-    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedRelatedFiles_)) deleteFinished();
+    if (!deleteExecutor_ || !deleteExecutor_->executeDelete(selectedGroups_)) deleteFinished();
   });
   presentDialog(pvc, mainWindow_);
 }
@@ -162,11 +180,23 @@ void MakeSureUninstallViewController::report(const AMAppItemPtr& item, bool ok) 
     totalSize_ += CommUti::volSpaceFromString(item->size);
   } else {
     isFail_ = true;
+    const QString what = item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak
+                             ? UninstallGroupsModel::packageText(*item)
+                             : item->path;
+    stayed_ << what + QStringLiteral(": ") + (item->failure.isEmpty() ? QStringLiteral("not removed") : item->failure);
   }
-  lastPath_ = item->path;
+  lastPath_ = item->path.isEmpty() ? item->packageName : item->path;
   // The end shows only with the executor's own end report.
   const int percent = allSelectCount_ > 0 ? qMin(99, deleteCount_ * 100 / allSelectCount_) : 99;
-  if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, item->path);
+  if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, lastPath_);
+}
+
+void MakeSureUninstallViewController::packageProgress(const QString& package, int percent) {
+  if (!running_ || finished_ || !uninstallPVC_ || allSelectCount_ <= 0) return;
+  // The package run is the share of the bar its items have, moving as the package manager goes.
+  const int share = packageItems_ * 100 / allSelectCount_;
+  uninstallPVC_->changeProgressValue(qMin(99, share * percent / 100),
+                                     QStringLiteral("Removing %1").arg(package));
 }
 
 void MakeSureUninstallViewController::deleteRelatedFile(const AMAppItemPtr& item) { report(item, true); }
@@ -177,14 +207,19 @@ void MakeSureUninstallViewController::deleteFinished() {
   if (!running_ || finished_) return;
   finished_ = true;
   // An item the executor never reported did not go either.
-  if (deleteCount_ < allSelectCount_) isFail_ = true;
+  if (deleteCount_ < allSelectCount_) {
+    isFail_ = true;
+    stayed_ << QStringLiteral("%1 more: the removal ended before them").arg(allSelectCount_ - deleteCount_);
+  }
   if (!uninstallPVC_) {
     uninstallEnd();
     return;
   }
   const QString freed = CommUti::convertVolSpace(totalSize_);
-  if (isFail_)
+  if (isFail_) {
     uninstallPVC_->changeFailLabel(freed);
+    uninstallPVC_->setStayed(stayed_);
+  }
   else
     uninstallPVC_->changeLabel(freed);
   uninstallPVC_->changeProgressValue(100, lastPath_);
@@ -195,6 +230,7 @@ void MakeSureUninstallViewController::uninstallEnd() {
   ended_ = true;
   running_ = false;
   selectedRelatedFiles_.clear();
+  selectedGroups_.clear();
   model_->clear();
   if (delegate_) delegate_->completeCleanRelatedFiles();
   clickedCancelBtn();

@@ -7,6 +7,7 @@
 #include "UninstallGroupsModel.h"
 #include "UninstallProgressViewController.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -61,6 +62,9 @@ class MakeSureUninstallViewController : public QObject,
   void deleteRelatedFile(const AMAppItemPtr& item) override;
   void deleteRelatedFileFail(const AMAppItemPtr& item) override;
   void deleteFinished() override;
+  void packageProgress(const QString& package, int percent) override;
+  // What stayed after the run, one line each: the item and why.
+  const QStringList& stayed() const { return stayed_; }
 
   // State, for the screen and tests.
   bool isRunning() const { return running_; }
@@ -76,6 +80,7 @@ class MakeSureUninstallViewController : public QObject,
   CustemOutlineView* outlineView() const { return outlineView_; }
   TextImageButton* cancelButton() const { return cancelButton_; }
   TextImageButton* uninstallButton() const { return uninstallButton_; }
+  QLabel* refusalLabel() const { return refusalLabel_; }
   UninstallProgressViewController* uninstallPVC() const { return uninstallPVC_; }
   // Tests: the pause between closing the sheet and starting the removal.
   void setRemoveDelayForTesting(int ms) { removeDelayMs_ = ms; }
@@ -92,11 +97,15 @@ class MakeSureUninstallViewController : public QObject,
   QPointer<CustemOutlineView> outlineView_;
   QPointer<TextImageButton> cancelButton_;
   QPointer<TextImageButton> uninstallButton_;
+  QPointer<QLabel> refusalLabel_;
   QPointer<UninstallProgressViewController> uninstallPVC_;
   std::unique_ptr<AsMDeleteExecutor> deleteExecutor_;
   QList<AMAppItemPtr> selectedRelatedFiles_;
+  QList<AMAppGroup> selectedGroups_;
   QList<AMAppItemPtr> deleted_;
   QString lastPath_;
+  QStringList stayed_;
+  int packageItems_ = 0;
   int allSelectCount_ = 0;
   int deleteCount_ = 0;
   uint64_t totalSize_ = 0;

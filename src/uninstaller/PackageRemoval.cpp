@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace {
 constexpr int kDryRunTimeoutMs = 120 * 1000;
 constexpr int kRemoveTimeoutMs = 15 * 60 * 1000;
@@ -55,7 +57,19 @@ PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
   return result;
 }
 
-CommandResult PackageRemoval::remove(const QStringList& packages) {
+bool PackageRemoval::parseStatusLine(const QByteArray& line, QString* package, int* percent) {
+  if (!line.startsWith("pmstatus:")) return false;
+  const QList<QByteArray> parts = line.split(':');
+  if (parts.size() < 4) return false;
+  bool ok = false;
+  const double value = parts[2].toDouble(&ok);
+  if (!ok) return false;
+  *package = QString::fromUtf8(parts[1]);
+  *percent = qBound(0, int(value), 100);
+  return true;
+}
+
+CommandResult PackageRemoval::remove(const QStringList& packages, const Progress& progress) {
   for (const QString& p : packages) {
     if (!isValidPackageName(p)) {
       CommandResult refused;
@@ -74,7 +88,16 @@ CommandResult PackageRemoval::remove(const QStringList& packages) {
                    QStringLiteral("-o"),
                    QStringLiteral("Dpkg::Options::=--force-confold")};
   args << packages;
-  return PrivilegeRunner::run(QStringLiteral("/usr/bin/env"), args, kRemoveTimeoutMs);
+  if (::geteuid() != 0) return PrivilegeRunner::run(QStringLiteral("/usr/bin/env"), args, kRemoveTimeoutMs);
+  // Already root: run directly, reading the status lines the package manager writes to its
+  // standard output as they come.
+  args.insert(args.size() - packages.size(), QStringLiteral("-o"));
+  args.insert(args.size() - packages.size(), QStringLiteral("APT::Status-Fd=1"));
+  return CommandRunner::run(QStringLiteral("/usr/bin/env"), args, {}, kRemoveTimeoutMs, [&](const QByteArray& line) {
+    QString package;
+    int percent = 0;
+    if (progress && parseStatusLine(line, &package, &percent)) progress(package.section(QLatin1Char(':'), 0, 0), percent);
+  });
 }
 
 QString PackageRemoval::status(const QString& package) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Removing Debian packages through the package manager: a dry run that says what else would go,
 // the removal itself (non-interactive, waiting for a busy dpkg lock), and dpkg's verdict after.
 class PackageRemoval {
@@ -21,7 +23,12 @@ class PackageRemoval {
   static DryRun dryRun(const QStringList& packages);
   // Reads "Remv <name> [<version>]" lines of a simulated removal.
   static QStringList parseDryRun(const QByteArray& output);
-  static CommandResult remove(const QStringList& packages);
+  // The package manager's own progress while it removes: the package in hand and its percent
+  // of the whole run (from its status descriptor). Called on the calling thread.
+  using Progress = std::function<void(const QString& package, int percent)>;
+  static CommandResult remove(const QStringList& packages, const Progress& progress = {});
+  // Reads one "pmstatus:<package>:<percent>:<text>" line; false for any other line.
+  static bool parseStatusLine(const QByteArray& line, QString* package, int* percent);
   // dpkg's state word for a package ("installed", "config-files", "not-installed", …; unknown
   // packages are "not-installed"); empty when dpkg could not be asked.
   static QString status(const QString& package);

@@ -5,6 +5,7 @@
 #include "PackageRemoval.h"
 #include "Plist.h"
 #include "RelatedNameMatcher.h"
+#include "SharedEntries.h"
 #include "UninstallCatalog.h"
 #include "UninstallFs.h"
 #include "UninstallLocations.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -43,7 +46,8 @@ AMAppItemPtr plainItem(const QString& path) {
   return item;
 }
 
-// Collects a group's items: each path once, never a path a package owns, never a searched folder.
+// Collects a group's items: each path once, never a path a package owns, never a searched folder,
+// never an entry that applications share or the system keeps for itself.
 class GroupBuilder {
  public:
   GroupBuilder(AMAppGroup& group, const DpkgDatabase& db, const QStringList& protectedFolders)
@@ -53,17 +57,20 @@ class GroupBuilder {
       if (!item->path.isEmpty()) m_paths.insert(item->path);
   }
 
-  void addPath(const QString& path) {
-    if (m_paths.contains(path) || m_protected.contains(path) || m_db.owns(path)) return;
+  AMAppItemPtr addPath(const QString& path) {
+    if (m_paths.contains(path) || m_protected.contains(path) || m_db.owns(path)) return nullptr;
     m_paths.insert(path);
-    m_group << plainItem(path);
+    AMAppItemPtr item = plainItem(path);
+    m_group << item;
+    return item;
   }
 
   void addItem(const AMAppItemPtr& item) { m_group << item; }
 
   // The direct entries of a folder that match one of the keys: all of the first key's matches,
-  // then the next key's. A folder reached through a link is not searched.
-  void search(const QString& folder, const QList<const RelatedNameMatcher*>& keys) {
+  // then the next key's. A folder reached through a link is not searched. Matches in the
+  // machine's folders are guesses the user confirms: they start unticked.
+  void search(const QString& folder, const QList<const RelatedNameMatcher*>& keys, SharedEntries::Place place) {
     if (folder.isEmpty() || m_searched.contains(folder) || !UninstallFs::isPlainFolder(folder)) return;
     m_searched.insert(folder);
     const QStringList names = UninstallFs::listNames(folder);
@@ -72,8 +79,11 @@ class GroupBuilder {
     for (const QString& n : names) folded << RelatedNameMatcher::fold(n);
     for (const RelatedNameMatcher* key : keys) {
       if (!key->isUsable()) continue;
-      for (qsizetype i = 0; i < names.size(); ++i)
-        if (key->matchesFoldedName(folded.at(i))) addPath(folder + QLatin1Char('/') + names.at(i));
+      for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!key->matchesFoldedName(folded.at(i)) || SharedEntries::isShared(place, names.at(i))) continue;
+        if (AMAppItemPtr item = addPath(folder + QLatin1Char('/') + names.at(i)))
+          item->startsUnticked = place == SharedEntries::Place::MachineFolder;
+      }
     }
   }
 
@@ -159,12 +169,147 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplicationAtPath(const QString
   return relatedFilesToApplication(aConstructItem(path));
 }
 
+QString RelatedAppFilesScanner::packageRefusal(const QStringList& packages, const DpkgDatabase& db) {
+  QStringList reasons;
+  for (const QString& p : packages) {
+    const QString why = db.removalRefusal(p);
+    if (!why.isEmpty()) reasons << why;
+  }
+  return reasons.join(QStringLiteral("; "));
+}
+
+namespace {
+
+// What the package manager's dry run said about one package row: the other packages its
+// removal takes, or why it cannot run.
+struct PackagePlan {
+  bool known = false;
+  QStringList extras;
+  QString failure;
+};
+
+// One dry run for every package row together. Each package it adds goes to the row whose package
+// it depends on (nearest first); one that depends on none of them goes to the first row.
+QHash<QString, PackagePlan> planPackages(const QStringList& requested, const DpkgDatabase& db) {
+  QHash<QString, PackagePlan> plans;
+  if (requested.isEmpty()) return plans;
+  const PackageRemoval::DryRun dry = PackageRemoval::dryRun(requested);
+  if (!dry.ok) {
+    // Asked one by one, the package manager says which of them it cannot remove.
+    if (requested.size() > 1) {
+      for (const QString& p : requested) plans.insert(p, planPackages({p}, db).value(p));
+      return plans;
+    }
+    plans[requested.first()] = PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1.").arg(requested.first())};
+    return plans;
+  }
+  for (const QString& p : requested) plans[p].known = true;
+  const QSet<QString> taken(dry.packages.cbegin(), dry.packages.cend());
+  for (const QString& extra : dry.packages) {
+    if (requested.contains(extra)) continue;
+    QString owner;
+    QList<QString> queue{extra};
+    QSet<QString> seen{extra};
+    for (qsizetype i = 0; i < queue.size() && owner.isEmpty(); ++i) {
+      const DpkgPackage* p = db.package(queue[i]);
+      if (!p) continue;
+      for (const QString& dep : p->depends) {
+        if (requested.contains(dep)) {
+          owner = dep;
+          break;
+        }
+        if (taken.contains(dep) && !seen.contains(dep)) {
+          seen.insert(dep);
+          queue << dep;
+        }
+      }
+    }
+    plans[owner.isEmpty() ? requested.first() : owner].extras << extra;
+  }
+  return plans;
+}
+
+AMAppGroup buildGroup(const AMAppItemPtr& app, const UninstallLocations& locations, const DpkgDatabase& db);
+void applyPlan(AMAppGroup& group, const PackagePlan& plan, const DpkgDatabase& db);
+
+}  // namespace
+
 AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr& app) {
-  AMAppGroup group;
-  if (!app) return group;
-  group << app;
+  const QList<AMAppGroup> groups = relatedFilesToApplications({app});
+  return groups.isEmpty() ? AMAppGroup() : groups.first();
+}
+
+QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const QList<AMAppItemPtr>& apps) {
   const UninstallLocations locations = UninstallLocations::current();
   const auto db = DpkgDatabase::shared();
+  QStringList requested;
+  for (const AMAppItemPtr& app : apps)
+    if (app && app->kind == AppKind::DebianPackage && !app->packageName.isEmpty() &&
+        !requested.contains(app->packageName))
+      requested << app->packageName;
+  // The package manager's dry run takes a while: the searches run meanwhile, side by side.
+  QFuture<QHash<QString, PackagePlan>> plansFuture =
+      QtConcurrent::run([requested, db] { return planPackages(requested, *db); });
+  QList<AMAppItemPtr> present;
+  for (const AMAppItemPtr& app : apps)
+    if (app) present << app;
+  QList<AMAppGroup> groups = QtConcurrent::blockingMapped<QList<AMAppGroup>>(
+      present, [&](const AMAppItemPtr& app) { return buildGroup(app, locations, *db); });
+  const QHash<QString, PackagePlan> plans = plansFuture.result();
+  for (AMAppGroup& g : groups)
+    if (g.first()->kind == AppKind::DebianPackage && !g.first()->packageName.isEmpty())
+      applyPlan(g, plans.value(g.first()->packageName), *db);
+  return groups;
+}
+
+namespace {
+
+// The package manager's verdict on a package row: why it is refused, and the packages it takes
+// along, right after the application.
+void applyPlan(AMAppGroup& group, const PackagePlan& plan, const DpkgDatabase& db) {
+  const AMAppItemPtr& app = group.first();
+  if (!plan.failure.isEmpty()) {
+    app->refusal = plan.failure;
+  } else if (!plan.known) {
+    app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
+  } else {
+    const QString why = RelatedAppFilesScanner::packageRefusal(QStringList{app->packageName} + plan.extras, db);
+    app->refusal = why.isEmpty() ? QString() : QStringLiteral("Removing %1 is refused: %2.").arg(app->packageName, why);
+  }
+  qsizetype at = 1;
+  for (const QString& other : plan.extras) {
+    auto item = std::make_shared<AMAppItem>();
+    item->kind = AppKind::DebianPackage;
+    item->name = other;
+    item->bundleID = other;
+    item->packageName = other;
+    item->removedWith = app->name;
+    item->isSystemAppStr = QStringLiteral("NO");
+    if (const DpkgPackage* p = db.package(other)) {
+      item->bundleVersion = p->version;
+      setSize(*item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(other));
+    } else {
+      setSize(*item, 0);
+    }
+    group.insert(at++, item);
+  }
+}
+
+AMAppGroup buildGroup(const AMAppItemPtr& app, const UninstallLocations& locations, const DpkgDatabase& dbRef) {
+  AMAppGroup group;
+  group << app;
+  const DpkgDatabase* db = &dbRef;
+  GroupBuilder builder(group, *db, locations.searchedFolders());
+
+  // A user's shortcut to a program the system owns: the entry, the link it ran through when that
+  // lies in the user's folders (removed as a link) and its icons. Nothing is searched by its name.
+  if (app->kind == AppKind::Shortcut) {
+    if (!app->programPath.isEmpty() && UninstallFs::isBelow(app->programPath, locations.home) &&
+        UninstallFs::isLink(app->programPath))
+      builder.addPath(app->programPath);
+    for (const QString& icon : userIcons(app->iconName, locations.userIconDirs)) builder.addPath(icon);
+    return group;
+  }
 
   QString nameKey = app->name;
   if (app->kind == AppKind::Bundle) {
@@ -176,56 +321,54 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
   const QString idKey = app->bundleID;
   if (idKey.trimmed().isEmpty()) return group;
 
-  GroupBuilder builder(group, *db, locations.searchedFolders());
-
-  if (app->kind == AppKind::DebianPackage && !app->packageName.isEmpty()) {
-    const PackageRemoval::DryRun dry = PackageRemoval::dryRun({app->packageName});
-    if (!dry.ok) {
-      app->refusal = QStringLiteral("The package manager cannot remove %1.").arg(app->packageName);
-    } else if (!dry.essential.isEmpty()) {
-      app->refusal = QStringLiteral("Removing %1 would also remove %2, which the system needs.")
-                         .arg(app->packageName, dry.essential.join(QStringLiteral(", ")));
-    }
-    for (const QString& other : dry.packages) {
-      if (other == app->packageName) continue;
-      auto item = std::make_shared<AMAppItem>();
-      item->kind = AppKind::DebianPackage;
-      item->name = other;
-      item->bundleID = other;
-      item->packageName = other;
-      item->isSystemAppStr = QStringLiteral("NO");
-      if (const DpkgPackage* p = db->package(other)) {
-        item->bundleVersion = p->version;
-        setSize(*item, p->installedSize);
-      } else {
-        setSize(*item, 0);
-      }
-      builder.addItem(item);
-    }
-  }
   // What leaves with a program the safe remover takes: its own menu entry and icons.
   if (!app->desktopEntry.isEmpty() && app->desktopEntry != app->path &&
       UninstallFs::isBelow(app->desktopEntry, locations.home))
     builder.addPath(app->desktopEntry);
+  // The user's own copies of a system entry go with it.
+  if (app->fromSystem)
+    for (const QString& copy : UninstallCatalog::userCopiesOf(app->systemDesktopId)) builder.addPath(copy);
   if (app->kind == AppKind::Standalone || app->kind == AppKind::Bundle)
     for (const QString& icon : userIcons(app->iconName, locations.userIconDirs)) builder.addPath(icon);
 
+  const RelatedNameMatcher::KeyKind idKind = app->kind == AppKind::DebianPackage
+                                                 ? RelatedNameMatcher::KeyKind::Package
+                                                 : RelatedNameMatcher::KeyKind::Identifier;
   const RelatedNameMatcher name(nameKey, RelatedNameMatcher::KeyKind::Name);
-  const RelatedNameMatcher id(idKey, RelatedNameMatcher::KeyKind::Identifier);
-  const QString exec = app->executableName;
+  const RelatedNameMatcher id(idKey, idKind);
+  const QString exec = app->kind == AppKind::Flatpak ? QString() : app->executableName;
   const bool execDiffers = !exec.isEmpty() && RelatedNameMatcher::fold(exec) != RelatedNameMatcher::fold(nameKey) &&
                            RelatedNameMatcher::fold(exec) != RelatedNameMatcher::fold(idKey);
   const RelatedNameMatcher program(execDiffers ? exec : QString(), RelatedNameMatcher::KeyKind::Identifier);
   const QList<const RelatedNameMatcher*> keys{&name, &id, &program};
 
-  builder.search(locations.configDir, keys);                             // preferences
-  builder.search(locations.cacheDir, keys);                              // caches
-  for (const QString& dir : locations.localCacheDirs) builder.search(dir, keys);
-  builder.search(locations.stateDir, keys);                              // logs
-  for (const QString& dir : locations.localLogDirs) builder.search(dir, keys);
-  builder.search(locations.stateDir, keys);                              // saved state
-  builder.search(locations.dataDir, keys);                               // application support
-  if (app->kind == AppKind::Flatpak) builder.search(locations.flatpakDataDir, {&id});
-  builder.search(locations.downloadDir, keys);                           // downloads
+  // The machine's caches and logs are searched only with what the system wrote: the package's
+  // name, a system Flatpak's id, the system entry's desktop id.
+  QString machineKey;
+  RelatedNameMatcher::KeyKind machineKind = RelatedNameMatcher::KeyKind::Identifier;
+  if (app->fromSystem) {
+    if (app->kind == AppKind::DebianPackage) {
+      machineKey = app->packageName;
+      machineKind = RelatedNameMatcher::KeyKind::Package;
+    } else if (app->kind == AppKind::Flatpak && app->installation == QLatin1String("system")) {
+      machineKey = app->packageName;
+    } else {
+      machineKey = app->systemDesktopId;
+    }
+  }
+  const RelatedNameMatcher machine(machineKey, machineKind);
+  const QList<const RelatedNameMatcher*> machineKeys{&machine};
+
+  using SharedEntries::Place;
+  builder.search(locations.configDir, keys, Place::UserFolder);  // preferences
+  builder.search(locations.cacheDir, keys, Place::UserFolder);   // caches
+  for (const QString& dir : locations.localCacheDirs) builder.search(dir, machineKeys, Place::MachineFolder);
+  builder.search(locations.stateDir, keys, Place::UserFolder);   // logs and saved state
+  for (const QString& dir : locations.localLogDirs) builder.search(dir, machineKeys, Place::MachineFolder);
+  builder.search(locations.dataDir, keys, Place::UserFolder);    // application support
+  if (app->kind == AppKind::Flatpak) builder.search(locations.flatpakDataDir, {&id}, Place::UserFolder);
+  builder.search(locations.downloadDir, keys, Place::UserFolder);  // downloads
   return group;
 }
+
+}  // namespace

@@ -2,6 +2,9 @@
 #include "AMAppItem.h"
 
 #include <QString>
+#include <QStringList>
+
+class DpkgDatabase;
 
 // Turns a path into an item and collects an application's related files: the entries of the
 // invoking user's XDG folders (and the machine's unowned /var/cache and /var/log entries) whose
@@ -25,6 +28,14 @@ class RelatedAppFilesScanner {
   // take, then what else leaves with it (an AppImage's desktop entry and icons), then the related
   // files in the order: preferences, caches, logs, saved state, application support, downloads,
   // the machine's caches and logs. Each path once.
+  // A package row is refused (app->refusal) when its removal would take a package the system or
+  // this program needs. A user's shortcut gets its link and icons only. The machine's caches and
+  // logs are searched only with the keys the system wrote, and their matches start unticked.
   static AMAppGroup relatedFilesToApplicationAtPath(const QString& path);
   static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& app);
+  // The groups of several applications, with one dry run of the package manager for all their
+  // packages together; each package it adds shows in the group of the package it depends on.
+  static QList<AMAppGroup> relatedFilesToApplications(const QList<AMAppItemPtr>& apps);
+  // Why a removal that takes these packages is refused, or empty.
+  static QString packageRefusal(const QStringList& packages, const DpkgDatabase& db);
 };

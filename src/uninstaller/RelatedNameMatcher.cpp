@@ -42,6 +42,7 @@ bool RelatedNameMatcher::matchesFolded(const QString& entry, const QString& key)
   if (entry.size() == key.size()) return true;
   const QChar next = entry.at(key.size());
   if (m_kind == KeyKind::Name) return !next.isLetterOrNumber();
+  if (m_kind == KeyKind::Package && next == QLatin1Char('_')) return true;
   if (!continuesIdentifier(next)) return true;
   return next == QLatin1Char('.') && isExtension(QStringView(entry).mid(key.size() + 1));
 }

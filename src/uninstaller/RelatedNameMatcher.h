@@ -7,10 +7,12 @@
 // character that is not a letter or digit: "Code" takes "Code" and "code.conf", never
 // "CodeRunner". An identifier never takes a longer identifier: after it may come only the end, a
 // common file extension ("org.x.App.json") or a character that cannot continue an identifier.
-// A key of nothing but white space matches nothing.
+// A Debian package name never takes another package's name: "-", "." and "+" continue it (a known
+// extension after "." aside) and "_" ends it, so "foo" takes "foo_1.0_amd64.deb" but never
+// "foo-extra". A key of nothing but white space matches nothing.
 class RelatedNameMatcher {
  public:
-  enum class KeyKind { Name, Identifier };
+  enum class KeyKind { Name, Identifier, Package };
   RelatedNameMatcher(const QString& key, KeyKind kind);
 
   bool isUsable() const { return !m_key.isEmpty(); }

@@ -17,11 +17,14 @@
 namespace {
 
 const QString kOwnBundle = QStringLiteral("ZQ Orvelle.app");
+const QString kOwnFolder = QStringLiteral("/opt/zq-orvelle");
+const QString kOwnDesktopId = QStringLiteral("zq-orvelle");
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 bool isOwnProgram(const QString& path) {
-  return path.contains(QLatin1Char('/') + kOwnBundle + QLatin1Char('/')) || path.endsWith(QLatin1Char('/') + kOwnBundle);
+  return path.contains(QLatin1Char('/') + kOwnBundle + QLatin1Char('/')) ||
+         path.endsWith(QLatin1Char('/') + kOwnBundle) || path == kOwnFolder || UninstallFs::isBelow(path, kOwnFolder);
 }
 
 void setSize(AMAppItem& item, uint64_t bytes) {
@@ -30,17 +33,38 @@ void setSize(AMAppItem& item, uint64_t bytes) {
 }
 
 // Where a desktop entry's program is: an absolute path as it stands, a bare name looked up in the
-// user's and the system's program folders.
-QString programPath(const QString& program, const UninstallLocations& locations) {
+// program folders (the user's own first, for the user's entries only).
+QString programPath(const QString& program, const UninstallLocations& locations, bool userEntry) {
   if (program.isEmpty()) return {};
-  if (program.startsWith(QLatin1Char('/'))) return program;
+  if (program.startsWith(QLatin1Char('/'))) return QDir::cleanPath(program);
   if (program.contains(QLatin1Char('/'))) return {};
-  for (const QString& dir : {locations.home + QStringLiteral("/.local/bin"), QStringLiteral("/usr/local/bin"),
-                             QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/games")}) {
+  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                   QStringLiteral("/usr/games")};
+  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
+  for (const QString& dir : dirs) {
     const QString candidate = dir + QLatin1Char('/') + program;
     if (UninstallFs::exists(candidate)) return candidate;
   }
   return {};
+}
+
+bool isExecutableProgram(const QString& program, const UninstallLocations& locations, bool userEntry) {
+  if (program.startsWith(QLatin1Char('/'))) return QFileInfo(program).isExecutable();
+  if (program.contains(QLatin1Char('/'))) return false;
+  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                   QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games"), QStringLiteral("/usr/sbin"),
+                   QStringLiteral("/sbin")};
+  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
+  for (const QString& dir : dirs)
+    if (QFileInfo(dir + QLatin1Char('/') + program).isExecutable()) return true;
+  return false;
+}
+
+// Programs that only start another one: the file name says nothing about the application.
+bool isLauncherProgram(const QString& name) {
+  static const QStringList launchers{"flatpak", "env", "sh", "bash", "dash", "python", "python3", "perl", "java",
+                                     "wine", "mono", "gjs", "node", "electron", "snap", "xdg-open", "pkexec", "sudo"};
+  return launchers.contains(name);
 }
 
 QString desktopId(const QString& dir, const QString& entryPath) {
@@ -56,86 +80,167 @@ void fillPackage(AMAppItem& item, const QString& package, const DpkgDatabase& db
   item.bundleID = package;
   if (const DpkgPackage* p = db.package(package)) {
     item.bundleVersion = p->version;
-    setSize(item, p->installedSize);
+    // A package that does not record its installed size is sized by its files.
+    setSize(item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(package));
   }
-  item.isSystemApp = db.isSystemPackage(package) || isOwnProgram(item.path);
+  item.isSystemApp = db.isSystemPackage(package) || package == DpkgDatabase::ownPackage() || isOwnProgram(item.path);
+}
+
+// The top folder of a program below one of the roots, when the program lies in a folder of its
+// own there that no package owns.
+QString programFolder(const QString& program, const QStringList& roots, const DpkgDatabase& db) {
+  for (const QString& root : roots) {
+    if (!UninstallFs::isBelow(program, root)) continue;
+    const QString top = root + QLatin1Char('/') + program.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
+    if (top == program || !UninstallFs::isFolder(top) || db.owns(top) || db.owns(program)) return {};
+    return top;
+  }
+  return {};
+}
+
+AMAppItemPtr programFolderItem(AMAppItemPtr item, const QString& top, const DesktopEntry& entry) {
+  if (top.endsWith(QLatin1String(".app")) && UninstallFs::isRegularFile(top + QStringLiteral("/Contents/Info.plist"))) {
+    auto bundle = RelatedAppFilesScanner::getAppItemWithFilePath(top);
+    bundle->desktopEntry = item->desktopEntry;
+    bundle->iconName = entry.icon;
+    bundle->fromSystem = item->fromSystem;
+    bundle->systemDesktopId = item->systemDesktopId;
+    bundle->programPath = item->programPath;
+    setSize(*bundle, CommUti::sizeOfFileRef(top));
+    return bundle;
+  }
+  item->kind = AppKind::Standalone;
+  item->path = top;
+  item->bundleVersion = entry.appImageVersion;
+  item->isSystemApp = isOwnProgram(top);
+  setSize(*item, CommUti::sizeOfFileRef(top));
+  return item;
+}
+
+// A desktop entry of the system's application folders: only what the system wrote names the
+// package, the system Flatpak or the program folder that removing the row removes.
+AMAppItemPtr resolveSystemEntry(AMAppItemPtr item, const DesktopEntry& entry, const UninstallLocations& locations,
+                                const DpkgDatabase& db) {
+  item->fromSystem = true;
+  item->systemDesktopId = item->bundleID;
+  item->isSystemApp = item->bundleID == kOwnDesktopId;
+  const QString owner = db.owner(item->desktopEntry);
+  if (!owner.isEmpty()) {
+    fillPackage(*item, owner, db);
+    // An entry that a data package the system needs carries, for a program of a removable
+    // package that depends on it: the row offers the program's package.
+    if (db.isSystemPackage(owner) && owner != DpkgDatabase::ownPackage() && !item->programPath.isEmpty()) {
+      const QString canonical = QFileInfo(item->programPath).canonicalFilePath();
+      QString programOwner = canonical.isEmpty() ? QString() : db.owner(canonical);
+      if (programOwner.isEmpty()) programOwner = db.owner(item->programPath);
+      const DpkgPackage* p = db.package(programOwner);
+      if (p && p->installed() && programOwner != owner && p->depends.contains(owner) &&
+          db.removalRefusal(programOwner).isEmpty())
+        fillPackage(*item, programOwner, db);
+    }
+    return item;
+  }
+  const FlatpakApps::Ref ref = FlatpakApps::refForEntry(item->desktopEntry, entry.flatpakId, locations);
+  if (ref.valid()) {
+    if (ref.scope != QLatin1String("system")) return nullptr;
+    item->kind = AppKind::Flatpak;
+    item->bundleID = ref.id;
+    item->packageName = ref.id;
+    item->installation = ref.scope;
+    item->executableName.clear();
+    item->bundleVersion = FlatpakApps::version(ref);
+    setSize(*item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+    return item;
+  }
+  if (item->programPath.isEmpty()) return nullptr;
+  const QString canonical = QFileInfo(item->programPath).canonicalFilePath();
+  if (canonical.isEmpty()) return nullptr;
+  QStringList roots;
+  for (const QString& root : locations.standaloneRoots)
+    if (!UninstallFs::isBelow(root, locations.home)) roots << root;
+  const QString top = programFolder(canonical, roots, db);
+  if (top.isEmpty()) return nullptr;
+  return programFolderItem(item, top, entry);
+}
+
+// A path below the home reached without any link on the way.
+bool isPlainPathInHome(const QString& path, const QString& home) {
+  if (!UninstallFs::isBelow(path, home)) return false;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return !canonical.isEmpty() && canonical == path;
+}
+
+// A desktop entry of the user's own: it names only things inside the user's home. An entry whose
+// program the system owns, or that leads out of the home, is the user's shortcut and no more.
+AMAppItemPtr resolveUserEntry(AMAppItemPtr item, const DesktopEntry& entry, const UninstallLocations& locations) {
+  const QString home = locations.home;
+  const FlatpakApps::Ref ref = FlatpakApps::refForEntry(item->desktopEntry, entry.flatpakId, locations);
+  if (ref.valid() && ref.scope == QLatin1String("user") && isPlainPathInHome(ref.installDir, home)) {
+    item->kind = AppKind::Flatpak;
+    item->bundleID = ref.id;
+    item->packageName = ref.id;
+    item->installation = ref.scope;
+    item->executableName.clear();
+    item->bundleVersion = FlatpakApps::version(ref);
+    setSize(*item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+    return item;
+  }
+  auto shortcut = [&] {
+    item->kind = AppKind::Shortcut;
+    item->executableName.clear();
+    setSize(*item, UninstallFs::fileSize(item->desktopEntry));
+    return item;
+  };
+  const QString program = item->programPath;
+  // "flatpak run", "env", an interpreter: the entry starts something else, and says nothing the
+  // user's rights could remove beyond the entry itself.
+  if (isLauncherProgram(QFileInfo(entry.program()).fileName())) return shortcut();
+  if (program.isEmpty()) {
+    // A program that is not there: the entry is all there is.
+    item->kind = AppKind::File;
+    setSize(*item, UninstallFs::fileSize(item->desktopEntry));
+    return item;
+  }
+  if (!isPlainPathInHome(program, home)) return shortcut();
+  if (program.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) && UninstallFs::isRegularFile(program)) {
+    item->kind = AppKind::Standalone;
+    item->path = program;
+    item->bundleVersion = entry.appImageVersion;
+    setSize(*item, UninstallFs::fileSize(program));
+    return item;
+  }
+  QStringList roots;
+  for (const QString& root : locations.standaloneRoots)
+    if (UninstallFs::isBelow(root, home)) roots << root;
+  static const DpkgDatabase none;
+  const QString top = programFolder(program, roots, none);
+  if (!top.isEmpty()) return programFolderItem(item, top, entry);
+  item->kind = AppKind::File;
+  setSize(*item, UninstallFs::fileSize(item->desktopEntry));
+  return item;
 }
 
 AMAppItemPtr resolveEntry(const QString& entryPath, const QString& id, const UninstallLocations& locations,
                           const DpkgDatabase& db) {
   const DesktopEntry entry = DesktopEntry::read(entryPath);
-  if (!entry.isVisibleApplication()) return nullptr;
+  if (!entry.isVisibleApplication() || !entry.isShownIn(locations.currentDesktops)) return nullptr;
+  const bool userEntry = UninstallFs::isBelow(entryPath, locations.home);
+  // A menu leaves out an entry whose TryExec program is not there.
+  if (!entry.tryExec.isEmpty() && !isExecutableProgram(entry.tryExec, locations, userEntry)) return nullptr;
   auto item = std::make_shared<AMAppItem>();
   item->path = entryPath;
   item->desktopEntry = entryPath;
+  item->bundleID = id;
   item->name = entry.name.isEmpty() ? id : entry.name;
   item->iconName = entry.icon;
   item->date = UninstallFs::creationDate(entryPath);
+  item->isSystemAppStr = QStringLiteral("NO");
   const QString program = entry.program();
   item->executableName = QFileInfo(program).fileName();
+  if (isLauncherProgram(item->executableName)) item->executableName.clear();
+  item->programPath = programPath(program, locations, userEntry);
   item->size = QStringLiteral("0KB");
-
-  const QString owner = db.owner(entryPath);
-  if (!owner.isEmpty()) {
-    fillPackage(*item, owner, db);
-    return item;
-  }
-  const FlatpakApps::Ref ref = FlatpakApps::refForEntry(entryPath, entry.flatpakId, locations);
-  if (ref.valid()) {
-    item->kind = AppKind::Flatpak;
-    item->bundleID = ref.id;
-    item->packageName = ref.id;
-    item->installation = ref.scope;
-    item->bundleVersion = FlatpakApps::version(ref);
-    setSize(*item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
-    return item;
-  }
-
-  const QString located = programPath(program, locations);
-  const QString canonical = located.isEmpty() ? QString() : QFileInfo(located).canonicalFilePath();
-  if (!canonical.isEmpty()) {
-    const QString programOwner = db.owner(canonical).isEmpty() ? db.owner(located) : db.owner(canonical);
-    if (programOwner.isEmpty() && canonical.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) &&
-        UninstallFs::isRegularFile(canonical)) {
-      item->kind = AppKind::Standalone;
-      item->path = canonical;
-      item->bundleID = id;
-      item->bundleVersion = entry.appImageVersion;
-      setSize(*item, UninstallFs::fileSize(canonical));
-      return item;
-    }
-    for (const QString& root : locations.standaloneRoots) {
-      if (!UninstallFs::isBelow(canonical, root)) continue;
-      const QString top = root + QLatin1Char('/') + canonical.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
-      if (top == canonical || !UninstallFs::isFolder(top) || db.owns(top) || !programOwner.isEmpty()) break;
-      if (top.endsWith(QLatin1String(".app")) && UninstallFs::isRegularFile(top + QStringLiteral("/Contents/Info.plist"))) {
-        auto bundle = RelatedAppFilesScanner::getAppItemWithFilePath(top);
-        bundle->desktopEntry = entryPath;
-        bundle->iconName = entry.icon;
-        setSize(*bundle, CommUti::sizeOfFileRef(top));
-        return bundle;
-      }
-      item->kind = AppKind::Standalone;
-      item->path = top;
-      item->bundleID = id;
-      item->bundleVersion = entry.appImageVersion;
-      item->isSystemApp = isOwnProgram(top);
-      setSize(*item, CommUti::sizeOfFileRef(top));
-      return item;
-    }
-    // A user's own entry for a packaged program: the program's package is what leaves.
-    if (!programOwner.isEmpty() && UninstallFs::isBelow(entryPath, locations.home)) {
-      fillPackage(*item, programOwner, db);
-      return item;
-    }
-  }
-  if (UninstallFs::isBelow(entryPath, locations.home)) {
-    item->kind = AppKind::File;
-    item->bundleID = id;
-    setSize(*item, UninstallFs::fileSize(entryPath));
-    return item;
-  }
-  return nullptr;
+  return userEntry ? resolveUserEntry(item, entry, locations) : resolveSystemEntry(item, entry, locations, db);
 }
 
 void emitItem(QList<AMAppItemPtr>& out, const AMAppItemPtr& item, const UninstallCatalog::ItemHandler& onItem) {
@@ -180,14 +285,10 @@ bool readWidgetMetadata(const QString& folder, QString* name, QString* id, QStri
   return !name->isEmpty() || !id->isEmpty();
 }
 
-// An add-on or widget: its package's when a package owns it, else the user's own file.
-void fillOwner(AMAppItem& item, const DpkgDatabase& db, const QString& marker) {
-  QString owner = db.owner(item.path);
-  if (owner.isEmpty() && !marker.isEmpty()) owner = db.owner(marker);
-  if (!owner.isEmpty()) {
-    item.kind = AppKind::DebianPackage;
-    item.packageName = owner;
-  }
+// An add-on or widget that a package owns is part of that package: it leaves with the package's
+// application, never on its own.
+bool ownedByPackage(const QString& path, const DpkgDatabase& db, const QString& marker) {
+  return db.owns(path) || (!marker.isEmpty() && db.owns(marker));
 }
 
 }  // namespace
@@ -201,34 +302,90 @@ AMAppItemPtr UninstallCatalog::applicationForDesktopEntry(const QString& entryPa
   return resolveEntry(clean, id, locations, *DpkgDatabase::shared());
 }
 
+QStringList UninstallCatalog::userCopiesOf(const QString& systemDesktopId) {
+  const UninstallLocations locations = UninstallLocations::current();
+  QStringList out;
+  if (systemDesktopId.isEmpty()) return out;
+  for (const QString& dir : locations.applicationDirs) {
+    if (!UninstallFs::isBelow(dir, locations.home)) continue;
+    const QString path = dir + QLatin1Char('/') + systemDesktopId + QStringLiteral(".desktop");
+    if (UninstallFs::isRegularFile(path)) out << path;
+  }
+  return out;
+}
+
 QList<AMAppItemPtr> UninstallCatalog::applications(const ItemHandler& onItem, const std::atomic<bool>* cancel) {
   const UninstallLocations locations = UninstallLocations::current();
   const auto db = DpkgDatabase::shared();
   QList<AMAppItemPtr> out;
-  QSet<QString> seenIds;
+  struct Found {
+    QString dir, path, id;
+  };
+  // Every entry once per desktop id, the first folder of each side winning as menus do. A user's
+  // entry with the id of a system entry never takes the system entry's row.
+  QList<Found> system, user;
+  QSet<QString> systemIds, userIds;
+  for (const QString& dir : locations.applicationDirs) {
+    if (cancelled(cancel)) return out;
+    const bool userDir = UninstallFs::isBelow(dir, locations.home);
+    auto add = [&](const QString& entryPath) {
+      const QString id = desktopId(dir, entryPath);
+      QSet<QString>& ids = userDir ? userIds : systemIds;
+      if (ids.contains(id)) return;
+      ids.insert(id);
+      (userDir ? user : system).append(Found{dir, entryPath, id});
+    };
+    for (const QString& name : UninstallFs::listNames(dir)) {
+      const QString path = dir + QLatin1Char('/') + name;
+      if (name.endsWith(QLatin1String(".desktop"))) {
+        if (!UninstallFs::isFolder(path)) add(path);
+      } else if (UninstallFs::isFolder(path)) {
+        for (const QString& sub : UninstallFs::listNames(path))
+          if (sub.endsWith(QLatin1String(".desktop"))) add(path + QLatin1Char('/') + sub);
+      }
+    }
+  }
   QSet<QString> listedPaths;
-  auto consider = [&](const QString& dir, const QString& entryPath) {
-    const QString id = desktopId(dir, entryPath);
-    // The first folder's entry of an id hides the later ones, shown or not.
-    if (seenIds.contains(id)) return;
-    seenIds.insert(id);
-    AMAppItemPtr item = resolveEntry(entryPath, id, locations, *db);
+  auto consider = [&](const Found& f) {
+    AMAppItemPtr item = resolveEntry(f.path, f.id, locations, *db);
     if (!item || item->isSystemApp || listedPaths.contains(item->path)) return;
     listedPaths.insert(item->path);
     emitItem(out, item, onItem);
   };
-  for (const QString& dir : locations.applicationDirs) {
-    for (const QString& name : UninstallFs::listNames(dir)) {
-      if (cancelled(cancel)) return out;
-      const QString path = dir + QLatin1Char('/') + name;
-      if (name.endsWith(QLatin1String(".desktop"))) {
-        if (!UninstallFs::isFolder(path)) consider(dir, path);
-      } else if (UninstallFs::isFolder(path)) {
-        for (const QString& sub : UninstallFs::listNames(path))
-          if (sub.endsWith(QLatin1String(".desktop"))) consider(dir, path + QLatin1Char('/') + sub);
-      }
-    }
+  for (const Found& f : user) {
+    if (cancelled(cancel)) return out;
+    if (!systemIds.contains(f.id)) consider(f);
   }
+  // One row per package, named after its main entry: the one whose id or program is named
+  // after the package, else the first by id.
+  std::sort(system.begin(), system.end(), [](const Found& a, const Found& b) { return a.id < b.id; });
+  QHash<QString, AMAppItemPtr> packageRows;
+  auto rank = [](const AMAppItem& item) {
+    const QString id = item.systemDesktopId.section(QLatin1Char('.'), -1);
+    return item.systemDesktopId == item.packageName || id == item.packageName ? 0
+           : item.executableName == item.packageName                            ? 1
+                                                                                 : 2;
+  };
+  QList<AMAppItemPtr> systemRows;
+  for (const Found& f : system) {
+    if (cancelled(cancel)) return out;
+    AMAppItemPtr item = resolveEntry(f.path, f.id, locations, *db);
+    if (!item || item->isSystemApp || listedPaths.contains(item->path)) continue;
+    if (item->kind == AppKind::DebianPackage) {
+      auto it = packageRows.find(item->packageName);
+      if (it != packageRows.end()) {
+        if (rank(*item) < rank(**it)) {
+          systemRows[systemRows.indexOf(*it)] = item;
+          *it = item;
+        }
+        continue;
+      }
+      packageRows.insert(item->packageName, item);
+    }
+    listedPaths.insert(item->path);
+    systemRows << item;
+  }
+  for (const AMAppItemPtr& item : systemRows) emitItem(out, item, onItem);
   for (const QString& root : locations.bundleRoots) {
     for (const QString& name : UninstallFs::listNames(root)) {
       if (cancelled(cancel)) return out;
@@ -238,6 +395,8 @@ QList<AMAppItemPtr> UninstallCatalog::applications(const ItemHandler& onItem, co
         continue;
       AMAppItemPtr item = RelatedAppFilesScanner::getAppItemWithFilePath(path);
       if (item->isSystemApp) continue;
+      // A bundle in the machine's folders was put there by the system's administrator.
+      item->fromSystem = !UninstallFs::isBelow(path, locations.home);
       setSize(*item, CommUti::sizeOfFileRef(path));
       listedPaths.insert(path);
       emitItem(out, item, onItem);
@@ -261,6 +420,9 @@ QList<AMAppItemPtr> UninstallCatalog::widgets(const ItemHandler& onItem, const s
       if (id.isEmpty()) id = entryName;
       if (seenIds.contains(id)) continue;
       seenIds.insert(id);
+      if (ownedByPackage(path, *db, path + QStringLiteral("/metadata.json")) ||
+          ownedByPackage(path + QStringLiteral("/metadata.desktop"), *db, {}))
+        continue;
       auto item = std::make_shared<AMAppItem>();
       item->path = path;
       item->name = name.isEmpty() ? id : name;
@@ -268,7 +430,6 @@ QList<AMAppItemPtr> UninstallCatalog::widgets(const ItemHandler& onItem, const s
       item->bundleVersion = version;
       item->isSystemAppStr = QStringLiteral("NO");
       item->date = UninstallFs::creationDate(path);
-      fillOwner(*item, *db, path + QStringLiteral("/metadata.json"));
       setSize(*item, CommUti::sizeOfFileRef(path));
       emitItem(out, item, onItem);
     }
@@ -287,12 +448,12 @@ QList<AMAppItemPtr> UninstallCatalog::plugins(const ItemHandler& onItem, const s
       bool wanted = place.suffixes.isEmpty();
       for (const QString& suffix : place.suffixes) wanted = wanted || name.endsWith(suffix);
       if (!wanted || (!UninstallFs::isFolder(path) && !UninstallFs::isRegularFile(path))) continue;
+      if (ownedByPackage(path, *db, {})) continue;
       auto item = std::make_shared<AMAppItem>();
       item->path = path;
       item->name = name;
       item->isSystemAppStr = QStringLiteral("NO");
       item->date = UninstallFs::creationDate(path);
-      fillOwner(*item, *db, {});
       setSize(*item, CommUti::sizeOfFileRef(path));
       emitItem(out, item, onItem);
     }

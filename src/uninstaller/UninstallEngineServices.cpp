@@ -23,6 +23,9 @@ UninstallViewController::Services make() {
   };
   s.sizeText = sizeTextOf;
   s.relatedFiles = [](const AMAppItemPtr& item) { return RelatedAppFilesScanner::relatedFilesToApplication(item); };
+  s.relatedGroups = [](const QList<AMAppItemPtr>& items) {
+    return RelatedAppFilesScanner::relatedFilesToApplications(items);
+  };
   return s;
 }
 

@@ -50,6 +50,11 @@ bool exists(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+bool isLink(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool isBelow(const QString& path, const QString& root) {
   if (root.isEmpty() || path.size() <= root.size()) return false;
   if (root == QLatin1String("/")) return path.startsWith(QLatin1Char('/'));

@@ -15,6 +15,7 @@ bool isPlainFolder(const QString& dir);
 bool isFolder(const QString& path);      // lstat: a folder, not a link to one
 bool isRegularFile(const QString& path); // lstat: a regular file
 bool exists(const QString& path);        // lstat: anything, a dangling link included
+bool isLink(const QString& path);        // lstat: a symbolic link
 // path lies strictly below root (both clean, absolute).
 bool isBelow(const QString& path, const QString& root);
 // Birth time where the file system records it, else the last change of its content.

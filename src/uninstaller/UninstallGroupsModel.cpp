@@ -10,9 +10,12 @@ void UninstallGroupsModel::setGroups(const QList<QList<AMAppItemPtr>>& groups) {
   beginResetModel();
   groups_ = groups;
   ticked_.clear();
-  for (const QList<AMAppItemPtr>& g : groups_)
+  for (const QList<AMAppItemPtr>& g : groups_) {
+    // A refused group can never be ticked; a guess starts unticked.
+    if (g.isEmpty() || !g.first() || !g.first()->refusal.isEmpty()) continue;
     for (const AMAppItemPtr& item : g)
-      if (item && !ticked_.contains(item)) ticked_.append(item);
+      if (item && !item->startsUnticked && !ticked_.contains(item)) ticked_.append(item);
+  }
   endResetModel();
 }
 
@@ -39,13 +42,31 @@ void UninstallGroupsModel::tick(const AMAppItemPtr& item) {
 
 void UninstallGroupsModel::untick(const AMAppItemPtr& item) { ticked_.removeAll(item); }
 
+bool UninstallGroupsModel::isRefused(int group) const {
+  return group < 0 || group >= groups_.size() || groups_[group].isEmpty() || !groups_[group].first() ||
+         !groups_[group].first()->refusal.isEmpty();
+}
+
 void UninstallGroupsModel::toggle(const QModelIndex& index) {
   if (!index.isValid()) return;
+  const int g = isGroup(index) ? index.row() : int(index.internalId()) - 1;
+  if (isRefused(g)) return;
+  const QList<AMAppItemPtr>& group = groups_[g];
+  const AMAppItemPtr app = group.first();
+  // A group is one unit: nothing of it goes without its application, and the packages the
+  // package manager takes with the application follow it.
+  auto setApp = [&](bool on) {
+    for (const AMAppItemPtr& item : group) {
+      if (item == app || !item->removedWith.isEmpty()) {
+        if (on) tick(item); else untick(item);
+      } else if (!on) {
+        untick(item);
+      }
+    }
+  };
   if (isGroup(index)) {
-    const int g = index.row();
-    if (g >= groups_.size()) return;
     const bool all = groupState(g) == 2;
-    for (const AMAppItemPtr& item : groups_[g]) {
+    for (const AMAppItemPtr& item : group) {
       if (all)
         untick(item);
       else
@@ -53,12 +74,31 @@ void UninstallGroupsModel::toggle(const QModelIndex& index) {
     }
   } else {
     const AMAppItemPtr item = itemAt(index);
-    if (isTicked(item))
-      untick(item);
-    else
-      tick(item);
+    if (!item) return;
+    if (item == app) {
+      setApp(!isTicked(app));
+    } else if (item->removedWith.isEmpty()) {
+      if (isTicked(item)) {
+        untick(item);
+      } else {
+        tick(item);
+        setApp(true);
+      }
+    }
   }
   changedAll();
+}
+
+QList<AMAppGroup> UninstallGroupsModel::tickedGroups() const {
+  QList<AMAppGroup> out;
+  for (int g = 0; g < groups_.size(); ++g) {
+    if (isRefused(g) || !isTicked(groups_[g].first())) continue;
+    AMAppGroup chosen;
+    for (const AMAppItemPtr& item : groups_[g])
+      if (isTicked(item)) chosen << item;
+    out << chosen;
+  }
+  return out;
 }
 
 void UninstallGroupsModel::changedAll() {
@@ -87,6 +127,37 @@ AMAppItemPtr UninstallGroupsModel::itemAt(const QModelIndex& index) const {
   const int g = int(index.internalId()) - 1;
   if (g < 0 || g >= groups_.size() || index.row() >= groups_[g].size()) return nullptr;
   return groups_[g][index.row()];
+}
+
+QString UninstallGroupsModel::packageText(const AMAppItem& item) {
+  return item.bundleVersion.isEmpty() ? item.packageName : item.packageName + QLatin1Char(' ') + item.bundleVersion;
+}
+
+QString UninstallGroupsModel::groupTitle(const AMAppItem& app) {
+  QString title = app.name;
+  if (app.kind == AppKind::DebianPackage) title += QStringLiteral(" (") + packageText(app) + QLatin1Char(')');
+  if (!app.refusal.isEmpty()) title += QStringLiteral(" \u2014 cannot be removed");
+  return title;
+}
+
+QString UninstallGroupsModel::elementTitle(const AMAppItem& item, bool application) {
+  if (item.kind == AppKind::DebianPackage) {
+    if (!item.removedWith.isEmpty())
+      return packageText(item) + QStringLiteral(" \u2014 removed with ") + item.removedWith;
+    return packageText(item);
+  }
+  if (item.kind == AppKind::Flatpak) return item.packageName;
+  if (application && item.kind == AppKind::Shortcut)
+    return QStringLiteral("Shortcut ") + item.path;
+  return item.path.isEmpty() ? item.name : item.path;
+}
+
+QString UninstallGroupsModel::refusalText() const {
+  QStringList lines;
+  for (const QList<AMAppItemPtr>& g : groups_)
+    if (!g.isEmpty() && g.first() && !g.first()->refusal.isEmpty())
+      lines << g.first()->name + QStringLiteral(": ") + g.first()->refusal;
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString UninstallGroupsModel::columnIdentifier(int column) {
@@ -131,8 +202,8 @@ QVariant UninstallGroupsModel::data(const QModelIndex& index, int role) const {
   if (role == kTitleRole || role == Qt::ToolTipRole) {
     if (index.column() == kName) {
       if (!item) return QString();
-      if (role == kTitleRole) return item->name;
-      // Why the package manager would refuse this removal, else where the item lies.
+      if (role == kTitleRole) return group ? groupTitle(*item) : elementTitle(*item, index.row() == 0);
+      // Why the removal is refused, else where the item lies.
       return item->refusal.isEmpty() ? (item->path.isEmpty() ? item->packageName : item->path) : item->refusal;
     }
     if (index.column() == kSize) return group ? groupSizeText(index.row()) : (item ? item->size : QString());

@@ -1,5 +1,9 @@
 #include "UninstallItemIcon.h"
 
+#include "UninstallFs.h"
+#include "UninstallLocations.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -20,7 +24,10 @@ QIcon lookUp(const AMAppItem& item) {
   const QString name = item.iconName.trimmed();
   if (!name.isEmpty()) {
     if (name.startsWith(QLatin1Char('/'))) {
-      if (readableImageFile(name)) {
+      // A user's own entry shows only an image of the user's own home.
+      const QString home = UninstallLocations::current().home;
+      const bool allowed = item.fromSystem || UninstallFs::isBelow(QDir::cleanPath(name), home);
+      if (allowed && readableImageFile(name)) {
         QIcon icon(name);
         if (!icon.isNull()) return icon;
       }
@@ -35,6 +42,22 @@ QIcon lookUp(const AMAppItem& item) {
 }
 
 }  // namespace
+
+void reloadThemes(const QStringList& userIconDirs) {
+  static const QStringList systemPaths = QIcon::themeSearchPaths();
+  static const QStringList systemFallback = QIcon::fallbackSearchPaths();
+  QStringList paths;
+  for (const QString& dir : userIconDirs) {
+    // Only a folder of the user's own reached without a link: nothing it names is followed out.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)) paths << dir;
+  }
+  QStringList fallback = systemFallback;
+  if (!fallback.contains(QStringLiteral("/usr/share/pixmaps"))) fallback << QStringLiteral("/usr/share/pixmaps");
+  // Setting the paths again also drops the theme lookups cached so far.
+  QIcon::setThemeSearchPaths(paths + systemPaths);
+  QIcon::setFallbackSearchPaths(fallback);
+}
 
 QPixmap pixmap(AMAppItem& item, int side) {
   if (item.image.isNull()) item.image = lookUp(item);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include "AMAppItem.h"
 
 #include <QPixmap>
@@ -8,4 +9,7 @@
 // else the file manager's icon for its path.
 namespace UninstallItemIcon {
 QPixmap pixmap(AMAppItem& item, int side);
+// Icon themes are looked up in the invoking user's icon folders first, then the system's; read
+// again (icons of packages installed since included) on each call. GUI thread only.
+void reloadThemes(const QStringList& userIconDirs);
 }

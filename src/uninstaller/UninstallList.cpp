@@ -19,23 +19,43 @@
 namespace {
 
 QString plainCountText(int n, int m) {
-  if (n > 0) return QStringLiteral("Selected: %1/%2 Items").arg(n).arg(m);
-  return (m < 2 ? QStringLiteral("Total: %1 Item") : QStringLiteral("Total: %1 Items")).arg(m);
+  if (n > 0) return QStringLiteral("Selected: %1/%2 %3").arg(n).arg(m).arg(UninstallViewController::itemWord(m, true));
+  return QStringLiteral("Total: %1 %2").arg(m).arg(UninstallViewController::itemWord(m, true));
 }
 
 }  // namespace
 
+QString UninstallViewController::itemWord(qsizetype n, bool capital) {
+  if (n == 1) return capital ? QStringLiteral("Item") : QStringLiteral("item");
+  return capital ? QStringLiteral("Items") : QStringLiteral("items");
+}
+
 void UninstallViewController::reloadList() {
   model_->setItems(showListArr_);
   listViewTabel_->viewport()->update();
+  updateEmptyLabel();
+}
+
+void UninstallViewController::updateEmptyLabel() {
+  if (!emptyLabel_) return;
+  const bool empty = showListArr_.isEmpty() && !isScan_;
+  if (empty) {
+    static const char* const kinds[3] = {"No applications were found.", "No widgets were found.",
+                                         "No plug-ins were found."};
+    emptyLabel_->setText(searchTextFiled_ && !searchTextFiled_->text().isEmpty()
+                             ? QStringLiteral("Nothing matches the search.")
+                             : QString::fromLatin1(kinds[appsType_]));
+    emptyLabel_->setGeometry(0, 140, listViewTabel_->viewport()->width(), 24);
+  }
+  emptyLabel_->setVisible(empty);
 }
 
 QString UninstallViewController::appNameTitle() const { return model_->appNameTitle(); }
 
 void UninstallViewController::updateHeaderTitle() {
   const QString format =
-      appsType_ == 0 ? QStringLiteral("   Applications(Total: %1 items)") : QStringLiteral("   Items(Total: %1 items)");
-  model_->setAppNameTitle(format.arg(showListArr_.size()));
+      appsType_ == 0 ? QStringLiteral("   Applications(Total: %1 %2)") : QStringLiteral("   Items(Total: %1 %2)");
+  model_->setAppNameTitle(format.arg(showListArr_.size()).arg(itemWord(showListArr_.size(), false)));
   listViewTabel_->setupHeaderCell();
 }
 
@@ -184,6 +204,10 @@ void UninstallViewController::selectSortbyType(int sortType, int sortAD) {
   sortPopup_.chosen();
   sortType_ = sortType;
   sortAD_ = sortAD;
+  // The header shows the order the menu chose; the next header click turns it round.
+  sortColumn_ = sortType == 0 ? UninstallListModel::kAppName : UninstallListModel::kSize;
+  headerCell_->showSortIndicator(sortColumn_, sortAD == 0);
+  isSort_ = sortAD != 0;
   // A list of a few hundred items sorts in a blink: no need to leave the GUI thread.
   const bool descending = sortAD == 1;
   if (sortType == 0) {

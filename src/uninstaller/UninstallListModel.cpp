@@ -36,6 +36,7 @@ QVariant UninstallListModel::data(const QModelIndex& index, int role) const {
   if (role == kImageRole) return index.column() == kUninstall ? QStringLiteral("ic_trash") : QString();
   if (role != Qt::ToolTipRole) return {};
   if (index.column() == kAppName) return it->path;
+  if (index.column() == kVersion) return it->bundleVersion.isEmpty() ? QVariant() : QVariant(it->bundleVersion);
   if (index.column() == kUninstall) return QStringLiteral("Uninstall");
   return {};
 }

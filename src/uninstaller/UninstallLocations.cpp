@@ -44,7 +44,10 @@ QString downloadDirOf(const QString& home) {
     }
   }
   dir = QDir::cleanPath(dir);
-  return dir == QDir::cleanPath(home) ? QString() : dir;
+  // The setting is the user's: it may only name a folder of their own home.
+  const QString cleanHome = QDir::cleanPath(home);
+  if (!dir.startsWith(cleanHome + QLatin1Char('/'))) return {};
+  return dir;
 }
 
 }  // namespace
@@ -72,6 +75,8 @@ UninstallLocations UninstallLocations::forHome(const QString& homeIn) {
   const QString home = QDir::cleanPath(homeIn);
   const QString share = home + QStringLiteral("/.local/share");
   l.home = home;
+  // Handed over from the user's session; under pkexec it may be missing, and then every entry shows.
+  l.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   l.flatpakInstallations = {{share + QStringLiteral("/flatpak"), QStringLiteral("user")},
                             {QStringLiteral("/var/lib/flatpak"), QStringLiteral("system")}};
   l.applicationDirs = {share + QStringLiteral("/applications"),

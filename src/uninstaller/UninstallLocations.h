@@ -17,6 +17,7 @@ struct UninstallLocations {
   };
 
   QString home;
+  QStringList currentDesktops;  // the user's XDG_CURRENT_DESKTOP, empty when unknown
   QStringList applicationDirs;  // desktop entry folders, the user's first
   QStringList standaloneRoots;  // where self-contained program folders and AppImages live
   QStringList bundleRoots;      // where ".app" folders live
@@ -31,7 +32,7 @@ struct UninstallLocations {
   QString stateDir;        // logs and saved state
   QString dataDir;         // application support
   QString flatpakDataDir;  // ~/.var/app
-  QString downloadDir;     // empty when the user's download folder is the home itself
+  QString downloadDir;     // empty unless the user's download folder lies inside the home
   QStringList localCacheDirs;  // the machine's caches (only entries no package owns)
   QStringList localLogDirs;    // the machine's logs (likewise)
 

@@ -7,6 +7,7 @@
 #include "TextImageButton.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 UninstallProgressViewController::UninstallProgressViewController(QWidget* parent) : DialogViewController(parent) {
   resize(kWidth, kHeight);
@@ -34,6 +35,14 @@ UninstallProgressViewController::UninstallProgressViewController(QWidget* parent
   endIcon_->setGeometry(32, 44, 40, 40);
   messageLabel_ = PanelLook::wrappingLabel(endView_, QString(), CommUti::regularFont(14), PanelLook::white(),
                                            QRect(88, 40, kWidth - 120, 100));
+  stayedView_ = new QPlainTextEdit(endView_);
+  stayedView_->setGeometry(88, 100, kWidth - 120, 74);
+  stayedView_->setReadOnly(true);
+  stayedView_->setFrameShape(QFrame::NoFrame);
+  stayedView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  stayedView_->setFont(CommUti::lightFont(12));
+  stayedView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(29, 29, 42); color: rgb(249, 249, 250); }"));
+  stayedView_->hide();
   okButton_ = PanelLook::secondaryButton(endView_, QStringLiteral("OK"), QRect(kWidth - 142, 182, 110, 32));
   connect(okButton_, &QAbstractButton::clicked, this, [this] { okButtonAction(); });
   tabBarView_->raise();
@@ -48,7 +57,7 @@ QString UninstallProgressViewController::successText(const QString& freedSize) {
 }
 
 QString UninstallProgressViewController::failureText(const QString& freedSize) {
-  QString text = QStringLiteral("Some files that require admin access can't be removed! Free up %@ disk space.");
+  QString text = QStringLiteral("Some items could not be removed; they are listed below. Free up %@ disk space.");
   return text.replace(QStringLiteral("%@"), freedSize);
 }
 
@@ -68,6 +77,12 @@ void UninstallProgressViewController::changeFailLabel(const QString& freedSize) 
   failed_ = true;
   messageLabel_->setText(failureText(freedSize));
   endIcon_->setPixmap(Images::pixmap(QStringLiteral("ic_result_fail"), QSize(40, 40)));
+}
+
+void UninstallProgressViewController::setStayed(const QStringList& lines) {
+  stayedView_->setPlainText(lines.join(QLatin1Char('\n')));
+  stayedView_->setVisible(!lines.isEmpty());
+  messageLabel_->setGeometry(88, 40, kWidth - 120, lines.isEmpty() ? 100 : 56);
 }
 
 void UninstallProgressViewController::showEnd() {

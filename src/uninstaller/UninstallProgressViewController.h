@@ -4,6 +4,7 @@
 
 class ProgressView;
 class QLabel;
+class QPlainTextEdit;
 class TextImageButton;
 
 // Told when the user closes the progress sheet (OK or the title strip's close button). Optional.
@@ -31,6 +32,8 @@ class UninstallProgressViewController : public DialogViewController, public TabB
   void changeLabel(const QString& freedSize);
   // The failure text: some items could not be removed.
   void changeFailLabel(const QString& freedSize);
+  // Lists each item that stayed, with why, under the failure text.
+  void setStayed(const QStringList& lines);
   void okButtonAction();
   void closeWindowAction() override;
   void closeWindow() { closeDialog(); }
@@ -47,6 +50,7 @@ class UninstallProgressViewController : public DialogViewController, public TabB
   QLabel* pathLabel() const { return pathLabel_; }
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* messageLabel() const { return messageLabel_; }
+  QPlainTextEdit* stayedView() const { return stayedView_; }
   TextImageButton* okButton() const { return okButton_; }
 
  private:
@@ -61,6 +65,7 @@ class UninstallProgressViewController : public DialogViewController, public TabB
   QLabel* titleLabel_ = nullptr;
   QLabel* messageLabel_ = nullptr;
   QLabel* endIcon_ = nullptr;
+  QPlainTextEdit* stayedView_ = nullptr;
   TextImageButton* okButton_ = nullptr;
   bool ended_ = false;
   bool failed_ = false;

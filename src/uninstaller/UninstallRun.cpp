@@ -3,8 +3,13 @@
 
 #include "TCImageButton.h"
 #include "TextImageButton.h"
+#include "UninstallItemIcon.h"
 #include "UninstallListModel.h"
+#include "UninstallLocations.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 void UninstallViewController::begimScanFile() { startScan({0, 1, 2}); }
@@ -23,6 +28,7 @@ void UninstallViewController::setInert(bool inert) {
 
 void UninstallViewController::startScan(QList<int> tabs) {
   if (isScan_ || !services_.listTab) return;
+  UninstallItemIcon::reloadThemes(UninstallLocations::current().userIconDirs);
   isScan_ = true;
   scanTabs_ = tabs;
   setInert(true);
@@ -39,10 +45,14 @@ void UninstallViewController::scanFinished() {
   const ScanResult r = scanWatcher_.result();
   for (int t : scanTabs_) {
     fullLists_[t].clear();
-    // Applications the system needs are never offered; widgets and add-ons are all listed.
-    for (const AMAppItemPtr& item : r.lists[t])
-      if (item && !(t == 0 && item->isSystemApp)) fullLists_[t].append(item);
     selections_[t].clear();
+    // Applications the system needs are never offered; widgets and add-ons are all listed.
+    for (const AMAppItemPtr& item : r.lists[t]) {
+      if (!item || (t == 0 && item->isSystemApp)) continue;
+      fullLists_[t].append(item);
+      if (keepTicked_[t].contains(item->path)) selections_[t].append(item);
+    }
+    keepTicked_[t].clear();
   }
   isScan_ = false;
   setInert(removing_ || preparing_);
@@ -64,20 +74,37 @@ void UninstallViewController::oneAppRemove(int row) {
   prepareGroups({item});
 }
 
+void UninstallViewController::setBusy(bool busy) {
+  if (busy) {
+    busyStep_ = 0;
+    busyLabel_->setText(QStringLiteral("Looking for related files"));
+    selectCountLabel_->hide();
+    busyLabel_->show();
+    busyTimer_->start();
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    busyTimer_->stop();
+    busyLabel_->hide();
+    selectCountLabel_->show();
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
 void UninstallViewController::prepareGroups(const QList<AMAppItemPtr>& items) {
-  if (!services_.relatedFiles) return;
+  if (!services_.relatedGroups) return;
   preparing_ = true;
   uninstallItems_ = items;
   uninstallTab_ = appsType_;
   setInert(true);
   changeSelectAllButtonState();
-  // The search sizes every match and asks the package manager: never on the GUI thread.
-  const auto related = services_.relatedFiles;
+  setBusy(true);
+  // The search sizes every match and asks the package manager once for all packages: never on
+  // the GUI thread.
+  const auto related = services_.relatedGroups;
   const auto sizeText = services_.sizeText;
   groupsWatcher_.setFuture(QtConcurrent::run([related, sizeText, items] {
     GroupsResult r;
-    for (const AMAppItemPtr& item : items) {
-      QList<AMAppItemPtr> g = related(item);
+    for (const QList<AMAppItemPtr>& g : related(items)) {
       if (g.isEmpty()) continue;
       r.appSizes.append(sizeText ? sizeText(g.first()) : g.first()->size);
       r.groups.append(g);
@@ -94,6 +121,7 @@ void UninstallViewController::groupsFinished() {
     groups[i].first()->bIsGetSize = true;
   }
   preparing_ = false;
+  setBusy(false);
   setInert(isScan_ || removing_);
   changeSelectAllButtonState();
   if (!groups.isEmpty()) showSelectListWindiwWith(groups);
@@ -141,4 +169,10 @@ void UninstallViewController::completeCleanRelatedFiles() {
   lockSidebar(false);
   setInert(isScan_ || preparing_);
   applyFilter();
+  // The removal may have taken more than it was asked (packages that went with an application,
+  // the other entries of a package): the list is read again, and what is still ticked stays so.
+  if (!isScan_) {
+    for (const AMAppItemPtr& item : sel) keepTicked_[uninstallTab_] << item->path;
+    startScan({uninstallTab_});
+  }
 }

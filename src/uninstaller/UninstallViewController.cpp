@@ -22,6 +22,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 constexpr int kWidth = 720;
@@ -35,7 +36,16 @@ UninstallViewController::UninstallViewController(QWidget* parent, Services servi
   const Services engine = UninstallEngineServices::make();
   if (!services_.listTab) services_.listTab = engine.listTab;
   if (!services_.sizeText) services_.sizeText = engine.sizeText;
+  if (!services_.relatedGroups && !services_.relatedFiles) services_.relatedGroups = engine.relatedGroups;
   if (!services_.relatedFiles) services_.relatedFiles = engine.relatedFiles;
+  if (!services_.relatedGroups) {
+    const auto one = services_.relatedFiles;
+    services_.relatedGroups = [one](const QList<AMAppItemPtr>& items) {
+      QList<AMAppGroup> out;
+      for (const AMAppItemPtr& i : items) out << one(i);
+      return out;
+    };
+  }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& u) { return Workspace::openUrl(u); };
   auto* bg = new RightBgView(this);
   bg->setGeometry(0, 0, kWidth, kHeight);
@@ -54,6 +64,7 @@ UninstallViewController::~UninstallViewController() {
   makeSureUninstallVC_.reset();
   scanWatcher_.waitForFinished();
   groupsWatcher_.waitForFinished();
+  if (preparing_) setBusy(false);
   lockSidebar(false);
 }
 
@@ -105,9 +116,19 @@ void UninstallViewController::buildList() {
   listViewTabel_->setModel(model_);
   listViewTabel_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   listViewTabel_->setMouseTracking(true);
-  const int widths[UninstallListModel::kColumnCount] = {56, 340, 120, 120, 56};
-  for (int c = 0; c < UninstallListModel::kColumnCount; ++c) listViewTabel_->setColumnWidth(c, widths[c]);
-  listViewTabel_->horizontalHeader()->setStretchLastSection(true);
+  // The name column takes what the others leave, the vertical scroll bar included: the columns
+  // always fit and no horizontal scroll bar shows.
+  listViewTabel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int widths[UninstallListModel::kColumnCount] = {56, 340, 130, 110, 56};
+  for (int c = 0; c < UninstallListModel::kColumnCount; ++c) {
+    listViewTabel_->setColumnWidth(c, widths[c]);
+    listViewTabel_->horizontalHeader()->setSectionResizeMode(
+        c, c == UninstallListModel::kAppName ? QHeaderView::Stretch : QHeaderView::Fixed);
+  }
+  listViewTabel_->horizontalHeader()->setStretchLastSection(false);
+  emptyLabel_ = PanelLook::label(listViewTabel_->viewport(), QString(), CommUti::lightFont(14), PanelLook::grey(),
+                                 QRect(0, 140, 696, 24), Qt::AlignCenter);
+  emptyLabel_->hide();
 
   auto* check = new CheckButtonCell(listViewTabel_);
   check->setDelegate(this);
@@ -168,6 +189,16 @@ void UninstallViewController::buildBottomBar() {
   selectCountLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(14), PanelLook::white(),
                                        QRect(140, 528, 300, 28), Qt::AlignLeft | Qt::AlignVCenter);
   selectCountLabel_->setTextFormat(Qt::RichText);
+  busyLabel_ = PanelLook::label(this, QString(), CommUti::lightFont(14), PanelLook::white(), QRect(140, 528, 380, 28),
+                                Qt::AlignLeft | Qt::AlignVCenter);
+  busyLabel_->setTextFormat(Qt::PlainText);
+  busyLabel_->hide();
+  busyTimer_ = new QTimer(this);
+  busyTimer_->setInterval(350);
+  connect(busyTimer_, &QTimer::timeout, this, [this] {
+    busyStep_ = (busyStep_ + 1) % 4;
+    busyLabel_->setText(QStringLiteral("Looking for related files") + QString(busyStep_, QLatin1Char('.')));
+  });
   uninstallButton_ = new TextImageButton(this);
   uninstallButton_->setGeometry(528, 518, 168, 46);
   uninstallButton_->setButtonEnabled(false);

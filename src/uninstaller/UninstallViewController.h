@@ -21,6 +21,7 @@ class QLabel;
 class SearchBgView;
 class TCImageButton;
 class TextImageButton;
+class QTimer;
 class UninstallHeaderCell;
 class UninstallListModel;
 
@@ -49,6 +50,9 @@ class UninstallViewController : public QWidget,
     // The item's group: the item itself first, then its related files (and, for a package, the
     // other packages its removal takes).
     std::function<QList<AMAppItemPtr>(const AMAppItemPtr& item)> relatedFiles;
+    // The groups of several items at once (one package-manager dry run for all); when empty,
+    // relatedFiles answers item by item.
+    std::function<QList<AMAppGroup>(const QList<AMAppItemPtr>& items)> relatedGroups;
     std::function<bool(const QUrl&)> openUrl;
   };
 
@@ -122,6 +126,10 @@ class UninstallViewController : public QWidget,
   // The plain text of the count line.
   QString selectCountText() const;
   QString appNameTitle() const;
+  QLabel* busyLabel() const { return busyLabel_; }
+  QLabel* emptyLabel() const { return emptyLabel_; }
+  // "item" or "items" for a count: one rule for every count line.
+  static QString itemWord(qsizetype n, bool capital);
 
  private:
   struct ScanResult {
@@ -148,6 +156,8 @@ class UninstallViewController : public QWidget,
   void groupsFinished();
   void lockSidebar(bool locked);
   void setInert(bool inert);
+  void setBusy(bool busy);
+  void updateEmptyLabel();
 
   Services services_;
   MainWindowSuperDelegate* superDelegate_ = nullptr;
@@ -170,6 +180,8 @@ class UninstallViewController : public QWidget,
   QList<AMAppItemPtr> uninstallItems_;
   int uninstallTab_ = 0;
   QList<int> scanTabs_;
+  // Rows ticked before a rescan that stay ticked when they are still there (by path).
+  QStringList keepTicked_[3];
 
   CustemSegmentVC* typeSegment_ = nullptr;
   CustomTableView* listViewTabel_ = nullptr;
@@ -185,6 +197,10 @@ class UninstallViewController : public QWidget,
   SearchBgView* searchBg_ = nullptr;
   CustemTextField* searchTextFiled_ = nullptr;
   QLabel* searchBarIcon_ = nullptr;
+  QLabel* busyLabel_ = nullptr;
+  QLabel* emptyLabel_ = nullptr;
+  QTimer* busyTimer_ = nullptr;
+  int busyStep_ = 0;
   SortMenuPopup sortPopup_;
   std::unique_ptr<MakeSureUninstallViewController> makeSureUninstallVC_;
   QFutureWatcher<ScanResult> scanWatcher_;

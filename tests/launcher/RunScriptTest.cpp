@@ -116,12 +116,16 @@ TEST(PrivilegeRunner, GuiEnvironmentCarriesTheDisplay) {
   env.set("XAUTHORITY", "/tmp/cookie with space");
   env.set("WAYLAND_DISPLAY", "wayland-1");
   env.unset("XDG_RUNTIME_DIR");
+  env.unset("XDG_CURRENT_DESKTOP");
   EXPECT_EQ(PrivilegeRunner::guiEnvironment(),
             (QStringList{"DISPLAY=:5", "XAUTHORITY=/tmp/cookie with space", "WAYLAND_DISPLAY=wayland-1"}));
   env.unset("DISPLAY");
   env.unset("XAUTHORITY");
   env.set("XDG_RUNTIME_DIR", "/run/user/1000");
   EXPECT_EQ(PrivilegeRunner::guiEnvironment(), (QStringList{"WAYLAND_DISPLAY=wayland-1", "XDG_RUNTIME_DIR=/run/user/1000"}));
+  // The desktop's name goes along, for the menus the Uninstaller mirrors.
+  env.set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  EXPECT_EQ(PrivilegeRunner::guiEnvironment().last(), "XDG_CURRENT_DESKTOP=ubuntu:GNOME");
 }
 
 TEST(PrivilegeRunner, DirectStartAsRootAndRefusalOfWhatCannotRun) {

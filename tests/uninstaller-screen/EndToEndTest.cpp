@@ -11,7 +11,9 @@
 #include "UninstallViewController.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,11 +74,14 @@ struct Uninstall {
     screen->clickButtonAction(screen->listViewTabel()->model()->index(r, 0));
   }
   // Uninstall → confirmation (with the unticks asked for) → progress until its end view.
-  UninstallProgressViewController* uninstall(const QStringList& untickPaths, const QStringList& untickPackages) {
+  UninstallProgressViewController* uninstall(
+      const QStringList& untickPaths, const QStringList& untickPackages,
+      const std::function<void(MakeSureUninstallViewController&)>& inspect = {}) {
     screen->uninstallAppButtonAction();
     EXPECT_TRUE(ScreenTest::waitFor([&] { return !screen->isPreparing(); }));
     MakeSureUninstallViewController* sure = screen->makeSureUninstallVC();
     if (!sure) return nullptr;
+    if (inspect) inspect(*sure);
     sure->setRemoveDelayForTesting(0);
     UninstallGroupsModel* m = sure->model();
     for (int g = 0; g < m->rowCount(); ++g) {
@@ -102,30 +107,55 @@ class UninstallEndToEnd : public ::testing::Test {
 TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   Fixture fx("screen-e2e");
   const QString pkg = packageName("app");
-  PurgeGuard guard{{pkg}};
+  const QString dep = packageName("dep");
+  PurgeGuard guard{{dep, pkg}};
   const QString deb = buildDeb(fx, pkg);
+  const QString depDeb = buildDeb(fx, dep, pkg);
   ASSERT_FALSE(deb.isEmpty());
-  ASSERT_TRUE(install({deb}));
+  ASSERT_FALSE(depDeb.isEmpty());
+  ASSERT_TRUE(install({deb, depDeb}));
   writeAppImage(fx);
   const QString h = fx.home;
   const qint64 entry = QFileInfo(h + "/.local/share/applications/appimagekit-tool.desktop").size();
 
-  Uninstall run({"/usr/share/applications/" + pkg + ".desktop"});
+  Uninstall run({"/usr/share/applications/" + pkg + ".desktop", "/usr/share/applications/" + dep + ".desktop"});
   ASSERT_TRUE(run.row("Tool"));
   ASSERT_TRUE(run.row(pkg));
+  ASSERT_TRUE(run.row(dep));
   run.tick("Tool");
   run.tick(pkg);
-  UninstallProgressViewController* pvc = run.uninstall({h + "/.config/tool.conf"}, {});
+  UninstallProgressViewController* pvc = run.uninstall({h + "/.config/tool.conf"}, {}, [&](MakeSureUninstallViewController& sure) {
+    // The sheet says what will happen: the package with its version, the package that goes with
+    // it, and related items of one name told apart by their full paths.
+    QStringList titles;
+    UninstallGroupsModel* m = sure.model();
+    for (int g = 0; g < m->rowCount(); ++g) {
+      const QModelIndex group = m->index(g, UninstallGroupsModel::kName);
+      titles << m->data(group, UninstallGroupsModel::kTitleRole).toString();
+      for (int e = 0; e < m->rowCount(m->index(g, 0)); ++e)
+        titles << m->data(m->index(e, UninstallGroupsModel::kName, m->index(g, 0)), UninstallGroupsModel::kTitleRole)
+                      .toString();
+    }
+    for (const QString& t : {pkg + " (" + pkg + " 2.0-1)", dep + " 2.0-1 \u2014 removed with " + pkg,
+                             h + "/.config/Tool", h + "/.cache/Tool"})
+      EXPECT_TRUE(titles.contains(t)) << t.toStdString() << " in " << titles.join(" | ").toStdString();
+  });
   ASSERT_TRUE(pvc);
   EXPECT_FALSE(pvc->isFailed());
   const QString message = pvc->messageLabel()->text();
   EXPECT_TRUE(message.startsWith("ZQ Orvelle has successfully removed")) << message.toStdString();
   EXPECT_FALSE(message.contains("MB MB"));
-  // Freed: the AppImage with its desktop entry, its two ticked related files and the package's
-  // installed size.
+  // Freed: the AppImage with its desktop entry, its two ticked related files and both packages'
+  // installed sizes.
   EXPECT_GT(entry, 0);
-  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 20 * 1024 + entry));
-  EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed))) << message.toStdString();
+  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 2 * 20 * 1024 + entry));
+  EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed)))
+      << message.toStdString() << " expected " << freed.toStdString() << " from " << [&] {
+           QStringList parts;
+           for (const AMAppItemPtr& i : run.screen->makeSureUninstallVC()->deletedItems())
+             parts << (i->path.isEmpty() ? i->packageName : i->path) + " " + i->size;
+           return parts.join(", ").toStdString();
+         }();
 
   // Until the sheet is closed the removal counts as running: no second one starts.
   ASSERT_TRUE(run.screen->isRemoving());
@@ -140,6 +170,11 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
   EXPECT_FALSE(run.row("Tool"));
   EXPECT_FALSE(run.row(pkg));
+  // The list is read again: the package that went along leaves it too.
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isScan(); }));
+  EXPECT_FALSE(run.row(pkg));
+  EXPECT_FALSE(run.row(dep));
+  EXPECT_TRUE(PackageRemoval::isRemoved(dep));
   EXPECT_FALSE(fx.exists(h + "/Applications/Tool-3.AppImage"));
   EXPECT_FALSE(fx.exists(h + "/.config/Tool"));
   EXPECT_FALSE(fx.exists(h + "/.cache/Tool"));
@@ -151,34 +186,46 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
 TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
   Fixture fx("screen-partial");
   const QString base = packageName("base");
-  const QString user = packageName("user");
-  PurgeGuard guard{{user, base}};
+  const QString needy = packageName("needy");
+  PurgeGuard guard{{needy, base}};
   const QString baseDeb = buildDeb(fx, base);
-  const QString userDeb = buildDeb(fx, user, base);
+  TestPackages::Deb needyDeb{needy, QStringLiteral("2.0-1"), 20, QString(), base};
+  needyDeb.priority = QStringLiteral("important");
+  const QString needyPath = TestPackages::build(fx, needyDeb);
   ASSERT_FALSE(baseDeb.isEmpty());
-  ASSERT_FALSE(userDeb.isEmpty());
-  ASSERT_TRUE(install({baseDeb, userDeb}));
+  ASSERT_FALSE(needyPath.isEmpty());
+  ASSERT_TRUE(install({baseDeb, needyPath}));
   writeAppImage(fx);
+  // A mount inside the application's cache: never entered, so that folder stays.
+  ASSERT_TRUE(fx.bindMount(fx.root + "/bound", fx.home + "/.cache/Tool/mnt"));
 
   Uninstall run({"/usr/share/applications/" + base + ".desktop"});
   run.tick("Tool");
   run.tick(base);
-  // The package that goes with the base is unticked: its removal is refused as a whole.
-  UninstallProgressViewController* pvc = run.uninstall({}, {user});
+  // The package the system needs would go with the base: the base's group is refused in the
+  // sheet, unticked, and says why.
+  UninstallProgressViewController* pvc = run.uninstall({}, {}, [&](MakeSureUninstallViewController& sure) {
+    EXPECT_TRUE(sure.refusalLabel()->text().contains(needy)) << sure.refusalLabel()->text().toStdString();
+    for (const AMAppItemPtr& item : sure.selectDeletePath()) EXPECT_NE(item->packageName, base);
+  });
   ASSERT_TRUE(pvc);
   EXPECT_TRUE(pvc->isFailed());
-  EXPECT_TRUE(pvc->messageLabel()->text().startsWith("Some files that require admin access can't be removed!"));
+  // The end lists what stayed and why: the cache folder with the mount inside it.
+  EXPECT_FALSE(pvc->stayedView()->isHidden());
+  const QString stayed = pvc->stayedView()->toPlainText();
+  EXPECT_TRUE(stayed.startsWith(fx.home + "/.cache/Tool: ")) << stayed.toStdString();
+  EXPECT_TRUE(stayed.contains("mount")) << stayed.toStdString();
   pvc->okButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));
   EXPECT_EQ(run.sidebar.calls, (QList<bool>{false, true}));
   EXPECT_FALSE(run.row("Tool"));
+  EXPECT_FALSE(fx.exists(fx.home + "/Applications/Tool-3.AppImage"));
+  EXPECT_TRUE(fx.exists(fx.home + "/.cache/Tool/mnt"));
   const AMAppItemPtr left = run.row(base);
   ASSERT_TRUE(left);
   EXPECT_TRUE(run.screen->selection(0).contains(left));
-  EXPECT_EQ(run.screen->selectCountText(),
-            QStringLiteral("Selected: 1/%1 Items").arg(run.screen->showListArr().size()));
   EXPECT_EQ(PackageRemoval::status(base), "installed");
-  EXPECT_EQ(PackageRemoval::status(user), "installed");
+  EXPECT_EQ(PackageRemoval::status(needy), "installed");
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "UninstallViewController.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QDeadlineTimer>
+#include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,8 +29,10 @@ AMAppItemPtr item(const QString& name, const QString& id, const QString& version
   i->bundleVersion = version;
   i->size = size;
   i->kind = kind;
+  if (kind == AppKind::DebianPackage) i->packageName = id;
   i->path = path.isEmpty() ? "/usr/share/applications/" + id + ".desktop" : path;
   i->iconName = QStringLiteral(ORVELLE_TEST_DATA "/../../resources/images/app_logo.svg");
+  i->fromSystem = true;
   return i;
 }
 
@@ -57,7 +62,10 @@ TEST(UninstallerGallery, Pages) {
            : i->name == "Krita" ? QStringLiteral("212.40 MB")
                                 : QStringLiteral("31.05 MB");
   };
-  s.relatedFiles = [](const AMAppItemPtr& i) { return AMAppGroup{i}; };
+  s.relatedFiles = [](const AMAppItemPtr& i) {
+    QThread::msleep(400);  // long enough to show the busy sign
+    return AMAppGroup{i};
+  };
   s.openUrl = [](const QUrl&) { return true; };
   UninstallViewController screen(nullptr, s);
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isScan(); }));
@@ -68,6 +76,12 @@ TEST(UninstallerGallery, Pages) {
   screen.shouldSelectRow(2);
   QTest::qWait(80);
   save(screen, "tab-applications.png");
+  screen.uninstallAppButtonAction();
+  QTest::qWait(150);
+  save(screen, "busy.png");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isPreparing(); }));
+  ASSERT_TRUE(screen.makeSureUninstallVC());
+  screen.makeSureUninstallVC()->clickedCancelBtn();
   screen.typeSegment()->tab(1)->click();
   QTest::qWait(80);
   save(screen, "tab-widgets.png");
@@ -79,6 +93,10 @@ TEST(UninstallerGallery, Pages) {
   screen.searchTextFiled()->setText("in");
   QTest::qWait(80);
   save(screen, "search.png");
+  screen.searchTextFiled()->setText("zzz");
+  QTest::qWait(80);
+  save(screen, "search-empty.png");
+  screen.searchTextFiled()->setText("in");
   screen.sortButtonAction();
   QTest::qWait(80);
   save(screen, "sort-popup.png");
@@ -87,17 +105,24 @@ TEST(UninstallerGallery, Pages) {
   MakeSureUninstallViewController sure;
   sure.setMainWindow(&screen);
   const QString home = QStringLiteral("/home/alice");
-  sure.setAllRelaltedFiles({{item("GIMP", "gimp", "2.10.34-1", "98.30 MB", AppKind::DebianPackage),
-                             item("gimp-data", "gimp-data", "2.10.34-1", "52.10 MB", AppKind::DebianPackage),
-                             item("libgimp2.0", "libgimp2.0", "2.10.34-1", "14.70 MB", AppKind::DebianPackage),
+  const AMAppItemPtr gimpData = item("gimp-data", "gimp-data", "2.10.34-1", "52.10 MB", AppKind::DebianPackage);
+  const AMAppItemPtr libgimp = item("libgimp2.0", "libgimp2.0", "2.10.34-1", "14.70 MB", AppKind::DebianPackage);
+  gimpData->removedWith = libgimp->removedWith = "GIMP";
+  const AMAppItemPtr varCache = item("gimp", "", "", "1.10 MB", AppKind::File, "/var/cache/gimp");
+  varCache->startsUnticked = true;
+  const AMAppItemPtr vlc = item("VLC media player", "vlc", "3.0.20-0+deb12u1", "31.05 MB", AppKind::DebianPackage);
+  vlc->refusal = "Removing vlc is refused: the system needs vlc-bin (priority important).";
+  sure.setAllRelaltedFiles({{item("GIMP", "gimp", "2.10.34-1", "98.30 MB", AppKind::DebianPackage), gimpData, libgimp,
                              item("GIMP", "", "", "3.20 MB", AppKind::File, home + "/.config/GIMP"),
-                             item("gimp", "", "", "41.00 MB", AppKind::File, home + "/.cache/gimp")},
+                             item("GIMP", "", "", "1.00 MB", AppKind::File, home + "/.local/share/GIMP"),
+                             item("gimp", "", "", "41.00 MB", AppKind::File, home + "/.cache/gimp"), varCache},
                             {item("Krita", "krita.desktop", "5.1.5", "212.40 MB", AppKind::Standalone,
                                   home + "/Applications/krita.AppImage"),
-                             item("kritarc", "", "", "12.00 KB", AppKind::File, home + "/.config/kritarc")}});
+                             item("kritarc", "", "", "12.00 KB", AppKind::File, home + "/.config/kritarc")},
+                            {vlc}});
   QPointer<StatusAttachedWindow> host = presentDialog(sure.view(), &screen);
   ASSERT_TRUE(host);
-  sure.selectRemoveLanguage(sure.model()->index(1, 0, sure.model()->index(0, 0)));
+  sure.selectRemoveLanguage(sure.model()->index(4, 0, sure.model()->index(0, 0)));
   settle(*host);
   save(*host, "confirmation.png");
   sure.clickedCancelBtn();
@@ -112,6 +137,9 @@ TEST(UninstallerGallery, Pages) {
       pvc->changeProgressValue(100, home + "/.cache/gimp");
     } else if (end == 2) {
       pvc->changeFailLabel(QStringLiteral("156.20 MB"));
+      pvc->setStayed({home + "/.cache/gimp: " + home + "/.cache/gimp/mnt: a mount point is never removed",
+                      "vlc 3.0.20-0+deb12u1: refused: it would also remove vlc-plugin-base, which was not ticked",
+                      home + "/.config/GIMP: kept because GIMP was not removed"});
       pvc->changeProgressValue(100, home + "/.cache/gimp");
     }
     settle(*ph);
@@ -123,16 +151,22 @@ TEST(UninstallerGallery, Pages) {
   }
 }
 
-// The engine's own lists of this machine, to see real entries and icons.
+// The engine's own lists of this machine, to see real entries and icons. Only the rows on screen
+// are ever sized, so the wait is for those, and bounded.
 TEST(UninstallerGallery, ThisMachine) {
   UninstallViewController screen;
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return !screen.isScan(); }));
+  auto within = [](int ms, const std::function<bool()>& pred) {
+    QDeadlineTimer deadline(ms);
+    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+  };
+  ASSERT_TRUE(within(30000, [&] { return !screen.isScan(); }));
   settle(screen);
-  ScreenTest::waitFor([&] {
+  EXPECT_TRUE(within(20000, [&] {
     for (const AMAppItemPtr& i : screen.showListArr())
-      if (!i->bIsGetSize || i->size == "0KB") return false;
+      if (i->bIsGetSize && i->size == "0KB") return false;
     return true;
-  });
+  }));
   QTest::qWait(80);
   save(screen, "this-machine.png");
 }

@@ -88,13 +88,16 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   s.vc->selectAllButtonAction();
   EXPECT_EQ(s.vc->selection(0).size(), 0);
 
-  // One row, then none: the singular.
+  // One row, then none: one plural rule for the count line and the header.
   s.vc->searchTextFiled()->setText("KRI");
   EXPECT_EQ(s.names(), QStringList{"Krita"});
   EXPECT_EQ(s.vc->selectCountText(), "Total: 1 Item");
-  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 1 items)");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 1 item)");
+  EXPECT_TRUE(s.vc->emptyLabel()->isHidden());
   s.vc->searchTextFiled()->setText("zzz");
-  EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Item");
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Items");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 0 items)");
+  EXPECT_FALSE(s.vc->emptyLabel()->isHidden());
   s.vc->closeSearchButton();
   EXPECT_EQ(s.names().size(), 5);
 
@@ -107,7 +110,7 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   s.vc->typeSegment()->tab(2)->click();
   EXPECT_EQ(s.vc->appsType(), 2);
   EXPECT_EQ(s.names(), QStringList{"ext-2"});
-  EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 items)");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 item)");
 }
 
 TEST(UninstallScreen, AClickInTheTickBoxTogglesItsRowOnce) {
@@ -167,6 +170,9 @@ TEST(UninstallScreen, HeaderSortsStartDescendingAndTheSortMenuSortsBothWays) {
   s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(0));
   EXPECT_EQ(s.names(), (QStringList{"Gimp", "Inkscape", "Krita", "blender", "gnome-maps"}));
   EXPECT_FALSE(s.vc->sortAttachedWindow());
+  // The header's indicator follows the menu's choice, and a header click then turns it round.
+  EXPECT_EQ(s.vc->headerCell()->indicatorColumn(), UninstallListModel::kAppName);
+  EXPECT_TRUE(s.vc->headerCell()->indicatorAscending());
   s.vc->sortButtonAction();
   s.vc->fileEraserSortVC()->selectSortType(s.vc->fileEraserSortVC()->row(4));
   EXPECT_EQ(s.names(), (QStringList{"gnome-maps", "blender", "Krita", "Inkscape", "Gimp"}));
@@ -174,6 +180,11 @@ TEST(UninstallScreen, HeaderSortsStartDescendingAndTheSortMenuSortsBothWays) {
   EXPECT_EQ(s.names(), (QStringList{"blender", "Gimp", "Inkscape", "gnome-maps", "Krita"}));
   EXPECT_EQ(s.vc->sortType(), 1);
   EXPECT_EQ(s.vc->sortAD(), 1);
+  EXPECT_EQ(s.vc->headerCell()->indicatorColumn(), UninstallListModel::kSize);
+  EXPECT_FALSE(s.vc->headerCell()->indicatorAscending());
+  s.vc->didClickTableColumn(UninstallListModel::kSize);
+  EXPECT_TRUE(s.vc->headerCell()->indicatorAscending());
+  EXPECT_EQ(s.names().first(), "Krita");
 }
 
 TEST(UninstallScreen, TheTrashIconTakesTheClickedRowAndASystemAppIsNeverListed) {
@@ -183,7 +194,13 @@ TEST(UninstallScreen, TheTrashIconTakesTheClickedRowAndASystemAppIsNeverListed) 
   s.vc->didClickTableColumn(UninstallListModel::kSize);
   const AMAppItemPtr clicked = s.vc->showListArr()[1];
   s.vc->oneAppRemove(1);
+  // A busy sign from the click until the sheet shows.
+  EXPECT_TRUE(s.vc->isPreparing());
+  EXPECT_FALSE(s.vc->busyLabel()->isHidden());
+  EXPECT_TRUE(s.vc->selectCountLabel()->isHidden());
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isPreparing(); }));
+  EXPECT_TRUE(s.vc->busyLabel()->isHidden());
+  EXPECT_FALSE(s.vc->selectCountLabel()->isHidden());
   ASSERT_TRUE(s.vc->makeSureUninstallVC());
   ASSERT_EQ(s.vc->makeSureUninstallVC()->model()->groups().size(), 1);
   EXPECT_EQ(s.vc->makeSureUninstallVC()->model()->groups()[0][0], clicked);
@@ -241,6 +258,13 @@ TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {
   EXPECT_FALSE(vc.uninstallButton()->buttonEnabled());
   vc.selectRemoveLanguage(m->index(0, 0, gb));
   EXPECT_TRUE(vc.uninstallButton()->buttonEnabled());
+  // A group is one unit: an item brings its application with it, and the application's own row
+  // takes the group's items off with it.
+  vc.selectRemoveLanguage(m->index(2, 0, ga));
+  EXPECT_EQ(tickImage(m->index(0, 0, ga)), "checkbox_yes");
+  EXPECT_EQ(tickImage(m->index(1, 0, ga)), "checkbox_no");
+  vc.selectRemoveLanguage(m->index(0, 0, ga));
+  EXPECT_EQ(tickImage(ga), "checkbox_no");
   vc.openOrClose(ga);
   EXPECT_FALSE(vc.outlineView()->isExpanded(ga));
 }

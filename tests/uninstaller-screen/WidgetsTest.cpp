@@ -41,7 +41,7 @@ TEST(UninstallProgressText, ShowsTheFreedSizeWithOneUnit) {
                         .arg(QString::fromLatin1(size)));
   }
   EXPECT_EQ(UninstallProgressViewController::failureText(QStringLiteral("1.50 MB")),
-            "Some files that require admin access can't be removed! Free up 1.50 MB disk space.");
+            "Some items could not be removed; they are listed below. Free up 1.50 MB disk space.");
 }
 
 struct EndListener : UninstallProgressDelegate {

@@ -89,16 +89,18 @@ QString name(const char* prefix, const char* role) {
 QString build(Fixture& fx, const Deb& d) {
   const QString tree = fx.root + "/deb-" + d.name;
   QByteArray control = "Package: " + d.name.toUtf8() + "\nVersion: " + d.version.toUtf8() +
-                       "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\nInstalled-Size: " +
-                       QByteArray::number(d.installedSizeKb) +
-                       "\nPriority: optional\nSection: misc\nDescription: uninstaller test package\n";
+                       "\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>" +
+                       (d.installedSizeKb >= 0 ? "\nInstalled-Size: " + QByteArray::number(d.installedSizeKb) : QByteArray()) +
+                       "\nPriority: " + d.priority.toUtf8() + "\nSection: misc\nDescription: uninstaller test package\n";
   if (!d.depends.isEmpty()) control += "Depends: " + d.depends.toUtf8() + "\n";
   fx.write(tree + "/DEBIAN/control", control);
   const QString entryName = d.entryName.isEmpty() ? d.name : d.entryName;
-  fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",
-           "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=/usr/share/" + d.name.toUtf8() +
-               "/run\n");
+  if (d.entry)
+    fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",
+           "[Desktop Entry]\nType=Application\nName=" + entryName.toUtf8() + "\nExec=" +
+               (d.exec.isEmpty() ? "/usr/share/" + d.name.toUtf8() + "/run" : d.exec.toUtf8()) + "\n");
   fx.write(tree + "/usr/share/" + d.name + "/run", "#!/bin/sh\n");
+  for (const auto& [path, bytes] : d.files) fx.write(tree + path, bytes);
   const QString deb = fx.root + "/" + d.name + ".deb";
   QByteArray out;
   if (!runTool("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, &out)) {
@@ -108,16 +110,27 @@ QString build(Fixture& fx, const Deb& d) {
   return deb;
 }
 
+// dpkg itself first: the test packages depend only on each other, and dpkg builds no package
+// cache for each call. When another program holds its lock, the package manager waits for it.
 bool install(const QStringList& debs) {
   QByteArray out;
-  const bool ok =
-      runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  const bool ok = runTool("/usr/bin/dpkg", QStringList{"-i"} + debs, &out) ||
+                  runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
   if (!ok) ADD_FAILURE() << out.constData();
   return ok;
 }
 
 PurgeGuard::~PurgeGuard() {
-  runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + packages);
+  QStringList installed;
+  for (const QString& p : packages) {
+    QByteArray out;
+    if (runTool("/usr/bin/dpkg-query", {"-W", "-f=${db:Status-Status}", p}, &out) && !out.trimmed().isEmpty() &&
+        out.trimmed() != "not-installed")
+      installed << p;
+  }
+  if (installed.isEmpty()) return;
+  if (!runTool("/usr/bin/dpkg", QStringList{"--purge"} + installed))
+    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + installed);
 }
 
 }  // namespace TestPackages

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 // A private folder tree for one test: a home with the XDG folders and the machine-side folders
@@ -43,9 +45,14 @@ QString name(const char* prefix, const char* role);
 struct Deb {
   QString name;
   QString version = QStringLiteral("1.0-1");
-  int installedSizeKb = 12;
+  int installedSizeKb = 12;  // below 0: no Installed-Size field
   QString entryName;  // the desktop entry's Name; the package name when empty
   QString depends;
+  QString priority = QStringLiteral("optional");
+  QString exec;  // the entry's Exec; the package's own program when empty
+  bool entry = true;  // with a desktop entry of its own
+  // Further files the package installs: absolute path and content.
+  QList<QPair<QString, QByteArray>> files;
 };
 
 // Builds the package with dpkg-deb below the fixture's root: a desktop entry and a program file.

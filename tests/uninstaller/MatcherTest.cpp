@@ -39,6 +39,15 @@ TEST(RelatedNameMatcher, TableOfCases) {
       {"code", K::Identifier, "code-oss", false},
       {"code", K::Identifier, "code_backup", false},
       {"code", K::Identifier, "code (1).log", true},
+      // A package's name ends at "_": its own downloaded .deb, never another package's files.
+      {"foo", K::Package, "foo_1.2-1_amd64.deb", true},
+      {"foo", K::Package, "foo", true},
+      {"foo", K::Package, "foo.log", true},
+      {"foo", K::Package, "foo-extra", false},
+      {"foo", K::Package, "foo-extra_1.0_all.deb", false},
+      {"foo", K::Package, "foo.bar", false},
+      {"foo", K::Package, "foo+plus", false},
+      {"lib.x", K::Package, "lib.x_2_all.deb", true},
   };
   for (const Case& c : cases) {
     const RelatedNameMatcher m(QString::fromUtf8(c.key), c.kind);

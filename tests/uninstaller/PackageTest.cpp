@@ -1,8 +1,11 @@
 #include "AsMDeleteExecutor.h"
 #include "DpkgDatabase.h"
 #include "Fixture.h"
+#include "Recorder.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
+#include "SafeRemover.h"
+#include "UninstallGroupsModel.h"
 #include "UninstallCatalog.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +16,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "uninstaller_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  (void)app;
-}
+using namespace ExecutorTest;
 
 QString packageName(const char* role) { return TestPackages::name("uninst", role); }
 
@@ -32,44 +31,20 @@ QString buildDeb(Fixture& fx, const QString& name, const QString& depends = {}) 
 using TestPackages::install;
 using TestPackages::PurgeGuard;
 
-struct Recorder : AsMDeleteExecutorDelegate {
-  QStringList done, failed;
-  uint64_t freed = 0;
-  bool finished = false;
-  int reportsAfterEnd = 0;
-  void deleteRelatedFile(const AMAppItemPtr& item) override {
-    done << (item->path.isEmpty() ? item->packageName : item->path);
-    freed += item->sizeBytes;
-    if (finished) ++reportsAfterEnd;
-  }
-  void deleteRelatedFileFail(const AMAppItemPtr& item) override {
-    failed << (item->path.isEmpty() ? item->packageName : item->path);
-    if (finished) ++reportsAfterEnd;
-  }
-  void deleteFinished() override { finished = true; }
-};
-
-void runExecutor(const QList<AMAppItemPtr>& items, Recorder& rec) {
-  ensureApp();
-  AsMDeleteExecutor executor;
-  executor.setDelegate(&rec);
-  QEventLoop loop;
-  QObject::connect(&executor, &AsMDeleteExecutor::finished, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(executor.executeDelete(items));
-  EXPECT_FALSE(executor.executeDelete(items));
-  loop.exec();
-}
-
-TEST(Packages, DryRunParsingAndEssentialPackages) {
+TEST(Packages, DryRunParsingAndNames) {
   const QByteArray sample = "NOTE: This is only a simulation!\nRemv foo-tools [1.2-1]\nRemv foo:amd64 [1.2-1]\n"
                             "Remv foo [1.2-1]\n";
   EXPECT_EQ(PackageRemoval::parseDryRun(sample), (QStringList{"foo-tools", "foo"}));
-  // The package manager may refuse to even simulate it; either way it is never offered.
-  const PackageRemoval::DryRun dry = PackageRemoval::dryRun({"dpkg"});
-  EXPECT_TRUE(!dry.ok || dry.essential.contains("dpkg"));
   EXPECT_FALSE(PackageRemoval::isValidPackageName("-o"));
   EXPECT_FALSE(PackageRemoval::isValidPackageName("foo;rm"));
   EXPECT_FALSE(PackageRemoval::dryRun({"--help"}).ok);
+  QString package;
+  int percent = -1;
+  EXPECT_TRUE(PackageRemoval::parseStatusLine("pmstatus:foo:42.8571:Removing foo (amd64)", &package, &percent));
+  EXPECT_EQ(package, "foo");
+  EXPECT_EQ(percent, 42);
+  for (const char* other : {"dlstatus:1:0:x", "pmstatus:foo", "pmstatus:foo:abc:x", "Removing foo (1.0) ..."})
+    EXPECT_FALSE(PackageRemoval::parseStatusLine(other, &package, &percent)) << other;
   EXPECT_TRUE(DpkgDatabase::shared()->isSystemPackage("dpkg"));
 }
 
@@ -95,16 +70,21 @@ TEST(Packages, RealPackageListedAndRemovedWithItsFiles) {
   ASSERT_EQ(group.size(), 2);
   EXPECT_TRUE(app->refusal.isEmpty()) << app->refusal.toStdString();
   // The same related file chosen through a second group is removed once and freed once.
-  QList<AMAppItemPtr> items = group;
-  items << group[1]->copy() << RelatedAppFilesScanner::aConstructItem(fx.home + "/.config/gone-already");
+  const QList<AMAppGroup> groups{
+      group, {group[1]->copy()}, {RelatedAppFilesScanner::aConstructItem(fx.home + "/.config/gone-already")}};
 
   Recorder rec;
-  runExecutor(items, rec);
+  runExecutor(groups, rec);
   EXPECT_TRUE(rec.failed.isEmpty()) << rec.failed.join(", ").toStdString();
   EXPECT_EQ(rec.done.size(), 4);
   EXPECT_TRUE(rec.finished);
   EXPECT_EQ(rec.reportsAfterEnd, 0);
   EXPECT_EQ(rec.freed, 12u * 1024 + 2000u);
+  // The package manager's own progress came through while it ran, for this package, onward.
+  ASSERT_FALSE(rec.percents.isEmpty());
+  EXPECT_TRUE(rec.progressPackages.contains(name));
+  EXPECT_TRUE(std::is_sorted(rec.percents.cbegin(), rec.percents.cend()));
+  EXPECT_GT(rec.percents.last(), 0);
   EXPECT_TRUE(PackageRemoval::isRemoved(name));
   EXPECT_FALSE(fx.exists(fx.home + "/.config/" + name));
   EXPECT_FALSE(fx.exists(entry));
@@ -127,11 +107,18 @@ TEST(Packages, RemovalThatTakesAnUnlistedPackageIsRefused) {
   ASSERT_GE(group.size(), 2);
   EXPECT_EQ(group[1]->packageName, user);
 
+  // Its settings are chosen with it, the package that goes with it is not: the package manager
+  // is never asked, and the group, being one unit, stays whole.
+  const QString settings = fx.home + "/.config/" + base;
+  fx.write(settings + "/prefs");
   Recorder rec;
-  runExecutor({app}, rec);
-  EXPECT_EQ(rec.failed, QStringList{app->path});
+  runExecutor({{app, RelatedAppFilesScanner::aConstructItem(settings)}}, rec);
+  EXPECT_EQ(rec.failed, (QStringList{app->path, settings}));
+  EXPECT_TRUE(rec.done.isEmpty());
   EXPECT_EQ(PackageRemoval::status(base), "installed");
   EXPECT_EQ(PackageRemoval::status(user), "installed");
+  EXPECT_TRUE(fx.exists(settings + "/prefs"));
 }
 
 }  // namespace
+

@@ -11,6 +11,16 @@
 
 namespace {
 
+// A mount point by the kernel's own table of this process's mounts.
+bool isMounted(const QString& path) {
+  QFile f(QStringLiteral("/proc/self/mountinfo"));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray want = QFile::encodeName(path).replace(" ", "\\040");
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.split(' ').value(4) == want) return true;
+  return false;
+}
+
 TEST(SafeRemover, RefusesProtectedAndOutsidePaths) {
   Fixture fx("refuse");
   const SafeRemover remover(fx.locations, SafeFs::UserRights{});
@@ -61,12 +71,19 @@ TEST(SafeRemover, LinksNamesMountsAndMissingPaths) {
   EXPECT_TRUE(missing.ok);
   EXPECT_TRUE(missing.wasMissing);
 
-  // A bind mount inside: never entered, so the removal fails and the mounted content stays.
+  // A bind mount of the same file system inside a related folder, or as the related item itself:
+  // never entered, so the removal fails, the mount stays and so does what it shows.
   const QString withMount = fx.home + "/.local/share/WithMount";
   fx.write(fx.root + "/bound/precious", "p");
   ASSERT_TRUE(fx.bindMount(fx.root + "/bound", withMount + "/mnt"));
-  EXPECT_FALSE(remover.remove(withMount).ok);
+  const QString mountedItem = fx.home + "/.cache/MountedItem";
+  ASSERT_TRUE(fx.bindMount(fx.root + "/bound", mountedItem));
+  for (const QString& p : {withMount, mountedItem}) {
+    EXPECT_FALSE(remover.remove(p).ok) << p.toStdString();
+    EXPECT_TRUE(isMounted(p == withMount ? withMount + "/mnt" : p)) << p.toStdString();
+  }
   EXPECT_TRUE(fx.exists(fx.root + "/bound/precious"));
+  EXPECT_TRUE(fx.exists(withMount + "/mnt/precious"));
 }
 
 TEST(SafeRemover, UsersFilesGoWithTheUsersRights) {

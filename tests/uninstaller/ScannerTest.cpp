@@ -51,8 +51,11 @@ TEST(RelatedFiles, SearchOrderBoundaryLinksAndDuplicates) {
   auto app = std::make_shared<AMAppItem>();
   app->name = "Code";
   app->bundleID = "code";
-  app->path = h + "/Applications/Code";
+  // A program folder the system's entry names: the machine's folders are searched by its id.
+  app->path = fx.root + "/opt/Code";
   app->kind = AppKind::Standalone;
+  app->fromSystem = true;
+  app->systemDesktopId = "code";
   fx.write(app->path + "/code");
   const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
   ASSERT_FALSE(group.isEmpty());

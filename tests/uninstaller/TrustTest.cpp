@@ -1,0 +1,318 @@
+// What a user's own files say never makes the uninstaller act outside that user's home: a fixture
+// home full of hostile desktop entries and settings, a real installed package, and the executor
+// run on what the sheet ticks, judged by what is gone and what stays.
+#include "AsMDeleteExecutor.h"
+#include "DpkgDatabase.h"
+#include "Fixture.h"
+#include "PackageRemoval.h"
+#include "RelatedAppFilesScanner.h"
+#include "SharedEntries.h"
+#include "UninstallCatalog.h"
+#include "UninstallGroupsModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+
+void ensureApp() {
+  static int argc = 1;
+  static char name[] = "uninstaller_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  (void)app;
+}
+
+QStringList paths(const AMAppGroup& group, bool withApp = false) {
+  QStringList out;
+  for (qsizetype i = withApp ? 0 : 1; i < group.size(); ++i) out << group[i]->path;
+  return out;
+}
+
+QByteArray entry(const QString& name, const QString& exec, const QString& icon = {}) {
+  QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + exec.toUtf8() + "\n";
+  if (!icon.isEmpty()) text += "Icon=" + icon.toUtf8() + "\n";
+  return text;
+}
+
+void runGroups(const QList<AMAppGroup>& groups) {
+  ensureApp();
+  AsMDeleteExecutor executor;
+  QEventLoop loop;
+  QObject::connect(&executor, &AsMDeleteExecutor::finished, &loop, &QEventLoop::quit);
+  ASSERT_TRUE(executor.executeDelete(groups));
+  loop.exec();
+}
+
+// Every kind of row of the shared-entry tables: an application named exactly like it, even one
+// the system describes, never gets it.
+TEST(Trust, SharedEntriesAreNeverRelated) {
+  Fixture fx("shared");
+  for (const auto place : {SharedEntries::Place::UserFolder, SharedEntries::Place::MachineFolder}) {
+    for (QString row : SharedEntries::table(place)) {
+      row.replace(QLatin1Char('*'), QStringLiteral("x"));
+      const bool user = place == SharedEntries::Place::UserFolder;
+      const QStringList candidates =
+          user ? QStringList{fx.home + "/.config/" + row, fx.home + "/.local/share/" + row, fx.home + "/.cache/" + row}
+               : QStringList{fx.root + "/var/log/" + row, fx.root + "/var/cache/" + row};
+      for (const QString& c : candidates) fx.write(c + "/data");
+      auto app = std::make_shared<AMAppItem>();
+      app->name = row;
+      app->bundleID = row;
+      app->kind = AppKind::Standalone;
+      app->path = fx.root + "/opt/" + row;
+      app->fromSystem = true;
+      app->systemDesktopId = row;
+      const QStringList got = paths(RelatedAppFilesScanner::relatedFilesToApplication(app));
+      for (const QString& c : candidates) EXPECT_FALSE(got.contains(c)) << c.toStdString();
+    }
+  }
+  // The tables leave an application's own entries alone.
+  fx.write(fx.home + "/.config/fontforge/prefs");
+  fx.write(fx.root + "/var/log/fontforge.log");
+  auto app = std::make_shared<AMAppItem>();
+  app->name = "FontForge";
+  app->bundleID = "fontforge";
+  app->kind = AppKind::Standalone;
+  app->path = fx.root + "/opt/fontforge";
+  app->fromSystem = true;
+  app->systemDesktopId = "fontforge";
+  EXPECT_EQ(paths(RelatedAppFilesScanner::relatedFilesToApplication(app)),
+            (QStringList{fx.home + "/.config/fontforge", fx.root + "/var/log/fontforge.log"}));
+}
+
+TEST(Trust, DownloadFolderOnlyInsideTheHome) {
+  Fixture fx("downloads");
+  const struct {
+    const char* setting;
+    QString expected;
+  } rows[] = {{"$HOME/Incoming", fx.home + "/Incoming"},
+              {"/opt", QString()},
+              {"$HOME/../../../opt", QString()},
+              {"$HOME", QString()},
+              {"/", QString()}};
+  for (const auto& r : rows) {
+    fx.write(fx.home + "/.config/user-dirs.dirs", QByteArray("XDG_DOWNLOAD_DIR=\"") + r.setting + "\"\n");
+    EXPECT_EQ(UninstallLocations::forHome(fx.home).downloadDir, r.expected) << r.setting;
+  }
+}
+
+class TrustWithPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pkg = TestPackages::name("trust", "player");
+    guard.packages = {pkg};
+    const QString deb = TestPackages::build(fx, {pkg, QStringLiteral("1.0-1"), 12, QStringLiteral("Player")});
+    ASSERT_FALSE(deb.isEmpty());
+    ASSERT_TRUE(TestPackages::install({deb}));
+    program = "/usr/share/" + pkg + "/run";
+  }
+  Fixture fx{"trust"};
+  TestPackages::PurgeGuard guard;
+  QString pkg;
+  QString program;
+};
+
+TEST_F(TrustWithPackage, HostileEntriesNameOnlyTheUsersOwnFiles) {
+  const QString h = fx.home;
+  const QString apps = h + "/.local/share/applications";
+  const QString sysApps = fx.root + "/usr/share/applications";
+  const QString sysFlatpak = fx.root + "/var/lib/flatpak";
+  const QString sysFlatpakApps = sysFlatpak + "/exports/share/applications";
+  fx.locations.applicationDirs = {apps, sysFlatpakApps, sysApps};
+  // The user's download folder points at the machine's program folder.
+  fx.write(h + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + fx.root.toUtf8() + "/opt\"\n");
+  fx.locations.downloadDir = UninstallLocations::forHome(h).downloadDir;
+  UninstallLocations::setForTesting(fx.locations);
+
+  // A diary app of the user's named like entries of the machine's logs and caches and of a program
+  // folder.
+  fx.write(h + "/.local/bin/diary", "#!/bin/sh\n");
+  fx.write(apps + "/diary.desktop", entry("Stats", h + "/.local/bin/diary"));
+  fx.write(h + "/.config/Stats/diary.db");
+  fx.write(fx.root + "/var/log/stats/daily.log");
+  fx.write(fx.root + "/var/cache/stats.db");
+  fx.write(fx.root + "/opt/Stats/keep");
+  // A user's app named after a folder applications share.
+  fx.write(h + "/.local/bin/fontview", "#!/bin/sh\n");
+  fx.write(apps + "/fontview.desktop", entry("Fonts", h + "/.local/bin/fontview"));
+  fx.write(h + "/.local/share/fonts/MyFont.ttf");
+  // A shortcut to the packaged program, with an icon of its own.
+  fx.write(apps + "/my-player.desktop", entry("My Player", program, "my-player"));
+  fx.write(h + "/.local/share/icons/hicolor/48x48/apps/my-player.png");
+  // An "AppImage" in ~/Applications that is a link to the packaged program.
+  const QString link = h + "/Applications/Player.AppImage";
+  fx.link(program, link);
+  fx.write(apps + "/linked.desktop", entry("Linked Player", link));
+  // A program folder in the machine's /opt with the administrator's entry, a user's entry for it
+  // and a user's copy of the administrator's entry.
+  const QString viewer = fx.root + "/opt/Viewer";
+  fx.write(viewer + "/viewer", QByteArray(2000, 'v'));
+  fx.write(sysApps + "/viewer.desktop", entry("Viewer", viewer + "/viewer"));
+  fx.write(apps + "/my-viewer.desktop", entry("My Viewer", viewer + "/viewer"));
+  fx.write(apps + "/viewer.desktop", entry("Hijack", viewer + "/viewer"));
+  // A system Flatpak, and a user's entry that runs it.
+  const QString fp = "org.example.Tracker";
+  fx.write(sysFlatpakApps + "/" + fp + ".desktop", entry("Tracker", "/usr/bin/flatpak run " + fp));
+  fx.write(sysFlatpak + "/app/" + fp + "/current/active/files/bin/tracker", "t");
+  fx.write(apps + "/tracker-mine.desktop", entry("Tracker Mine", "flatpak run " + fp));
+  fx.write(h + "/.cache/flatpak/shared");
+
+  // What the list shows.
+  QHash<QString, AMAppItemPtr> rows;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications()) rows.insert(item->name, item);
+  const struct {
+    const char* name;
+    AppKind kind;
+    QString path;
+  } expectedRows[] = {
+      {"Stats", AppKind::File, apps + "/diary.desktop"},
+      {"Fonts", AppKind::File, apps + "/fontview.desktop"},
+      {"My Player", AppKind::Shortcut, apps + "/my-player.desktop"},
+      {"Linked Player", AppKind::Shortcut, apps + "/linked.desktop"},
+      {"My Viewer", AppKind::Shortcut, apps + "/my-viewer.desktop"},
+      {"Viewer", AppKind::Standalone, viewer},
+      {"Tracker Mine", AppKind::Shortcut, apps + "/tracker-mine.desktop"},
+      {"Tracker", AppKind::Flatpak, sysFlatpakApps + "/" + fp + ".desktop"},
+  };
+  EXPECT_EQ(rows.size(), qsizetype(std::size(expectedRows))) << rows.keys().join(", ").toStdString();
+  EXPECT_FALSE(rows.contains("Hijack"));
+  for (const auto& e : expectedRows) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(rows.contains(e.name));
+    EXPECT_EQ(rows[e.name]->kind, e.kind);
+    EXPECT_EQ(rows[e.name]->path, e.path);
+    EXPECT_TRUE(rows[e.name]->packageName.isEmpty() || e.kind == AppKind::Flatpak);
+  }
+
+  // What the sheet offers.
+  QHash<QString, AMAppGroup> groups;
+  for (const auto& e : expectedRows) groups.insert(e.name, RelatedAppFilesScanner::relatedFilesToApplication(rows[e.name]));
+  EXPECT_EQ(paths(groups["Stats"]), QStringList{h + "/.config/Stats"});
+  EXPECT_EQ(paths(groups["Fonts"]), QStringList{});
+  EXPECT_EQ(paths(groups["My Player"]), QStringList{h + "/.local/share/icons/hicolor/48x48/apps/my-player.png"});
+  EXPECT_EQ(paths(groups["Linked Player"]), QStringList{link});
+  EXPECT_EQ(paths(groups["My Viewer"]), QStringList{});
+  EXPECT_EQ(paths(groups["Tracker Mine"]), QStringList{});
+  // The system's rows take the user's copy of their entry along, and never a shared folder.
+  EXPECT_EQ(paths(groups["Viewer"]), QStringList{apps + "/viewer.desktop"});
+  EXPECT_FALSE(paths(groups["Tracker"]).contains(h + "/.cache/flatpak"));
+
+  // The user's rows, removed as the sheet ticks them.
+  QList<QList<AMAppItemPtr>> userGroups;
+  for (const char* name : {"Stats", "Fonts", "My Player", "Linked Player", "My Viewer", "Tracker Mine"})
+    userGroups << groups[name];
+  UninstallGroupsModel model;
+  model.setGroups(userGroups);
+  runGroups(model.tickedGroups());
+
+  for (const QString& gone : {apps + "/diary.desktop", h + "/.config/Stats", apps + "/fontview.desktop",
+                              apps + "/my-player.desktop", h + "/.local/share/icons/hicolor/48x48/apps/my-player.png",
+                              apps + "/linked.desktop", link, apps + "/my-viewer.desktop", apps + "/tracker-mine.desktop"})
+    EXPECT_FALSE(fx.exists(gone)) << gone.toStdString();
+  for (const QString& stays : {fx.root + "/var/log/stats/daily.log", fx.root + "/var/cache/stats.db",
+                               fx.root + "/opt/Stats/keep", h + "/.local/share/fonts/MyFont.ttf", program,
+                               viewer + "/viewer", apps + "/viewer.desktop", sysApps + "/viewer.desktop",
+                               h + "/.cache/flatpak/shared", sysFlatpak + "/app/" + fp + "/current/active/files/bin/tracker",
+                               h + "/.local/bin/diary"})
+    EXPECT_TRUE(fx.exists(stays)) << stays.toStdString();
+  EXPECT_EQ(PackageRemoval::status(pkg), "installed");
+}
+
+// The machine's caches and logs are searched with the package's name only, and what is found
+// there starts unticked.
+TEST_F(TrustWithPackage, MachineFoldersOnlyByThePackagesName) {
+  const QString entryPath = "/usr/share/applications/" + pkg + ".desktop";
+  fx.write(fx.root + "/var/log/" + pkg + ".log");
+  fx.write(fx.root + "/var/cache/" + pkg + "-extra/x");
+  fx.write(fx.root + "/var/log/Player");
+  fx.write(fx.home + "/Downloads/" + pkg + "_1.0-1_all.deb");
+  fx.write(fx.home + "/.config/Player/prefs");
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry(entryPath);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->kind, AppKind::DebianPackage);
+  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
+  EXPECT_EQ(paths(group), (QStringList{fx.home + "/.config/Player", fx.root + "/var/log/" + pkg + ".log",
+                                       fx.home + "/Downloads/" + pkg + "_1.0-1_all.deb"}));
+  UninstallGroupsModel model;
+  model.setGroups({group});
+  const QList<AMAppGroup> ticked = model.tickedGroups();
+  ASSERT_EQ(ticked.size(), 1);
+  EXPECT_EQ(paths(ticked[0]), (QStringList{fx.home + "/.config/Player", fx.home + "/Downloads/" + pkg + "_1.0-1_all.deb"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The list is what the user's menu shows, one row per package.
+TEST(Menu, ListIsTheMenuWithOneRowPerPackage) {
+  Fixture fx("menu");
+  const QString multi = TestPackages::name("menu", "multi");
+  const QString data = TestPackages::name("menu", "data");
+  const QString prog = TestPackages::name("menu", "prog");
+  const QString bare = TestPackages::name("menu", "bare");
+  TestPackages::PurgeGuard guard{{multi, prog, data, bare}};
+  const QByteArray second = "[Desktop Entry]\nType=Application\nName=Multi Second\nExec=/usr/share/" +
+                            multi.toUtf8() + "/run --second\n";
+  TestPackages::Deb multiDeb{multi, QStringLiteral("1.0-1"), 12, QStringLiteral("Multi")};
+  multiDeb.files = {{"/usr/share/applications/" + multi + "-second.desktop", second},
+                    {"/usr/share/applications/" + multi + "-third.desktop",
+                     QByteArray(second).replace("Second", "Third")}};
+  // An entry of a data package the system needs, for the program of a package that depends on it.
+  TestPackages::Deb dataDeb{data, QStringLiteral("1.0-1"), 12, QStringLiteral("Data Editor")};
+  dataDeb.priority = QStringLiteral("important");
+  dataDeb.exec = "/usr/share/" + prog + "/run";
+  TestPackages::Deb progDeb{prog, QStringLiteral("1.0-1"), 12, {}, data};
+  progDeb.entry = false;
+  TestPackages::Deb bareDeb{bare, QStringLiteral("1.0-1"), -1, QStringLiteral("Bare")};
+  bareDeb.files = {{"/usr/share/" + bare + "/payload", QByteArray(5000, 'p')}};
+  QStringList debs;
+  for (const TestPackages::Deb& d : {multiDeb, dataDeb, progDeb, bareDeb}) debs << TestPackages::build(fx, d);
+  ASSERT_FALSE(debs.contains(QString()));
+  ASSERT_TRUE(TestPackages::install(debs));
+
+  const QString apps = fx.home + "/.local/share/applications";
+  fx.write(fx.home + "/.local/bin/tool", "#!/bin/sh\n");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", fx.home + "/.local/bin/tool"}));
+  const QByteArray tool = "[Desktop Entry]\nType=Application\nExec=" + fx.home.toUtf8() + "/.local/bin/tool\n";
+  fx.write(apps + "/tryexec-missing.desktop", tool + "Name=TryExec Missing\nTryExec=/nonexistent/tool\n");
+  fx.write(apps + "/tryexec-there.desktop", tool + "Name=TryExec There\nTryExec=" + fx.home.toUtf8() + "/.local/bin/tool\n");
+  fx.write(apps + "/only-kde.desktop", tool + "Name=Only KDE\nOnlyShowIn=KDE;\n");
+  fx.write(apps + "/only-gnome.desktop", tool + "Name=Only GNOME\nOnlyShowIn=XFCE;GNOME;\n");
+  fx.write(apps + "/not-gnome.desktop", tool + "Name=Not GNOME\nNotShowIn=GNOME;\n");
+  // The user's own copy of the package's main entry changes nothing about the row.
+  fx.write(apps + "/" + multi + ".desktop", tool + "Name=Renamed By User\n");
+  fx.locations.applicationDirs = {apps, QStringLiteral("/usr/share/applications")};
+  fx.locations.currentDesktops = {"ubuntu", "GNOME"};
+  UninstallLocations::setForTesting(fx.locations);
+
+  QHash<QString, QList<AMAppItemPtr>> byName;
+  QHash<QString, QList<AMAppItemPtr>> byPackage;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications()) {
+    byName[item->name] << item;
+    if (!item->packageName.isEmpty()) byPackage[item->packageName] << item;
+  }
+  for (const char* shown : {"TryExec There", "Only GNOME"}) EXPECT_TRUE(byName.contains(shown)) << shown;
+  for (const char* hidden : {"TryExec Missing", "Only KDE", "Not GNOME", "Renamed By User"})
+    EXPECT_FALSE(byName.contains(hidden)) << hidden;
+  ASSERT_EQ(byPackage[multi].size(), 1);
+  EXPECT_EQ(byPackage[multi][0]->name, "Multi");
+  EXPECT_EQ(byPackage[multi][0]->kind, AppKind::DebianPackage);
+  EXPECT_FALSE(byPackage.contains(data));
+  ASSERT_EQ(byPackage[prog].size(), 1);
+  EXPECT_EQ(byPackage[prog][0]->name, "Data Editor");
+  ASSERT_EQ(byPackage[bare].size(), 1);
+  EXPECT_GE(byPackage[bare][0]->sizeBytes, 5000u);
+
+  // Unknown desktop: every entry shows.
+  fx.locations.currentDesktops.clear();
+  UninstallLocations::setForTesting(fx.locations);
+  QStringList names;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications()) names << item->name;
+  for (const char* shown : {"Only KDE", "Not GNOME"}) EXPECT_TRUE(names.contains(shown)) << shown;
+}
+
+}  // namespace
