@@ -17,14 +17,18 @@
 namespace {
 
 const QString kOwnBundle = QStringLiteral("ZQ Orvelle.app");
-const QString kOwnFolder = QStringLiteral("/opt/zq-orvelle");
+// Where the package puts the bundle now, and where earlier packages put it.
+const QStringList kOwnFolders{QStringLiteral("/usr/lib/zq-orvelle"), QStringLiteral("/opt/zq-orvelle")};
 const QString kOwnDesktopId = QStringLiteral("zq-orvelle");
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 bool isOwnProgram(const QString& path) {
-  return path.contains(QLatin1Char('/') + kOwnBundle + QLatin1Char('/')) ||
-         path.endsWith(QLatin1Char('/') + kOwnBundle) || path == kOwnFolder || UninstallFs::isBelow(path, kOwnFolder);
+  if (path.contains(QLatin1Char('/') + kOwnBundle + QLatin1Char('/')) || path.endsWith(QLatin1Char('/') + kOwnBundle))
+    return true;
+  for (const QString& folder : kOwnFolders)
+    if (path == folder || UninstallFs::isBelow(path, folder)) return true;
+  return false;
 }
 
 void setSize(AMAppItem& item, uint64_t bytes) {
