@@ -325,6 +325,7 @@ TEST_F(Install, AnUpgradeFromTheOptLayoutCarriesTheHistoryAndSettingsAlong) {
   const QString root = newRoot("from-opt");
   const QString earlier = root + "/opt/zq-orvelle/ZQ Orvelle.app/Contents/MacOS/ZQ Orvelle.app/Contents/Resources";
   ASSERT_TRUE(QDir().mkpath(earlier));
+  ASSERT_TRUE(writeFile(earlier + "/DataBase.db", "", QFile::ReadOwner | QFile::WriteOwner));
   ASSERT_EQ(sql(earlier + "/DataBase.db",
                 "CREATE TABLE TimeBase (a TEXT, b TEXT); CREATE TABLE BaseTable (a TEXT, b TEXT, c TEXT, d TEXT);"
                 "INSERT INTO BaseTable VALUES ('/home/a/x', 'Simple', 'Done', '2024-05-01 10:00');"
