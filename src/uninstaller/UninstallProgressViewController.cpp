@@ -39,7 +39,10 @@ UninstallProgressViewController::UninstallProgressViewController(QWidget* parent
   stayedView_->setGeometry(88, 100, kWidth - 120, 74);
   stayedView_->setReadOnly(true);
   stayedView_->setFrameShape(QFrame::NoFrame);
-  stayedView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Each line names an item and why it stayed: wrapped, so that the reason is never off screen.
+  stayedView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  stayedView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  stayedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   stayedView_->setFont(CommUti::lightFont(12));
   stayedView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(29, 29, 42); color: rgb(249, 249, 250); }"));
   stayedView_->hide();
