@@ -153,6 +153,16 @@ void setTrouble(Trouble* out, const Trouble& t) {
   "id in (select place_id from moz_keywords where place_id is not null) or "                     \
   "id in (select place_id from moz_annos))"
 
+// Once places go, what hangs off them goes too: their extra data, and origins no place uses.
+const ToGetDB::Step kFirefoxExtrasOfGonePlaces = {
+    {"moz_places_extra", "moz_places"},
+    "delete from moz_places_extra where place_id not in (select id from moz_places)",
+    "select count(*) from moz_places_extra where place_id not in (select id from moz_places)"};
+const ToGetDB::Step kFirefoxOriginsOfGonePlaces = {
+    {"moz_origins", "moz_places"},
+    "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
+    "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)"};
+
 }  // namespace
 
 ToGetDB* ToGetDB::returnToGetDB() {
@@ -358,13 +368,8 @@ ToGetDB::Outcome ToGetDB::firefoxDeleteHistoryWith(const QString& p) const {
        "update moz_places set visit_count = 0, last_visit_date = null where visit_count != 0 or "
        "last_visit_date is not null",
        "select count(*) from moz_places where visit_count != 0 or last_visit_date is not null"},
-      {{"moz_places_extra", "moz_places"},
-       "delete from moz_places_extra where place_id not in (select id from moz_places)",
-       "select count(*) from moz_places_extra where place_id not in (select id from moz_places)"},
-      {{"moz_origins", "moz_places"},
-       "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
-       "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not "
-       "null)"},
+      kFirefoxExtrasOfGonePlaces,
+      kFirefoxOriginsOfGonePlaces,
   };
   return deleteRows(p, steps);
 }
@@ -377,13 +382,8 @@ ToGetDB::Outcome ToGetDB::firefoxDeleteDownloadWith(const QString& p) const {
        "delete from moz_places where not " FIREFOX_KEPT_PLACE " and id not in (select place_id from moz_historyvisits)",
        "select count(*) from moz_places where not " FIREFOX_KEPT_PLACE
        " and id not in (select place_id from moz_historyvisits)"},
-      {{"moz_places_extra", "moz_places"},
-       "delete from moz_places_extra where place_id not in (select id from moz_places)",
-       "select count(*) from moz_places_extra where place_id not in (select id from moz_places)"},
-      {{"moz_origins", "moz_places"},
-       "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
-       "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not "
-       "null)"},
+      kFirefoxExtrasOfGonePlaces,
+      kFirefoxOriginsOfGonePlaces,
   };
   return deleteRows(p, steps);
 }

@@ -36,6 +36,17 @@ void setSize(AMAppItem& item, uint64_t bytes) {
   item.size = CommUti::convertVolSpace(bytes);
 }
 
+// The row of a Flatpak application: its id stands for the package, its installation for the scope.
+void fillFlatpak(AMAppItem& item, const FlatpakApps::Ref& ref) {
+  item.kind = AppKind::Flatpak;
+  item.bundleID = ref.id;
+  item.packageName = ref.id;
+  item.installation = ref.scope;
+  item.executableName.clear();
+  item.bundleVersion = FlatpakApps::version(ref);
+  setSize(item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+}
+
 // Where a desktop entry's program is: an absolute path as it stands, a bare name looked up in the
 // program folders (the user's own first, for the user's entries only).
 QString programPath(const QString& program, const UninstallLocations& locations, bool userEntry) {
@@ -147,13 +158,7 @@ AMAppItemPtr resolveSystemEntry(AMAppItemPtr item, const DesktopEntry& entry, co
   const FlatpakApps::Ref ref = FlatpakApps::refForEntry(item->desktopEntry, entry.flatpakId, locations);
   if (ref.valid()) {
     if (ref.scope != QLatin1String("system")) return nullptr;
-    item->kind = AppKind::Flatpak;
-    item->bundleID = ref.id;
-    item->packageName = ref.id;
-    item->installation = ref.scope;
-    item->executableName.clear();
-    item->bundleVersion = FlatpakApps::version(ref);
-    setSize(*item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+    fillFlatpak(*item, ref);
     return item;
   }
   if (item->programPath.isEmpty()) return nullptr;
@@ -180,13 +185,7 @@ AMAppItemPtr resolveUserEntry(AMAppItemPtr item, const DesktopEntry& entry, cons
   const QString home = locations.home;
   const FlatpakApps::Ref ref = FlatpakApps::refForEntry(item->desktopEntry, entry.flatpakId, locations);
   if (ref.valid() && ref.scope == QLatin1String("user") && isPlainPathInHome(ref.installDir, home)) {
-    item->kind = AppKind::Flatpak;
-    item->bundleID = ref.id;
-    item->packageName = ref.id;
-    item->installation = ref.scope;
-    item->executableName.clear();
-    item->bundleVersion = FlatpakApps::version(ref);
-    setSize(*item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+    fillFlatpak(*item, ref);
     return item;
   }
   auto shortcut = [&] {

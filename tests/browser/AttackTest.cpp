@@ -17,17 +17,6 @@ using namespace BrowserFixture;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// The fixture home handed to an ordinary user, the way a real home is that user's.
-void giveHomeToNobody(const Home& home) {
-  ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
-  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
-  QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
-}
-
 InternetCleaner::Environment asNobody(const Home& home) {
   InternetCleaner::Environment env = home.environment();
   bool known = false;

@@ -1,11 +1,13 @@
 #include "BrowserFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +217,32 @@ InternetCleaner::Environment Home::environment() const {
   env.applicationPaths = {applications};
   env.itemTablePath = QStringLiteral(ORVELLE_RESOURCES_DIR "/EraserHistory.plist");
   return env;
+}
+
+void giveHomeToNobody(const Home& home) {
+  ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
+  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
+  QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+}
+
+QStringList filesContaining(const QString& folder, const QByteArray& marker) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (readAll(path).contains(marker)) out << path.mid(folder.size() + 1);
+  }
+  return out;
+}
+
+InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner) {
+  BrowerObj cookies;
+  cookies.browserKey = "Firefox";
+  cookies.name = "Cookies";
+  cookies.urlStr = "%@/.mozilla/firefox/";
+  return cleaner.firefoxPlace(cookies);
 }
 
 FakeBrowser::FakeBrowser(const QString& programName) {

@@ -2,6 +2,7 @@
 #include "InternetCleaner.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <sys/types.h>
 
@@ -44,6 +45,18 @@ struct Home {
   QString firefoxCache() const { return home + "/.cache/mozilla/firefox/k3x9.default-release"; }
   InternetCleaner::Environment environment() const;
 };
+
+// nobody: an ordinary user, for tests that run as root.
+constexpr uid_t kNobody = 65534;
+// The home handed to nobody, the way a real home is its user's.
+void giveHomeToNobody(const Home& home);
+
+// The files below folder (hidden ones included) whose bytes contain marker, relative to folder.
+QStringList filesContaining(const QString& folder, const QByteArray& marker);
+
+// The Firefox profile in use and its cache as the cleaner finds them, asked through the Cookies
+// item without a scan.
+InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner);
 
 // A harmless child of the test that runs under a browser's program name: a copy of sleep.
 class FakeBrowser {

@@ -19,33 +19,12 @@ using namespace BrowserFixture;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 BrowerObjPtr itemOf(const QList<BrowerObjPtr>& found, const QString& browserKey, const QString& name) {
   for (const BrowerObjPtr& b : found)
     if (b->browserKey == browserKey)
       for (const BrowerObjPtr& i : b->chrArr)
         if (i->name == name) return i;
   return nullptr;
-}
-
-// The files below folder (hidden ones included) whose bytes contain marker.
-QStringList filesContaining(const QString& folder, const QByteArray& marker) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (readAll(path).contains(marker)) out << path.mid(folder.size() + 1);
-  }
-  return out;
-}
-
-void giveHomeToNobody(const Home& home) {
-  ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
-  QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
-  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
 }
 
 }  // namespace
@@ -104,11 +83,7 @@ TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
     Home home(false);
     for (const auto& [rel, bytes] : c.files) writeFile(home.home + "/" + rel, bytes);
     const InternetCleaner cleaner(home.environment());
-    BrowerObj cookies;
-    cookies.browserKey = "Firefox";
-    cookies.name = "Cookies";
-    cookies.urlStr = "%@/.mozilla/firefox/";
-    const InternetCleaner::FirefoxPlace place = cleaner.firefoxPlace(cookies);
+    const InternetCleaner::FirefoxPlace place = firefoxPlaceOf(cleaner);
     EXPECT_TRUE(place.why.isEmpty()) << place.why.toStdString();
     const QString expected = *c.profile ? home.home + "/" + c.profile : QString();
     EXPECT_EQ(place.profile, expected);

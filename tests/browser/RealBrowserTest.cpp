@@ -164,16 +164,6 @@ bool waitForBytes(const QStringList& files, const QByteArray& marker, int ms) {
   return false;
 }
 
-QStringList filesContaining(const QString& folder, const QByteArray& marker) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (readAll(path).contains(marker)) out << path.mid(folder.size() + 1);
-  }
-  return out;
-}
-
 // Cleans every item of the browser with that key; the failures, as "<item>: <why>".
 QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, QStringList* sizes) {
   QStringList failed;
@@ -287,11 +277,7 @@ TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
   }
 
   const InternetCleaner cleaner(home.environment());
-  BrowerObj cookies;
-  cookies.browserKey = "Firefox";
-  cookies.name = "Cookies";
-  cookies.urlStr = "%@/.mozilla/firefox/";
-  const InternetCleaner::FirefoxPlace place = cleaner.firefoxPlace(cookies);
+  const InternetCleaner::FirefoxPlace place = firefoxPlaceOf(cleaner);
   EXPECT_EQ(place.profile, profile) << "the profile the browser uses is the one found";
   ASSERT_FALSE(place.cache.isEmpty());
   const int bookmarks = queryInt(profile + "/places.sqlite", "select count(*) from moz_bookmarks where fk is not null");

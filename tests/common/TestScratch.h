@@ -22,6 +22,7 @@
 #include <ftw.h>
 #include <linux/blkpg.h>
 #include <linux/loop.h>
+#include <sched.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -316,6 +317,21 @@ inline const std::string& root() {
     return r;
   }();
   return dir;
+}
+
+// Gives this process a mount namespace of its own, once; whether it has one. What the process
+// mounts then stays its own and goes with it. Call it before main (from a global's initializer):
+// a namespace is taken only while the process has one thread. The leftovers of earlier runs are
+// swept in the shared namespace first.
+inline bool privateMounts() {
+  static const bool done = [] {
+    root();
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    detachForeignMounts();
+    return true;
+  }();
+  return done;
 }
 
 // A new folder inside root(): root()/<stem>-XXXXXX.

@@ -2,53 +2,20 @@
 // own and mounts its loop volumes at /srv and /opt there: to diskutil, its child, the volumes then
 // hold system folders, while nothing outside this process sees those mounts (they go with it).
 #include "CommandRunner.h"
+#include "DiskutilRun.h"
 #include "LoopVolume.h"
 #include "../common/TestScratch.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
 
 namespace {
 
-// Before main: a mount namespace is taken only while the process has one thread, and the
-// leftovers of earlier runs are swept in the shared one first.
-bool privateMounts() {
-  static const bool done = [] {
-    TestScratch::root();
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    TestScratch::detachForeignMounts();
-    return true;
-  }();
-  return done;
-}
-
-const bool g_private = privateMounts();
-
-struct ToolRun {
-  int code = -1;
-  QString out, err;
-};
-
-ToolRun diskutil(const QStringList& args, const LoopVolume& v) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ORVELLE_VOLUMES_ROOT", v.volumesRoot());
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(ORVELLE_RESOURCES_DIR "/diskutil"), args);
-  ToolRun r;
-  if (!p.waitForFinished(5 * 60 * 1000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+const bool g_private = TestScratch::privateMounts();
 
 // The source and file-system type of what is mounted at point in this namespace, or empty.
 QString mountedAt(const QString& point) {

@@ -1,13 +1,13 @@
 // Our diskutil as a real child process on real loop devices: ext4 mounted natively, exFAT
 // through FUSE, FAT32 created and probed. Every device and folder belongs to the test.
 #include "CommandRunner.h"
+#include "DiskutilRun.h"
 #include "LoopVolume.h"
 #include "Plist.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -18,26 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ToolRun {
-  int code = -1;
-  QString out, err;
-};
-
-ToolRun diskutil(const QStringList& args, const LoopVolume& v, const QString& cwd = {}) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ORVELLE_VOLUMES_ROOT", v.volumesRoot());
-  p.setProcessEnvironment(env);
-  if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
-  p.start(QStringLiteral(ORVELLE_RESOURCES_DIR "/diskutil"), args);
-  ToolRun r;
-  if (!p.waitForFinished(5 * 60 * 1000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
 
 QVariantMap info(const QString& id, const LoopVolume& v) {
   const ToolRun r = diskutil({"info", "-plist", id}, v);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <sched.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -43,16 +42,7 @@ bool runProgram(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-bool LoopVolume::privateMounts() {
-  static const bool done = [] {
-    TestScratch::root();  // leftovers are swept in the shared namespace
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    TestScratch::detachForeignMounts();
-    return true;
-  }();
-  return done;
-}
+bool LoopVolume::privateMounts() { return TestScratch::privateMounts(); }
 
 LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, int sizeMiB)
     : image_(image), mountPoint_(mountPoint) {

@@ -19,26 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
 namespace {
 
-// Before main: a mount namespace is taken only while the process has one thread, and the
-// leftovers of earlier runs are swept in the shared one first.
-bool privateMounts() {
-  static const bool done = [] {
-    TestScratch::root();
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    TestScratch::detachForeignMounts();
-    return true;
-  }();
-  return done;
-}
-
-const bool g_private = privateMounts();
+const bool g_private = TestScratch::privateMounts();
 
 }  // namespace
 
