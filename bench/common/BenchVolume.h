@@ -1,6 +1,6 @@
 #pragma once
 // An ext4 volume on a loop device for one benchmark: the image lies in a disk-backed folder of the
-// benchmark's own, the mount in a mount namespace of the benchmark process only, so that nothing
+// benchmark's own and is read and written directly, the mount in a mount namespace of the benchmark process only, so that nothing
 // is left mounted should it be stopped. The destructor unmounts it and removes the image; the loop
 // device detaches itself once unmounted.
 #include <algorithm>
@@ -52,7 +52,9 @@ class BenchVolume {
       if (fd < 0) continue;
       loop_config cfg{};
       cfg.fd = static_cast<__u32>(backing);
-      cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+      // Direct I/O on the image: the volume's writes and reads reach the disk below instead of a
+      // second page cache on the host, as with a drive of its own.
+      cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_DIRECT_IO;
       if (::ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) loopFd_ = fd;
       else ::close(fd);  // taken by someone else in between: the next one
     }
