@@ -28,8 +28,6 @@ template <typename T>
 T* fill(QWidget* container) {
   auto* screen = new T(container);
   screen->setGeometry(container->rect());
-  // Made after the window is shown, a screen is not shown with it.
-  screen->show();
   return screen;
 }
 
@@ -154,6 +152,10 @@ void MainWindowController::makeOtherScreens() {
   screens_.makeOthers = nullptr;
   window_->removeEventFilter(this);
   make(screens_);
+  // Made after the window was shown, a screen is not shown with it.
+  for (QWidget* w : {screens_.wipeDisk, screens_.repairDisk, screens_.uninstall, screens_.internet, screens_.diskCopy,
+                     screens_.duplicate})
+    if (w) w->show();
 }
 
 MainWindowController::~MainWindowController() { delete window_; }
