@@ -51,12 +51,14 @@ const ToolButtonSpec kTools[9] = {
 ScreenFactory defaultScreenFactory() {
   return [](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
     MainScreens s;
-    auto* eraser = fill<FileEraserViewController>(c[0]);
+    auto* eraser = new FileEraserViewController(c[0], FileEraserViewController::Build::ShownFirst);
+    eraser->setGeometry(c[0]->rect());
     eraser->setSuperDelegate(super);
     s.fileEraser = eraser;
     // The first frame shows the shredder only: the other screens, and the volume queries they and
     // the leftover-fill sweep make, come after it.
-    s.makeOthers = [c, super](MainScreens& others) {
+    s.makeOthers = [c, super, eraser](MainScreens& others) {
+      eraser->finishBuilding();
       // A fill killed mid-run leaves its folder keeping a volume nearly full; it goes at start,
       // off the interface's thread. A fill still running elsewhere holds its folder and is passed
       // over.
