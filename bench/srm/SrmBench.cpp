@@ -1,4 +1,5 @@
-// srm_bench [--dir D] [--mib N] [--files N] [--rounds N]   (as root: it makes a loop volume)
+// srm_bench [--dir D] [--mib N] [--files N] [--rounds N] [--only CASE]   (as root: it makes a loop
+// volume)
 //
 // Erases the same kind of data with ours and with GNU shred at the same number of passes, with the
 // same removal (shred --remove=wipe: the name changed, then unlinked), on an ext4 loop volume of
@@ -17,6 +18,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -77,10 +79,10 @@ bool gone(const std::string& path) {
 }
 
 struct Delegate : RemoveFileAndFolderDelegate {
-  bool ended = false;
+  QEventLoop loop;
   int fails = 0;
   void haveFailEraser() override { ++fails; }
-  void removeObjEnd(const FileObjList&) override { ended = true; }
+  void removeObjEnd(const FileObjList&) override { loop.quit(); }
 };
 
 double runEngine(const std::string& folder, int eraserTimes) {
@@ -90,7 +92,8 @@ double runEngine(const std::string& folder, int eraserTimes) {
   engine.setDelegate(&d);
   const auto t0 = Clock::now();
   engine.beginWithChosenItems({FileObj::listItem(QString::fromStdString(folder), true)});
-  while (!d.ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  // The interface's thread sleeps between reports, as in the application.
+  d.loop.exec();
   const double t = std::chrono::duration<double>(Clock::now() - t0).count();
   if (d.fails || !gone(folder)) die("the engine failed on some items");
   return t;
@@ -126,12 +129,14 @@ int main(int argc, char** argv) {
   uint64_t mib = 256;
   int files = 1000;
   int rounds = 5;
+  std::string only;  // one case by name, to look at it alone
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--dir") base = argv[i + 1];
     else if (a == "--mib") mib = std::strtoull(argv[i + 1], nullptr, 10);
     else if (a == "--files") files = std::atoi(argv[i + 1]);
     else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--only") only = argv[i + 1];
     else die("unknown option " + a);
   }
   if (::geteuid() != 0) die("run as root: the data lives on a loop volume of the benchmark's own");
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
   };
   std::string last = "ratios";
   for (const Case& c : cases) {
+    if (!only.empty() && only != c.key) continue;
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
       const bool oursFirst = r % 2 == 0;

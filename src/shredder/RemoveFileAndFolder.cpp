@@ -8,6 +8,7 @@
 #include "SafeFs.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -134,12 +135,16 @@ class RemoveFileAndFolder::SrmSession {
     return answer == "ok";
   }
 
-  // Ends the input and waits for srm, which syncs the folders it removed from before it exits.
+  // Ends the input and waits for srm, which syncs the folders it removed from before it exits;
+  // after a cancel too, as what it removed must reach the disk. Only an srm stuck at that for long
+  // after a cancel is stopped.
   void finish() {
     if (!process_) return;
     process_->closeWriteChannel();
+    QElapsedTimer waited;
+    waited.start();
     while (process_->state() != QProcess::NotRunning) {
-      if (cancel_) {
+      if (cancel_ && waited.elapsed() > 10000) {
         stop();
         return;
       }
