@@ -136,14 +136,20 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   screens_ = factory({d[0], d[1], d[2], d[4], d[5], d[3], d[6]}, this);
 
   addTypeButton();
-  if (screens_.makeOthers) window_->installEventFilter(this);
+  window_->installEventFilter(this);
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Paint) {
     window_->removeEventFilter(this);
     // Once this frame is on the screen.
-    QMetaObject::invokeMethod(this, &MainWindowController::makeOtherScreens, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          makeOtherScreens();
+          Q_EMIT firstFrameShown();
+        },
+        Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -152,7 +158,6 @@ void MainWindowController::makeOtherScreens() {
   if (!screens_.makeOthers) return;
   const auto make = std::move(screens_.makeOthers);
   screens_.makeOthers = nullptr;
-  window_->removeEventFilter(this);
   make(screens_);
   // Made after the window was shown, a screen is not shown with it.
   for (QWidget* w : {screens_.wipeDisk, screens_.repairDisk, screens_.uninstall, screens_.internet, screens_.diskCopy,

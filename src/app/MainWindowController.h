@@ -80,6 +80,12 @@ class MainWindowController : public QObject,
   }
   // Makes the screens not in view at start, when the factory left them for later.
   void makeOtherScreens();
+
+ Q_SIGNALS:
+  // Once, right after the window's first frame: what the first frame does not need starts here.
+  void firstFrameShown();
+
+ public:
   TabBarView* tabBarView() const { return tabBarView_; }
   bool isSliding() const;
 
