@@ -9,7 +9,8 @@
 //                                                            within one volume
 //   cross_large  one file of --cross-mib MiB (default 2048)  from one volume to the other, where the
 //                kernel copies nothing itself and the data goes through reads and writes
-// Before each copy the source's pages are dropped from the cache, so both read from the drive.
+// Each pair is preceded by an unmeasured copy, so both sides meet the same memory state, and before
+// each copy the source's pages are dropped from the cache, so both read from the drive.
 // cp -a is timed up to a syncfs of its destination, as the engine waits for its data to reach the
 // drive before it reports success. Prints every round's times (with the processor time of each),
 // ratios (engine ÷ cp -a) and the bytes allocated at the destination by each, then one line, each figure MIN/MEDIAN/MAX over the rounds:
@@ -195,6 +196,15 @@ int main(int argc, char** argv) {
       if (!only.empty() && only != trees[t].name) continue;
       double e = 0, c = 0, eCpu = 0, cCpu = 0;
       qint64 engineBytes = 0, cpBytes = 0;
+      {
+        // An unmeasured copy first: whichever side came first would otherwise meet the memory
+        // that earlier cases filled and pay for reclaiming it.
+        const QString warm = trees[t].outRoot + "/out-warm";
+        QDir().mkpath(warm);
+        cpA(cp, trees[t].path, warm);
+        QDir(warm).removeRecursively();
+        syncAll(trees[t].outRoot);
+      }
       for (int turn = 0; turn < 2; ++turn) {
         const bool ours = (turn + round) % 2 == 0;
         const QString out = QStringLiteral("%1/out-%2").arg(trees[t].outRoot, ours ? "engine" : "cp");
