@@ -1,6 +1,7 @@
 // firstframe RUNS PROGRAM [ARGS...]: starts PROGRAM RUNS times and prints, for each run, the
 // milliseconds from the start to the first Expose of a top-level window titled "ZQ Orvelle",
-// then the median. The program is killed after each run.
+// then the median. The program is killed after each run. A program that ends, or shows nothing
+// within 20 s, fails the measurement (exit status 1).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -51,10 +53,26 @@ int main(int argc, char** argv) {
     }
     bool seen = false;
     while (!seen) {
-      XEvent ev;
-      XNextEvent(d, &ev);
-      if (ev.type == CreateNotify) XSelectInput(d, ev.xcreatewindow.window, ExposureMask | PropertyChangeMask);
-      if (ev.type == Expose && titled(d, ev.xexpose.window)) seen = true;
+      while (!seen && XPending(d) > 0) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == CreateNotify) XSelectInput(d, ev.xcreatewindow.window, ExposureMask | PropertyChangeMask);
+        if (ev.type == Expose && titled(d, ev.xexpose.window)) seen = true;
+      }
+      if (seen) break;
+      int status = 0;
+      const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+      const bool late = std::chrono::steady_clock::now() - start > std::chrono::seconds(20);
+      if (ended || late) {
+        std::fprintf(stderr, "firstframe: %s %s\n", argv[2], ended ? "ended without a frame" : "showed nothing in 20 s");
+        if (!ended) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+        }
+        return 1;
+      }
+      pollfd pfd{ConnectionNumber(d), POLLIN, 0};
+      poll(&pfd, 1, 100);
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

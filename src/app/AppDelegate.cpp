@@ -68,8 +68,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     isOpenMainWin_ = true;
     connect(w, &BaseWindow::windowWillClose, this, [] { QCoreApplication::exit(0); });
   }
-  // After the first frame: the check needs the network stack, which the window does not.
-  QTimer::singleShot(0, this, &AppDelegate::toCheckUpdate);
+  // After the first frame: the check loads the network stack (TLS, proxy lookup), which the
+  // window does not need. Should no frame come (no display to paint on), a little later anyway.
+  connect(mainWin_.get(), &MainWindowController::firstFrameShown, this, &AppDelegate::toCheckUpdate);
+  QTimer::singleShot(2000, this, &AppDelegate::toCheckUpdate);
   return true;
 }
 

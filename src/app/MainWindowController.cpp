@@ -15,6 +15,7 @@
 #include "UninstallViewController.h"
 #include "WipeDiskViewController.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -49,27 +50,34 @@ const ToolButtonSpec kTools[9] = {
 
 ScreenFactory defaultScreenFactory() {
   return [](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
-    // A fill killed mid-run leaves its folder keeping a volume nearly full; it goes at start,
-    // off the interface's thread. A fill still running elsewhere holds its folder and is passed over.
-    QThreadPool::globalInstance()->start([] { FreeSpaceFill::clearLeftovers(MountTable::current()); });
     MainScreens s;
-    auto* eraser = fill<FileEraserViewController>(c[0]);
+    auto* eraser = new FileEraserViewController(c[0], FileEraserViewController::Build::ShownFirst);
+    eraser->setGeometry(c[0]->rect());
     eraser->setSuperDelegate(super);
-    auto* wipe = fill<WipeDiskViewController>(c[1]);
-    wipe->setSuperDelegate(super);
-    auto* repair = fill<RepairDiskViewController>(c[2]);
-    repair->setSuperDelegate(super);
     s.fileEraser = eraser;
-    s.wipeDisk = wipe;
-    s.wipeOps = wipe;
-    s.repairDisk = repair;
-    s.repairOps = repair;
-    auto* uninstall = fill<UninstallViewController>(c[3]);
-    uninstall->setSuperDelegate(super);
-    s.uninstall = uninstall;
-    s.internet = fill<InternetViewController>(c[4]);
-    s.diskCopy = fill<DiskCopyViewController>(c[5]);
-    s.duplicate = fill<DuplicateViewController>(c[6]);
+    // The first frame shows the shredder only: the other screens, and the volume queries they and
+    // the leftover-fill sweep make, come after it.
+    s.makeOthers = [c, super, eraser](MainScreens& others) {
+      eraser->finishBuilding();
+      // A fill killed mid-run leaves its folder keeping a volume nearly full; it goes at start,
+      // off the interface's thread. A fill still running elsewhere holds its folder and is passed
+      // over.
+      QThreadPool::globalInstance()->start([] { FreeSpaceFill::clearLeftovers(MountTable::current()); });
+      auto* wipe = fill<WipeDiskViewController>(c[1]);
+      wipe->setSuperDelegate(super);
+      auto* repair = fill<RepairDiskViewController>(c[2]);
+      repair->setSuperDelegate(super);
+      others.wipeDisk = wipe;
+      others.wipeOps = wipe;
+      others.repairDisk = repair;
+      others.repairOps = repair;
+      auto* uninstall = fill<UninstallViewController>(c[3]);
+      uninstall->setSuperDelegate(super);
+      others.uninstall = uninstall;
+      others.internet = fill<InternetViewController>(c[4]);
+      others.diskCopy = fill<DiskCopyViewController>(c[5]);
+      others.duplicate = fill<DuplicateViewController>(c[6]);
+    };
     return s;
   };
 }
@@ -128,6 +136,33 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   screens_ = factory({d[0], d[1], d[2], d[4], d[5], d[3], d[6]}, this);
 
   addTypeButton();
+  window_->installEventFilter(this);
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Paint) {
+    window_->removeEventFilter(this);
+    // Once this frame is on the screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          makeOtherScreens();
+          Q_EMIT firstFrameShown();
+        },
+        Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MainWindowController::makeOtherScreens() {
+  if (!screens_.makeOthers) return;
+  const auto make = std::move(screens_.makeOthers);
+  screens_.makeOthers = nullptr;
+  make(screens_);
+  // Made after the window was shown, a screen is not shown with it.
+  for (QWidget* w : {screens_.wipeDisk, screens_.repairDisk, screens_.uninstall, screens_.internet, screens_.diskCopy,
+                     screens_.duplicate})
+    if (w) w->show();
 }
 
 MainWindowController::~MainWindowController() { delete window_; }
@@ -174,6 +209,7 @@ void MainWindowController::mouseClickAction(int tag) {
     allTypeButArr_[i]->buttonClick(i == tag);
     allTypeButArr_[i]->update();
   }
+  makeOtherScreens();
   const int current = indexSelectView_;
   if (tag == 1 || tag == 2) {
     if (current != 1 && current != 2 && screens_.wipeOps) screens_.wipeOps->getallVolumes();

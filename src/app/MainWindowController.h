@@ -23,6 +23,9 @@ class MainWDelegate {
 
 // The seven screens, made by the main window at start. Tests give their own.
 struct MainScreens {
+  // A factory may make only the screen in view at start (the shredder's) and leave the other six
+  // to this, which the main window calls once, after its first frame or as soon as one is needed.
+  std::function<void(MainScreens&)> makeOthers;
   QWidget* fileEraser = nullptr;
   QWidget* wipeDisk = nullptr;
   QWidget* repairDisk = nullptr;
@@ -70,7 +73,19 @@ class MainWindowController : public QObject,
   int indexSelectView() const { return indexSelectView_; }
   const QVector<CustemTypeButtonView*>& allTypeButArr() const { return allTypeButArr_; }
   const QVector<QWidget*>& allBaseViewArr() const { return allBaseViewArr_; }
-  const MainScreens& screens() const { return screens_; }
+  // All seven screens: those not made yet are made now.
+  const MainScreens& screens() {
+    makeOtherScreens();
+    return screens_;
+  }
+  // Makes the screens not in view at start, when the factory left them for later.
+  void makeOtherScreens();
+
+ Q_SIGNALS:
+  // Once, right after the window's first frame: what the first frame does not need starts here.
+  void firstFrameShown();
+
+ public:
   TabBarView* tabBarView() const { return tabBarView_; }
   bool isSliding() const;
 
@@ -79,6 +94,7 @@ class MainWindowController : public QObject,
   CustemTypeButtonView* createTypeButton(const QString& name, const QString& icon, const QString& selIcon, int tag,
                                          int macY);
   void slide(QWidget* outgoing, QWidget* incoming);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   BaseWindow* window_ = nullptr;
   MainLeftBgView* leftView_ = nullptr;

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <algorithm>
 #include <sys/stat.h>
@@ -21,8 +23,10 @@
 
 namespace {
 
-// Reads and writes where the kernel cannot copy: large, to keep the calls few.
-constexpr size_t kChunk = 4 << 20;
+// Reads and writes where the kernel cannot copy (between file systems): blocks that stay in the
+// processor's cache while they are copied in and out; larger ones cost more in copying than they
+// save in calls.
+constexpr size_t kChunk = 128 << 10;
 // copy_file_range is asked for at most this much at a time, so a cancel is seen within a file.
 constexpr off_t kKernelChunk = 16 << 20;
 constexpr off_t kPreallocateFrom = 1 << 20;
@@ -488,9 +492,14 @@ class CopyRun {
       const int r = kernelCopy(in, out, &at, to, written, end);
       if (r >= 0) return r;
     }
-    if (buffer_.empty()) buffer_.resize(kChunk);
+    if (!buffer_) {
+      buffer_.reset(static_cast<char*>(std::aligned_alloc(4096, kChunk)));
+      if (!buffer_) return ENOMEM;
+    }
+    // Small blocks read one after the other: the kernel reads ahead of them in large ones.
+    ::posix_fadvise(in, from, to - from, POSIX_FADV_SEQUENTIAL);
     while (at < to && !cancel_) {
-      const ssize_t got = ::pread(in, buffer_.data(), size_t(std::min<off_t>(to - at, off_t(buffer_.size()))), at);
+      const ssize_t got = ::pread(in, buffer_.get(), size_t(std::min<off_t>(to - at, off_t(kChunk))), at);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return errno;
       if (got == 0) {
@@ -498,7 +507,7 @@ class CopyRun {
         return 0;
       }
       for (ssize_t done = 0; done < got;) {
-        const ssize_t put = ::pwrite(out, buffer_.data() + done, size_t(got - done), at + done);
+        const ssize_t put = ::pwrite(out, buffer_.get() + done, size_t(got - done), at + done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return put < 0 ? errno : ENOSPC;
         done += put;
@@ -575,7 +584,7 @@ class CopyRun {
   std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post_;
   std::function<void(qint64)> chunkHook_;
   CopyResult result_;
-  std::vector<char> buffer_;      // for reads and writes, made when first needed
+  std::unique_ptr<char, decltype(&std::free)> buffer_{nullptr, &std::free};  // page-aligned, made when first needed
   bool kernelCopy_ = true;         // copy_file_range still works between these file systems
   bool destXattrs_ = true;         // the destination holds extended attributes
   dev_t destDev_ = 0;

@@ -102,6 +102,7 @@ bool FileEraserViewController::addFileToArr(const QString& path, bool isDir) {
 }
 
 void FileEraserViewController::reloadList() {
+  finishBuilding();
   model_->setItems(valueArr_);
   valueTableView_->viewport()->update();
 }
@@ -114,6 +115,7 @@ FileObjList FileEraserViewController::tickedItems() const {
 }
 
 void FileEraserViewController::selectListButton(int row) {
+  finishBuilding();
   const FileObjPtr f = model_->item(row);
   if (!f) return;
   f->isSelect = !f->isSelect;
@@ -128,6 +130,7 @@ void FileEraserViewController::setAllSelectOrNoSelect() {
 }
 
 int FileEraserViewController::returnSelectAllState() {
+  finishBuilding();
   const int n = int(valueArr_.size());
   const int k = int(tickedItems().size());
   if (k > 0) {
@@ -144,6 +147,7 @@ int FileEraserViewController::returnSelectAllState() {
 }
 
 void FileEraserViewController::changeSelectAllButtonState() {
+  finishBuilding();
   aSelectAllState_ = returnSelectAllState();
   static const char* const images[3] = {"checkbox_no", "checkbox_election", "checkbox_yes"};
   const QString image = QString::fromLatin1(images[aSelectAllState_]);

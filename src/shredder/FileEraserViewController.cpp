@@ -31,7 +31,7 @@ constexpr int kHeight = 600;
 constexpr int kPanelOut = 784;
 }  // namespace
 
-FileEraserViewController::FileEraserViewController(QWidget* parent) : QWidget(parent) {
+FileEraserViewController::FileEraserViewController(QWidget* parent, Build build) : QWidget(parent) {
   resize(kWidth, kHeight);
   services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };
@@ -42,7 +42,6 @@ FileEraserViewController::FileEraserViewController(QWidget* parent) : QWidget(pa
     box.exec();
   };
   buildMainView();
-  buildListView();
   buildTopButtons();
 
   setEraserLevelView_ = new QWidget(this);
@@ -55,6 +54,12 @@ FileEraserViewController::FileEraserViewController(QWidget* parent) : QWidget(pa
   eraserTimer_.setInterval(1000);
   connect(&eraserTimer_, &QTimer::timeout, this, [this] { showProgressValue(); });
   changeHistoryButtonState();
+  if (build == Build::Whole) finishBuilding();
+}
+
+void FileEraserViewController::finishBuilding() {
+  if (listView_) return;
+  buildListView();
   changeSelectAllButtonState();
 }
 
@@ -188,6 +193,7 @@ void FileEraserViewController::slide(QWidget* view, const QPoint& to, std::funct
 }
 
 void FileEraserViewController::showListState() {
+  finishBuilding();
   listShown_ = true;
   listView_->show();
   listView_->raise();
@@ -202,6 +208,7 @@ void FileEraserViewController::showListState() {
 }
 
 void FileEraserViewController::showEmptyState() {
+  finishBuilding();
   listShown_ = false;
   mainView_->show();
   slide(listView_, QPoint(kWidth + 10, 0), [this] {

@@ -58,7 +58,12 @@ class FileEraserViewController : public QWidget,
     std::function<void(const QString&)> alert;
   };
 
-  explicit FileEraserViewController(QWidget* parent = nullptr);
+  // ShownFirst makes only what the empty screen shows; the list and its controls follow with
+  // finishBuilding(), called by the owner once the first frame is up or by the screen itself the
+  // moment it needs them.
+  enum class Build { Whole, ShownFirst };
+  explicit FileEraserViewController(QWidget* parent = nullptr, Build build = Build::Whole);
+  void finishBuilding();
   ~FileEraserViewController() override;
   void setSuperDelegate(MainWindowSuperDelegate* d) { superDelegate_ = d; }
 

@@ -8,10 +8,12 @@
 #include "SafeFs.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -98,6 +100,100 @@ bool RemoveFileAndFolder::clearImmutable(const QString& path) {
   return prepareForWriting(p.dir.get(), p.name, SafeFs::Identity::of(st), true, false);
 }
 
+// One srm for many items: it reads "DEV:INO<TAB>PATH" records and answers each with a line, so a
+// run of small files costs one process start instead of one per file, and each item still gets its
+// own answer in order.
+class RemoveFileAndFolder::SrmSession {
+ public:
+  SrmSession(QString program, std::atomic_bool& cancel) : program_(std::move(program)), cancel_(cancel) {}
+  ~SrmSession() { finish(); }
+
+  bool erase(const QString& path, const QString& flags, const SafeFs::Identity& id) {
+    if (program_.isEmpty()) return false;
+    if (process_ && flags != flags_) finish();
+    if (!process_ && !start(flags)) return false;
+    QByteArray record = QByteArray::number(quint64(id.dev)) + ':' + QByteArray::number(quint64(id.ino)) + '\t' +
+                        QFile::encodeName(path);
+    record.append('\0');
+    process_->write(record);
+    while (!process_->canReadLine()) {
+      if (cancel_) {
+        stop();
+        return false;
+      }
+      if (process_->state() == QProcess::NotRunning) {
+        qCWarning(lcShred).noquote() << "srm ended before answering for" << path << "exit" << process_->exitCode();
+        logErrors();
+        process_.reset();
+        return false;
+      }
+      process_->waitForReadyRead(100);
+    }
+    const QByteArray answer = process_->readLine().trimmed();
+    logErrors();
+    if (answer != "ok") qCWarning(lcShred).noquote() << "srm failed on" << path;
+    return answer == "ok";
+  }
+
+  // Ends the input and waits for srm, which syncs the folders it removed from before it exits;
+  // after a cancel too, as what it removed must reach the disk. Only an srm stuck at that for long
+  // after a cancel is stopped.
+  void finish() {
+    if (!process_) return;
+    process_->closeWriteChannel();
+    QElapsedTimer waited;
+    waited.start();
+    while (process_->state() != QProcess::NotRunning) {
+      if (cancel_ && waited.elapsed() > 10000) {
+        stop();
+        return;
+      }
+      process_->waitForFinished(100);
+    }
+    logErrors();
+    if (process_->exitStatus() != QProcess::NormalExit || process_->exitCode() != 0)
+      qCWarning(lcShred) << "srm ended with" << process_->exitCode();
+    process_.reset();
+  }
+
+ private:
+  bool start(const QString& flags) {
+    process_ = std::make_unique<QProcess>();
+    flags_ = flags;
+    process_->setProgram(program_);
+    process_->setArguments({flags, QStringLiteral("--batch")});
+    process_->start();
+    if (!process_->waitForStarted()) {
+      qCWarning(lcShred).noquote() << "srm did not start:" << program_ << process_->errorString();
+      process_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  void stop() {
+    process_->terminate();
+    if (!process_->waitForFinished(3000)) {
+      process_->kill();
+      process_->waitForFinished(-1);
+    }
+    logErrors();
+    process_.reset();
+  }
+
+  // What srm says besides its answers, kept for the log only: the verbose lines are dropped.
+  void logErrors() {
+    const QByteArray err = process_->readAllStandardError();
+    for (const QByteArray& line : err.split('\n'))
+      if (line.startsWith("srm: ")) qCWarning(lcShred).noquote() << QString::fromLocal8Bit(line);
+  }
+
+  QString program_;
+  std::atomic_bool& cancel_;
+  std::unique_ptr<QProcess> process_;
+  QString flags_;
+};
+
 void RemoveFileAndFolder::post(std::function<void()> f) {
   QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
@@ -133,6 +229,7 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   }
   std::vector<int> syncFds;
   std::vector<dev_t> syncDevs;
+  SrmSession srm(srmPath, cancel_);
   const qsizetype count = list.size();
   for (qsizetype i = 0; i < count && !cancel_; ++i) {
     const FileObjPtr item = list[i];
@@ -141,7 +238,7 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
       if (delegate_) delegate_->removeProgress(percent, path, index);
     });
     QString keptWhy;
-    const bool ok = processItem(*item, srmPath, eraserTimes, syncFds, syncDevs, keptWhy);
+    const bool ok = processItem(*item, srm, eraserTimes, syncFds, syncDevs, keptWhy);
     post([this, item, ok, keptWhy] {
       item->failStr = ok ? QStringLiteral("Success") : QStringLiteral("Fail");
       item->keptWhy = keptWhy;
@@ -149,7 +246,9 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
       if (!ok && delegate_) delegate_->haveFailEraser();
     });
   }
-  // srm flushes what it erases; the plain removals reach the disk here, once per file system.
+  // srm flushes what it erased before it exits; the plain removals reach the disk here, once per
+  // file system.
+  srm.finish();
   for (int fd : syncFds) {
     ::syncfs(fd);
     ::close(fd);
@@ -160,7 +259,7 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   });
 }
 
-bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPath, int eraserTimes,
+bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int eraserTimes,
                                       std::vector<int>& syncFds, std::vector<dev_t>& syncDevs,
                                       QString& keptWhy) {
   const std::string path = local(item.url);
@@ -225,7 +324,7 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPat
   // data under the other names too. The data stays on disk, so the item is not reported erased.
   if (st.st_nlink > 1) keptWhy = FileObjHistory::hardLinkedText();
   prepareForWriting(p.dir.get(), p.name, now, true, true);
-  const bool ok = runSrm(item, srmPath, eraserTimes, now);
+  const bool ok = srm.erase(item.url, flagsFor(eraserTimes, item.isSSD), now);
   // Judged by the effect too: the object chosen is no longer in its folder.
   struct stat after {};
   const bool gone = !SafeFs::statAt(p.dir.get(), p.name, after) || !now.matches(after);
@@ -236,46 +335,4 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, const QString& srmPat
 
 bool RemoveFileAndFolder::removedHere(const SafeFs::Identity& id) const {
   return std::find(removed_.begin(), removed_.end(), id) != removed_.end();
-}
-
-bool RemoveFileAndFolder::runSrm(const FileObj& item, const QString& srmPath, int eraserTimes,
-                                 const SafeFs::Identity& id) {
-  if (srmPath.isEmpty()) return false;
-  QProcess p;
-  p.setProgram(srmPath);
-  // srm reaches the item without links itself and removes it only while it is this object.
-  p.setArguments({flagsFor(eraserTimes, item.isSSD),
-                  QStringLiteral("--same=%1:%2").arg(quint64(id.dev)).arg(quint64(id.ino)), item.url});
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.setStandardInputFile(QProcess::nullDevice());
-  p.start();
-  if (!p.waitForStarted()) {
-    qCWarning(lcShred).noquote() << "srm did not start:" << srmPath << p.errorString();
-    return false;
-  }
-  // The output is drained as it comes, keeping only its end for the log, so a talkative srm never
-  // stalls on a full pipe.
-  QByteArray tail;
-  auto drain = [&] {
-    tail += p.readAll();
-    if (tail.size() > 4096) tail = tail.right(4096);
-  };
-  while (p.state() != QProcess::NotRunning) {
-    if (cancel_) {
-      p.terminate();
-      if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(-1);
-      }
-      break;
-    }
-    p.waitForFinished(100);
-    drain();
-  }
-  drain();
-  const bool exitedWell = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (!exitedWell)
-    qCWarning(lcShred).noquote() << "srm failed on" << item.url << "exit" << p.exitCode()
-                                 << QString::fromLocal8Bit(tail).trimmed();
-  return exitedWell;
 }

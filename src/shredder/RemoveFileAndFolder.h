@@ -25,8 +25,8 @@ class RemoveFileAndFolderDelegate {
 // One shredding run. Items are removed one after the other on a thread of the run's own, each only
 // while it is the object recorded when it was listed (reached through SafeFs, never through a
 // link; otherwise it fails as changed and nothing else is touched): files with content by our srm
-// tool (one child process at a time, its output drained, judged by its
-// exit status and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
+// tool (one child process for the run, fed one item at a time, each judged by srm's answer for it
+// and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
 // application bundles without overwriting. The GUI thread only receives the reports.
 class RemoveFileAndFolder : public QObject {
   Q_OBJECT
@@ -66,9 +66,9 @@ class RemoveFileAndFolder : public QObject {
  private:
   void start(const FileObjList& list, bool expand);
   void work(FileObjList list, bool expand, QString srmPath, int eraserTimes);
-  bool processItem(const FileObj& item, const QString& srmPath, int eraserTimes, std::vector<int>& syncFds,
+  class SrmSession;
+  bool processItem(const FileObj& item, SrmSession& srm, int eraserTimes, std::vector<int>& syncFds,
                    std::vector<dev_t>& syncDevs, QString& keptWhy);
-  bool runSrm(const FileObj& item, const QString& srmPath, int eraserTimes, const SafeFs::Identity& id);
   bool removedHere(const SafeFs::Identity& id) const;
   void post(std::function<void()> f);
 

@@ -126,3 +126,46 @@ TEST_F(MainWindow, CloseRemovesTheFillFolderFirst) {
   EXPECT_EQ(closing.count(), 1);
   EXPECT_FALSE(win->window()->isVisible());
 }
+
+// A factory that leaves the screens out of view for later gets them made once: after the window's
+// first frame, or at the first click on a tool should that come first; shown either way.
+TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
+  for (const bool showFirst : {true, false}) {
+    int made = 0;
+    FakeWipe* wipe = nullptr;
+    FakeScreens fakes;
+    const ScreenFactory all = fakes.factory();
+    MainWindowController win([&](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
+      MainScreens s;
+      s.fileEraser = new QWidget(c[0]);
+      s.makeOthers = [&, c, super](MainScreens& others) {
+        ++made;
+        const MainScreens full = all(c, super);
+        delete full.fileEraser;
+        wipe = fakes.wipe;
+        others.wipeDisk = full.wipeDisk;
+        others.wipeOps = full.wipeOps;
+        others.repairDisk = full.repairDisk;
+        others.repairOps = full.repairOps;
+        others.uninstall = full.uninstall;
+        others.internet = full.internet;
+        others.diskCopy = full.diskCopy;
+        others.duplicate = full.duplicate;
+      };
+      return s;
+    });
+    if (showFirst) {
+      win.window()->show();
+      EXPECT_EQ(made, 0) << "before the first frame";
+      ASSERT_TRUE(waitFor([&] { return made == 1; }));
+      EXPECT_TRUE(wipe->isVisible());
+    }
+    win.mouseClickAction(2);
+    EXPECT_EQ(made, 1) << showFirst;
+    ASSERT_NE(wipe, nullptr);
+    EXPECT_EQ(wipe->modes, QVector<int>{2});
+    EXPECT_EQ(win.screens().duplicate->isVisibleTo(win.window()), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 1);
+  }
+}

@@ -131,6 +131,23 @@ TEST_F(ScreenList, CounterTickAllAndEraseButton) {
   EXPECT_TRUE(screen.listView()->isHidden());
 }
 
+// A screen made with only what its first frame shows makes its list the moment a drop needs it.
+TEST_F(ScreenList, AScreenMadeForTheFirstFrameTakesADropAtOnce) {
+  FileEraserViewController lean(nullptr, FileEraserViewController::Build::ShownFirst);
+  lean.setSlideDurationForTesting(0);
+  lean.show();
+  EXPECT_EQ(lean.listView(), nullptr);
+  lean.viewDragAction({file("a", 1), file("b", 1)});
+  ASSERT_NE(lean.listView(), nullptr);
+  EXPECT_TRUE(lean.isListState());
+  EXPECT_TRUE(lean.listView()->isVisible());
+  EXPECT_EQ(lean.listModel()->rowCount(), 2);
+  EXPECT_EQ(plain(lean.selectCountLabel()), "Selected: 2/2 Items");
+  EXPECT_TRUE(lean.eraserFileButton()->buttonEnabled());
+  lean.finishBuilding();
+  EXPECT_EQ(lean.listModel()->rowCount(), 2);
+}
+
 TEST_F(ScreenList, SortByNameAndSizeBothWays) {
   screen.viewDragAction({file("b", 300), folder("dir"), file("a", 20), file("c", 5000)});
   screen.selectSortbyType(1, 0);

@@ -118,11 +118,12 @@ class ScreenRoad : public ::testing::Test {
 }  // namespace
 
 TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
-  // srm is run through a recorder, to see the flags the level gives.
+  // srm is run through a recorder, to see the flags the level gives and the items handed to it.
   const QString srmLog = path("srm-args.log");
+  const QString srmRecords = path("srm-records.log");
   const QString wrapper = path("srm-wrapper");
-  write(wrapper, QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexec '%2' \"$@\"\n")
-                     .arg(srmLog, ScreenTest::builtSrm())
+  write(wrapper, QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\ntee -a '%2' | '%3' \"$@\"\n")
+                     .arg(srmLog, srmRecords, ScreenTest::builtSrm())
                      .toUtf8());
   QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   screen.setSrmPathForTesting(wrapper);
@@ -167,9 +168,10 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   EXPECT_FALSE(exists(one));
   ASSERT_TRUE(exists(keep));
   EXPECT_EQ(readAll(keep), keepBytes);
+  // One srm for the run, handed the three files with content.
   const QStringList srmCalls = QString::fromUtf8(readAll(srmLog)).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(srmCalls.size(), 3);  // the three files with content
-  for (const QString& call : srmCalls) EXPECT_TRUE(call.startsWith("-fmvrz ")) << call.toStdString();
+  EXPECT_EQ(srmCalls, QStringList{"-fmvrz --batch"});
+  EXPECT_EQ(readAll(srmRecords).count('\0'), 3);
 
   // The history: one shredding run, caption and one line per ticked item, in list order.
   const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");

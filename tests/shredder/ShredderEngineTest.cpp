@@ -126,6 +126,25 @@ TEST(ShredderEngine, DecidesAtProcessingTimeAndSurvivesAMissingSrm) {
   EXPECT_FALSE(exists(s.path("Solo.app")));
 }
 
+// Many items share one srm, yet each keeps its own result, in order: a file renamed over a chosen
+// one after the list was made is left alone and fails by itself, and the items after it still go.
+TEST(ShredderEngine, AReplacedItemFailsAloneAndTheOthersGoOn) {
+  Scratch s;
+  FileObjList list;
+  for (int i = 0; i < 6; ++i) list.append(item(s.file(QString("f%1").arg(i), std::string(9000 + i, 'x'))));
+  list.append(item(s.path(), true));
+  s.file("impostor", "impostor");
+  ASSERT_EQ(::rename(s.std("impostor").c_str(), s.std("f2").c_str()), 0);
+
+  const Recorder r = runList(list);
+  EXPECT_EQ(results(r.processed), QStringList({"Success", "Success", "Fail", "Success", "Success", "Success", "Fail"}));
+  EXPECT_EQ(r.fails, 2);
+  EXPECT_EQ(r.indexes, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
+  for (qsizetype i = 0; i < list.size(); ++i) EXPECT_EQ(r.processed[i].get(), list[i].get());
+  EXPECT_EQ(readAll(s.path("f2")), "impostor");
+  for (const char* name : {"f0", "f1", "f3", "f4", "f5"}) EXPECT_FALSE(exists(s.path(name))) << name;
+}
+
 // An srm that exits well but leaves the file is a failure: the effect decides.
 TEST(ShredderEngine, FailureIsJudgedByEffect) {
   Scratch s;

@@ -74,3 +74,52 @@ TEST(SrmAttack, SameRemovesOnlyTheChosenObject) {
   r = CommandRunner::run(kSrm, {"-fsvz", same, work.path() + "/a", work.path() + "/b"}, {}, 60000);
   EXPECT_EQ(r.exitCode, 64);
 }
+
+// --batch: one srm for many operands, each answered in order on its own line and each removed only
+// while it is the object its record names; a file renamed over a chosen one survives and fails
+// that record alone. A malformed record stops the batch with 64 after the records before it.
+TEST(SrmAttack, BatchAnswersEachRecordInOrderAndKeepsReplacedFiles) {
+  QTemporaryDir work;
+  const std::string w = work.path().toStdString();
+  auto record = [](const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return QByteArray();
+    QByteArray r = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + '\t';
+    r += QByteArray::fromStdString(path);
+    r.append('\0');
+    return r;
+  };
+  writeFile(w + "/a", std::string(5000, 'a'));
+  writeFile(w + "/b", std::string(5000, 'b'));
+  writeFile(w + "/new line\nand\ttab", std::string(5000, 'n'));
+  ASSERT_EQ(::mkdir((w + "/F").c_str(), 0755), 0);
+  writeFile(w + "/F/inner", "inner");
+  writeFile(w + "/gone", "gone");
+  QByteArray input = record(w + "/a") + record(w + "/b") + record(w + "/gone") + record(w + "/new line\nand\ttab") +
+                     record(w + "/F");
+  // b is replaced by a file renamed over it, gone disappears, after the records were made.
+  writeFile(w + "/impostor", "impostor");
+  ASSERT_EQ(::rename((w + "/impostor").c_str(), (w + "/b").c_str()), 0);
+  ::unlink((w + "/gone").c_str());
+
+  CommandResult r = CommandRunner::run(kSrm, {"-fsvrz", "--batch"}, input, 60000);
+  EXPECT_EQ(r.exitCode, 1) << r.report().toStdString();
+  EXPECT_EQ(r.out, "ok\nfail\nfail\nok\nok\n") << r.report().toStdString();
+  EXPECT_TRUE(r.err.contains("changed since it was chosen")) << r.err.toStdString();
+  EXPECT_EQ(readFile(w + "/b"), "impostor");
+  for (const char* name : {"/a", "/new line\nand\ttab", "/F"}) EXPECT_NE(::access((w + name).c_str(), F_OK), 0) << name;
+
+  writeFile(w + "/c", "c");
+  writeFile(w + "/d", "d");
+  input = record(w + "/c") + QByteArray("no tab here", 12) + record(w + "/d");
+  r = CommandRunner::run(kSrm, {"-fsvz", "--batch"}, input, 60000);
+  EXPECT_EQ(r.exitCode, 64) << r.report().toStdString();
+  EXPECT_EQ(r.out, "ok\n");
+  EXPECT_EQ(readFile(w + "/d"), "d");
+
+  // Operands belong on standard input, not beside --batch.
+  r = CommandRunner::run(kSrm, {"-fsvz", "--batch", work.path() + "/d"}, {}, 60000);
+  EXPECT_EQ(r.exitCode, 64);
+  r = CommandRunner::run(kSrm, {"-fsvz", "--batch"}, {}, 60000);
+  EXPECT_EQ(r.exitCode, 0) << "no records, nothing to do";
+}

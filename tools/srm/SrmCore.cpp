@@ -106,6 +106,10 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
       options.checkIdentity = true;
       continue;
     }
+    if (a == "--batch") {
+      options.batch = true;
+      continue;
+    }
     if (a.size() < 2 || a[0] != '-') break;
     for (size_t k = 1; k < a.size(); ++k) {
       switch (a[k]) {
@@ -124,6 +128,13 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
     }
   }
   operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (options.batch) {
+    if (!operands.empty() || options.checkIdentity) {
+      error = "--batch reads its operands from standard input";
+      return false;
+    }
+    return true;
+  }
   if (operands.empty()) {
     error = "no file named";
     return false;
@@ -313,8 +324,12 @@ class Remover {
       : o_(o), out_(out), err_(err), afterPass_(afterPass), plan_(passPlan(o.level, o.zero)) {}
 
   bool removeOperand(const std::string& operand);
+  // Folders are synced by syncFolders() instead of after each removal.
+  void deferSyncs() { defer_ = true; }
+  bool syncFolders();
 
  private:
+  bool syncFolder(int dirFd);
   bool removeEntry(int dirFd, const char* name, const struct stat& st, const std::string& path);
   bool unlinkOnly(int dirFd, const char* name, const std::string& path);
   bool shredFile(int dirFd, const char* name, const struct stat& st, const std::string& path);
@@ -331,6 +346,10 @@ class Remover {
   const std::function<void(size_t)>& afterPass_;
   std::vector<Pass> plan_;
   Prng names_;
+  bool defer_ = false;
+  std::vector<std::pair<dev_t, ino_t>> pendingIds_;
+  std::vector<int> pending_;  // duplicates of the folders still to sync
+  bool syncFailed_ = false;
 };
 
 struct Fd {
@@ -344,6 +363,38 @@ struct Fd {
 };
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool Remover::syncFolder(int dirFd) {
+  if (!defer_) return ::fsync(dirFd) == 0;
+  struct stat st {};
+  if (::fstat(dirFd, &st) != 0) return ::fsync(dirFd) == 0;
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (std::find(pendingIds_.begin(), pendingIds_.end(), id) != pendingIds_.end()) return true;
+  // A bounded number of descriptors is held: beyond it the oldest folder is synced now.
+  if (pending_.size() >= 64) {
+    if (::fsync(pending_.front()) != 0) syncFailed_ = true;
+    ::close(pending_.front());
+    pending_.erase(pending_.begin());
+    pendingIds_.erase(pendingIds_.begin());
+  }
+  const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return ::fsync(dirFd) == 0;
+  pending_.push_back(fd);
+  pendingIds_.push_back(id);
+  return true;
+}
+
+bool Remover::syncFolders() {
+  bool ok = !syncFailed_;
+  for (const int fd : pending_) {
+    if (::fsync(fd) != 0) ok = false;
+    ::close(fd);
+  }
+  pending_.clear();
+  pendingIds_.clear();
+  syncFailed_ = false;
+  return ok;
+}
 
 bool Remover::renameAway(int dirFd, const char* name, std::string& newName, const std::string& path) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -414,7 +465,7 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
     fail(path, errnoText("unlink"));
     return false;
   }
-  if (::fsync(dirFd) != 0) {
+  if (!syncFolder(dirFd)) {
     fail(path, errnoText("sync of its folder"));
     return false;
   }
@@ -433,7 +484,7 @@ bool Remover::unlinkOnly(int dirFd, const char* name, const std::string& path) {
     fail(path, errnoText("unlink"));
     return false;
   }
-  ::fsync(dirFd);
+  syncFolder(dirFd);
   removed(path);
   return true;
 }
@@ -457,7 +508,7 @@ bool Remover::removeFolder(int parentFd, const char* name, const struct stat& st
     if (std::find(reported.begin(), reported.end(), f.path) == reported.end())
       err_ << "srm: " << f.message() << '\n';
   if (!r.ok) return false;
-  ::fsync(parentFd);
+  syncFolder(parentFd);
   return true;
 }
 
@@ -506,6 +557,82 @@ bool removeOperand(const std::string& path, const Options& options, std::ostream
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass) {
   Remover r(options, out, err, afterPass);
   return r.removeOperand(path);
+}
+
+namespace {
+
+bool writeLine(int fd, const char* line) {
+  size_t n = std::strlen(line);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, line, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    line += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// "DEV:INO\tPATH": false when it is not that shape.
+bool parseRecord(const std::string& record, Options& o, std::string& path) {
+  const size_t tab = record.find('\t');
+  if (tab == std::string::npos || tab + 1 == record.size()) return false;
+  std::vector<std::string> operands;
+  std::string error;
+  Options parsed;
+  if (!parseArguments({"--same=" + record.substr(0, tab), "--", record.substr(tab + 1)}, parsed, operands, error))
+    return false;
+  o.checkIdentity = true;
+  o.dev = parsed.dev;
+  o.ino = parsed.ino;
+  path = operands.front();
+  return true;
+}
+
+}  // namespace
+
+int runBatch(int inFd, int outFd, const Options& options, std::ostream& log) {
+  Options o = options;
+  o.batch = false;
+  const std::function<void(size_t)> noHook;
+  Remover r(o, log, log, noHook);
+  r.deferSyncs();
+  bool ok = true;
+  std::string pending;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(inFd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    pending.append(buf, size_t(got));
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\0', start)) != std::string::npos; start = end + 1) {
+      std::string path;
+      if (!parseRecord(pending.substr(start, end - start), o, path)) {
+        log << "srm: malformed record on standard input\n";
+        r.syncFolders();
+        return 64;
+      }
+      const bool gone = r.removeOperand(path);
+      log.flush();
+      if (!gone) ok = false;
+      if (!writeLine(outFd, gone ? "ok\n" : "fail\n")) {
+        // Nobody waits for the answers any more: stop here.
+        r.syncFolders();
+        return 1;
+      }
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) {
+    log << "srm: standard input ended inside a record\n";
+    ok = false;
+  }
+  if (!r.syncFolders()) {
+    log << "srm: " << errnoText("sync of the folders") << '\n';
+    ok = false;
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace srm

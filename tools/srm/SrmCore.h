@@ -35,9 +35,11 @@ struct Options {
   bool checkIdentity = false;
   uint64_t dev = 0;
   uint64_t ino = 0;
+  // --batch: no operands; they come on standard input instead (see runBatch).
+  bool batch = false;
 };
 
-// Parses "-fsvrz"-style clusters, "--same=DEV:INO" (and "--") ahead of the operands. False on a usage error, with the
+// Parses "-fsvrz"-style clusters, "--same=DEV:INO", "--batch" (and "--") ahead of the operands. False on a usage error, with the
 // reason in error.
 bool parseArguments(const std::vector<std::string>& args, Options& options,
                     std::vector<std::string>& operands, std::string& error);
@@ -65,5 +67,13 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
 // everything below it relative to descriptors held (SafeFs). Returns true when the operand is gone. Messages go to out (verbose) and err.
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass = {});
+
+// Removes many operands in one process, one after the other, each only while it is the object its
+// caller chose. Each record read from inFd is "DEV:INO<TAB>PATH" ended by a NUL byte; for each, in
+// order, one line goes to outFd as soon as it is done: "ok" when the operand is gone, "fail" when
+// not (the reason goes to log, with the verbose lines). Folders touched are synced once, when the
+// input ends, rather than after every file. Returns the exit status: 0 when every operand is gone
+// and everything synced, 1 otherwise, 64 for a malformed record (the ones before it are done).
+int runBatch(int inFd, int outFd, const Options& options, std::ostream& log);
 
 }  // namespace srm

@@ -1,0 +1,116 @@
+#pragma once
+// An ext4 volume on a loop device for one benchmark: the image lies in a disk-backed folder of the
+// benchmark's own and is read and written directly, the mount in a mount namespace of the benchmark process only, so that nothing
+// is left mounted should it be stopped. The destructor unmounts it and removes the image; the loop
+// device detaches itself once unmounted.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+class BenchVolume {
+ public:
+  // Moves this process into a mount namespace of its own (once); false when that is refused.
+  static bool privateMounts() {
+    static const bool done = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
+  }
+
+  // workDir/<name>.img of sizeMiB, allocated up front so that no run pays for growing it on the
+  // host, mounted at workDir/<name>.
+  BenchVolume(const std::string& workDir, const std::string& name, uint64_t sizeMiB)
+      : image_(workDir + "/" + name + ".img"), mountPoint_(workDir + "/" + name) {
+    if (!privateMounts()) { fail("no private mount namespace"); return; }
+    const int img = ::open(image_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (img < 0) { fail("cannot create " + image_); return; }
+    const bool sized = ::fallocate(img, 0, 0, off_t(sizeMiB) << 20) == 0;
+    ::close(img);
+    if (!sized) { fail("cannot allocate " + image_); return; }
+    if (!run({"mkfs.ext4", "-q", "-F", "-m", "0", "-E", "lazy_itable_init=0,lazy_journal_init=0", image_}))
+      { fail("mkfs.ext4 failed"); return; }
+    if (::mkdir(mountPoint_.c_str(), 0755) != 0) { fail("cannot create " + mountPoint_); return; }
+    const int ctl = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int backing = ::open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    for (int attempt = 0; attempt < 20 && loopFd_ < 0 && ctl >= 0 && backing >= 0; ++attempt) {
+      const int n = ::ioctl(ctl, LOOP_CTL_GET_FREE);
+      if (n < 0) break;
+      device_ = "/dev/loop" + std::to_string(n);
+      const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) continue;
+      loop_config cfg{};
+      cfg.fd = static_cast<__u32>(backing);
+      // Direct I/O on the image: the volume's writes and reads reach the disk below instead of a
+      // second page cache on the host, as with a drive of its own.
+      cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_DIRECT_IO;
+      if (::ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) loopFd_ = fd;
+      else ::close(fd);  // taken by someone else in between: the next one
+    }
+    if (backing >= 0) ::close(backing);
+    if (ctl >= 0) ::close(ctl);
+    if (loopFd_ < 0) { fail("no free loop device"); return; }
+    if (::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) { fail("mount failed"); return; }
+    mounted_ = true;
+  }
+
+  ~BenchVolume() {
+    if (mounted_ && ::umount2(mountPoint_.c_str(), 0) != 0) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    if (loopFd_ >= 0) ::close(loopFd_);
+    ::rmdir(mountPoint_.c_str());
+    ::unlink(image_.c_str());
+  }
+  BenchVolume(const BenchVolume&) = delete;
+  BenchVolume& operator=(const BenchVolume&) = delete;
+
+  bool ok() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return mountPoint_; }
+
+  // Runs a program with an argument list, its output discarded; true when it exited 0.
+  static bool run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  void fail(const std::string& why) { error_ = why; }
+
+  std::string image_, mountPoint_, device_, error_;
+  int loopFd_ = -1;
+  bool mounted_ = false;
+};
+
+// "MIN/MEDIAN/MAX" of per-round ratios, two decimals.
+inline std::string ratioSpread(std::vector<double> v) {
+  if (v.empty()) return "n/a";
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  const double med = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f/%.2f/%.2f", v.front(), med, v.back());
+  return buf;
+}
