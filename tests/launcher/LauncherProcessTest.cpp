@@ -436,7 +436,7 @@ TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
     ASSERT_TRUE(waitFor([&] {
       window = xdotool({"search", "--name", QString("^%1$").arg(c.title)}).section('\n', 0, 0);
       return !window.isEmpty() || launcher.state() == QProcess::NotRunning;
-    }));
+    }, 40000));  // a sanitizer build under a full parallel run needs far longer than a blink to show it
     ASSERT_FALSE(window.isEmpty()) << launcher.readAllStandardError().toStdString();
     QTest::qWait(300);  // let it draw
     QProcess::execute("import", {"-window", window, shots + "/" + c.marker + ".png"});
