@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   if (!EntryDecision::runsNormally(argc, argv) && EntryDecision::DOVarRunLoader(ownBundle())) return 0;
   findDisplayCookie();
   provideRuntimeDir();
+  CommandLine::takeDesktopArgument(argc, argv);
   AppDelegate::setApplicationIdentity();
   MyNSApplication app(argc, argv);
   AppDelegate delegate;

@@ -89,4 +89,32 @@ bool displayReachable() {
   return socketAnswers("/tmp/.X11-unix/X" + n) || socketAnswers("@/tmp/.X11-unix/X" + n);
 }
 
+namespace {
+const char kDesktopOption[] = "--current-desktop=";
+
+bool isDesktopName(const QString& value) {
+  if (value.isEmpty() || value.size() > 200) return false;
+  for (const QChar c : value)
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('-') && c != QLatin1Char('_') &&
+        c != QLatin1Char(':'))
+      return false;
+  return true;
+}
+}  // namespace
+
+QString desktopArgument(const QString& currentDesktop) {
+  return isDesktopName(currentDesktop) ? QString::fromLatin1(kDesktopOption) + currentDesktop : QString();
+}
+
+void takeDesktopArgument(int argc, const char* const* argv) {
+  if (!qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP")) return;
+  for (int i = 2; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (!arg.startsWith(QLatin1String(kDesktopOption))) continue;
+    const QString value = arg.mid(int(sizeof kDesktopOption) - 1);
+    if (isDesktopName(value)) qputenv("XDG_CURRENT_DESKTOP", value.toLatin1());
+    return;
+  }
+}
+
 }  // namespace CommandLine

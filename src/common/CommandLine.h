@@ -17,4 +17,12 @@ bool displayNamed();
 // remote display, or a platform chosen outright (QT_QPA_PLATFORM other than xcb or wayland).
 bool displayReachable();
 
+// The user's desktop (XDG_CURRENT_DESKTOP) as the launcher hands it to the application in an
+// argument, for the polkit action that keeps only the display of the user's environment. The
+// value is kept to the names desktops use (letters, digits, "-", "_", ":").
+QString desktopArgument(const QString& currentDesktop);
+// Takes the desktop from such an argument (argv[2] onwards) into XDG_CURRENT_DESKTOP, unless the
+// environment already names one or the value is not a desktop name.
+void takeDesktopArgument(int argc, const char* const* argv);
+
 }  // namespace CommandLine

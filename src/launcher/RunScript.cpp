@@ -1,5 +1,6 @@
 #include "RunScript.h"
 
+#include "CommandLine.h"
 #include "CommandRunner.h"
 #include "InvokingUser.h"
 #include "Plist.h"
@@ -99,7 +100,12 @@ bool RunScript::recordUser(const QString& settingsFile, const QString& name, QSt
 
 int32_t RunScript::RunTool(const QString& path, QString* pkexecMessage) {
   QString message;
-  const int status = startAsRoot(path, {QString::fromLatin1(kStartArgument)}, &message);
+  QStringList arguments{QString::fromLatin1(kStartArgument)};
+  // The installed polkit action passes on only the display; the Uninstaller lists what the user's
+  // own menu shows, so the desktop travels as an argument.
+  const QString desktop = CommandLine::desktopArgument(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+  if (!desktop.isEmpty()) arguments << desktop;
+  const int status = startAsRoot(path, arguments, &message);
   if (pkexecMessage) *pkexecMessage = message;
   return status;
 }

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Plist.h"
 #include "PrivilegeRunner.h"
 #include "RunScript.h"
@@ -174,6 +175,8 @@ TEST(RunScript, RecordsTheUserInTheSettingsFile) {
 }
 
 TEST(RunScript, RunToolStartsWithTheStartArgument) {
+  const QByteArray desktopBefore = qgetenv("XDG_CURRENT_DESKTOP");
+  qunsetenv("XDG_CURRENT_DESKTOP");
   QString program;
   QStringList args;
   RunScript::setRunnerForTesting([&](const QString& p, const QStringList& a, QString*) {
@@ -185,6 +188,52 @@ TEST(RunScript, RunToolStartsWithTheStartArgument) {
   RunScript::setRunnerForTesting({});
   EXPECT_EQ(program, "/opt/x/ZQ Orvelle");
   EXPECT_EQ(args, QStringList{"en*imwarxbvxq*"});
+  if (!desktopBefore.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktopBefore);
+}
+
+// The installed polkit action keeps only the display of the user's environment: the user's desktop
+// reaches the application as an argument, and only a desktop name is taken from it.
+TEST(RunScript, TheUsersDesktopTravelsAsAnArgument) {
+  const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+  struct Case {
+    const char* desktop;
+    const char* argument;  // nullptr: none is passed
+  } cases[] = {{"GNOME", "--current-desktop=GNOME"},
+               {"ubuntu:GNOME", "--current-desktop=ubuntu:GNOME"},
+               {"X-Cinnamon", "--current-desktop=X-Cinnamon"},
+               {"", nullptr},
+               {"KDE;rm -rf", nullptr},
+               {"K\xc3\xa4" "DE", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+    QStringList args;
+    RunScript::setRunnerForTesting([&](const QString&, const QStringList& a, QString*) {
+      args = a;
+      return PrivilegeRunner::kRefused;
+    });
+    RunScript::RunTool("/opt/x/ZQ Orvelle");
+    RunScript::setRunnerForTesting({});
+    QStringList expected{"en*imwarxbvxq*"};
+    if (c.argument) expected << c.argument;
+    EXPECT_EQ(args, expected);
+
+    // The application takes it into its environment, where the launcher's environment did not reach.
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray arg = c.argument ? QByteArray(c.argument) : QByteArray("--current-desktop=") + c.desktop;
+    const char* argv[] = {"app", "en*imwarxbvxq*", arg.constData()};
+    CommandLine::takeDesktopArgument(3, argv);
+    EXPECT_EQ(qgetenv("XDG_CURRENT_DESKTOP"), c.argument ? QByteArray(c.desktop) : QByteArray());
+  }
+  // A desktop the environment names already is kept.
+  qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+  const char* argv[] = {"app", "en*imwarxbvxq*", "--current-desktop=GNOME"};
+  CommandLine::takeDesktopArgument(3, argv);
+  EXPECT_EQ(qgetenv("XDG_CURRENT_DESKTOP"), "XFCE");
+  if (before.isEmpty())
+    qunsetenv("XDG_CURRENT_DESKTOP");
+  else
+    qputenv("XDG_CURRENT_DESKTOP", before);
 }
 
 TEST(RunScript, RunProcessReportsOutputAndWhyItFailed) {
