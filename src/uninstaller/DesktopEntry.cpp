@@ -1,6 +1,6 @@
 #include "DesktopEntry.h"
 
-#include <QFile>
+#include "UninstallFs.h"
 
 namespace {
 
@@ -31,10 +31,9 @@ bool isTrue(const QString& v) { return v == QLatin1String("true"); }
 }  // namespace
 
 DesktopEntry DesktopEntry::read(const QString& path) {
-  QFile f(path);
   // Entries are small; a huge file here is not a desktop entry.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20)) return {};
-  return parse(f.readAll());
+  const std::optional<QByteArray> bytes = UninstallFs::readFile(path, 1 << 20);
+  return bytes ? parse(*bytes) : DesktopEntry();
 }
 
 DesktopEntry DesktopEntry::parse(const QByteArray& text) {

@@ -1,6 +1,7 @@
 #include "FlatpakApps.h"
 
 #include "PrivilegeRunner.h"
+#include "UninstallFs.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,7 @@ QString FlatpakApps::version(const Ref& ref) {
   for (const QString& candidate : {share + QStringLiteral("metainfo/") + ref.id + QStringLiteral(".metainfo.xml"),
                                    share + QStringLiteral("metainfo/") + ref.id + QStringLiteral(".appdata.xml"),
                                    share + QStringLiteral("appdata/") + ref.id + QStringLiteral(".appdata.xml")}) {
-    QFile f(candidate);
-    if (f.open(QIODevice::ReadOnly) && f.size() < (4 << 20)) return versionFromMetainfo(f.readAll());
+    if (const std::optional<QByteArray> xml = UninstallFs::readFile(candidate, 4 << 20)) return versionFromMetainfo(*xml);
   }
   return {};
 }

@@ -26,7 +26,8 @@ bool isBundle(const QString& path) {
 }
 
 QVariantMap infoDictionary(const QString& bundlePath) {
-  const auto plist = Plist::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+  const std::optional<QByteArray> bytes = UninstallFs::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"), 4 << 20);
+  const auto plist = bytes ? Plist::parse(*bytes) : std::nullopt;
   return plist ? plist->toMap() : QVariantMap();
 }
 

@@ -253,9 +253,8 @@ void emitItem(QList<AMAppItemPtr>& out, const AMAppItemPtr& item, const Uninstal
 
 // metadata.json of a GNOME Shell extension or a Plasma widget, or a Plasma metadata.desktop.
 bool readWidgetMetadata(const QString& folder, QString* name, QString* id, QString* version) {
-  QFile json(folder + QStringLiteral("/metadata.json"));
-  if (json.open(QIODevice::ReadOnly) && json.size() < (1 << 20)) {
-    const QJsonObject o = QJsonDocument::fromJson(json.readAll()).object();
+  if (const std::optional<QByteArray> json = UninstallFs::readFile(folder + QStringLiteral("/metadata.json"), 1 << 20)) {
+    const QJsonObject o = QJsonDocument::fromJson(*json).object();
     const QJsonObject plugin = o.value(QLatin1String("KPlugin")).toObject();
     if (!plugin.isEmpty()) {
       *name = plugin.value(QLatin1String("Name")).toString();
@@ -270,9 +269,9 @@ bool readWidgetMetadata(const QString& folder, QString* name, QString* id, QStri
     }
     return !name->isEmpty() || !id->isEmpty();
   }
-  QFile desktop(folder + QStringLiteral("/metadata.desktop"));
-  if (!desktop.open(QIODevice::ReadOnly) || desktop.size() > (1 << 20)) return false;
-  for (const QByteArray& raw : desktop.readAll().split('\n')) {
+  const std::optional<QByteArray> desktop = UninstallFs::readFile(folder + QStringLiteral("/metadata.desktop"), 1 << 20);
+  if (!desktop) return false;
+  for (const QByteArray& raw : desktop->split('\n')) {
     const QByteArray line = raw.trimmed();
     const qsizetype eq = line.indexOf('=');
     if (eq <= 0) continue;

@@ -1,28 +1,92 @@
 #include "UninstallFs.h"
 
+#include "InvokingUser.h"
+#include "SafeFs.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
 
 namespace UninstallFs {
 
+namespace {
+
+// Runs fn with the rights of the user whose home holds path (as the caller otherwise); false,
+// without running fn, when those rights cannot be taken.
+template <typename Fn>
+bool asOwnerOf(const QString& path, Fn&& fn) {
+  const UserAccount user = InvokingUser::current();
+  const QString home = QDir::cleanPath(user.home);
+  const QString clean = QDir::cleanPath(path);
+  if (user.uid == 0 || home.isEmpty() || home == QLatin1String("/") || (clean != home && !isBelow(clean, home))) {
+    fn();
+    return true;
+  }
+  static QMutex mutex;
+  static std::optional<SafeFs::UserRights> cached;
+  std::optional<SafeFs::UserRights> rights;
+  {
+    QMutexLocker lock(&mutex);
+    if (!cached || cached->uid != user.uid) {
+      bool valid = false;
+      SafeFs::UserRights r = SafeFs::UserRights::of(user.uid, &valid);
+      if (!valid) return false;
+      cached = std::move(r);
+    }
+    rights = cached;
+  }
+  const SafeFs::ThreadRights taken(*rights);
+  if (!taken.valid()) return false;
+  fn();
+  return true;
+}
+
+}  // namespace
+
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
+  std::optional<QByteArray> out;
+  asOwnerOf(path, [&] {
+    // Non-blocking: a pipe opens at once and is then refused as what it is.
+    SafeFs::Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return;
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return;
+      if (n == 0) break;
+      // It grew past the limit after it was looked at.
+      if (bytes.size() + n > maxBytes) return;
+      bytes.append(chunk, n);
+    }
+    out = std::move(bytes);
+  });
+  return out;
+}
+
 QStringList listNames(const QString& dir) {
   QStringList out;
-  DIR* d = ::opendir(QFile::encodeName(dir).constData());
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    out << QFile::decodeName(e->d_name);
-  }
-  ::closedir(d);
+  asOwnerOf(dir, [&] {
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      out << QFile::decodeName(e->d_name);
+    }
+    ::closedir(d);
+  });
   return out;
 }
 

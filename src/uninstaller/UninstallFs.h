@@ -4,9 +4,16 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // Read-only file questions the uninstaller's scans ask; links are never followed.
 namespace UninstallFs {
+// What lies in the invoking user's home is theirs to say: root lists and reads it only with that
+// user's file-system rights, so a link out of the home reaches no more than the user could read.
+
+// The bytes of a regular file, when it holds at most maxBytes; nothing for a pipe, a device, a
+// larger file or one that cannot be read. A pipe is never waited on.
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes);
 // The names of a folder's direct entries in the order the file system lists them; empty when it
 // cannot be read.
 QStringList listNames(const QString& dir);

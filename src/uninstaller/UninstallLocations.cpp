@@ -1,6 +1,7 @@
 #include "UninstallLocations.h"
 
 #include "InvokingUser.h"
+#include "UninstallFs.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,10 @@ QString multiarchLibDir() {
 // XDG_DOWNLOAD_DIR from the user's user-dirs.dirs: "$HOME/…" or an absolute path.
 QString downloadDirOf(const QString& home) {
   QString dir = home + QStringLiteral("/Downloads");
-  QFile f(home + QStringLiteral("/.config/user-dirs.dirs"));
-  if (f.open(QIODevice::ReadOnly) && f.size() < (1 << 16)) {
+  if (const std::optional<QByteArray> text = UninstallFs::readFile(home + QStringLiteral("/.config/user-dirs.dirs"), 1 << 16)) {
     static const QRegularExpression line(QStringLiteral("^\\s*XDG_DOWNLOAD_DIR\\s*=\\s*\"([^\"]*)\""),
                                          QRegularExpression::MultilineOption);
-    const auto m = line.match(QString::fromUtf8(f.readAll()));
+    const auto m = line.match(QString::fromUtf8(*text));
     if (m.hasMatch()) {
       QString value = m.captured(1);
       if (value.startsWith(QLatin1String("$HOME")))

@@ -4,6 +4,7 @@
 #include "AsMDeleteExecutor.h"
 #include "DpkgDatabase.h"
 #include "Fixture.h"
+#include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
 #include "SharedEntries.h"
@@ -14,6 +15,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +102,63 @@ TEST(Trust, DownloadFolderOnlyInsideTheHome) {
     fx.write(fx.home + "/.config/user-dirs.dirs", QByteArray("XDG_DOWNLOAD_DIR=\"") + r.setting + "\"\n");
     EXPECT_EQ(UninstallLocations::forHome(fx.home).downloadDir, r.expected) << r.setting;
   }
+}
+
+// Root reads what a user's home holds only with that user's rights, and only regular files: a
+// link out to a file only root may read, a device or a pipe never shows up in a row, never fills
+// memory and never stalls the scan. Each row plants one such thing where the user's files are read.
+TEST(Trust, UsersFilesAreReadWithTheUsersRights) {
+  Fixture fx("reads");
+  const QString h = fx.home;
+  const QString secret = fx.root + "/secret";
+  const QString userFlatpak = h + "/.local/share/flatpak";
+  const QString fp = "org.example.Notes";
+  fx.locations.applicationDirs = {h + "/.local/share/applications", userFlatpak + "/exports/share/applications"};
+  UninstallLocations::setForTesting(fx.locations);
+  const QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleName</key><string>RootSecret</string><key>CFBundleIdentifier</key>"
+                           "<string>org.RootSecret</string></dict></plist>";
+  fx.write(secret + "/entry.desktop", "[Desktop Entry]\nType=Application\nName=RootSecret\nExec=/bin/true\n");
+  fx.write(secret + "/widget/metadata.json", R"({"name": "RootSecret", "uuid": "RootSecret@x"})");
+  fx.write(secret + "/Contents/Info.plist", plist);
+  fx.write(secret + "/metainfo.xml", "<component><releases><release version=\"RootSecret\"/></releases></component>");
+  fx.write(secret + "/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/RootSecret\"\n");
+  const QString metainfo = userFlatpak + "/app/" + fp + "/current/active/files/share/metainfo/" + fp + ".metainfo.xml";
+  fx.write(userFlatpak + "/exports/share/applications/" + fp + ".desktop",
+           "[Desktop Entry]\nType=Application\nName=Notes\nExec=flatpak run " + fp.toUtf8() + "\n");
+  const struct {
+    const char* what;
+    QString path;  // in the home
+    QString target;  // a link to it, or a FIFO when empty
+  } rows[] = {
+      {"entry linked out", h + "/.local/share/applications/a.desktop", secret + "/entry.desktop"},
+      {"entry that is a device", h + "/.local/share/applications/b.desktop", "/dev/zero"},
+      {"entry that is a pipe", h + "/.local/share/applications/c.desktop", {}},
+      {"widget metadata linked out", h + "/.local/share/gnome-shell/extensions/w@x/metadata.json",
+       secret + "/widget/metadata.json"},
+      {"widget metadata that is a pipe", h + "/.local/share/gnome-shell/extensions/p@x/metadata.json", {}},
+      {"bundle contents linked out", h + "/Applications/Leak.app/Contents", secret + "/Contents"},
+      {"Flatpak metainfo linked out", metainfo, secret + "/metainfo.xml"},
+      {"folder settings linked out", h + "/.config/user-dirs.dirs", secret + "/user-dirs.dirs"},
+  };
+  for (const auto& r : rows) {
+    fx.mkdir(QFileInfo(r.path).path());
+    if (r.target.isEmpty())
+      ASSERT_EQ(::mkfifo(QFile::encodeName(r.path).constData(), 0644), 0) << r.what;
+    else
+      fx.link(r.target, r.path);
+  }
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home"}));
+  ASSERT_TRUE(runTool("/bin/chmod", {"-R", "go-rwx", "--", secret}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "-h", "65534:65534", "--", h}));
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), h, 65534, 65534});
+
+  QStringList shown;
+  for (const AMAppItemPtr& item : UninstallCatalog::applications() + UninstallCatalog::widgets())
+    shown << item->name << item->bundleID << item->bundleVersion;
+  EXPECT_FALSE(shown.join(' ').contains("RootSecret")) << shown.join(", ").toStdString();
+  EXPECT_TRUE(shown.contains("Notes"));  // the user's own entry still reads
+  EXPECT_EQ(UninstallLocations::forHome(h).downloadDir.toStdString(), (h + "/Downloads").toStdString());
 }
 
 class TrustWithPackage : public ::testing::Test {
