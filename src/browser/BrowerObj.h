@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -14,6 +15,10 @@ class BrowerObj {
   // application's desktop entry (a theme name or a file), looked up when it is drawn, since images
   // can only be made on the GUI thread and the scan runs elsewhere.
   QString iconImage;
+  // A browser whose Icon value is a file: the file's bytes, read by the scan with the user's rights
+  // (empty when it is not a regular file the user may read). The image is made from these, never
+  // from the file itself.
+  QByteArray iconBytes;
   // The browser an item belongs to; none for a browser.
   std::weak_ptr<BrowerObj> parObj;
   // A browser's display name, or an item's name from the item table.

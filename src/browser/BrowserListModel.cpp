@@ -2,8 +2,7 @@
 
 #include "Images.h"
 
-#include <QFile>
-#include <sys/stat.h>
+#include <QPixmap>
 
 BrowserListModel::BrowserListModel(bool browsers, QObject* parent) : QAbstractTableModel(parent), browsers_(browsers) {}
 
@@ -22,15 +21,11 @@ QString BrowserListModel::checkImage(int state) {
   return QString::fromLatin1(images[state >= 0 && state <= 2 ? state : 0]);
 }
 
-QIcon BrowserListModel::browserIcon(const QString& iconValue) {
+QIcon BrowserListModel::browserIcon(const QString& iconValue, const QByteArray& fileBytes) {
   QIcon icon;
   if (iconValue.startsWith('/')) {
-    // Read as root from a file someone else may control: a plain file only, never a link, FIFO
-    // or device.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(iconValue).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size < 4 * 1024 * 1024)
-      icon = QIcon(iconValue);
+    QPixmap image;
+    if (!fileBytes.isEmpty() && image.loadFromData(fileBytes)) icon = QIcon(image);
   } else if (!iconValue.isEmpty()) {
     icon = QIcon::fromTheme(iconValue);
   }
@@ -56,7 +51,7 @@ QVariant BrowserListModel::data(const QModelIndex& index, int role) const {
   if (role == kIconRole && index.column() == kName) {
     if (!browsers_) return Images::pixmap(o->iconImage, QSize(16, 16));
     auto it = icons_.find(o->iconImage);
-    if (it == icons_.end()) it = icons_.insert(o->iconImage, browserIcon(o->iconImage));
+    if (it == icons_.end()) it = icons_.insert(o->iconImage, browserIcon(o->iconImage, o->iconBytes));
     return it->pixmap(32, 32);
   }
   return {};

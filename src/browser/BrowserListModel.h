@@ -21,8 +21,9 @@ class BrowserListModel : public QAbstractTableModel {
   // Repaints every row after the objects changed in place.
   void refresh();
   static QString checkImage(int state);
-  // A browser's icon from its desktop entry's Icon value (a theme name or a plain file), else ours.
-  static QIcon browserIcon(const QString& iconValue);
+  // A browser's icon from its desktop entry's Icon value: a theme name, or for a file the bytes the
+  // scan read from it (the file itself is never opened here); else ours.
+  static QIcon browserIcon(const QString& iconValue, const QByteArray& fileBytes);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -162,6 +162,11 @@ void InternetCleaner::applicationsInPath(const QString& folder, QList<BrowerObjP
       auto browser = std::make_shared<BrowerObj>();
       browser->name = display;
       browser->iconImage = entry.icon;
+      // The entry may be the user's: the file it names is read here, with the user's rights.
+      std::string bytes;
+      if (entry.icon.startsWith('/') &&
+          SafeFs::readRegularFile(QFile::encodeName(entry.icon).toStdString(), 4 * 1024 * 1024, bytes))
+        browser->iconBytes = QByteArray::fromStdString(bytes);
       browser->browserKey = key;
       browser->isSelect = key == kSafari ? 0 : 1;
       found->append(browser);

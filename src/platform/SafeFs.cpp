@@ -349,6 +349,26 @@ Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& rec
   return out;
 }
 
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
+  out.clear();
+  // Non-blocking: a pipe opens at once and is then refused as what it is.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) return false;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    // Grown past the limit since it was looked at, or unreadable.
+    if (n < 0 || out.size() + size_t(n) > maxBytes) {
+      out.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(chunk, size_t(n));
+  }
+}
+
 bool isMountRoot(int fd) {
   struct statx sx {};
   if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&

@@ -116,6 +116,11 @@ bool isStill(int dirFd, const std::string& name, const Identity& recorded, struc
 Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& recorded,
               Failure* why = nullptr);
 
+// The bytes of the regular file at path, at most maxBytes, into out; false for a pipe, a device, a
+// larger file or one that cannot be read (a pipe is never waited on). Links are followed: for a
+// file someone else controls, call it with that one's rights (runAs, ThreadRights).
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string& out);
+
 // Whether the folder fd is the root of a mount (another file system or a bind mount).
 bool isMountRoot(int fd);
 // Whether name inside dirFd (not followed) is the root of a mount.

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -56,22 +56,9 @@ bool asOwnerOf(const QString& path, Fn&& fn) {
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
   std::optional<QByteArray> out;
   asOwnerOf(path, [&] {
-    // Non-blocking: a pipe opens at once and is then refused as what it is.
-    SafeFs::Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return;
-    QByteArray bytes;
-    char chunk[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return;
-      if (n == 0) break;
-      // It grew past the limit after it was looked at.
-      if (bytes.size() + n > maxBytes) return;
-      bytes.append(chunk, n);
-    }
-    out = std::move(bytes);
+    std::string bytes;
+    if (SafeFs::readRegularFile(QFile::encodeName(path).toStdString(), size_t(std::max<qint64>(maxBytes, 0)), bytes))
+      out = QByteArray::fromStdString(bytes);
   });
   return out;
 }

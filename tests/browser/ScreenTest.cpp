@@ -6,11 +6,14 @@
 #include "TCImageButton.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace BrowserFixture;
@@ -295,6 +298,57 @@ TEST(BrowserScreen, ALinkedProfileIsLeftAloneAndSaidSo) {
   s.vc.selectRightRow(s.itemRow(chrome, "Browsing History"));
   EXPECT_TRUE(s.vc.nodeLabel()->toolTip().contains("is a link")) << s.vc.nodeLabel()->toolTip().toStdString();
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "Left alone");
+}
+
+// The image a user's desktop entry names for a browser is read with the user's rights: a file only
+// root may read shows as our own image, never as itself; the user's own image shows.
+TEST(BrowserScreen, AnEntrysImageIsReadWithTheUsersRights) {
+  Home home(false);
+  const QString apps = home.home + "/.local/share/applications";
+  const QString secret = home.dir.path() + "/root-only.png";
+  const QString own = home.home + "/own.png";
+  auto image = [](const QString& path, Qt::GlobalColor color) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(color);
+    ASSERT_TRUE(img.save(path, "PNG"));
+  };
+  image(secret, Qt::red);
+  image(own, Qt::blue);
+  ::chmod(QFile::encodeName(secret).constData(), 0600);
+  ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(home.home + "/link.png").constData()), 0);
+  const struct {
+    const char* name;
+    QString icon;
+    QColor shown;  // invalid: not the image named
+  } rows[] = {{"Firefox", secret, {}}, {"Opera", home.home + "/link.png", {}}, {"Google Chrome", own, QColor(Qt::blue)}};
+  for (const auto& r : rows)
+    writeFile(apps + "/" + r.name + ".desktop",
+              QByteArray("[Desktop Entry]\nType=Application\nName=") + r.name + "\nIcon=" + r.icon.toUtf8() + "\n");
+  giveHomeToNobody(home);
+  InternetCleaner::Environment env = home.environment();
+  env.applicationPaths = {apps};
+  bool known = false;
+  env.user = SafeFs::UserRights::of(kNobody, &known);
+  ASSERT_TRUE(known);
+
+  BrowserListModel model(true);
+  model.setObjects(InternetCleaner(env).getBrowserArr());
+  ASSERT_EQ(model.rowCount(), int(std::size(rows)));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    int row = 0;
+    while (row < model.rowCount() && model.object(row)->name != QLatin1String(r.name)) ++row;
+    ASSERT_LT(row, model.rowCount());
+    const QImage shown = model.data(model.index(row, BrowserListModel::kName), BrowserListModel::kIconRole)
+                             .value<QPixmap>()
+                             .toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    if (r.shown.isValid())
+      EXPECT_EQ(centre, r.shown);
+    else
+      EXPECT_NE(centre, QColor(Qt::red));
+  }
 }
 
 TEST(BrowserDialogs, CloseAndNoticeAndEnd) {
