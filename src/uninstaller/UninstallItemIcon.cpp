@@ -7,17 +7,30 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QImageReader>
+#include <QPixmap>
 #include <sys/stat.h>
 
 namespace UninstallItemIcon {
 
 namespace {
 
-// Only a regular file of a sane size is read: a name from a desktop entry must not make the
-// GUI thread open a pipe or a device.
-bool readableImageFile(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 8 * 1024 * 1024;
+// Only a regular file of a sane size is read, a file of the user's home with the user's rights: a
+// name from a desktop entry must not make the GUI thread open a pipe or a device, nor show an image
+// the user may not read.
+QIcon imageFile(const QString& path) {
+  std::optional<QByteArray> bytes = UninstallFs::readFile(path, 8 * 1024 * 1024);
+  if (!bytes) return {};
+  QBuffer buffer(&*bytes);
+  QImageReader reader(&buffer);
+  // A drawing has no size of its own worth keeping: it is drawn as large as the rows ever ask.
+  if (reader.format() == "svg" || reader.format() == "svgz") {
+    buffer.seek(0);
+    reader.setScaledSize(QSize(64, 64));
+  }
+  const QImage image = reader.read();
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QIcon lookUp(const AMAppItem& item) {
@@ -27,8 +40,8 @@ QIcon lookUp(const AMAppItem& item) {
       // A user's own entry shows only an image of the user's own home.
       const QString home = UninstallLocations::current().home;
       const bool allowed = item.fromSystem || UninstallFs::isBelow(QDir::cleanPath(name), home);
-      if (allowed && readableImageFile(name)) {
-        QIcon icon(name);
+      if (allowed) {
+        const QIcon icon = imageFile(name);
         if (!icon.isNull()) return icon;
       }
     } else if (QIcon::hasThemeIcon(name)) {

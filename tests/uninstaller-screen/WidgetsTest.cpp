@@ -1,10 +1,16 @@
+#include "AMAppItem.h"
 #include "CustemSegmentVC.h"
+#include "Fixture.h"
+#include "InvokingUser.h"
 #include "ProgressView.h"
 #include "ScreenTestSupport.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
+#include "UninstallItemIcon.h"
 #include "UninstallProgressViewController.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -97,6 +103,52 @@ TEST(ImageScale, ScalesToTheSizeOrByTheSmallerRatio) {
   EXPECT_EQ(ImageScale::scaleImage(wide, QSize(50, 50), false).size(), QSize(50, 50));
   EXPECT_EQ(ImageScale::scaleImage(wide, QSize(50, 50), true).size(), QSize(50, 25));
   EXPECT_EQ(ImageScale::scaleImage(wide, QSize(400, 400), true).size(), QSize(400, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// An image file a user's entry names is read with the user's rights: a link on its way to an image
+// only root may read shows our fallback, never the image; the user's own image shows.
+TEST(UninstallItemIcon, AUsersImagesAreReadWithTheUsersRights) {
+  Fixture fx("icons");
+  const QString h = fx.home;
+  const QString secret = fx.root + "/secret/s.png";
+  auto image = [&](const QString& path, Qt::GlobalColor color) {
+    fx.mkdir(QFileInfo(path).path());
+    QImage img(32, 32, QImage::Format_RGB32);
+    img.fill(color);
+    ASSERT_TRUE(img.save(path, "PNG"));
+  };
+  image(secret, Qt::red);
+  image(h + "/own.png", Qt::blue);
+  fx.write(h + "/own.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                           "<rect width=\"8\" height=\"8\" fill=\"#0000ff\"/></svg>");
+  fx.link(fx.root + "/secret", h + "/lnk");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home"}));
+  ASSERT_TRUE(runTool("/bin/chmod", {"-R", "go-rwx", "--", fx.root + "/secret"}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "-h", "65534:65534", "--", h}));
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), h, 65534, 65534});
+
+  const struct {
+    QString icon;
+    QColor shown;  // invalid: anything but the image named
+  } rows[] = {{h + "/lnk/s.png", {}}, {h + "/own.png", QColor(Qt::blue)}, {h + "/own.svg", QColor(Qt::blue)}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.icon.toStdString());
+    AMAppItem item;
+    item.path = h + "/.local/share/applications/x.desktop";
+    item.iconName = r.icon;
+    const QImage shown = UninstallItemIcon::pixmap(item, 32).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.width(), 32);
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    if (r.shown.isValid())
+      EXPECT_EQ(centre, r.shown);
+    else
+      EXPECT_NE(centre, QColor(Qt::red));
+  }
 }
 
 }  // namespace
