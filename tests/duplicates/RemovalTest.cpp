@@ -4,6 +4,7 @@
 #include "../srm/LoopVolume.h"
 #include "DuplicateFilesOpt.h"
 #include "DuplicateRemoval.h"
+#include "InvokingUser.h"
 #include "TestTree.h"
 
 #include <QString>
@@ -205,6 +206,30 @@ TEST(Removal, TopLevelLinksListNothingOutsideAndInTreeFilesByTheirRealPath) {
   const Scan again(viaLink.path("chosen"));
   ASSERT_TRUE(again.leaf(t.path("in/c")));
   EXPECT_TRUE(removeTicked(again, {t.path("in/c")}).at(0).removed);
+}
+
+// A copy in the invoking user's home goes with that user's rights: the user's own goes, one in a
+// folder of the home that only root may change stays and says the system refused it.
+TEST(Removal, CopiesInTheHomeGoWithTheUsersRights) {
+  TestTree t;
+  const std::string body = randomBytes(4000, 9);
+  const std::string home = t.path("home");
+  for (const char* copy : {"home/keep/f", "home/mine/f", "home/sys/f"}) t.write(copy, body);
+  ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+  for (const auto& e : fs::recursive_directory_iterator(home))
+    ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(t.path("home/sys").c_str(), 0, 0), 0);
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), QString::fromStdString(home), 65534, 65534});
+  const Scan scan(t.root());
+  const auto outcomes = removeTicked(scan, {t.path("home/mine/f"), t.path("home/sys/f")});
+  InvokingUser::clearForTesting();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+  EXPECT_FALSE(outcomes[1].removed);
+  EXPECT_TRUE(outcomes[1].denied) << outcomes[1].reason.toStdString();
+  EXPECT_TRUE(fs::exists(t.path("home/sys/f")));
+  EXPECT_TRUE(fs::exists(t.path("home/keep/f")));
 }
 
 TEST(Removal, NameThatIsNotUtf8IsShownReplacedAndRemovedByItsRealName) {
