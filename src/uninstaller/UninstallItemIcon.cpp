@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QHash>
 #include <QFileInfo>
 #include <QBuffer>
 #include <QImageReader>
 #include <QPixmap>
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace UninstallItemIcon {
 
@@ -19,7 +22,7 @@ namespace {
 // Only a regular file of a sane size is read, a file of the user's home with the user's rights: a
 // name from a desktop entry must not make the GUI thread open a pipe or a device, nor show an image
 // the user may not read.
-QIcon imageFile(const QString& path) {
+QImage imageFileImage(const QString& path) {
   std::optional<QByteArray> bytes = UninstallFs::readFile(path, 8 * 1024 * 1024);
   if (!bytes) return {};
   QBuffer buffer(&*bytes);
@@ -29,8 +32,52 @@ QIcon imageFile(const QString& path) {
     buffer.seek(0);
     reader.setScaledSize(QSize(64, 64));
   }
-  const QImage image = reader.read();
+  return reader.read();
+}
+
+QIcon imageFile(const QString& path) {
+  const QImage image = imageFileImage(path);
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+// The image files in the user's icon folders, by icon name. Qt's theme lookup would open them as
+// root and follow whatever links they hold, so these folders are kept out of it and read here.
+QHash<QString, QStringList>& userIcons() {
+  static QHash<QString, QStringList> icons;
+  return icons;
+}
+
+void indexUserIcons(const QStringList& dirs) {
+  QHash<QString, QStringList>& icons = userIcons();
+  icons.clear();
+  // A whole theme holds some thousands of files; far more is not a theme worth reading.
+  int budget = 100000;
+  std::function<void(const QString&, int)> walk = [&](const QString& dir, int depth) {
+    for (const QString& name : UninstallFs::listNames(dir)) {
+      if (--budget < 0) return;
+      const QString path = dir + QLatin1Char('/') + name;
+      if (UninstallFs::isFolder(path)) {
+        if (depth < 4) walk(path, depth + 1);
+        continue;
+      }
+      const QFileInfo info(name);
+      static const QStringList kinds{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                     QStringLiteral("xpm")};
+      if (kinds.contains(info.suffix().toLower())) icons[info.completeBaseName()] << path;
+    }
+  };
+  for (const QString& dir : dirs)
+    if (UninstallFs::isPlainFolder(dir)) walk(dir, 0);
+}
+
+// Every size the user's folders hold of a name, each read with the user's rights.
+QIcon userThemeIcon(const QString& name) {
+  QIcon icon;
+  for (const QString& path : userIcons().value(name).mid(0, 16)) {
+    const QImage image = imageFileImage(path);
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
 }
 
 QIcon lookUp(const AMAppItem& item) {
@@ -44,8 +91,10 @@ QIcon lookUp(const AMAppItem& item) {
         const QIcon icon = imageFile(name);
         if (!icon.isNull()) return icon;
       }
-    } else if (QIcon::hasThemeIcon(name)) {
-      return QIcon::fromTheme(name);
+    } else {
+      const QIcon own = userThemeIcon(name);
+      if (!own.isNull()) return own;
+      if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
     }
   }
   static QFileIconProvider provider;
@@ -59,16 +108,18 @@ QIcon lookUp(const AMAppItem& item) {
 void reloadThemes(const QStringList& userIconDirs) {
   static const QStringList systemPaths = QIcon::themeSearchPaths();
   static const QStringList systemFallback = QIcon::fallbackSearchPaths();
+  indexUserIcons(userIconDirs);
+  // Qt's lookups open files as root: nothing of the user's home is left in them.
+  const QString home = QDir::cleanPath(UninstallLocations::current().home);
   QStringList paths;
-  for (const QString& dir : userIconDirs) {
-    // Only a folder of the user's own reached without a link: nothing it names is followed out.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)) paths << dir;
-  }
-  QStringList fallback = systemFallback;
+  for (const QString& dir : systemPaths)
+    if (QDir::cleanPath(dir) != home && !UninstallFs::isBelow(QDir::cleanPath(dir), home)) paths << dir;
+  QStringList fallback;
+  for (const QString& dir : systemFallback)
+    if (QDir::cleanPath(dir) != home && !UninstallFs::isBelow(QDir::cleanPath(dir), home)) fallback << dir;
   if (!fallback.contains(QStringLiteral("/usr/share/pixmaps"))) fallback << QStringLiteral("/usr/share/pixmaps");
   // Setting the paths again also drops the theme lookups cached so far.
-  QIcon::setThemeSearchPaths(paths + systemPaths);
+  QIcon::setThemeSearchPaths(paths);
   QIcon::setFallbackSearchPaths(fallback);
 }
 

@@ -9,7 +9,8 @@
 // else the file manager's icon for its path.
 namespace UninstallItemIcon {
 QPixmap pixmap(AMAppItem& item, int side);
-// Icon themes are looked up in the invoking user's icon folders first, then the system's; read
-// again (icons of packages installed since included) on each call. GUI thread only.
+// Icons are looked up by name in the invoking user's icon folders first (read with the user's
+// rights), then in the system's themes; read again (icons of packages installed since included) on
+// each call. GUI thread only.
 void reloadThemes(const QStringList& userIconDirs);
 }

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QIcon>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -109,8 +110,9 @@ TEST(ImageScale, ScalesToTheSizeOrByTheSmallerRatio) {
 
 namespace {
 
-// An image file a user's entry names is read with the user's rights: a link on its way to an image
-// only root may read shows our fallback, never the image; the user's own image shows.
+// The images a user's entries name, as files or as names in the user's icon folders, are read with
+// the user's rights: a link on the way to an image only root may read shows our fallback, never the
+// image; the user's own images show.
 TEST(UninstallItemIcon, AUsersImagesAreReadWithTheUsersRights) {
   Fixture fx("icons");
   const QString h = fx.home;
@@ -126,15 +128,24 @@ TEST(UninstallItemIcon, AUsersImagesAreReadWithTheUsersRights) {
   fx.write(h + "/own.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
                            "<rect width=\"8\" height=\"8\" fill=\"#0000ff\"/></svg>");
   fx.link(fx.root + "/secret", h + "/lnk");
+  const QString themeApps = h + "/.local/share/icons/hicolor/32x32/apps";
+  image(themeApps + "/mine.png", Qt::blue);
+  fx.link(secret, themeApps + "/leaky.png");
+  fx.write(h + "/.local/share/icons/hicolor/index.theme",
+           "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n[32x32/apps]\nSize=32\nType=Fixed\n");
   ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home"}));
   ASSERT_TRUE(runTool("/bin/chmod", {"-R", "go-rwx", "--", fx.root + "/secret"}));
   ASSERT_TRUE(runTool("/bin/chown", {"-R", "-h", "65534:65534", "--", h}));
   InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), h, 65534, 65534});
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+  UninstallItemIcon::reloadThemes(fx.locations.userIconDirs);
 
   const struct {
     QString icon;
     QColor shown;  // invalid: anything but the image named
-  } rows[] = {{h + "/lnk/s.png", {}}, {h + "/own.png", QColor(Qt::blue)}, {h + "/own.svg", QColor(Qt::blue)}};
+  } rows[] = {{h + "/lnk/s.png", {}}, {h + "/own.png", QColor(Qt::blue)}, {h + "/own.svg", QColor(Qt::blue)},
+              {"mine", QColor(Qt::blue)}, {"leaky", {}}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.icon.toStdString());
     AMAppItem item;
@@ -149,6 +160,8 @@ TEST(UninstallItemIcon, AUsersImagesAreReadWithTheUsersRights) {
     else
       EXPECT_NE(centre, QColor(Qt::red));
   }
+  QIcon::setThemeName(theme);
+  UninstallItemIcon::reloadThemes({});
 }
 
 }  // namespace
