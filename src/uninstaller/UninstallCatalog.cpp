@@ -64,14 +64,18 @@ QString programPath(const QString& program, const UninstallLocations& locations,
 }
 
 bool isExecutableProgram(const QString& program, const UninstallLocations& locations, bool userEntry) {
-  if (program.startsWith(QLatin1Char('/'))) return QFileInfo(program).isExecutable();
+  // A user's entry learns no more of the machine than the user could.
+  auto executable = [userEntry](const QString& path) {
+    return userEntry ? UninstallFs::userMayRun(path) : QFileInfo(path).isExecutable();
+  };
+  if (program.startsWith(QLatin1Char('/'))) return executable(program);
   if (program.contains(QLatin1Char('/'))) return false;
   QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
                    QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games"), QStringLiteral("/usr/sbin"),
                    QStringLiteral("/sbin")};
   if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
   for (const QString& dir : dirs)
-    if (QFileInfo(dir + QLatin1Char('/') + program).isExecutable()) return true;
+    if (executable(dir + QLatin1Char('/') + program)) return true;
   return false;
 }
 

@@ -21,14 +21,10 @@ namespace UninstallFs {
 
 namespace {
 
-// Runs fn with the rights of the user whose home holds path (as the caller otherwise); false,
-// without running fn, when those rights cannot be taken.
+// Runs fn with the invoking user's rights; false, without running fn, when they cannot be taken.
 template <typename Fn>
-bool asOwnerOf(const QString& path, Fn&& fn) {
-  const UserAccount user = InvokingUser::current();
-  const QString home = QDir::cleanPath(user.home);
-  const QString clean = QDir::cleanPath(path);
-  if (user.uid == 0 || home.isEmpty() || home == QLatin1String("/") || (clean != home && !isBelow(clean, home))) {
+bool asUser(const UserAccount& user, Fn&& fn) {
+  if (user.uid == 0) {
     fn();
     return true;
   }
@@ -51,6 +47,20 @@ bool asOwnerOf(const QString& path, Fn&& fn) {
   return true;
 }
 
+// Runs fn with the rights of the user whose home holds path (as the caller otherwise); false,
+// without running fn, when those rights cannot be taken.
+template <typename Fn>
+bool asOwnerOf(const QString& path, Fn&& fn) {
+  const UserAccount user = InvokingUser::current();
+  const QString home = QDir::cleanPath(user.home);
+  const QString clean = QDir::cleanPath(path);
+  if (home.isEmpty() || home == QLatin1String("/") || (clean != home && !isBelow(clean, home))) {
+    fn();
+    return true;
+  }
+  return asUser(user, fn);
+}
+
 }  // namespace
 
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
@@ -61,6 +71,18 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
       out = QByteArray::fromStdString(bytes);
   });
   return out;
+}
+
+bool userMayRun(const QString& path) {
+  bool may = false;
+  asUser(InvokingUser::current(), [&] {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    // AT_EACCESS: judged by the rights this thread holds, not by the process's real user.
+    may = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
+  });
+  return may;
 }
 
 QStringList listNames(const QString& dir) {

@@ -14,6 +14,9 @@ namespace UninstallFs {
 // The bytes of a regular file, when it holds at most maxBytes; nothing for a pipe, a device, a
 // larger file or one that cannot be read. A pipe is never waited on.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes);
+// Whether the invoking user may run the program file at path: what a user's entry names is looked
+// at as that user, wherever it lies.
+bool userMayRun(const QString& path);
 // The names of a folder's direct entries in the order the file system lists them; empty when it
 // cannot be read.
 QStringList listNames(const QString& dir);

@@ -123,6 +123,11 @@ TEST(Trust, UsersFilesAreReadWithTheUsersRights) {
   fx.write(secret + "/Contents/Info.plist", plist);
   fx.write(secret + "/metainfo.xml", "<component><releases><release version=\"RootSecret\"/></releases></component>");
   fx.write(secret + "/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/RootSecret\"\n");
+  // An entry shown only when a program only root may look at is there.
+  fx.write(secret + "/prog", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(secret + "/prog").constData(), 0700), 0);
+  fx.write(h + "/.local/share/applications/t.desktop", "[Desktop Entry]\nType=Application\nName=RootSecret\nExec=" +
+                                                         h.toUtf8() + "/t\nTryExec=" + secret.toUtf8() + "/prog\n");
   const QString metainfo = userFlatpak + "/app/" + fp + "/current/active/files/share/metainfo/" + fp + ".metainfo.xml";
   fx.write(userFlatpak + "/exports/share/applications/" + fp + ".desktop",
            "[Desktop Entry]\nType=Application\nName=Notes\nExec=flatpak run " + fp.toUtf8() + "\n");
