@@ -99,33 +99,47 @@ QStringList listNames(const QString& dir) {
   return out;
 }
 
+namespace {
+
+// lstat of path, asked with the rights of the user whose home holds it.
+bool lstatOf(const QString& path, struct stat& st) {
+  bool ok = false;
+  asOwnerOf(path, [&] { ok = ::lstat(QFile::encodeName(path).constData(), &st) == 0; });
+  return ok;
+}
+
+}  // namespace
+
 bool isPlainFolder(const QString& dir) {
   if (!isFolder(dir)) return false;
-  char* resolved = ::realpath(QFile::encodeName(dir).constData(), nullptr);
-  if (!resolved) return false;
-  const bool same = QFile::decodeName(resolved) == QDir::cleanPath(dir);
-  std::free(resolved);
+  bool same = false;
+  asOwnerOf(dir, [&] {
+    char* resolved = ::realpath(QFile::encodeName(dir).constData(), nullptr);
+    if (!resolved) return;
+    same = QFile::decodeName(resolved) == QDir::cleanPath(dir);
+    std::free(resolved);
+  });
   return same;
 }
 
 bool isFolder(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return lstatOf(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool isRegularFile(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  return lstatOf(path, st) && S_ISREG(st.st_mode);
 }
 
 bool exists(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+  return lstatOf(path, st);
 }
 
 bool isLink(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+  return lstatOf(path, st) && S_ISLNK(st.st_mode);
 }
 
 bool isBelow(const QString& path, const QString& root) {
@@ -136,15 +150,18 @@ bool isBelow(const QString& path, const QString& root) {
 
 QDateTime creationDate(const QString& path) {
   struct statx sx {};
-  if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0)
-    return QDateTime::currentDateTime();
+  bool got = false;
+  asOwnerOf(path, [&] {
+    got = ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0;
+  });
+  if (!got) return QDateTime::currentDateTime();
   const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
   return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
 }
 
 uint64_t fileSize(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  return lstatOf(path, st) ? uint64_t(st.st_size) : 0;
 }
 
 }  // namespace UninstallFs

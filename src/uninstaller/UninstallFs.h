@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-// Read-only file questions the uninstaller's scans ask; links are never followed.
+// Read-only file questions the uninstaller's scans ask; links are never followed in the last
+// component. A question about a path in the invoking user's home is asked with that user's rights.
 namespace UninstallFs {
 // What lies in the invoking user's home is theirs to say: root lists and reads it only with that
 // user's file-system rights, so a link out of the home reaches no more than the user could read.

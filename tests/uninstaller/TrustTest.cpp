@@ -162,6 +162,7 @@ TEST(Trust, UsersFilesAreReadWithTheUsersRights) {
   for (const AMAppItemPtr& item : UninstallCatalog::applications() + UninstallCatalog::widgets())
     shown << item->name << item->bundleID << item->bundleVersion;
   EXPECT_FALSE(shown.join(' ').contains("RootSecret")) << shown.join(", ").toStdString();
+  EXPECT_FALSE(shown.contains("Leak"));   // not even whether root's folder holds an Info.plist
   EXPECT_TRUE(shown.contains("Notes"));  // the user's own entry still reads
   EXPECT_EQ(UninstallLocations::forHome(h).downloadDir.toStdString(), (h + "/Downloads").toStdString());
 }
