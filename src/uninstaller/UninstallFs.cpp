@@ -24,7 +24,8 @@ namespace {
 // Runs fn with the invoking user's rights; false, without running fn, when they cannot be taken.
 template <typename Fn>
 bool asUser(const UserAccount& user, Fn&& fn) {
-  if (user.uid == 0) {
+  // Without root's rights there is nothing to give up (and no right to change groups).
+  if (user.uid == 0 || ::geteuid() != 0) {
     fn();
     return true;
   }
