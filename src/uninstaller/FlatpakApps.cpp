@@ -83,6 +83,7 @@ CommandResult FlatpakApps::uninstall(const Ref& ref, const QString& userName) {
 }
 
 bool FlatpakApps::isRemoved(const Ref& ref) {
-  struct stat st {};
-  return ::lstat(QFile::encodeName(appDir(ref)).constData(), &st) != 0 && errno == ENOENT;
+  // A user's installation is asked about with that user's rights: a link planted there must not
+  // tell what lies in a place only root may see.
+  return UninstallFs::isMissing(appDir(ref));
 }

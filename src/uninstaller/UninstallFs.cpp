@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -136,6 +137,15 @@ bool isRegularFile(const QString& path) {
 bool exists(const QString& path) {
   struct stat st {};
   return lstatOf(path, st);
+}
+
+bool isMissing(const QString& path) {
+  bool missing = false;
+  asOwnerOf(path, [&] {
+    struct stat st {};
+    missing = ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+  });
+  return missing;
 }
 
 bool isLink(const QString& path) {

@@ -26,6 +26,7 @@ bool isPlainFolder(const QString& dir);
 bool isFolder(const QString& path);      // lstat: a folder, not a link to one
 bool isRegularFile(const QString& path); // lstat: a regular file
 bool exists(const QString& path);        // lstat: anything, a dangling link included
+bool isMissing(const QString& path);     // lstat: nothing there (ENOENT), not merely unreadable
 bool isLink(const QString& path);        // lstat: a symbolic link
 // path lies strictly below root (both clean, absolute).
 bool isBelow(const QString& path, const QString& root);

@@ -4,6 +4,7 @@
 #include "AsMDeleteExecutor.h"
 #include "DpkgDatabase.h"
 #include "Fixture.h"
+#include "FlatpakApps.h"
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
@@ -145,7 +146,9 @@ TEST(Trust, UsersFilesAreReadWithTheUsersRights) {
       {"bundle contents linked out", h + "/Applications/Leak.app/Contents", secret + "/Contents"},
       {"Flatpak metainfo linked out", metainfo, secret + "/metainfo.xml"},
       {"folder settings linked out", h + "/.config/user-dirs.dirs", secret + "/user-dirs.dirs"},
+      {"Flatpak installation linked out", h + "/.local/share/leak/app", secret + "/flatpak-app"},
   };
+  fx.mkdir(secret + "/flatpak-app");  // holds no such app: as root, "gone" would say so
   for (const auto& r : rows) {
     fx.mkdir(QFileInfo(r.path).path());
     if (r.target.isEmpty())
@@ -165,6 +168,9 @@ TEST(Trust, UsersFilesAreReadWithTheUsersRights) {
   EXPECT_FALSE(shown.contains("Leak"));   // not even whether root's folder holds an Info.plist
   EXPECT_TRUE(shown.contains("Notes"));  // the user's own entry still reads
   EXPECT_EQ(UninstallLocations::forHome(h).downloadDir.toStdString(), (h + "/Downloads").toStdString());
+  // Whether a user's Flatpak is gone is asked as the user: through a link it tells nothing.
+  EXPECT_FALSE(FlatpakApps::isRemoved({fp, QStringLiteral("user"), h + "/.local/share/leak"}));
+  EXPECT_TRUE(FlatpakApps::isRemoved({QStringLiteral("org.example.Gone"), QStringLiteral("user"), userFlatpak}));
 }
 
 class TrustWithPackage : public ::testing::Test {
