@@ -1,8 +1,15 @@
 #include "EntryDecision.h"
 
+#include "InvokingUser.h"
+#include "SafeFs.h"
 #include "Workspace.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace EntryDecision {
 
@@ -24,5 +31,21 @@ QString outerBundleOf(const QString& innerBundle) {
 }
 
 bool DOVarRunLoader(const QString& innerBundle) { return Workspace::launchApplication(outerBundleOf(innerBundle)); }
+
+QByteArray copyDisplayCookie(const UserAccount& user, const QByteArray& dir) {
+  bool valid = false;
+  const SafeFs::UserRights rights = SafeFs::UserRights::of(user.uid, &valid);
+  if (!valid || dir.isEmpty()) return {};
+  std::string cookie;
+  bool read = false;
+  const std::string source = QFile::encodeName(user.home + QStringLiteral("/.Xauthority")).toStdString();
+  if (!SafeFs::runAs(rights, [&] { read = SafeFs::readRegularFile(source, 1 << 20, cookie); }) || !read) return {};
+  const QByteArray copy = dir + "/Xauthority";
+  const int fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  const bool written = ::write(fd, cookie.data(), cookie.size()) == ssize_t(cookie.size());
+  ::close(fd);
+  return written ? copy : QByteArray();
+}
 
 }  // namespace EntryDecision

@@ -22,6 +22,27 @@ QString ownBundle() {
   return QDir::cleanPath(QFileInfo(exe).absolutePath() + "/../..");
 }
 
+// The private runtime folder under our own (root's, 0700), made when missing; empty when it is
+// not root's own folder.
+QByteArray privateRuntimeDir() {
+  const QByteArray base = QFile::encodeName(SingleInstance::runtimeDir());
+  const QByteArray dir = base + "/xdg";
+  ::mkdir(base.constData(), 0700);
+  ::mkdir(dir.constData(), 0700);
+  struct stat st {};
+  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0777) != 0700) return {};
+  return dir;
+}
+
+// pkexec clears the environment, so root has no runtime folder and Qt would print a warning on
+// every start. A private one serves instead; the children the application starts as the user get
+// that user's own (Workspace).
+void provideRuntimeDir() {
+  if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QByteArray dir = privateRuntimeDir();
+  if (!dir.isEmpty()) qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 // pkexec hands XAUTHORITY on only when the user's session set it; otherwise the X server's cookie
 // lies in the invoking user's home, where root would not look for it.
 void findDisplayCookie() {
@@ -30,22 +51,11 @@ void findDisplayCookie() {
   bool ok = false;
   const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
   UserAccount user;
-  if (ok && InvokingUser::lookup(uid_t(uid), &user) && QFileInfo(user.home + "/.Xauthority").isFile())
-    qputenv("XAUTHORITY", QFile::encodeName(user.home + "/.Xauthority"));
-}
-
-// pkexec clears the environment, so root has no runtime folder and Qt would print a warning on
-// every start. A private one under our own runtime folder (root's, 0700) serves instead; the
-// children the application starts as the user get that user's own (Workspace).
-void provideRuntimeDir() {
-  if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
-  const QByteArray base = QFile::encodeName(SingleInstance::runtimeDir());
-  const QByteArray dir = base + "/xdg";
-  ::mkdir(base.constData(), 0700);
-  ::mkdir(dir.constData(), 0700);
-  struct stat st {};
-  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0777) != 0700) return;
-  qputenv("XDG_RUNTIME_DIR", dir);
+  if (!ok || !InvokingUser::lookup(uid_t(uid), &user)) return;
+  const QByteArray dir = privateRuntimeDir();
+  if (dir.isEmpty()) return;
+  const QByteArray copy = EntryDecision::copyDisplayCookie(user, dir);
+  if (!copy.isEmpty()) qputenv("XAUTHORITY", copy);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "BaseWindow.h"
 #include "EntryDecision.h"
+#include "InvokingUser.h"
 #include "Fakes.h"
 #include "MyNSApplication.h"
 #include "SettingsPlist.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Entry, FirstArgumentDecidesWhetherToRun) {
   struct Case {
@@ -52,6 +55,51 @@ TEST(Entry, WithoutArgumentTheLauncherTakesOver) {
   ASSERT_TRUE(EntryDecision::DOVarRunLoader(inner));
   EXPECT_TRUE(waitFor([&] { return QFile::exists(dir.path() + "/started"); }));
   EXPECT_FALSE(EntryDecision::DOVarRunLoader(dir.path() + "/nowhere/a/b/c"));
+}
+
+// Started through pkexec, root takes the X server's cookie from the user's home. What lies there
+// is read with the user's rights into a private copy: a link to a file only root may read, or a
+// pipe, gives no cookie at all.
+TEST(Entry, TheDisplayCookieIsReadWithTheUsersRights) {
+  ASSERT_EQ(::geteuid(), 0u) << "these tests run as root";
+  QTemporaryDir dir;
+  const QString home = dir.path() + "/home";
+  const QByteArray priv = QFile::encodeName(dir.path() + "/private");
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_EQ(::mkdir(priv.constData(), 0700), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+  QFile secret(dir.path() + "/secret");
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("ROOT ONLY");
+  secret.close();
+  ASSERT_TRUE(secret.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+  const UserAccount nobody{QStringLiteral("nobody"), home, 65534, 65534};
+  const QByteArray cookie = QFile::encodeName(home + "/.Xauthority");
+
+  ASSERT_EQ(::symlink(QFile::encodeName(secret.fileName()).constData(), cookie.constData()), 0);
+  EXPECT_EQ(EntryDecision::copyDisplayCookie(nobody, priv), QByteArray());
+  ASSERT_EQ(::unlink(cookie.constData()), 0);
+  ASSERT_EQ(::mkfifo(cookie.constData(), 0644), 0);
+  EXPECT_EQ(EntryDecision::copyDisplayCookie(nobody, priv), QByteArray());
+  EXPECT_FALSE(QFile::exists(priv + "/Xauthority"));
+
+  ASSERT_EQ(::unlink(cookie.constData()), 0);
+  QFile own(home + "/.Xauthority");
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("COOKIE");
+  own.close();
+  ASSERT_EQ(::chown(cookie.constData(), 65534, 65534), 0);
+  ASSERT_TRUE(own.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+  const QByteArray copy = EntryDecision::copyDisplayCookie(nobody, priv);
+  ASSERT_EQ(copy, priv + "/Xauthority");
+  QFile copied(QFile::decodeName(copy));
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), "COOKIE");
+  struct stat st {};
+  ASSERT_EQ(::lstat(copy.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(Update, OfferedOnlyForANewerRemoteVersion) {
