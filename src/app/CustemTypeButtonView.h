@@ -38,6 +38,8 @@ class CustemTypeButtonView : public QWidget {
 
  private:
   void activate();
+  // Brings the subviews to the look of the selection, when they show another.
+  void showState();
   QLabel* sleBgImageView_ = nullptr;
   QLabel* iconImageView_ = nullptr;
   QLabel* nameLabel_ = nullptr;

@@ -85,7 +85,6 @@ ScreenFactory defaultScreenFactory() {
 MainWindowController::MainWindowController(ScreenFactory factory, QObject* parent) : QObject(parent) {
   window_ = new BaseWindow(QSize(kWidth, kHeight));
   window_->setWindowTitle(QStringLiteral("ZQ Orvelle"));
-  window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
   QWidget* content = window_->contentView();
 
   leftView_ = new MainLeftBgView(content);
@@ -99,7 +98,9 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   nameLabel_->setTextFormat(Qt::PlainText);
   nameLabel_->setText(QStringLiteral("ZQ Orvelle"));
   nameLabel_->setFont(CommUti::boldFont(17));
-  nameLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  QPalette namePal = nameLabel_->palette();
+  namePal.setColor(QPalette::WindowText, Qt::white);
+  nameLabel_->setPalette(namePal);
 
   auto* topBar = new QWidget(content);
   topBar->setGeometry(kSidebarWidth, 0, kWidth - kSidebarWidth, kTopBar);
@@ -142,10 +143,12 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Paint) {
     window_->removeEventFilter(this);
-    // Once this frame is on the screen.
+    // Once this frame is on the screen. The icon is for the window manager, not the frame: made
+    // from the artwork at four sizes, it would only hold the frame back.
     QMetaObject::invokeMethod(
         this,
         [this] {
+          window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
           makeOtherScreens();
           Q_EMIT firstFrameShown();
         },

@@ -1,45 +1,54 @@
 #include "Images.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 #include <cmath>
 
 namespace {
+
+// The artwork is compiled in and never changes while the program runs, so what is learnt about a
+// name, and each picture rendered on the interface's thread, is kept: buttons ask for the same
+// pictures at every paint, and an SVG file is parsed anew on every render.
+QMutex g_lock;
+QHash<QString, QString> g_paths;
+QHash<QString, QSize> g_sizes;
+
 QString pathOf(const QString& name) {
-  const QString svg = QStringLiteral(":/images/%1.svg").arg(name);
-  if (QFile::exists(svg)) return svg;
-  const QString png = QStringLiteral(":/images/%1.png").arg(name);
-  return QFile::exists(png) ? png : QString();
-}
-}  // namespace
-
-namespace Images {
-
-bool exists(const QString& name) { return !name.isEmpty() && !pathOf(name).isEmpty(); }
-
-QSize naturalSize(const QString& name) {
-  const QString p = name.isEmpty() ? QString() : pathOf(name);
-  if (p.isEmpty()) return {};
-  if (!p.endsWith(QLatin1String(".svg"))) return QPixmap(p).size();
-  return QSvgRenderer(p).defaultSize();
+  {
+    QMutexLocker l(&g_lock);
+    const auto known = g_paths.constFind(name);
+    if (known != g_paths.cend()) return *known;
+  }
+  QString path = QStringLiteral(":/images/%1.svg").arg(name);
+  if (!QFile::exists(path)) {
+    path = QStringLiteral(":/images/%1.png").arg(name);
+    if (!QFile::exists(path)) path.clear();
+  }
+  QMutexLocker l(&g_lock);
+  g_paths.insert(name, path);
+  return path;
 }
 
-QIcon icon(const QString& name) {
-  const QString p = name.isEmpty() ? QString() : pathOf(name);
-  return p.isEmpty() ? QIcon() : QIcon(p);
+bool onInterfaceThread() { return qGuiApp && QThread::currentThread() == qGuiApp->thread(); }
+
+// Rendered pictures by name, size and ratio, in kilobytes.
+QCache<QString, QPixmap>& rendered() {
+  static QCache<QString, QPixmap> cache(8 * 1024);
+  return cache;
 }
 
-QPixmap pixmap(const QString& name, const QSize& size) {
-  return pixmap(name, size, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+QString renderedKey(const QString& name, const QSize& size, qreal dpr) {
+  return QStringLiteral("%1@%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
 }
 
-QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
-  const QString p = name.isEmpty() ? QString() : pathOf(name);
-  if (p.isEmpty()) return {};
-  if (dpr <= 0) dpr = 1;
+QPixmap render(const QString& p, const QSize& size, qreal dpr) {
   if (!p.endsWith(QLatin1String(".svg"))) {
     QPixmap pm(p);
     if (size.isEmpty()) return pm;
@@ -56,6 +65,47 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   pm.fill(Qt::transparent);
   QPainter painter(&pm);
   renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
+  return pm;
+}
+
+}  // namespace
+
+namespace Images {
+
+bool exists(const QString& name) { return !name.isEmpty() && !pathOf(name).isEmpty(); }
+
+QSize naturalSize(const QString& name) {
+  const QString p = name.isEmpty() ? QString() : pathOf(name);
+  if (p.isEmpty()) return {};
+  {
+    QMutexLocker l(&g_lock);
+    const auto known = g_sizes.constFind(name);
+    if (known != g_sizes.cend()) return *known;
+  }
+  const QSize size = p.endsWith(QLatin1String(".svg")) ? QSvgRenderer(p).defaultSize() : QImage(p).size();
+  QMutexLocker l(&g_lock);
+  g_sizes.insert(name, size);
+  return size;
+}
+
+QIcon icon(const QString& name) {
+  const QString p = name.isEmpty() ? QString() : pathOf(name);
+  return p.isEmpty() ? QIcon() : QIcon(p);
+}
+
+QPixmap pixmap(const QString& name, const QSize& size) {
+  return pixmap(name, size, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+}
+
+QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
+  const QString p = name.isEmpty() ? QString() : pathOf(name);
+  if (p.isEmpty()) return {};
+  if (dpr <= 0) dpr = 1;
+  if (!onInterfaceThread()) return render(p, size, dpr);
+  const QString key = renderedKey(name, size, dpr);
+  if (const QPixmap* known = rendered().object(key)) return *known;
+  const QPixmap pm = render(p, size, dpr);
+  rendered().insert(key, new QPixmap(pm), int(qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024)));
   return pm;
 }
 
