@@ -44,12 +44,12 @@ void CustemTypeButtonView::showState() {
   if (state == shownState_) return;
   shownState_ = state;
   if (isClick_) {
-    iconImageView_->setPixmap(Images::pixmap(sleIconImage, QSize(16, 16)));
+    iconImageView_->setPixmap(Images::pixmap(sleIconImage, kIconSize));
     nameLabel_->setFont(CommUti::regularFont(13));
     setTextColor(nameLabel_, getColor(86, 149, 251, 1));
-    sleBgImageView_->setPixmap(Images::pixmap(QStringLiteral("tabon"), QSize(166, 28)));
+    sleBgImageView_->setPixmap(Images::pixmap(QStringLiteral("tabon"), kSelectionSize));
   } else {
-    iconImageView_->setPixmap(Images::pixmap(iconImage, QSize(16, 16)));
+    iconImageView_->setPixmap(Images::pixmap(iconImage, kIconSize));
     nameLabel_->setFont(CommUti::lightFont(13));
     setTextColor(nameLabel_, getColor(124, 129, 141, 1));
     sleBgImageView_->setPixmap(QPixmap());

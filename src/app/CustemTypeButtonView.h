@@ -15,6 +15,8 @@ class CustemTypeButtonView : public QWidget {
   Q_OBJECT
  public:
   explicit CustemTypeButtonView(QWidget* parent = nullptr);
+  static constexpr QSize kIconSize{16, 16};
+  static constexpr QSize kSelectionSize{166, 28};
   void loadView();
   void buttonClick(bool selected) { isClick_ = selected; }
   void setButtonEnden(bool enabled) { isEnd_ = enabled; }

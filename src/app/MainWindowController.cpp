@@ -46,6 +46,8 @@ const ToolButtonSpec kTools[9] = {
     {"Duplicate Finder", "ic_duplicate", 115},
 };
 
+constexpr QSize kLogoSize(28, 28);
+
 }  // namespace
 
 ScreenFactory defaultScreenFactory() {
@@ -82,6 +84,16 @@ ScreenFactory defaultScreenFactory() {
   };
 }
 
+void MainWindowController::prefetchFirstFrameArtwork() {
+  // In the order the window is built: the logo, the first screen, the tools, then the selection.
+  QList<std::pair<QString, QSize>> art{{QStringLiteral("app_logo"), kLogoSize}};
+  art += FileEraserViewController::shownFirstArtwork();
+  for (const ToolButtonSpec& t : kTools) art.append({QString::fromLatin1(t.icon), CustemTypeButtonView::kIconSize});
+  art.append({QString::fromLatin1(kTools[0].icon) + "_sel", CustemTypeButtonView::kIconSize});
+  art.append({QStringLiteral("tabon"), CustemTypeButtonView::kSelectionSize});
+  Images::prefetch(art);
+}
+
 MainWindowController::MainWindowController(ScreenFactory factory, QObject* parent) : QObject(parent) {
   window_ = new BaseWindow(QSize(kWidth, kHeight));
   window_->setWindowTitle(QStringLiteral("ZQ Orvelle"));
@@ -91,8 +103,8 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   leftView_->setGeometry(0, 0, kSidebarWidth, kHeight);
 
   auto* logo = new QLabel(leftView_);
-  logo->setGeometry(24, 44, 28, 28);
-  logo->setPixmap(Images::pixmap(QStringLiteral("app_logo"), QSize(28, 28)));
+  logo->setGeometry(QRect(QPoint(24, 44), kLogoSize));
+  logo->setPixmap(Images::pixmap(QStringLiteral("app_logo"), kLogoSize));
   nameLabel_ = new QLabel(leftView_);
   nameLabel_->setGeometry(60, 44, 130, 28);
   nameLabel_->setTextFormat(Qt::PlainText);

@@ -93,14 +93,8 @@ struct LastRead {
 std::mutex g_lastRead;
 std::optional<LastRead> g_last;
 
-}  // namespace
-
-namespace SettingsPlist {
-
-QString path() { return ResourcePaths::resource(QStringLiteral("TamblewickBase.plist")); }
-
-std::optional<QVariantMap> read() {
-  const QString file = path();
+// The dictionary in the file, or nothing for a missing, unreadable or corrupt file.
+std::optional<QVariantMap> readDictionary(const QString& file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   struct stat st {};
@@ -120,12 +114,26 @@ std::optional<QVariantMap> read() {
   return map;
 }
 
+}  // namespace
+
+namespace SettingsPlist {
+
+QString path() { return ResourcePaths::resource(QStringLiteral("TamblewickBase.plist")); }
+
+std::optional<QVariantMap> read() { return readDictionary(path()); }
+
 QVariant value(const QString& key) {
   const auto map = read();
   return map ? map->value(key) : QVariant();
 }
 
 bool setValueInFile(const QString& file, const QString& key, const QVariant& value) {
+  // A value the file already holds needs no lock (the file is only ever replaced whole); the
+  // fonts are stored at every start.
+  if (const auto now = readDictionary(file)) {
+    const auto old = now->constFind(key);
+    if (old != now->cend() && old->typeId() == value.typeId() && *old == value) return true;
+  }
   std::lock_guard<std::mutex> threads(g_threads);
   FolderLock processes(QFileInfo(file).absolutePath());
   const auto v = Plist::readFile(file);

@@ -1,4 +1,8 @@
 #pragma once
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <utility>
 #include "CustomTableView.h"
 #include "DragView.h"
 #include "FileChooserDialog.h"
@@ -63,6 +67,8 @@ class FileEraserViewController : public QWidget,
   // moment it needs them.
   enum class Build { Whole, ShownFirst };
   explicit FileEraserViewController(QWidget* parent = nullptr, Build build = Build::Whole);
+  // The artwork the empty screen shows, by name and size (see Images::prefetch).
+  static QList<std::pair<QString, QSize>> shownFirstArtwork();
   void finishBuilding();
   ~FileEraserViewController() override;
   void setSuperDelegate(MainWindowSuperDelegate* d) { superDelegate_ = d; }

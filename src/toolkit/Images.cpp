@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QThreadPool>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -48,6 +50,27 @@ QString renderedKey(const QString& name, const QSize& size, qreal dpr) {
   return QStringLiteral("%1@%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
 }
 
+// An SVG drawn on a transparent picture of the given logical size (its own when empty). Pixmaps and
+// images are painted by the same raster engine in the same format, so either gives the same pixels.
+template <typename Picture>
+Picture renderSvg(const QString& p, const QSize& size, qreal dpr) {
+  QSvgRenderer renderer(p);
+  const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
+  // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
+  const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
+  Picture pm = [&] {
+    if constexpr (std::is_same_v<Picture, QImage>)
+      return QImage(device, QImage::Format_ARGB32_Premultiplied);
+    else
+      return QPixmap(device);
+  }();
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter painter(&pm);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
+  return pm;
+}
+
 QPixmap render(const QString& p, const QSize& size, qreal dpr) {
   if (!p.endsWith(QLatin1String(".svg"))) {
     QPixmap pm(p);
@@ -56,17 +79,11 @@ QPixmap render(const QString& p, const QSize& size, qreal dpr) {
     pm.setDevicePixelRatio(dpr);
     return pm;
   }
-  QSvgRenderer renderer(p);
-  const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
-  // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
-  const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
-  QPixmap pm(device);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter painter(&pm);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
-  return pm;
+  return renderSvg<QPixmap>(p, size, dpr);
 }
+
+// Artwork rendered ahead on a worker thread (prefetch()), by the same keys as the rendered cache.
+QHash<QString, QImage> g_ahead;
 
 }  // namespace
 
@@ -104,9 +121,28 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   if (!onInterfaceThread()) return render(p, size, dpr);
   const QString key = renderedKey(name, size, dpr);
   if (const QPixmap* known = rendered().object(key)) return *known;
-  const QPixmap pm = render(p, size, dpr);
+  QImage ahead;
+  {
+    QMutexLocker l(&g_lock);
+    ahead = g_ahead.take(key);
+  }
+  const QPixmap pm = ahead.isNull() ? render(p, size, dpr) : QPixmap::fromImage(std::move(ahead));
   rendered().insert(key, new QPixmap(pm), int(qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024)));
   return pm;
+}
+
+void prefetch(const QList<std::pair<QString, QSize>>& artwork) {
+  const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QList<std::pair<QString, QSize>> svgs;
+  for (const auto& [name, size] : artwork)
+    if (pathOf(name).endsWith(QLatin1String(".svg"))) svgs.append({name, size});
+  QThreadPool::globalInstance()->start([svgs, dpr] {
+    for (const auto& [name, size] : svgs) {
+      QImage image = renderSvg<QImage>(pathOf(name), size, dpr);
+      QMutexLocker l(&g_lock);
+      g_ahead.insert(renderedKey(name, size, dpr), std::move(image));
+    }
+  });
 }
 
 qreal surfaceRatio(const QPainter& painter) {
