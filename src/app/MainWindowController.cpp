@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -47,6 +49,27 @@ const ToolButtonSpec kTools[9] = {
 };
 
 constexpr QSize kLogoSize(28, 28);
+
+const QColor kMenuGlyph(0x9a, 0x9f, 0xb0);
+constexpr int kMenuGlyphPixels = 18;
+
+// The ≡ button: no frame, no menu arrow, even when pointed at or pressed. That look is a style
+// sheet, and a style sheet on a widget has it polished through a style of its own, so it is set
+// once the first frame is up; until then the palette, the font and a paint without the arrow give
+// the same picture.
+class MenuButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.features &= ~QStyleOptionToolButton::HasMenu;
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+  }
+};
 
 }  // namespace
 
@@ -120,15 +143,18 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   QPalette pal = topBar->palette();
   pal.setColor(QPalette::Window, getColor(29, 29, 42, 1));
   topBar->setPalette(pal);
-  menuButton_ = new QToolButton(topBar);
+  menuButton_ = new MenuButton(topBar);
   menuButton_->setGeometry(topBar->width() - 40, 8, 28, 24);
   menuButton_->setText(QStringLiteral("\u2261"));
   menuButton_->setToolTip(QStringLiteral("Menu"));
   menuButton_->setAutoRaise(true);
   menuButton_->setPopupMode(QToolButton::InstantPopup);
-  menuButton_->setStyleSheet(
-      QStringLiteral("QToolButton { color: #9a9fb0; border: none; font-size: 18px; }"
-                     "QToolButton::menu-indicator { image: none; }"));
+  QPalette menuPal = menuButton_->palette();
+  menuPal.setColor(QPalette::ButtonText, kMenuGlyph);
+  menuButton_->setPalette(menuPal);
+  QFont menuFont = menuButton_->font();
+  menuFont.setPixelSize(kMenuGlyphPixels);
+  menuButton_->setFont(menuFont);
 
   tabBarView_ = new TabBarView(content);
   tabBarView_->setGeometry(14, 14, 50, 16);
@@ -161,6 +187,10 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
         this,
         [this] {
           window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
+          menuButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }"
+                                                    "QToolButton::menu-indicator { image: none; }")
+                                         .arg(kMenuGlyph.name())
+                                         .arg(kMenuGlyphPixels));
           makeOtherScreens();
           Q_EMIT firstFrameShown();
         },
