@@ -33,7 +33,11 @@ constexpr QSize kDropArt(120, 120);
 }  // namespace
 
 QList<std::pair<QString, QSize>> FileEraserViewController::shownFirstArtwork() {
-  return {{QStringLiteral("ic_drop_files"), kDropArt}};
+  // The title icons are drawn at their own size; the history one shows either picture.
+  QList<std::pair<QString, QSize>> art{{QStringLiteral("ic_drop_files"), kDropArt}};
+  for (const char* icon : {"ic_setting", "ic_nohistory", "ic_history", "ic_help"})
+    art.append({QString::fromLatin1(icon), QSize()});
+  return art;
 }
 
 FileEraserViewController::FileEraserViewController(QWidget* parent, Build build) : QWidget(parent) {

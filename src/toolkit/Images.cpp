@@ -53,8 +53,7 @@ QString renderedKey(const QString& name, const QSize& size, qreal dpr) {
 // An SVG drawn on a transparent picture of the given logical size (its own when empty). Pixmaps and
 // images are painted by the same raster engine in the same format, so either gives the same pixels.
 template <typename Picture>
-Picture renderSvg(const QString& p, const QSize& size, qreal dpr) {
-  QSvgRenderer renderer(p);
+Picture renderSvg(QSvgRenderer& renderer, const QSize& size, qreal dpr) {
   const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
   // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
   const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
@@ -79,7 +78,8 @@ QPixmap render(const QString& p, const QSize& size, qreal dpr) {
     pm.setDevicePixelRatio(dpr);
     return pm;
   }
-  return renderSvg<QPixmap>(p, size, dpr);
+  QSvgRenderer renderer(p);
+  return renderSvg<QPixmap>(renderer, size, dpr);
 }
 
 // Artwork rendered ahead on a worker thread (prefetch()), by the same keys as the rendered cache.
@@ -138,8 +138,10 @@ void prefetch(const QList<std::pair<QString, QSize>>& artwork) {
     if (pathOf(name).endsWith(QLatin1String(".svg"))) svgs.append({name, size});
   QThreadPool::globalInstance()->start([svgs, dpr] {
     for (const auto& [name, size] : svgs) {
-      QImage image = renderSvg<QImage>(pathOf(name), size, dpr);
+      QSvgRenderer renderer(pathOf(name));
+      QImage image = renderSvg<QImage>(renderer, size, dpr);
       QMutexLocker l(&g_lock);
+      g_sizes.insert(name, renderer.defaultSize());
       g_ahead.insert(renderedKey(name, size, dpr), std::move(image));
     }
   });

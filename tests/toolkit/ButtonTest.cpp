@@ -83,11 +83,18 @@ TEST(Artwork, KeptAndPrefetchedPicturesAreTheArtworkAsDrawn) {
 
   // Rendered ahead on a worker thread, at the application's ratio.
   const QSize big(120, 120);
-  Images::prefetch({{QStringLiteral("ic_drop_files"), big}, {QStringLiteral("no_such_image"), s}});
+  Images::prefetch({{QStringLiteral("ic_drop_files"), big},
+                    {QStringLiteral("ic_setting"), QSize()},
+                    {QStringLiteral("no_such_image"), s}});
   QThreadPool::globalInstance()->waitForDone();
   const QPixmap ahead = Images::pixmap(QStringLiteral("ic_drop_files"), big);
   EXPECT_EQ(ahead.deviceIndependentSize(), QSizeF(big));
   EXPECT_EQ(pixels(ahead), drawnArtwork("ic_drop_files", big, qApp->devicePixelRatio()));
+  // At the artwork's own size, which is learnt with it.
+  const QSize own = QSvgRenderer(QStringLiteral(":/images/ic_setting.svg")).defaultSize();
+  EXPECT_EQ(Images::naturalSize(QStringLiteral("ic_setting")), own);
+  EXPECT_EQ(pixels(Images::pixmap(QStringLiteral("ic_setting"))),
+            drawnArtwork("ic_setting", own, qApp->devicePixelRatio()));
   EXPECT_TRUE(Images::pixmap(QStringLiteral("no_such_image"), s).isNull());
 }
 
