@@ -1,8 +1,4 @@
 #pragma once
-#include <QList>
-#include <QSize>
-#include <QString>
-#include <utility>
 #include "CustomTableView.h"
 #include "DragView.h"
 #include "FileChooserDialog.h"
@@ -21,13 +17,17 @@
 #include "SetEraserLevelVC.h"
 #include "SortMenuPopup.h"
 
+#include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class FileEraserListModel;
 class QLabel;
