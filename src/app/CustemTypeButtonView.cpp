@@ -8,7 +8,12 @@
 #include <QMouseEvent>
 
 namespace {
-QString colorCss(const QColor& c) { return QStringLiteral("color: %1; background: transparent;").arg(c.name()); }
+// A palette, not a style sheet: a style sheet on each title would have every one polished afresh.
+void setTextColor(QLabel* label, const QColor& c) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, c);
+  label->setPalette(pal);
+}
 }  // namespace
 
 CustemTypeButtonView::CustemTypeButtonView(QWidget* parent) : QWidget(parent) {
@@ -24,34 +29,36 @@ void CustemTypeButtonView::loadView() {
   iconImageView_ = new QLabel(this);
   iconImageView_->setGeometry(24, 6, 16, 16);
   iconImageView_->setScaledContents(true);
-  iconImageView_->setPixmap(Images::pixmap(iconImage, QSize(16, 16)));
   nameLabel_ = new QLabel(this);
   nameLabel_->setGeometry(48, 4, 120, 17);
   nameLabel_->setTextFormat(Qt::PlainText);
   nameLabel_->setText(nameStr);
-  nameLabel_->setFont(CommUti::lightFont(13));
-  nameLabel_->setStyleSheet(colorCss(getColor(126, 126, 126, 1)));
   nameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setAccessibleName(nameStr);
+  // Made in the look it is first painted in, so that the first paint has nothing to redo.
+  showState();
 }
 
-void CustemTypeButtonView::paintEvent(QPaintEvent*) {
-  if (!nameLabel_) return;
-  // Subviews change only when the selection changed, so painting never schedules more painting.
+void CustemTypeButtonView::showState() {
   const int state = isClick_ ? 1 : 0;
   if (state == shownState_) return;
   shownState_ = state;
   if (isClick_) {
-    iconImageView_->setPixmap(Images::pixmap(sleIconImage, QSize(16, 16)));
+    iconImageView_->setPixmap(Images::pixmap(sleIconImage, kIconSize));
     nameLabel_->setFont(CommUti::regularFont(13));
-    nameLabel_->setStyleSheet(colorCss(getColor(86, 149, 251, 1)));
-    sleBgImageView_->setPixmap(Images::pixmap(QStringLiteral("tabon"), QSize(166, 28)));
+    setTextColor(nameLabel_, getColor(86, 149, 251, 1));
+    sleBgImageView_->setPixmap(Images::pixmap(QStringLiteral("tabon"), kSelectionSize));
   } else {
-    iconImageView_->setPixmap(Images::pixmap(iconImage, QSize(16, 16)));
+    iconImageView_->setPixmap(Images::pixmap(iconImage, kIconSize));
     nameLabel_->setFont(CommUti::lightFont(13));
-    nameLabel_->setStyleSheet(colorCss(getColor(124, 129, 141, 1)));
+    setTextColor(nameLabel_, getColor(124, 129, 141, 1));
     sleBgImageView_->setPixmap(QPixmap());
   }
+}
+
+void CustemTypeButtonView::paintEvent(QPaintEvent*) {
+  // Subviews change only when the selection changed, so painting never schedules more painting.
+  if (nameLabel_) showState();
 }
 
 void CustemTypeButtonView::activate() {

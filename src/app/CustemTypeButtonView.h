@@ -15,6 +15,8 @@ class CustemTypeButtonView : public QWidget {
   Q_OBJECT
  public:
   explicit CustemTypeButtonView(QWidget* parent = nullptr);
+  static constexpr QSize kIconSize{16, 16};
+  static constexpr QSize kSelectionSize{166, 28};
   void loadView();
   void buttonClick(bool selected) { isClick_ = selected; }
   void setButtonEnden(bool enabled) { isEnd_ = enabled; }
@@ -38,6 +40,8 @@ class CustemTypeButtonView : public QWidget {
 
  private:
   void activate();
+  // Brings the subviews to the look of the selection, when they show another.
+  void showState();
   QLabel* sleBgImageView_ = nullptr;
   QLabel* iconImageView_ = nullptr;
   QLabel* nameLabel_ = nullptr;

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -44,6 +46,29 @@ const ToolButtonSpec kTools[9] = {
     {"Disk Tool", "ic_manage", 305},          {"Disk Copy", "ic_diskcopy", 269},
     {"Uninstaller", "ic_uninstall", 187},     {"Browser Cleaner", "ic_internet", 151},
     {"Duplicate Finder", "ic_duplicate", 115},
+};
+
+constexpr QSize kLogoSize(28, 28);
+
+const QColor kMenuGlyph(0x9a, 0x9f, 0xb0);
+constexpr int kMenuGlyphPixels = 18;
+
+// The ≡ button: no frame, no menu arrow, even when pointed at or pressed. That look is a style
+// sheet, and a style sheet on a widget has it polished through a style of its own, so it is set
+// once the first frame is up; until then the palette, the font and a paint without the arrow give
+// the same picture.
+class MenuButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.features &= ~QStyleOptionToolButton::HasMenu;
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+  }
 };
 
 }  // namespace
@@ -82,24 +107,35 @@ ScreenFactory defaultScreenFactory() {
   };
 }
 
+void MainWindowController::prefetchFirstFrameArtwork() {
+  // In the order the window is built: the logo, the first screen, the tools, then the selection.
+  QList<std::pair<QString, QSize>> art{{QStringLiteral("app_logo"), kLogoSize}};
+  art += FileEraserViewController::shownFirstArtwork();
+  for (const ToolButtonSpec& t : kTools) art.append({QString::fromLatin1(t.icon), CustemTypeButtonView::kIconSize});
+  art.append({QString::fromLatin1(kTools[0].icon) + "_sel", CustemTypeButtonView::kIconSize});
+  art.append({QStringLiteral("tabon"), CustemTypeButtonView::kSelectionSize});
+  Images::prefetch(art);
+}
+
 MainWindowController::MainWindowController(ScreenFactory factory, QObject* parent) : QObject(parent) {
   window_ = new BaseWindow(QSize(kWidth, kHeight));
   window_->setWindowTitle(QStringLiteral("ZQ Orvelle"));
-  window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
   QWidget* content = window_->contentView();
 
   leftView_ = new MainLeftBgView(content);
   leftView_->setGeometry(0, 0, kSidebarWidth, kHeight);
 
   auto* logo = new QLabel(leftView_);
-  logo->setGeometry(24, 44, 28, 28);
-  logo->setPixmap(Images::pixmap(QStringLiteral("app_logo"), QSize(28, 28)));
+  logo->setGeometry(QRect(QPoint(24, 44), kLogoSize));
+  logo->setPixmap(Images::pixmap(QStringLiteral("app_logo"), kLogoSize));
   nameLabel_ = new QLabel(leftView_);
   nameLabel_->setGeometry(60, 44, 130, 28);
   nameLabel_->setTextFormat(Qt::PlainText);
   nameLabel_->setText(QStringLiteral("ZQ Orvelle"));
   nameLabel_->setFont(CommUti::boldFont(17));
-  nameLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  QPalette namePal = nameLabel_->palette();
+  namePal.setColor(QPalette::WindowText, Qt::white);
+  nameLabel_->setPalette(namePal);
 
   auto* topBar = new QWidget(content);
   topBar->setGeometry(kSidebarWidth, 0, kWidth - kSidebarWidth, kTopBar);
@@ -107,15 +143,18 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   QPalette pal = topBar->palette();
   pal.setColor(QPalette::Window, getColor(29, 29, 42, 1));
   topBar->setPalette(pal);
-  menuButton_ = new QToolButton(topBar);
+  menuButton_ = new MenuButton(topBar);
   menuButton_->setGeometry(topBar->width() - 40, 8, 28, 24);
   menuButton_->setText(QStringLiteral("\u2261"));
   menuButton_->setToolTip(QStringLiteral("Menu"));
   menuButton_->setAutoRaise(true);
   menuButton_->setPopupMode(QToolButton::InstantPopup);
-  menuButton_->setStyleSheet(
-      QStringLiteral("QToolButton { color: #9a9fb0; border: none; font-size: 18px; }"
-                     "QToolButton::menu-indicator { image: none; }"));
+  QPalette menuPal = menuButton_->palette();
+  menuPal.setColor(QPalette::ButtonText, kMenuGlyph);
+  menuButton_->setPalette(menuPal);
+  QFont menuFont = menuButton_->font();
+  menuFont.setPixelSize(kMenuGlyphPixels);
+  menuButton_->setFont(menuFont);
 
   tabBarView_ = new TabBarView(content);
   tabBarView_->setGeometry(14, 14, 50, 16);
@@ -142,10 +181,16 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Paint) {
     window_->removeEventFilter(this);
-    // Once this frame is on the screen.
+    // Once this frame is on the screen. The icon is for the window manager, not the frame: made
+    // from the artwork at four sizes, it would only hold the frame back.
     QMetaObject::invokeMethod(
         this,
         [this] {
+          window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
+          menuButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }"
+                                                    "QToolButton::menu-indicator { image: none; }")
+                                         .arg(kMenuGlyph.name())
+                                         .arg(kMenuGlyphPixels));
           makeOtherScreens();
           Q_EMIT firstFrameShown();
         },

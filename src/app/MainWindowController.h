@@ -70,6 +70,9 @@ class MainWindowController : public QObject,
 
   // The display index (0–6) of the container a tool shows.
   static int displayIndexForTag(int tag);
+  // Has the artwork of the first frame (sidebar and first screen) rendered on a worker thread, to
+  // be called as early as possible before the window is made.
+  static void prefetchFirstFrameArtwork();
   int indexSelectView() const { return indexSelectView_; }
   const QVector<CustemTypeButtonView*>& allTypeButArr() const { return allTypeButArr_; }
   const QVector<QWidget*>& allBaseViewArr() const { return allBaseViewArr_; }

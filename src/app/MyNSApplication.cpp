@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QWidget>
 
-MyNSApplication::MyNSApplication(int& argc, char** argv) : QApplication(argc, argv) { AppStyle::install(*this); }
+MyNSApplication::MyNSApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  AppStyle::install(*this, AppStyle::Sheet::Later);
+}
 
 const char* MyNSApplication::editingActionFor(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers m = modifiers & ~Qt::KeypadModifier;

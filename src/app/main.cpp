@@ -2,14 +2,17 @@
 #include "CommandLine.h"
 #include "EntryDecision.h"
 #include "InvokingUser.h"
+#include "MainWindowController.h"
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -73,7 +76,12 @@ int main(int argc, char** argv) {
   provideRuntimeDir();
   CommandLine::takeDesktopArgument(argc, argv);
   AppDelegate::setApplicationIdentity();
+  // The accessibility bridge connects to the session bus when the first widget reports a change,
+  // and waits for it; pkexec leaves no bus address, so that connection starts dbus-launch. Asked
+  // for now, off the interface's thread, it is made while the application connects to the display.
+  QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
   MyNSApplication app(argc, argv);
+  MainWindowController::prefetchFirstFrameArtwork();
   AppDelegate delegate;
   delegate.awakeFromNib();
   if (!delegate.applicationDidFinishLaunching()) return 0;

@@ -3,6 +3,7 @@
 #include "Plist.h"
 #include "ResourcePaths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <mutex>
 
@@ -70,17 +71,56 @@ bool replaceFile(const QString& file, const QByteArray& data) {
   return ok;
 }
 
+// The file as last read, kept while it is the same file unchanged: building the interface asks for
+// its fonts dozens of times. A change through this file replaces it (another inode); any other
+// change moves its size, modification or status-change time.
+struct FileState {
+  QString path;
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  timespec mtime;
+  timespec ctime;
+  bool operator==(const FileState& o) const {
+    return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+struct LastRead {
+  FileState state;
+  std::optional<QVariantMap> map;
+};
+std::mutex g_lastRead;
+std::optional<LastRead> g_last;
+
+// The dictionary in the file, or nothing for a missing, unreadable or corrupt file.
+std::optional<QVariantMap> readDictionary(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  struct stat st {};
+  const bool known = ::fstat(f.handle(), &st) == 0;
+  const FileState state{file, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  if (known) {
+    std::lock_guard<std::mutex> l(g_lastRead);
+    if (g_last && g_last->state == state) return g_last->map;
+  }
+  const auto v = Plist::parse(f.readAll());
+  std::optional<QVariantMap> map;
+  if (v && v->typeId() == QMetaType::QVariantMap) map = v->toMap();
+  if (known) {
+    std::lock_guard<std::mutex> l(g_lastRead);
+    g_last = LastRead{state, map};
+  }
+  return map;
+}
+
 }  // namespace
 
 namespace SettingsPlist {
 
 QString path() { return ResourcePaths::resource(QStringLiteral("TamblewickBase.plist")); }
 
-std::optional<QVariantMap> read() {
-  const auto v = Plist::readFile(path());
-  if (!v || v->typeId() != QMetaType::QVariantMap) return std::nullopt;
-  return v->toMap();
-}
+std::optional<QVariantMap> read() { return readDictionary(path()); }
 
 QVariant value(const QString& key) {
   const auto map = read();
@@ -88,6 +128,12 @@ QVariant value(const QString& key) {
 }
 
 bool setValueInFile(const QString& file, const QString& key, const QVariant& value) {
+  // A value the file already holds needs no lock (the file is only ever replaced whole); the
+  // fonts are stored at every start.
+  if (const auto now = readDictionary(file)) {
+    const auto old = now->constFind(key);
+    if (old != now->cend() && old->typeId() == value.typeId() && *old == value) return true;
+  }
   std::lock_guard<std::mutex> threads(g_threads);
   FolderLock processes(QFileInfo(file).absolutePath());
   const auto v = Plist::readFile(file);

@@ -5,9 +5,10 @@
 #include <optional>
 
 // The shared settings file "TamblewickBase.plist" in the application's resources. Every access
-// reads the whole file afresh; a change reads it, sets one key and writes it all back atomically,
-// under one lock shared by every thread and process. A missing, unreadable or corrupt file reads
-// as "no value", and a change to it is refused so that it is never overwritten.
+// sees the file as it is now (what was read is reused only while the file is unchanged); a change
+// reads it, sets one key and writes it all back atomically, under one lock shared by every thread
+// and process. A missing, unreadable or corrupt file reads as "no value", and a change to it is
+// refused so that it is never overwritten.
 namespace SettingsPlist {
 QString path();
 std::optional<QVariantMap> read();

@@ -29,7 +29,16 @@ constexpr int kWidth = 720;
 constexpr int kHeight = 600;
 // Where the sliding panels rest when put away: just off the screen's right edge.
 constexpr int kPanelOut = 784;
+constexpr QSize kDropArt(120, 120);
 }  // namespace
+
+QList<std::pair<QString, QSize>> FileEraserViewController::shownFirstArtwork() {
+  // The title icons are drawn at their own size; the history one shows either picture.
+  QList<std::pair<QString, QSize>> art{{QStringLiteral("ic_drop_files"), kDropArt}};
+  for (const char* icon : {"ic_setting", "ic_nohistory", "ic_history", "ic_help"})
+    art.append({QString::fromLatin1(icon), QSize()});
+  return art;
+}
 
 FileEraserViewController::FileEraserViewController(QWidget* parent, Build build) : QWidget(parent) {
   resize(kWidth, kHeight);
@@ -78,8 +87,8 @@ void FileEraserViewController::buildMainView() {
   drayView_->setIsHightView(true);
   PanelLook::screenTitle(drayView_, QStringLiteral("Erase Files"))->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* art = new QLabel(drayView_);
-  art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_files"), QSize(120, 120)));
-  art->setGeometry((kWidth - 120) / 2, 128, 120, 120);
+  art->setPixmap(Images::pixmap(QStringLiteral("ic_drop_files"), kDropArt));
+  art->setGeometry((kWidth - kDropArt.width()) / 2, 128, kDropArt.width(), kDropArt.height());
   art->setAttribute(Qt::WA_TransparentForMouseEvents);
   QLabel* title = PanelLook::label(drayView_, QStringLiteral("Drag files and folders here"), CommUti::regularFont(20),
                                    PanelLook::white(), QRect(0, 276, kWidth, 30), Qt::AlignCenter);

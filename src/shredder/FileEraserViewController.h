@@ -17,13 +17,17 @@
 #include "SetEraserLevelVC.h"
 #include "SortMenuPopup.h"
 
+#include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class FileEraserListModel;
 class QLabel;
@@ -63,6 +67,8 @@ class FileEraserViewController : public QWidget,
   // moment it needs them.
   enum class Build { Whole, ShownFirst };
   explicit FileEraserViewController(QWidget* parent = nullptr, Build build = Build::Whole);
+  // The artwork the empty screen shows, by name and size (see Images::prefetch).
+  static QList<std::pair<QString, QSize>> shownFirstArtwork();
   void finishBuilding();
   ~FileEraserViewController() override;
   void setSuperDelegate(MainWindowSuperDelegate* d) { superDelegate_ = d; }

@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace AppStyle {
 
@@ -178,6 +179,34 @@ class PopupKeeper : public QObject {
   }
 };
 
+// Sets the style sheet once the first frame has been painted: every widget that exists when a
+// style sheet arrives is polished through it again, and before the first frame that would hold
+// the frame back for menus and tool tips that cannot show yet. Queued, so that the frame is out
+// first and the sheet is in before anything else is built.
+class SheetAfterFirstFrame : public QObject {
+ public:
+  SheetAfterFirstFrame(QApplication* app, QString sheet) : QObject(app), app_(app), sheet_(std::move(sheet)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && !queued_) {
+      queued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            app_->removeEventFilter(this);
+            app_->setStyleSheet(sheet_);
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QApplication* app_;
+  QString sheet_;
+  bool queued_ = false;
+};
+
 const char* kStyleSheet = R"(
 QMenu { background: #1d1d2a; color: #ffffff; border: 1px solid #363748; padding: 4px 0; }
 QMenu::item { padding: 5px 28px 5px 16px; background: transparent; }
@@ -189,12 +218,15 @@ QToolTip { background: #282839; color: #ffffff; border: 1px solid #4c4e68; paddi
 
 }  // namespace
 
-void install(QApplication& app) {
+void install(QApplication& app, Sheet sheet) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   app.setStyle(new OrvelleStyle);
   QApplication::setPalette(palette());
   QToolTip::setPalette(palette());
-  app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+  if (sheet == Sheet::Now)
+    app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+  else
+    app.installEventFilter(new SheetAfterFirstFrame(&app, QString::fromLatin1(kStyleSheet)));
   app.installEventFilter(new PopupKeeper(&app));
 }
 

@@ -17,7 +17,9 @@ class QWidget;
 //  - a dark palette for the whole application and for tool tips,
 //  - Fusion (it draws only from the palette) behind a proxy that draws scroll bars as the
 //    overlay scroller's thin knob and shows tool tips after 0.3 s,
-//  - a small style sheet for menus and tool tips (border, padding, the selected item),
+//  - a small style sheet for menus and tool tips (border, padding, the selected item); the
+//    application sets it only once its first frame is painted (Sheet::Later), since a style sheet
+//    has every widget polished through it and none of its menus or tool tips can show before,
 //  - Qt's own dialogs instead of the platform's (those run as root in the user's session and draw
 //    in the platform's light look),
 //  - the focus ring below for the platform's focus frames,
@@ -40,7 +42,9 @@ QColor focusRing();        // 120, 158, 255: the keyboard focus
 void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius);
 
 QPalette palette();
-void install(QApplication& app);
+// Later leaves the style sheet until the first frame has been painted (see install's notes).
+enum class Sheet { Now, Later };
+void install(QApplication& app, Sheet sheet = Sheet::Now);
 
 // Where a pop-up of the given size may show so that it stays inside area: moved as little as
 // possible; one larger than area keeps its top-left corner inside.

@@ -1,19 +1,90 @@
 #include "Images.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QThreadPool>
 #include <cmath>
+#include <type_traits>
 
 namespace {
+
+// The artwork is compiled in and never changes while the program runs, so what is learnt about a
+// name, and each picture rendered on the interface's thread, is kept: buttons ask for the same
+// pictures at every paint, and an SVG file is parsed anew on every render.
+QMutex g_lock;
+QHash<QString, QString> g_paths;
+QHash<QString, QSize> g_sizes;
+
 QString pathOf(const QString& name) {
-  const QString svg = QStringLiteral(":/images/%1.svg").arg(name);
-  if (QFile::exists(svg)) return svg;
-  const QString png = QStringLiteral(":/images/%1.png").arg(name);
-  return QFile::exists(png) ? png : QString();
+  {
+    QMutexLocker l(&g_lock);
+    const auto known = g_paths.constFind(name);
+    if (known != g_paths.cend()) return *known;
+  }
+  QString path = QStringLiteral(":/images/%1.svg").arg(name);
+  if (!QFile::exists(path)) {
+    path = QStringLiteral(":/images/%1.png").arg(name);
+    if (!QFile::exists(path)) path.clear();
+  }
+  QMutexLocker l(&g_lock);
+  g_paths.insert(name, path);
+  return path;
 }
+
+bool onInterfaceThread() { return qGuiApp && QThread::currentThread() == qGuiApp->thread(); }
+
+// Rendered pictures by name, size and ratio, in kilobytes.
+QCache<QString, QPixmap>& rendered() {
+  static QCache<QString, QPixmap> cache(8 * 1024);
+  return cache;
+}
+
+QString renderedKey(const QString& name, const QSize& size, qreal dpr) {
+  return QStringLiteral("%1@%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
+}
+
+// An SVG drawn on a transparent picture of the given logical size (its own when empty). Pixmaps and
+// images are painted by the same raster engine in the same format, so either gives the same pixels.
+template <typename Picture>
+Picture renderSvg(QSvgRenderer& renderer, const QSize& size, qreal dpr) {
+  const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
+  // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
+  const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
+  Picture pm = [&] {
+    if constexpr (std::is_same_v<Picture, QImage>)
+      return QImage(device, QImage::Format_ARGB32_Premultiplied);
+    else
+      return QPixmap(device);
+  }();
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter painter(&pm);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
+  return pm;
+}
+
+QPixmap render(const QString& p, const QSize& size, qreal dpr) {
+  if (!p.endsWith(QLatin1String(".svg"))) {
+    QPixmap pm(p);
+    if (size.isEmpty()) return pm;
+    pm = pm.scaled((QSizeF(size) * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+  }
+  QSvgRenderer renderer(p);
+  return renderSvg<QPixmap>(renderer, size, dpr);
+}
+
+// Artwork rendered ahead on a worker thread (prefetch()), by the same keys as the rendered cache.
+QHash<QString, QImage> g_ahead;
+
 }  // namespace
 
 namespace Images {
@@ -23,8 +94,15 @@ bool exists(const QString& name) { return !name.isEmpty() && !pathOf(name).isEmp
 QSize naturalSize(const QString& name) {
   const QString p = name.isEmpty() ? QString() : pathOf(name);
   if (p.isEmpty()) return {};
-  if (!p.endsWith(QLatin1String(".svg"))) return QPixmap(p).size();
-  return QSvgRenderer(p).defaultSize();
+  {
+    QMutexLocker l(&g_lock);
+    const auto known = g_sizes.constFind(name);
+    if (known != g_sizes.cend()) return *known;
+  }
+  const QSize size = p.endsWith(QLatin1String(".svg")) ? QSvgRenderer(p).defaultSize() : QImage(p).size();
+  QMutexLocker l(&g_lock);
+  g_sizes.insert(name, size);
+  return size;
 }
 
 QIcon icon(const QString& name) {
@@ -40,23 +118,33 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   const QString p = name.isEmpty() ? QString() : pathOf(name);
   if (p.isEmpty()) return {};
   if (dpr <= 0) dpr = 1;
-  if (!p.endsWith(QLatin1String(".svg"))) {
-    QPixmap pm(p);
-    if (size.isEmpty()) return pm;
-    pm = pm.scaled((QSizeF(size) * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    pm.setDevicePixelRatio(dpr);
-    return pm;
+  if (!onInterfaceThread()) return render(p, size, dpr);
+  const QString key = renderedKey(name, size, dpr);
+  if (const QPixmap* known = rendered().object(key)) return *known;
+  QImage ahead;
+  {
+    QMutexLocker l(&g_lock);
+    ahead = g_ahead.take(key);
   }
-  QSvgRenderer renderer(p);
-  const QSize logical = size.isEmpty() ? renderer.defaultSize() : size;
-  // Rounded up, so that a fractional ratio never leaves the last row or column of the artwork out.
-  const QSize device(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
-  QPixmap pm(device);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter painter(&pm);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device) / dpr));
+  const QPixmap pm = ahead.isNull() ? render(p, size, dpr) : QPixmap::fromImage(std::move(ahead));
+  rendered().insert(key, new QPixmap(pm), int(qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024)));
   return pm;
+}
+
+void prefetch(const QList<std::pair<QString, QSize>>& artwork) {
+  const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QList<std::pair<QString, QSize>> svgs;
+  for (const auto& [name, size] : artwork)
+    if (pathOf(name).endsWith(QLatin1String(".svg"))) svgs.append({name, size});
+  QThreadPool::globalInstance()->start([svgs, dpr] {
+    for (const auto& [name, size] : svgs) {
+      QSvgRenderer renderer(pathOf(name));
+      QImage image = renderSvg<QImage>(renderer, size, dpr);
+      QMutexLocker l(&g_lock);
+      g_sizes.insert(name, renderer.defaultSize());
+      g_ahead.insert(renderedKey(name, size, dpr), std::move(image));
+    }
+  });
 }
 
 qreal surfaceRatio(const QPainter& painter) {

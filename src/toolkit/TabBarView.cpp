@@ -29,11 +29,9 @@ void HMTrafficButtonsContainer::setIdStr(const QString& idStr) {
 }
 
 void HMTrafficButtonsContainer::setup() {
-  const QSize s(kButtonSize, kButtonSize);
-  active_ = Images::pixmap(QStringLiteral("window-button-%1-active").arg(idStr_), s);
-  hover_ = Images::pixmap(QStringLiteral("window-button-%1-hover").arg(idStr_), s);
-  press_ = Images::pixmap(QStringLiteral("window-button-%1-press").arg(idStr_), s);
-  inactive_ = Images::pixmap(QStringLiteral("window-button-all-inactive"), s);
+  // Only the image of the state shown is rendered, when it is first painted.
+  shownName_.clear();
+  shown_ = QPixmap();
   setActiveState();
 }
 
@@ -67,8 +65,12 @@ void HMTrafficButtonsContainer::hoverOut() {
 void HMTrafficButtonsContainer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QPixmap& pm = (!activeState_ || !isEnabled()) ? inactive_ : hoverState_ ? hover_ : active_;
-  p.drawPixmap(QRect(0, 0, kButtonSize, kButtonSize), pm);
+  const QString name = shownImage();
+  if (name != shownName_) {
+    shown_ = Images::pixmap(name, QSize(kButtonSize, kButtonSize));
+    shownName_ = name;
+  }
+  p.drawPixmap(QRect(0, 0, kButtonSize, kButtonSize), shown_);
 }
 
 void HMTrafficButtonsContainer::mousePressEvent(QMouseEvent* e) {

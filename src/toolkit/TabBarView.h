@@ -40,7 +40,8 @@ class HMTrafficButtonsContainer : public QAbstractButton {
  private:
   void setup();
   QString idStr_;
-  QPixmap inactive_, active_, hover_, press_;
+  QString shownName_;
+  QPixmap shown_;
   bool activeState_ = false;
   bool hoverState_ = false;
   bool pressedState_ = false;

@@ -1,4 +1,6 @@
 #include "BaseWindow.h"
+#include "Color.h"
+#include "CustemTypeButtonView.h"
 #include "Fakes.h"
 
 #include <QSignalSpy>
@@ -168,4 +170,28 @@ TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
     QCoreApplication::processEvents();
     EXPECT_EQ(made, 1);
   }
+}
+
+// The sidebar is made in the look it is first painted in, so the first paint changes nothing but
+// the selected tool; the window icon, for the window manager only, comes right after that paint.
+TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFrame) {
+  FakeScreens fakes;
+  MainWindowController win(fakes.factory());
+  const auto colour = [&](int tag) {
+    return win.allTypeButArr()[tag]->nameLabel()->palette().color(QPalette::WindowText);
+  };
+  const QColor plain = getColor(124, 129, 141, 1), selected = getColor(86, 149, 251, 1);
+  EXPECT_EQ(colour(3), plain);
+  EXPECT_TRUE(win.window()->windowIcon().isNull());
+  QSignalSpy shown(&win, &MainWindowController::firstFrameShown);
+  win.window()->show();
+  ASSERT_TRUE(waitFor([&] { return shown.count() == 1; }));
+  EXPECT_EQ(colour(0), selected);
+  EXPECT_FALSE(win.allTypeButArr()[0]->sleBgImageView()->pixmap().isNull());
+  for (int tag = 1; tag < 9; ++tag) {
+    EXPECT_EQ(colour(tag), plain) << tag;
+    EXPECT_TRUE(win.allTypeButArr()[tag]->sleBgImageView()->pixmap().isNull()) << tag;
+    EXPECT_FALSE(win.allTypeButArr()[tag]->iconImageView()->pixmap().isNull()) << tag;
+  }
+  EXPECT_FALSE(win.window()->windowIcon().isNull());
 }

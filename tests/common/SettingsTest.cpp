@@ -75,6 +75,31 @@ TEST_F(Settings, ConcurrentWritersLoseNothing) {
   }
 }
 
+// What was read is reused, but never once the file changed: replaced whole as the writers here do
+// (even with the same size), rewritten in place, or gone.
+TEST_F(Settings, EveryReadSeesTheFileAsItIsNow) {
+  EXPECT_EQ(SettingsPlist::value("USERNAME").toString(), "someone");
+  QByteArray same = kShipped;
+  same.replace("someone", "someTWO");
+  const QString beside = folder.path("beside.plist");
+  folder.write("beside.plist", same);
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(file()).constData()), 0);
+  EXPECT_EQ(SettingsPlist::value("USERNAME").toString(), "someTWO");
+
+  QByteArray longer = kShipped;
+  longer.replace("someone", "someone else");
+  folder.write("TamblewickBase.plist", longer);
+  EXPECT_EQ(SettingsPlist::value("USERNAME").toString(), "someone else");
+
+  ASSERT_TRUE(SettingsPlist::setValue("USERNAME", "root"));
+  EXPECT_EQ(SettingsPlist::value("USERNAME").toString(), "root");
+  EXPECT_TRUE(SettingsPlist::setValue("USERNAME", "root"));  // already so: nothing to write
+  EXPECT_EQ(Plist::readFile(file())->toMap().value("USERNAME").toString(), "root");
+
+  QFile::remove(file());
+  EXPECT_FALSE(SettingsPlist::read());
+}
+
 TEST_F(Settings, CorruptOrMissingFileIsNeverWritten) {
   const QByteArray corrupt = kShipped.left(kShipped.size() / 2);
   folder.write("TamblewickBase.plist", corrupt);

@@ -145,3 +145,19 @@ TEST(AppStyle, ScrollBarIsAThinKnobWithoutArrows) {
   EXPECT_EQ(s->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, QPoint(5, 350), &bar), QStyle::SC_ScrollBarSlider);
   EXPECT_EQ(s->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, QPoint(5, 10), &bar), QStyle::SC_ScrollBarSubPage);
 }
+
+// The application sets its style sheet only once something has been painted: until then no menu
+// or tool tip can show, and every widget made before the sheet is polished through it again.
+TEST(AppStyle, LaterSheetFollowsTheFirstPaint) {
+  const QString sheet = qApp->styleSheet();
+  ASSERT_FALSE(sheet.isEmpty());
+  qApp->setStyleSheet(QString());
+  AppStyle::install(*qApp, AppStyle::Sheet::Later);
+  QWidget window;
+  window.resize(200, 100);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !qApp->styleSheet().isEmpty(); }));
+  EXPECT_EQ(qApp->styleSheet(), sheet);
+}

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,45 @@ TEST(Artwork, EveryNamedImageExistsAndAMissingNameIsEmpty) {
     EXPECT_FALSE(Images::pixmap(name, QSize(16, 16)).isNull()) << name;
   }
   EXPECT_TRUE(Images::pixmap("no_such_image").isNull());
+}
+
+// What QSvgRenderer draws of the artwork at that size and ratio: what every way to it must give.
+static QImage drawnArtwork(const QString& name, const QSize& size, qreal dpr = 1.0) {
+  QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QSvgRenderer(QStringLiteral(":/images/%1.svg").arg(name)).render(&p, QRectF(QPointF(0, 0), QSizeF(size * dpr)));
+  return image;
+}
+
+static QImage pixels(const QPixmap& pm) { return pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+TEST(Artwork, KeptAndPrefetchedPicturesAreTheArtworkAsDrawn) {
+  // Rendered on the interface's thread, then handed out again from what was kept.
+  const QSize s(24, 24);
+  QPixmap first = Images::pixmap(QStringLiteral("ic_help"), s, 1.0);
+  EXPECT_EQ(pixels(first), drawnArtwork("ic_help", s));
+  {
+    QPainter scribble(&first);  // a caller painting on its copy changes no later copy
+    scribble.fillRect(first.rect(), Qt::red);
+  }
+  EXPECT_EQ(pixels(Images::pixmap(QStringLiteral("ic_help"), s, 1.0)), drawnArtwork("ic_help", s));
+
+  // Rendered ahead on a worker thread, at the application's ratio.
+  const QSize big(120, 120);
+  Images::prefetch({{QStringLiteral("ic_drop_files"), big},
+                    {QStringLiteral("ic_setting"), QSize()},
+                    {QStringLiteral("no_such_image"), s}});
+  QThreadPool::globalInstance()->waitForDone();
+  const QPixmap ahead = Images::pixmap(QStringLiteral("ic_drop_files"), big);
+  EXPECT_EQ(ahead.deviceIndependentSize(), QSizeF(big));
+  EXPECT_EQ(pixels(ahead), drawnArtwork("ic_drop_files", big, qApp->devicePixelRatio()));
+  // At the artwork's own size, which is learnt with it.
+  const QSize own = QSvgRenderer(QStringLiteral(":/images/ic_setting.svg")).defaultSize();
+  EXPECT_EQ(Images::naturalSize(QStringLiteral("ic_setting")), own);
+  EXPECT_EQ(pixels(Images::pixmap(QStringLiteral("ic_setting"))),
+            drawnArtwork("ic_setting", own, qApp->devicePixelRatio()));
+  EXPECT_TRUE(Images::pixmap(QStringLiteral("no_such_image"), s).isNull());
 }
 
 TEST(TextImageButton, ImageAndTitleAlphaForEachSetAndState) {
