@@ -433,10 +433,15 @@ TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
     });
     launcher.start(b.outer + "/Contents/MacOS/launcher", {});
     QString window;
-    ASSERT_TRUE(waitFor([&] {
+    // A sanitizer build beside a full parallel run (real browsers, package installs) has been seen
+    // to need well over half a minute to show it.
+    const bool shownOrEnded = waitFor([&] {
       window = xdotool({"search", "--name", QString("^%1$").arg(c.title)}).section('\n', 0, 0);
       return !window.isEmpty() || launcher.state() == QProcess::NotRunning;
-    }, 40000));  // a sanitizer build under a full parallel run needs far longer than a blink to show it
+    }, 120000);
+    ASSERT_TRUE(shownOrEnded) << "windows on the display: "
+                              << xdotool({"search", "--name", "."}).toStdString()
+                              << "\nlauncher's output: " << launcher.readAllStandardError().toStdString();
     ASSERT_FALSE(window.isEmpty()) << launcher.readAllStandardError().toStdString();
     QTest::qWait(300);  // let it draw
     QProcess::execute("import", {"-window", window, shots + "/" + c.marker + ".png"});
