@@ -14,6 +14,25 @@
 class XvfbDisplay {
  public:
   XvfbDisplay() {
+    // A server left to find a free display itself (-displayfd alone) probes every number in use
+    // from 0 up. With many test programs side by side, starting and ending servers all the time,
+    // a client now and then could not connect to its own test's server ("could not connect to
+    // display"). Each server gets a number of its own instead, from the process id, and the next
+    // ones when that is taken; -displayfd still tells when it listens.
+    for (int attempt = 0; attempt < 8 && !ok_; ++attempt) start(200 + (int(getpid()) * 8 + attempt) % 60000);
+  }
+  ~XvfbDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  void start(int number) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -29,8 +48,9 @@ class XvfbDisplay {
       const double scale = scaleText ? std::max(1.0, std::atof(scaleText)) : 1.0;
       const std::string screen =
           std::to_string(int(1280 * scale)) + "x" + std::to_string(int(800 * scale)) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      const std::string display = ":" + std::to_string(number);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -39,24 +59,22 @@ class XvfbDisplay {
     while (read(fds[0], &ch, 1) == 1 && ch != '\n') display += ch;
     close(fds[0]);
     if (pid_ < 0 || display.empty()) {
-      std::fprintf(stderr, "Xvfb did not start\n");
+      std::fprintf(stderr, "Xvfb did not start on :%d\n", number);
+      if (pid_ > 0) waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return;
+    }
+    // A server that reported its display and then gave up is no display of ours.
+    if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+      std::fprintf(stderr, "Xvfb ended after choosing display :%s\n", display.c_str());
+      pid_ = -1;
       return;
     }
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     ok_ = true;
   }
-  ~XvfbDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XvfbDisplay(const XvfbDisplay&) = delete;
-  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-  bool ok() const { return ok_; }
 
- private:
   pid_t pid_ = -1;
   bool ok_ = false;
 };

@@ -437,12 +437,14 @@ TEST(Launcher, TheRefusalDialogNamesTheCauseAndEscapeClosesIt) {
     // to need well over half a minute to show it.
     const bool shownOrEnded = waitFor([&] {
       window = xdotool({"search", "--name", QString("^%1$").arg(c.title)}).section('\n', 0, 0);
-      return !window.isEmpty() || launcher.state() == QProcess::NotRunning;
+      // Gives QProcess the moment to notice an end and to read what the launcher said.
+      return !window.isEmpty() || launcher.waitForFinished(1);
     }, 120000);
     ASSERT_TRUE(shownOrEnded) << "windows on the display: "
                               << xdotool({"search", "--name", "."}).toStdString()
                               << "\nlauncher's output: " << launcher.readAllStandardError().toStdString();
-    ASSERT_FALSE(window.isEmpty()) << launcher.readAllStandardError().toStdString();
+    ASSERT_FALSE(window.isEmpty()) << "the launcher ended (" << launcher.exitStatus() << ", " << launcher.exitCode()
+                                   << "): " << launcher.readAllStandardError().toStdString();
     QTest::qWait(300);  // let it draw
     QProcess::execute("import", {"-window", window, shots + "/" + c.marker + ".png"});
     EXPECT_EQ(launcher.state(), QProcess::Running);  // it waits for the user
