@@ -3,6 +3,7 @@
 // cleans the named items of BROWSER ("Firefox", "Google Chrome", "Opera", "Safari") and prints one
 // line per item: ITEM <tab> ok|failed <tab> new size <tab> reason. Then a line with the times of the
 // scan and of the clean. Exit status 1 when any item failed, 2 for bad arguments.
+#include "../common/TabField.h"
 #include "InternetCleaner.h"
 
 #include <QCoreApplication>
@@ -12,16 +13,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-
-namespace {
-
-QByteArray field(const QString& s) {
-  QString t = s;
-  t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return t.toUtf8();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
     for (const BrowerObjPtr& it : browser->chrArr)
       if (it->name == args[i]) item = it;
     if (!item) {
-      std::printf("%s\tfailed\t\t%s has no item of that name\n", field(args[i]).constData(), field(key).constData());
+      std::printf("%s\tfailed\t\t%s has no item of that name\n", tabField(args[i]).constData(), tabField(key).constData());
       anyFailed = true;
       continue;
     }
@@ -87,8 +78,8 @@ int main(int argc, char** argv) {
     anyFailed = anyFailed || !ok;
     const QString shown =
         ok ? (newSize.isEmpty() ? item->size : newSize) : InternetCleaner::troubleText(trouble, true);
-    std::printf("%s\t%s\t%s\t%s\n", field(item->name).constData(), ok ? "ok" : "failed", field(shown).constData(),
-                field(trouble.why).constData());
+    std::printf("%s\t%s\t%s\t%s\n", tabField(item->name).constData(), ok ? "ok" : "failed", tabField(shown).constData(),
+                tabField(trouble.why).constData());
   }
   std::printf("# scan %lld ms, clean %lld ms\n", static_cast<long long>(scanMs), static_cast<long long>(timer.elapsed()));
   return anyFailed ? 1 : 0;

@@ -3,6 +3,8 @@
 // benchmark's own and is read and written directly, the mount in a mount namespace of the benchmark process only, so that nothing
 // is left mounted should it be stopped. The destructor unmounts it and removes the image; the loop
 // device detaches itself once unmounted.
+#include "../../tests/common/RunQuietly.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,12 +13,10 @@
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,7 +39,7 @@ class BenchVolume {
     const bool sized = ::fallocate(img, 0, 0, off_t(sizeMiB) << 20) == 0;
     ::close(img);
     if (!sized) { fail("cannot allocate " + image_); return; }
-    if (!run({"mkfs.ext4", "-q", "-F", "-m", "0", "-E", "lazy_itable_init=0,lazy_journal_init=0", image_}))
+    if (!runQuietly({"mkfs.ext4", "-q", "-F", "-m", "0", "-E", "lazy_itable_init=0,lazy_journal_init=0", image_}))
       { fail("mkfs.ext4 failed"); return; }
     if (::mkdir(mountPoint_.c_str(), 0755) != 0) { fail("cannot create " + mountPoint_); return; }
     const int ctl = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
@@ -77,24 +77,6 @@ class BenchVolume {
   bool ok() const { return mounted_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return mountPoint_; }
-
-  // Runs a program with an argument list, its output discarded; true when it exited 0.
-  static bool run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
 
  private:
   void fail(const std::string& why) { error_ = why; }

@@ -6,6 +6,7 @@
 // path per line, in search order, then the times of the list and of the search. With --sheet: the
 // time from the click to the sheet's content when every listed application is ticked (one dry
 // run of the package manager for all packages, the related-file searches side by side).
+#include "../common/TabField.h"
 #include "AMAppItem.h"
 #include "DpkgDatabase.h"
 #include "RelatedAppFilesScanner.h"
@@ -33,12 +34,6 @@ const char* kindName(AppKind kind) {
     case AppKind::Shortcut: return "shortcut";
   }
   return "file";
-}
-
-QByteArray clean(const QString& s) {
-  QString t = s;
-  t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return t.toUtf8();
 }
 
 }  // namespace
@@ -87,9 +82,9 @@ int main(int argc, char** argv) {
   }
   if (related.isEmpty()) {
     for (const auto& a : apps)
-      std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), clean(a->bundleID).constData(),
-                  clean(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
-                  clean(a->name).constData(), clean(a->path).constData());
+      std::printf("%s\t%s\t%s\t%llu\t%s\t%s\n", kindName(a->kind), tabField(a->bundleID).constData(),
+                  tabField(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
+                  tabField(a->name).constData(), tabField(a->path).constData());
     // The warm list: the same listing again, as Refresh does.
     constexpr int kRounds = 5;
     double warmMs = 1e9;
@@ -135,7 +130,7 @@ int main(int argc, char** argv) {
   timer.restart();
   const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(chosen);
   const double relatedMs = double(timer.nsecsElapsed()) / 1e6;
-  for (qsizetype i = 1; i < group.size(); ++i) std::printf("%s\n", clean(group[i]->path).constData());
+  for (qsizetype i = 1; i < group.size(); ++i) std::printf("%s\n", tabField(group[i]->path).constData());
   std::printf("list %.1f ms, related %.1f ms (%lld items)\n", listMs, relatedMs,
               static_cast<long long>(group.size() - 1));
   return 0;

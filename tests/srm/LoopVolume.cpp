@@ -1,16 +1,15 @@
 #include "LoopVolume.h"
 
+#include "../common/RunQuietly.h"
 #include "../common/TestScratch.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <spawn.h>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,23 +21,6 @@ namespace {
 [[maybe_unused]] const std::string& g_scratch = TestScratch::root();
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-bool runProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace
 
@@ -60,7 +42,7 @@ LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, 
     ::close(fd);
   }
   // No lazy table initialisation: nothing keeps writing to the image after it is unmounted.
-  if (!runProgram({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image})) {
+  if (!runQuietly({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image})) {
     error_ = "mkfs.ext4 failed";
     return;
   }
