@@ -103,6 +103,37 @@ QStringList listNames(const QString& dir) {
 
 namespace {
 
+void walkFiles(const QByteArray& dir, int depth, int maxDepth, int& budget, QStringList& out) {
+  DIR* d = ::opendir(dir.constData());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (--budget < 0) break;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    const QByteArray path = dir + '/' + e->d_name;
+    if (type == DT_DIR && depth < maxDepth)
+      walkFiles(path, depth + 1, maxDepth, budget, out);
+    else if (type == DT_REG)
+      out << QFile::decodeName(path);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+QStringList regularFilesBelow(const QString& dir, int maxDepth, int budget) {
+  QStringList out;
+  asOwnerOf(dir, [&] { walkFiles(QFile::encodeName(dir), 0, maxDepth, budget, out); });
+  return out;
+}
+
+namespace {
+
 // lstat of path, asked with the rights of the user whose home holds it.
 bool lstatOf(const QString& path, struct stat& st) {
   bool ok = false;

@@ -21,6 +21,9 @@ bool userMayRun(const QString& path);
 // The names of a folder's direct entries in the order the file system lists them; empty when it
 // cannot be read.
 QStringList listNames(const QString& dir);
+// The regular files below dir, down to maxDepth folders deep, links neither followed nor listed;
+// at most budget entries are looked at. One walk with one change of rights.
+QStringList regularFilesBelow(const QString& dir, int maxDepth, int budget);
 // A folder reached without any link on the way (its resolved path is its own path).
 bool isPlainFolder(const QString& dir);
 bool isFolder(const QString& path);      // lstat: a folder, not a link to one

@@ -3,17 +3,14 @@
 #include "UninstallFs.h"
 #include "UninstallLocations.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
-#include <QHash>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QImageReader>
 #include <QPixmap>
 #include <sys/stat.h>
-
-#include <functional>
 
 namespace UninstallItemIcon {
 
@@ -42,32 +39,9 @@ QIcon imageFile(const QString& path) {
 
 // The image files in the user's icon folders, by icon name. Qt's theme lookup would open them as
 // root and follow whatever links they hold, so these folders are kept out of it and read here.
-QHash<QString, QStringList>& userIcons() {
-  static QHash<QString, QStringList> icons;
+UserIcons& userIcons() {
+  static UserIcons icons;
   return icons;
-}
-
-void indexUserIcons(const QStringList& dirs) {
-  QHash<QString, QStringList>& icons = userIcons();
-  icons.clear();
-  // A whole theme holds some thousands of files; far more is not a theme worth reading.
-  int budget = 100000;
-  std::function<void(const QString&, int)> walk = [&](const QString& dir, int depth) {
-    for (const QString& name : UninstallFs::listNames(dir)) {
-      if (--budget < 0) return;
-      const QString path = dir + QLatin1Char('/') + name;
-      if (UninstallFs::isFolder(path)) {
-        if (depth < 4) walk(path, depth + 1);
-        continue;
-      }
-      const QFileInfo info(name);
-      static const QStringList kinds{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
-                                     QStringLiteral("xpm")};
-      if (kinds.contains(info.suffix().toLower())) icons[info.completeBaseName()] << path;
-    }
-  };
-  for (const QString& dir : dirs)
-    if (UninstallFs::isPlainFolder(dir)) walk(dir, 0);
 }
 
 // Every size the user's folders hold of a name, each read with the user's rights.
@@ -105,10 +79,27 @@ QIcon lookUp(const AMAppItem& item) {
 
 }  // namespace
 
-void reloadThemes(const QStringList& userIconDirs) {
+UserIcons indexUserIcons(const QStringList& userIconDirs) {
+  static const QStringList kinds{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                 QStringLiteral("xpm")};
+  UserIcons icons;
+  for (const QString& dir : userIconDirs) {
+    if (!UninstallFs::isPlainFolder(dir)) continue;
+    // A whole theme holds some thousands of files; far more is not a theme worth reading.
+    for (const QString& path : UninstallFs::regularFilesBelow(dir, 4, 100000)) {
+      const QFileInfo info(path);
+      if (kinds.contains(info.suffix().toLower())) icons[info.completeBaseName()] << path;
+    }
+  }
+  return icons;
+}
+
+void reloadThemes(const QStringList& userIconDirs) { reloadThemesWith(indexUserIcons(userIconDirs)); }
+
+void reloadThemesWith(UserIcons icons) {
   static const QStringList systemPaths = QIcon::themeSearchPaths();
   static const QStringList systemFallback = QIcon::fallbackSearchPaths();
-  indexUserIcons(userIconDirs);
+  userIcons() = std::move(icons);
   // Qt's lookups open files as root: nothing of the user's home is left in them.
   const QString home = QDir::cleanPath(UninstallLocations::current().home);
   QStringList paths;

@@ -28,21 +28,25 @@ void UninstallViewController::setInert(bool inert) {
 
 void UninstallViewController::startScan(QList<int> tabs) {
   if (isScan_ || !services_.listTab) return;
-  UninstallItemIcon::reloadThemes(UninstallLocations::current().userIconDirs);
   isScan_ = true;
   scanTabs_ = tabs;
   setInert(true);
   changeSelectAllButtonState();
   const auto listTab = services_.listTab;
-  scanWatcher_.setFuture(QtConcurrent::run([listTab, tabs] {
+  const QStringList iconDirs = UninstallLocations::current().userIconDirs;
+  scanWatcher_.setFuture(QtConcurrent::run([listTab, tabs, iconDirs] {
     ScanResult r;
     for (int t : tabs) r.lists[t] = listTab(t);
+    // Icons installed since the last scan show too; the user's icon folders are walked here, off
+    // the interface's thread.
+    r.userIcons = UninstallItemIcon::indexUserIcons(iconDirs);
     return r;
   }));
 }
 
 void UninstallViewController::scanFinished() {
-  const ScanResult r = scanWatcher_.result();
+  ScanResult r = scanWatcher_.result();
+  UninstallItemIcon::reloadThemesWith(std::move(r.userIcons));
   for (int t : scanTabs_) {
     fullLists_[t].clear();
     selections_[t].clear();

@@ -8,6 +8,7 @@
 #include "MakeSureUninstallViewController.h"
 #include "ScreenContracts.h"
 #include "SortMenuPopup.h"
+#include "UninstallItemIcon.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -134,6 +135,7 @@ class UninstallViewController : public QWidget,
  private:
   struct ScanResult {
     QList<AMAppItemPtr> lists[3];
+    UninstallItemIcon::UserIcons userIcons;
   };
   struct GroupsResult {
     QList<QList<AMAppItemPtr>> groups;
