@@ -34,14 +34,27 @@ QHash<int, MountedVolume> MountMonitor::read() {
   return out;
 }
 
+MountMonitor::Changes MountMonitor::changes(const QHash<int, MountedVolume>& before,
+                                             const QHash<int, MountedVolume>& after) {
+  auto same = [](const MountedVolume& a, const MountedVolume& b) {
+    return a.mountPoint == b.mountPoint && a.device == b.device && a.fsType == b.fsType;
+  };
+  Changes out;
+  for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    const auto now = after.constFind(it.key());
+    if (now == after.cend() || !same(*now, it.value())) out.gone.append(it.value());
+  }
+  for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    const auto was = before.constFind(it.key());
+    if (was == before.cend() || !same(*was, it.value())) out.added.append(it.value());
+  }
+  return out;
+}
+
 void MountMonitor::tableChanged() {
-  const QHash<int, MountedVolume> now = read();
-  QList<MountedVolume> gone, added;
-  for (auto it = known_.cbegin(); it != known_.cend(); ++it)
-    if (!now.contains(it.key())) gone.append(it.value());
-  for (auto it = now.cbegin(); it != now.cend(); ++it)
-    if (!known_.contains(it.key())) added.append(it.value());
-  known_ = now;
-  for (const MountedVolume& v : gone) Q_EMIT volumeUnmounted(v);
-  for (const MountedVolume& v : added) Q_EMIT volumeMounted(v);
+  QHash<int, MountedVolume> now = read();
+  const Changes c = changes(known_, now);
+  known_ = std::move(now);
+  for (const MountedVolume& v : c.gone) Q_EMIT volumeUnmounted(v);
+  for (const MountedVolume& v : c.added) Q_EMIT volumeMounted(v);
 }
