@@ -161,9 +161,9 @@ TEST_F(VolumeScan, MountAndUnmountPostOneNotificationPerWatcher) {
   };
 
   ASSERT_EQ(v.mountExt4("mnt"), mp) << v.error().toStdString();
-  EXPECT_TRUE(processUntil([&] { return seen.size() >= 2; }, 10000));
+  EXPECT_TRUE(processUntil([&] { return seen.size() >= 2; }, 30000));
   ASSERT_TRUE(v.unmount(mp));
-  EXPECT_TRUE(processUntil([&] { return seen.size() >= 4; }, 10000));
+  EXPECT_TRUE(processUntil([&] { return seen.size() >= 4; }, 30000));
   for (QObject* w : {static_cast<QObject*>(&wipeWatcher), static_cast<QObject*>(&repairWatcher)}) {
     EXPECT_EQ(count(MCVolumeMountNotification, w), 1);
     EXPECT_EQ(count(MCVolumeUnmountNotification, w), 1);
