@@ -15,10 +15,9 @@ class XvfbDisplay {
  public:
   XvfbDisplay() {
     // A server left to find a free display itself (-displayfd alone) probes every number in use
-    // from 0 up. With many test programs side by side, starting and ending servers all the time,
-    // a client now and then could not connect to its own test's server ("could not connect to
-    // display"). Each server gets a number of its own instead, from the process id, and the next
-    // ones when that is taken; -displayfd still tells when it listens.
+    // from 0 up, connecting to the other tests' servers as it goes. Each server gets a number of
+    // its own instead, from the process id, and the next ones when that is taken; -displayfd
+    // still tells when it listens.
     for (int attempt = 0; attempt < 8 && !ok_; ++attempt) start(200 + (int(getpid()) * 8 + attempt) % 60000);
   }
   ~XvfbDisplay() {
@@ -49,8 +48,12 @@ class XvfbDisplay {
       const std::string screen =
           std::to_string(int(1280 * scale)) + "x" + std::to_string(int(800 * scale)) + "x24";
       const std::string display = ":" + std::to_string(number);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+      // A server resets when its last client leaves, and a client that connects during the reset
+      // is turned away ("could not connect to display"); under a full parallel run that was seen
+      // about once in 500 connections. The tests connect one client after another, so the
+      // server never resets.
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

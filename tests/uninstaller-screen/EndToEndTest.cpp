@@ -146,9 +146,12 @@ TEST_F(UninstallEndToEnd, AppImageAndPackageGoExceptTheUntickedFile) {
   EXPECT_TRUE(message.startsWith("ZQ Orvelle has successfully removed")) << message.toStdString();
   EXPECT_FALSE(message.contains("MB MB"));
   // Freed: the AppImage with its desktop entry, its two ticked related files and both packages'
-  // installed sizes.
+  // installed sizes, each counted as the sheet showed it (the entry's size depends on the length
+  // of the fixture's path, and a byte sum can round the other way).
   EXPECT_GT(entry, 0);
-  const QString freed = CommUti::convertVolSpace(uint64_t(8000 + 3000 + 20000 + 2 * 20 * 1024 + entry));
+  const auto shown = [](qint64 bytes) { return CommUti::volSpaceFromString(CommUti::convertVolSpace(uint64_t(bytes))); };
+  const QString freed =
+      CommUti::convertVolSpace(shown(8000) + shown(entry) + shown(3000) + shown(20000) + 2 * shown(20 * 1024));
   EXPECT_TRUE(message.contains(QStringLiteral("Free up %1 disk space.").arg(freed)))
       << message.toStdString() << " expected " << freed.toStdString() << " from " << [&] {
            QStringList parts;
