@@ -73,7 +73,6 @@ std::shared_ptr<const DpkgDatabase> DpkgDatabase::load(const QString& adminDir) 
   auto db = std::make_shared<DpkgDatabase>();
   QFile status(adminDir + QStringLiteral("/status"));
   if (status.open(QIODevice::ReadOnly)) db->parseStatus(status.readAll());
-  db->m_adminDir = adminDir;
   db->readLists(adminDir + QStringLiteral("/info"));
   return db;
 }
@@ -196,6 +195,11 @@ uint64_t DpkgDatabase::sizeOfFiles(const QString& name) const {
     if (::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
   }
   return sum;
+}
+
+uint64_t DpkgDatabase::installedBytes(const QString& name) const {
+  const DpkgPackage* p = package(name);
+  return p && p->installedSize > 0 ? p->installedSize : sizeOfFiles(name);
 }
 
 bool DpkgDatabase::isSystemPackage(const QString& name) const {

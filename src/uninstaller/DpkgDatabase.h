@@ -51,17 +51,17 @@ class DpkgDatabase {
   int packageCount() const { return int(m_packages.size()); }
   // The paths a package's file list names (empty when it has none).
   QStringList filesOf(const QString& name) const;
-  // The bytes of the regular files a package installed, for packages that do not record their
-  // installed size.
-  uint64_t sizeOfFiles(const QString& name) const;
+  // What a package takes: its recorded installed size, else the bytes of its files.
+  uint64_t installedBytes(const QString& name) const;
 
   // Parses the text of a status file into the snapshot's package table.
   void parseStatus(const QByteArray& text);
 
  private:
   void readLists(const QString& infoDir);
+  // The bytes of the regular files a package installed.
+  uint64_t sizeOfFiles(const QString& name) const;
 
-  QString m_adminDir;
   QHash<QString, DpkgPackage> m_packages;
   // Every line of every file list, kept as read; the index points into them. Built once per
   // change of dpkg's database, without a copy of each path.

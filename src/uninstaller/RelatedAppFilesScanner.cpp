@@ -288,7 +288,7 @@ void applyPlan(AMAppGroup& group, const PackagePlan& plan, const DpkgDatabase& d
     item->isSystemAppStr = QStringLiteral("NO");
     if (const DpkgPackage* p = db.package(other)) {
       item->bundleVersion = p->version;
-      setSize(*item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(other));
+      setSize(*item, db.installedBytes(other));
     } else {
       setSize(*item, 0);
     }

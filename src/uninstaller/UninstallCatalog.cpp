@@ -47,16 +47,23 @@ void fillFlatpak(AMAppItem& item, const FlatpakApps::Ref& ref) {
   setSize(item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
 }
 
+// The folders a bare program name is looked up in, as a session's PATH has them (the user's own
+// first, for the user's entries only).
+QStringList programFolders(const UninstallLocations& locations, bool userEntry) {
+  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"),  QStringLiteral("/bin"),
+                   QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/games"), QStringLiteral("/usr/sbin"),
+                   QStringLiteral("/sbin")};
+  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
+  return dirs;
+}
+
 // Where a desktop entry's program is: an absolute path as it stands, a bare name looked up in the
-// program folders (the user's own first, for the user's entries only).
+// program folders.
 QString programPath(const QString& program, const UninstallLocations& locations, bool userEntry) {
   if (program.isEmpty()) return {};
   if (program.startsWith(QLatin1Char('/'))) return QDir::cleanPath(program);
   if (program.contains(QLatin1Char('/'))) return {};
-  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                   QStringLiteral("/usr/games")};
-  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
-  for (const QString& dir : dirs) {
+  for (const QString& dir : programFolders(locations, userEntry)) {
     const QString candidate = dir + QLatin1Char('/') + program;
     if (UninstallFs::exists(candidate)) return candidate;
   }
@@ -70,11 +77,7 @@ bool isExecutableProgram(const QString& program, const UninstallLocations& locat
   };
   if (program.startsWith(QLatin1Char('/'))) return executable(program);
   if (program.contains(QLatin1Char('/'))) return false;
-  QStringList dirs{QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                   QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games"), QStringLiteral("/usr/sbin"),
-                   QStringLiteral("/sbin")};
-  if (userEntry) dirs.prepend(locations.home + QStringLiteral("/.local/bin"));
-  for (const QString& dir : dirs)
+  for (const QString& dir : programFolders(locations, userEntry))
     if (executable(dir + QLatin1Char('/') + program)) return true;
   return false;
 }
@@ -99,8 +102,7 @@ void fillPackage(AMAppItem& item, const QString& package, const DpkgDatabase& db
   item.bundleID = package;
   if (const DpkgPackage* p = db.package(package)) {
     item.bundleVersion = p->version;
-    // A package that does not record its installed size is sized by its files.
-    setSize(item, p->installedSize > 0 ? p->installedSize : db.sizeOfFiles(package));
+    setSize(item, db.installedBytes(package));
   }
   item.isSystemApp = db.isSystemPackage(package) || package == DpkgDatabase::ownPackage() || isOwnProgram(item.path);
 }
@@ -178,9 +180,7 @@ AMAppItemPtr resolveSystemEntry(AMAppItemPtr item, const DesktopEntry& entry, co
 
 // A path below the home reached without any link on the way.
 bool isPlainPathInHome(const QString& path, const QString& home) {
-  if (!UninstallFs::isBelow(path, home)) return false;
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  return !canonical.isEmpty() && canonical == path;
+  return UninstallFs::isBelow(path, home) && UninstallFs::isPlainPath(path);
 }
 
 // A desktop entry of the user's own: it names only things inside the user's home. An entry whose
@@ -192,23 +192,20 @@ AMAppItemPtr resolveUserEntry(AMAppItemPtr item, const DesktopEntry& entry, cons
     fillFlatpak(*item, ref);
     return item;
   }
-  auto shortcut = [&] {
-    item->kind = AppKind::Shortcut;
-    item->executableName.clear();
+  // Rows whose removal takes the entry alone: a shortcut to something else, or a plain file.
+  auto entryOnly = [&](AppKind kind) {
+    item->kind = kind;
+    if (kind == AppKind::Shortcut) item->executableName.clear();
     setSize(*item, UninstallFs::fileSize(item->desktopEntry));
     return item;
   };
   const QString program = item->programPath;
   // "flatpak run", "env", an interpreter: the entry starts something else, and says nothing the
   // user's rights could remove beyond the entry itself.
-  if (isLauncherProgram(QFileInfo(entry.program()).fileName())) return shortcut();
-  if (program.isEmpty()) {
-    // A program that is not there: the entry is all there is.
-    item->kind = AppKind::File;
-    setSize(*item, UninstallFs::fileSize(item->desktopEntry));
-    return item;
-  }
-  if (!isPlainPathInHome(program, home)) return shortcut();
+  if (isLauncherProgram(QFileInfo(entry.program()).fileName())) return entryOnly(AppKind::Shortcut);
+  // A program that is not there: the entry is all there is.
+  if (program.isEmpty()) return entryOnly(AppKind::File);
+  if (!isPlainPathInHome(program, home)) return entryOnly(AppKind::Shortcut);
   if (program.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) && UninstallFs::isRegularFile(program)) {
     item->kind = AppKind::Standalone;
     item->path = program;
@@ -222,9 +219,7 @@ AMAppItemPtr resolveUserEntry(AMAppItemPtr item, const DesktopEntry& entry, cons
   static const DpkgDatabase none;
   const QString top = programFolder(program, roots, none);
   if (!top.isEmpty()) return programFolderItem(item, top, entry);
-  item->kind = AppKind::File;
-  setSize(*item, UninstallFs::fileSize(item->desktopEntry));
-  return item;
+  return entryOnly(AppKind::File);
 }
 
 AMAppItemPtr resolveEntry(const QString& entryPath, const QString& id, const UninstallLocations& locations,

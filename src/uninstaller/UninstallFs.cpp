@@ -143,17 +143,18 @@ bool lstatOf(const QString& path, struct stat& st) {
 
 }  // namespace
 
-bool isPlainFolder(const QString& dir) {
-  if (!isFolder(dir)) return false;
+bool isPlainPath(const QString& path) {
   bool same = false;
-  asOwnerOf(dir, [&] {
-    char* resolved = ::realpath(QFile::encodeName(dir).constData(), nullptr);
+  asOwnerOf(path, [&] {
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved) return;
-    same = QFile::decodeName(resolved) == QDir::cleanPath(dir);
+    same = QFile::decodeName(resolved) == QDir::cleanPath(path);
     std::free(resolved);
   });
   return same;
 }
+
+bool isPlainFolder(const QString& dir) { return isFolder(dir) && isPlainPath(dir); }
 
 bool isFolder(const QString& path) {
   struct stat st {};

@@ -24,7 +24,10 @@ QStringList listNames(const QString& dir);
 // The regular files below dir, down to maxDepth folders deep, links neither followed nor listed;
 // at most budget entries are looked at. One walk with one change of rights.
 QStringList regularFilesBelow(const QString& dir, int maxDepth, int budget);
-// A folder reached without any link on the way (its resolved path is its own path).
+// A path reached without any link on the way (its resolved path is its own path), resolved with
+// the rights of the user whose home holds it.
+bool isPlainPath(const QString& path);
+// A folder reached without any link on the way.
 bool isPlainFolder(const QString& dir);
 bool isFolder(const QString& path);      // lstat: a folder, not a link to one
 bool isRegularFile(const QString& path); // lstat: a regular file
