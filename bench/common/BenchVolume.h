@@ -3,6 +3,7 @@
 // benchmark's own and is read and written directly, the mount in a mount namespace of the benchmark process only, so that nothing
 // is left mounted should it be stopped. The destructor unmounts it and removes the image; the loop
 // device detaches itself once unmounted.
+#include "../../tests/common/AttachLoop.h"
 #include "../../tests/common/RunQuietly.h"
 
 #include <algorithm>
@@ -42,24 +43,9 @@ class BenchVolume {
     if (!runQuietly({"mkfs.ext4", "-q", "-F", "-m", "0", "-E", "lazy_itable_init=0,lazy_journal_init=0", image_}))
       { fail("mkfs.ext4 failed"); return; }
     if (::mkdir(mountPoint_.c_str(), 0755) != 0) { fail("cannot create " + mountPoint_); return; }
-    const int ctl = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int backing = ::open(image_.c_str(), O_RDWR | O_CLOEXEC);
-    for (int attempt = 0; attempt < 20 && loopFd_ < 0 && ctl >= 0 && backing >= 0; ++attempt) {
-      const int n = ::ioctl(ctl, LOOP_CTL_GET_FREE);
-      if (n < 0) break;
-      device_ = "/dev/loop" + std::to_string(n);
-      const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0) continue;
-      loop_config cfg{};
-      cfg.fd = static_cast<__u32>(backing);
-      // Direct I/O on the image: the volume's writes and reads reach the disk below instead of a
-      // second page cache on the host, as with a drive of its own.
-      cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_DIRECT_IO;
-      if (::ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) loopFd_ = fd;
-      else ::close(fd);  // taken by someone else in between: the next one
-    }
-    if (backing >= 0) ::close(backing);
-    if (ctl >= 0) ::close(ctl);
+    // Direct I/O on the image: the volume's writes and reads reach the disk below instead of a
+    // second page cache on the host, as with a drive of its own.
+    loopFd_ = attachLoop(image_, LO_FLAGS_DIRECT_IO, &device_);
     if (loopFd_ < 0) { fail("no free loop device"); return; }
     if (::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) { fail("mount failed"); return; }
     mounted_ = true;

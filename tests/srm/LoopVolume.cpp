@@ -1,5 +1,6 @@
 #include "LoopVolume.h"
 
+#include "../common/AttachLoop.h"
 #include "../common/RunQuietly.h"
 #include "../common/TestScratch.h"
 
@@ -46,29 +47,7 @@ LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, 
     error_ = "mkfs.ext4 failed";
     return;
   }
-  const int ctl = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-  if (ctl < 0) {
-    error_ = errnoText("/dev/loop-control");
-    return;
-  }
-  const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-  for (int attempt = 0; attempt < 20 && loopFd_ < 0 && backing >= 0; ++attempt) {
-    const int n = ::ioctl(ctl, LOOP_CTL_GET_FREE);
-    if (n < 0) break;
-    device_ = "/dev/loop" + std::to_string(n);
-    const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) continue;
-    loop_config cfg {};
-    cfg.fd = static_cast<__u32>(backing);
-    cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    if (::ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) {
-      loopFd_ = fd;
-    } else {
-      ::close(fd);  // taken by a parallel test between GET_FREE and CONFIGURE: try the next
-    }
-  }
-  if (backing >= 0) ::close(backing);
-  ::close(ctl);
+  loopFd_ = attachLoop(image, 0, &device_);
   if (loopFd_ < 0) {
     error_ = "no free loop device";
     return;
