@@ -1,6 +1,7 @@
 #pragma once
 #include "InternetCleaner.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,10 +29,12 @@ void chromeHistory(const QString& path, int urls, int downloads);
 // in profile and its cache folder one marker per item: "ffhist-secret" (visited places, typed
 // input, page metadata), "ffdl-secret" (a download and the place only it keeps), "ffpass-secret"
 // (logins.json and its backup), "ffform-secret" (form history), "ffsess-secret" (session files),
-// "ffcookie-secret" and "ffcache-secret". A bookmarked, visited place stays through every clean.
+// "ffcookie-secret" (rows of a real cookies.sqlite) and "ffcache-secret" (in every folder of the
+// cache and a file beside them). A bookmarked, visited place stays through every clean.
 void firefoxFiles(const QString& root, const QString& profile, const QString& cache);
 
-// A whole home: Google Chrome's Default profile and caches, Firefox with an old ".default" and a
+// A whole home: Google Chrome's Default profile (cookies in "Cookies" and "Network/Cookies", 8 in
+// all; a download in History and in "DownloadMetadata") and caches, Firefox with an old ".default" and a
 // current ".default-release" profile and its cache, and an applications folder whose entries
 // announce "Google Chrome", "Firefox ESR" and an editor.
 struct Home {
@@ -50,6 +53,10 @@ struct Home {
 constexpr uid_t kNobody = 65534;
 // The home handed to nobody, the way a real home is its user's.
 void giveHomeToNobody(const Home& home);
+
+// Every entry below folder (hidden ones included) relative to it, with a file's bytes or a link's
+// target: two snapshots are equal when nothing below folder changed.
+QMap<QString, QByteArray> treeSnapshot(const QString& folder);
 
 // The files below folder (hidden ones included) whose bytes contain marker, relative to folder.
 QStringList filesContaining(const QString& folder, const QByteArray& marker);
