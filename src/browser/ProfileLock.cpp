@@ -1,6 +1,7 @@
 #include "ProfileLock.h"
 
 #include <QDir>
+#include <QFile>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -27,7 +28,13 @@ pid_t pidAfter(const QByteArray& text, char separator, QByteArray* before) {
 bool ProfileLock::processLives(pid_t pid) {
   if (pid <= 0) return false;
   // EPERM: it lives, as another user's process.
-  return ::kill(pid, 0) == 0 || errno == EPERM;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  // A process that has ended but is not yet reaped holds nothing any more.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.read(4096);
+  const qsizetype end = line.lastIndexOf(')');
+  return end < 0 || line.mid(end + 2, 1) != "Z";
 }
 
 QString ProfileLock::hostName() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,12 +264,49 @@ QStringList filesContaining(const QString& folder, const QByteArray& marker) {
   return out;
 }
 
+BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name) {
+  BrowerObj item;
+  item.browserKey = key;
+  item.name = name;
+  item.urlStr = cleaner.itemTable().value(key).toMap().value(name).toString();
+  return item;
+}
+
 InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner) {
-  BrowerObj cookies;
-  cookies.browserKey = "Firefox";
-  cookies.name = "Cookies";
-  cookies.urlStr = "%@/.mozilla/firefox/";
-  return cleaner.firefoxPlace(cookies);
+  return cleaner.firefoxPlace(tableItem(cleaner, "Firefox", "Cookies"));
+}
+
+LockHolder::LockHolder(const QString& path) {
+  const QByteArray file = QFile::encodeName(path);
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  holds_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+  ::close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+pid_t endedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 FakeBrowser::FakeBrowser(const QString& programName) {

@@ -61,9 +61,32 @@ QMap<QString, QByteArray> treeSnapshot(const QString& folder);
 // The files below folder (hidden ones included) whose bytes contain marker, relative to folder.
 QStringList filesContaining(const QString& folder, const QByteArray& marker);
 
+// An item as the item table gives it, without a scan.
+BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name);
+
 // The Firefox profile in use and its cache as the cleaner finds them, asked through the Cookies
 // item without a scan.
 InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner);
+
+// A child of the test that holds a write lock on a file the way Firefox holds ".parentlock" (fcntl,
+// whole file) until it is destroyed; ended by its pid. A lock of the test's own process would go
+// the moment any descriptor of the file is closed in it.
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& path);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  pid_t pid() const { return pid_; }
+  bool holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+// A process id that is free: a child that has ended and been reaped.
+pid_t endedPid();
 
 // A harmless child of the test that runs under a browser's program name: a copy of sleep.
 class FakeBrowser {

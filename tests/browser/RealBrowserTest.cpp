@@ -178,15 +178,6 @@ QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, 
   return failed;
 }
 
-// An item as the item table gives it, without a scan (which would wait on every locked file).
-BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name) {
-  BrowerObj item;
-  item.browserKey = key;
-  item.name = name;
-  item.urlStr = cleaner.itemTable().value(key).toMap().value(name).toString();
-  return item;
-}
-
 // While the browser runs, its history is its own: the clean fails as "in use" and takes nothing.
 void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, const QString& file) {
   QString size;
