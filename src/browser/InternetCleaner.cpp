@@ -587,9 +587,8 @@ bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, Trouble
   // swapped or linked into the profile, the kernel refuses what the user could not do.
   const bool ran = SafeFs::runAs(env_.user, [&] {
     // Data reached through a link is not the profile's own, and data that cannot be opened cannot
-    // be cleaned: either is left alone, and that is no success.
-    // A profile its browser holds is the browser's: whatever is removed now, it writes back from
-    // memory when it quits.
+    // be cleaned: either is left alone, and that is no success. A profile its browser holds is
+    // the browser's: whatever went now, it writes back from memory when it quits.
     if (const Trouble before = troubleBefore(item); before.any()) {
       qWarning("Browser Cleaner: %s", qUtf8Printable(before.why));
       *t = before;
