@@ -1,7 +1,8 @@
 // browser_clean HOME BROWSER ITEM...
 // Scans HOME's browsers as the Browser Cleaner's screen does, with the rights of HOME's owner,
 // cleans the named items of BROWSER ("Firefox", "Google Chrome", "Opera", "Safari") and prints one
-// line per item: ITEM <tab> ok|failed <tab> new size <tab> reason. Then a line with the times of the
+// line per item as the scan found it, ITEM <tab> found <tab> size <tab> reason, then one per item
+// cleaned: ITEM <tab> ok|failed <tab> new size <tab> reason. Then a line with the times of the
 // scan and of the clean. Exit status 1 when any item failed, 2 for bad arguments.
 #include "../common/TabField.h"
 #include "InternetCleaner.h"
@@ -61,6 +62,13 @@ int main(int argc, char** argv) {
     SafeFs::runAs(env.user, [&] { cleaner.getSubArrWithKey(key, browser); });
   }
   const qint64 scanMs = timer.restart();
+  // What the scan found, as the screen lists it before the clean.
+  for (qsizetype i = 3; i < args.size(); ++i)
+    for (const BrowerObjPtr& it : browser->chrArr)
+      if (it->name == args[i])
+        std::printf("%s\tfound\t%s\t%s\n", tabField(it->name).constData(), tabField(it->size).constData(),
+                    tabField(it->leftAloneWhy).constData());
+  timer.restart();
 
   bool anyFailed = false;
   for (qsizetype i = 3; i < args.size(); ++i) {

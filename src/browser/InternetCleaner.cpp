@@ -185,7 +185,7 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     item->iconImage = getIconWithKey(it.key());
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
-    ToGetDB::Trouble trouble{leftAloneWhy(*item), false};
+    ToGetDB::Trouble trouble = troubleBefore(*item);
     if (!trouble.any()) item->size = sizeOfItem(*item, &trouble);
     if (trouble.any()) {
       item->leftAloneWhy = trouble.why;
@@ -237,7 +237,7 @@ int64_t InternetCleaner::sizeOfEntriesContaining(const QString& folder, const QS
                                                  Qt::CaseSensitivity cs) const {
   int64_t total = 0;
   for (const QString& n : files_.getAllFileWithPath(folder).value_or(QStringList()))
-    if (n.contains(part, cs)) total += files_.fileSizeWithPath(joined(folder, n));
+    if (part.isEmpty() || n.contains(part, cs)) total += files_.fileSizeWithPath(joined(folder, n));
   return total;
 }
 
@@ -245,7 +245,7 @@ bool InternetCleaner::deleteEntriesContaining(const QString& folder, const QStri
                                               Qt::CaseSensitivity cs) const {
   bool ok = true;
   for (const QString& n : files_.getAllFileWithPath(folder).value_or(QStringList()))
-    if (n.contains(part, cs)) ok = deleteFileWithPath(joined(folder, n), ok ? trouble : nullptr) && ok;
+    if (part.isEmpty() || n.contains(part, cs)) ok = deleteFileWithPath(joined(folder, n), ok ? trouble : nullptr) && ok;
   return ok;
 }
 
@@ -313,33 +313,45 @@ InternetCleaner::FirefoxPlace InternetCleaner::firefoxPlace(const BrowerObj& ite
   if ((place.why = files_.unreadableWhy(place.root)).isEmpty()) place.why = files_.unreadableWhy(place.root + "/profiles.ini");
   if (!place.why.isEmpty()) return place;
 
-  // The profiles named by the files, in the order Firefox itself goes by.
+  // The profile the files name for the installed browser, else the default one.
   QStringList named;
   QList<std::pair<QString, QHash<QString, QString>>> profilesIni, installsIni;
   if (const std::optional<QByteArray> b = files_.readFile(place.root + "/profiles.ini")) profilesIni = parseIni(*b);
   if (const std::optional<QByteArray> b = files_.readFile(place.root + "/installs.ini")) installsIni = parseIni(*b);
   for (const auto& [name, keys] : profilesIni)
-    if (name.startsWith(QLatin1String("Install")) && keys.contains(QStringLiteral("Default")))
+    if (name.startsWith(QLatin1String("Install")) && !keys.value(QStringLiteral("Default")).isEmpty())
       named << keys.value(QStringLiteral("Default"));
   for (const auto& [name, keys] : installsIni)
-    if (keys.contains(QStringLiteral("Default"))) named << keys.value(QStringLiteral("Default"));
-  for (const auto& [name, keys] : profilesIni)
-    if (name.startsWith(QLatin1String("Profile")) && keys.value(QStringLiteral("Default")) == QLatin1String("1") &&
-        keys.contains(QStringLiteral("Path"))) {
-      // A relative path is the usual; an absolute one counts only inside the home (ProfileFiles).
-      named << keys.value(QStringLiteral("Path"));
+    if (!keys.value(QStringLiteral("Default")).isEmpty()) named << keys.value(QStringLiteral("Default"));
+  if (named.isEmpty())
+    for (const auto& [name, keys] : profilesIni)
+      if (name.startsWith(QLatin1String("Profile")) && keys.value(QStringLiteral("Default")) == QLatin1String("1") &&
+          !keys.value(QStringLiteral("Path")).isEmpty())
+        named << keys.value(QStringLiteral("Path"));
+  if (named.isEmpty()) {
+    place.profile = getDefaultWithPath(place.root);
+  } else {
+    // Where two installs name two profiles, the first that is there; what the files name is
+    // never traded for a folder they do not name, and never leads out of the home.
+    QString why;
+    for (const QString& n : std::as_const(named)) {
+      const QString path = QDir::cleanPath(n.startsWith('/') ? n : place.root + "/" + n);
+      struct stat st {};
+      if (!path.startsWith(env_.home + "/")) {
+        if (why.isEmpty()) why = QStringLiteral("its profile lies outside your home: left alone");
+      } else if (files_.entryStat(path, &st) && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+        place.profile = path;
+        break;
+      } else if (why.isEmpty()) {
+        why = files_.unreadableWhy(path);
+        if (why.isEmpty()) why = QStringLiteral("its profile %1 is missing").arg(path);
+      }
     }
-  for (const QString& n : std::as_const(named)) {
-    if (n.isEmpty()) continue;
-    const QString path = QDir::cleanPath(n.startsWith('/') ? n : place.root + "/" + n);
-    struct stat st {};
-    if (files_.entryStat(path, &st) && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
-      place.profile = path;
-      break;
+    if (place.profile.isEmpty()) {
+      place.why = why;
+      return place;
     }
   }
-  if (place.profile.isEmpty()) place.profile = getDefaultWithPath(place.root);
-  if (place.profile.isEmpty()) return place;
   if (place.profile.startsWith(place.root + "/")) {
     const QString cacheRoot = QDir::cleanPath(pathFor(itemTable().value(kFirefox).toMap().value(QStringLiteral("Caches")).toString()));
     place.cache = joined(cacheRoot.isEmpty() ? env_.home + "/.cache/mozilla/firefox" : cacheRoot,
@@ -363,7 +375,7 @@ QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item, Trou
   if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getGooglePasswordItems, t));
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems, t));
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems, t));
-  if (n == QLatin1String("Cookies")) return countText(countWith(p, &ToGetDB::getGoogleCookiesItems, t));
+  if (n == QLatin1String("Cookies")) return countText(cookieRows(item, t));
   if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems, t));
   return byteText(fileSizeWithPath(p));
 }
@@ -408,8 +420,8 @@ QString InternetCleaner::getFirefoxSizeWithBrower(const BrowerObj& item, Trouble
   auto rows = [&](const char* file, int (ToGetDB::*counter)(const QString&, Trouble*) const) {
     return countText(f.isEmpty() ? 0 : countWith(joined(f, file), counter, t));
   };
-  if (n == QLatin1String("Caches"))
-    return byteText(place.cache.isEmpty() ? 0 : sizeOfEntriesContaining(place.cache, QStringLiteral("cache"), Qt::CaseInsensitive));
+  // The whole cache folder of the profile is cache: "cache2", "startupCache", "thumbnails" …
+  if (n == QLatin1String("Caches")) return byteText(place.cache.isEmpty() ? 0 : fileSizeWithPath(place.cache));
   if (n == QLatin1String("Cookies")) return bytesOf({"cookies.sqlite", "cookies.sqlite-wal"});
   if (n == QLatin1String("Session")) return bytesOf({"sessionstore.jsonlz4", "sessionstore.js", "sessionstore-backups"});
   if (n == QLatin1String("Browsing History")) return rows("places.sqlite", &ToGetDB::getFirefoxHistoryItems);
@@ -427,7 +439,8 @@ QString InternetCleaner::getOpearSizeWithBrower(const BrowerObj& item, Trouble* 
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getOperaDownloadItems, t));
   if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getOperaPasswordItems, t));
   if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems, t));
-  if (n == QLatin1String("Cookies") || n == QLatin1String("Caches")) return byteText(fileSizeWithPath(p));
+  if (n == QLatin1String("Cookies")) return countText(cookieRows(item, t));
+  if (n == QLatin1String("Caches")) return byteText(fileSizeWithPath(p));
   return {};
 }
 
@@ -473,7 +486,7 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
     paths << place.root << place.profile;
     if (item.name == QLatin1String("Caches")) paths << place.cache;
   } else {
-    paths << pathFor(item.urlStr);
+    paths << itemFiles(item);
   }
   paths.removeAll(QString());
   for (const QString& p : std::as_const(paths))
@@ -482,6 +495,86 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
   for (const QString& p : std::as_const(paths))
     if (const QString why = files_.unreadableWhy(p); !why.isEmpty()) return why;
   return {};
+}
+
+BrowerObj InternetCleaner::tableItem(const QString& key, const QString& name) const {
+  BrowerObj item;
+  item.browserKey = key;
+  item.name = name;
+  item.urlStr = itemTable().value(key).toMap().value(name).toString();
+  return item;
+}
+
+QStringList InternetCleaner::itemFiles(const BrowerObj& item) const {
+  const QString p = QDir::cleanPath(pathFor(item.urlStr));
+  if (item.browserKey != kChrome && item.browserKey != kOpera) return {p};
+  const QString folder = p.section('/', 0, -2);
+  // The cookie file moved into "Network" with the network service on some systems; either may
+  // be the one in use, and one left over from before the move still holds cookies.
+  if (item.name == QLatin1String("Cookies")) return {p, folder + "/Network/Cookies"};
+  // The download list the browser keeps apart from its history, addresses included.
+  if (item.name == QLatin1String("Download History")) return {p, folder + "/DownloadMetadata"};
+  return {p};
+}
+
+int InternetCleaner::cookieRows(const BrowerObj& item, Trouble* trouble) const {
+  int n = 0;
+  for (const QString& f : itemFiles(item)) {
+    Trouble t;
+    n += countWith(f, &ToGetDB::getGoogleCookiesItems, &t);
+    if (t.any()) {
+      if (trouble) *trouble = t;
+      return 0;
+    }
+  }
+  return n;
+}
+
+bool InternetCleaner::deleteCookies(const BrowerObj& item, Trouble* trouble) const {
+  bool ok = true;
+  for (const QString& f : itemFiles(item))
+    ok = deleteWith(f, &ToGetDB::toDeleteGoogleCookiesWith, ok ? trouble : nullptr) && ok;
+  return ok;
+}
+
+bool InternetCleaner::deleteBeside(const BrowerObj& item, Trouble* trouble) const {
+  bool ok = true;
+  for (const QString& f : itemFiles(item).mid(1)) ok = deleteFileWithPath(f, ok ? trouble : nullptr) && ok;
+  return ok;
+}
+
+QString InternetCleaner::profileFolder(const BrowerObj& item) const {
+  if (item.browserKey == kFirefox) return firefoxPlace(item).profile;
+  if (item.browserKey != kChrome && item.browserKey != kOpera) return {};
+  // History lies at the top of the profile; the item's own path may lie elsewhere (the cache).
+  const BrowerObj history = tableItem(item.browserKey, QStringLiteral("Browsing History"));
+  return history.urlStr.isEmpty() ? QString() : QDir::cleanPath(pathFor(history.urlStr)).section('/', 0, -2);
+}
+
+ProfileLock::State InternetCleaner::profileLock(const BrowerObj& item) const {
+  const QString profile = profileFolder(item);
+  if (item.browserKey == kFirefox) return ProfileLock::firefox(files_, profile);
+  if (item.browserKey == kChrome || item.browserKey == kOpera) return ProfileLock::chromium(files_, profile);
+  return {};
+}
+
+QList<std::pair<QString, ProfileLock::State>> InternetCleaner::heldProfiles(const QStringList& keys) const {
+  QList<std::pair<QString, ProfileLock::State>> held;
+  const bool ran = SafeFs::runAs(env_.user, [&] {
+    for (const QString& key : keys)
+      if (const ProfileLock::State s = profileLock(tableItem(key, QStringLiteral("Browsing History"))); s.held)
+        held.append({key, s});
+  });
+  if (!ran) qWarning("Browser Cleaner: cannot take the user's file-system rights; no profile lock read");
+  return held;
+}
+
+ToGetDB::Trouble InternetCleaner::troubleBefore(const BrowerObj& item) const {
+  if (const QString why = leftAloneWhy(item); !why.isEmpty()) return {why, false};
+  const ProfileLock::State lock = profileLock(item);
+  if (!lock.held) return {};
+  const QString by = lock.pid > 0 ? QStringLiteral(" (process %1)").arg(lock.pid) : QString();
+  return {QStringLiteral("its profile is in use by a running program%1: %2 is held").arg(by, lock.lockPath), true};
 }
 
 bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, Trouble* trouble) const {
@@ -494,10 +587,11 @@ bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, Trouble
   // swapped or linked into the profile, the kernel refuses what the user could not do.
   const bool ran = SafeFs::runAs(env_.user, [&] {
     // Data reached through a link is not the profile's own, and data that cannot be opened cannot
-    // be cleaned: either is left alone, and that is no success.
-    if (const QString reason = leftAloneWhy(item); !reason.isEmpty()) {
-      qWarning("Browser Cleaner: %s", qUtf8Printable(reason));
-      *t = {reason, false};
+    // be cleaned: either is left alone, and that is no success. A profile its browser holds is
+    // the browser's: whatever went now, it writes back from memory when it quits.
+    if (const Trouble before = troubleBefore(item); before.any()) {
+      qWarning("Browser Cleaner: %s", qUtf8Printable(before.why));
+      *t = before;
       return;
     }
     if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize, t);
@@ -533,11 +627,10 @@ bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* new
   if (n == QLatin1String("Save Password"))
     return done(deleteWith(p, &ToGetDB::toDeletePasswordWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Download History"))
-    return done(deleteWith(p, &ToGetDB::toDeleteDownloadWith, t), kZeroItems, newSize);
+    return done(deleteWith(p, &ToGetDB::toDeleteDownloadWith, t) && deleteBeside(item, t), kZeroItems, newSize);
   if (n == QLatin1String("Browsing History"))
     return done(deleteWith(p, &ToGetDB::toDeleteHistoryWith, t), kZeroItems, newSize);
-  if (n == QLatin1String("Cookies"))
-    return done(deleteWith(p, &ToGetDB::toDeleteGoogleCookiesWith, t), kZeroItems, newSize);
+  if (n == QLatin1String("Cookies")) return done(deleteCookies(item, t), kZeroItems, newSize);
   // "Web Data" also holds saved addresses, payment cards and search engines: only its form
   // values go, never the file.
   if (n == QLatin1String("Form Values"))
@@ -561,10 +654,9 @@ bool InternetCleaner::deleteFirefoxWithBrower(const BrowerObj& item, QString* ne
     for (const char* name : names) ok = deleteFileWithPath(joined(f, name), ok ? t : nullptr) && ok;
     return ok;
   };
+  // Every entry of the profile's cache folder; the folder itself stays, as the browser made it.
   if (n == QLatin1String("Caches"))
-    // "cache2", "startupCache" …
-    return done(place.cache.isEmpty() || deleteEntriesContaining(place.cache, QStringLiteral("cache"), t, Qt::CaseInsensitive),
-                kZeroBytes, newSize);
+    return done(place.cache.isEmpty() || deleteEntriesContaining(place.cache, QString(), t), kZeroBytes, newSize);
   if (n == QLatin1String("Cookies")) return done(removeAll({"cookies.sqlite"}), kZeroBytes, newSize);
   if (n == QLatin1String("Session"))
     return done(removeAll({"sessionstore.jsonlz4", "sessionstore.js", "sessionstore-backups"}), kZeroBytes, newSize);
@@ -586,14 +678,14 @@ bool InternetCleaner::deleteFirefoxWithBrower(const BrowerObj& item, QString* ne
 bool InternetCleaner::deleteOpearWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
   const QString p = pathFor(item.urlStr);
   const QString& n = item.name;
-  if (n == QLatin1String("Caches") || n == QLatin1String("Cookies"))
-    return done(deleteFileWithPath(p, t), kZeroBytes, newSize);
+  if (n == QLatin1String("Caches")) return done(deleteFileWithPath(p, t), kZeroBytes, newSize);
+  if (n == QLatin1String("Cookies")) return done(deleteCookies(item, t), kZeroItems, newSize);
   if (n == QLatin1String("Session"))
     return done(deleteEntriesContaining(p, QStringLiteral("Session"), t), kZeroBytes, newSize);
   if (n == QLatin1String("Browsing History"))
     return done(deleteWith(p, &ToGetDB::operaDeleteHistoryWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Download History"))
-    return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith, t), kZeroItems, newSize);
+    return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith, t) && deleteBeside(item, t), kZeroItems, newSize);
   if (n == QLatin1String("Save Password"))
     return done(deleteWith(p, &ToGetDB::operaDeletePasswordWith, t), kZeroItems, newSize);
   // Opera keeps form values where Chrome does, beside addresses and cards that stay.

@@ -1,6 +1,7 @@
 #pragma once
 #include "BrowerObj.h"
 #include "ProfileFiles.h"
+#include "ProfileLock.h"
 #include "SafeFs.h"
 #include "ToGetDB.h"
 
@@ -62,9 +63,11 @@ class InternetCleaner {
   };
   // The profiles folders looked at, in order: the one the item names, then the other of the older
   // (~/.mozilla/firefox) and the newer (~/.config/mozilla/firefox) places. The first that has a
-  // profiles.ini wins, else the first that is there; within it the profile of profiles.ini's
-  // [Install…] section (or installs.ini's), then its Default=1 profile, then the last ".default*"
-  // entry. Its cache is the folder of the same name under ~/.cache/mozilla/firefox.
+  // profiles.ini wins, else the first that is there. Within it, the profile an [Install…] section
+  // of profiles.ini (or installs.ini) names; when none does, the Default=1 profile; when no
+  // profile is named at all, the last ".default*" entry. A named profile is the one or nothing:
+  // when it lies outside the home or is missing, why says so and no other folder stands in for
+  // it. Its cache is the folder of the same name under ~/.cache/mozilla/firefox.
   FirefoxPlace firefoxPlace(const BrowerObj& item) const;
 
   // Sizes: a byte text, a count text or the empty string. trouble, when given, receives why the
@@ -87,6 +90,19 @@ class InternetCleaner {
   // Why an item is left alone before anything is tried: a folder on the way to its data, or the
   // data itself, is a link, or is there but cannot be opened.
   QString leftAloneWhy(const BrowerObj& item) const;
+  // The profile folder an item's data belongs to: Firefox's profile in use, the folder of a
+  // Chrome-engine browser's history; empty when there is none.
+  QString profileFolder(const BrowerObj& item) const;
+  // The browser's own lock on that profile. While it is held, every item of the profile is in use.
+  ProfileLock::State profileLock(const BrowerObj& item) const;
+  // The browsers among keys whose profile is held now, each with its lock; read with the user's
+  // rights.
+  QList<std::pair<QString, ProfileLock::State>> heldProfiles(const QStringList& keys) const;
+  // leftAloneWhy, else the profile's lock: why the item may not be touched now, if at all.
+  ToGetDB::Trouble troubleBefore(const BrowerObj& item) const;
+  // The files of a Chrome-engine (or Safari) item: its own path, and where the browser keeps the
+  // same kind of data beside it ("Network/Cookies" of the network service, "DownloadMetadata").
+  QStringList itemFiles(const BrowerObj& item) const;
   // The size texts of an item left alone, that cannot be read, or that a running program holds.
   static QString leftAloneText() { return QStringLiteral("Left alone"); }
   static QString unreadableText() { return QStringLiteral("Cannot be read"); }
@@ -110,7 +126,10 @@ class InternetCleaner {
 
  private:
   QString safariPath(const QString& rel) const { return safariFolder() + "/" + rel; }
-  // Sum of the sizes of the entries of a folder whose names contain part.
+  // An item of this browser as the item table gives it, without sizes.
+  BrowerObj tableItem(const QString& key, const QString& name) const;
+  // Sum of the sizes of the entries of a folder whose names contain part (every entry when part is
+  // empty).
   int64_t sizeOfEntriesContaining(const QString& folder, const QString& part,
                                   Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
   bool deleteEntriesContaining(const QString& folder, const QString& part, ToGetDB::Trouble* trouble,
@@ -118,6 +137,11 @@ class InternetCleaner {
   // The saved logins of a Firefox profile, in every store an older or newer release keeps.
   int firefoxLogins(const QString& profile, ToGetDB::Trouble* trouble) const;
   // A database count, 0 unless the path is a plain file below the home.
+  // The cookies of both of a Chrome-engine browser's cookie files.
+  int cookieRows(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
+  bool deleteCookies(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
+  // Removes the whole files itemFiles names beside the item's own path.
+  bool deleteBeside(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
   int countWith(const QString& path, int (ToGetDB::*counter)(const QString&, ToGetDB::Trouble*) const,
                 ToGetDB::Trouble* trouble) const;
   bool deleteWith(const QString& path, ToGetDB::Outcome (ToGetDB::*remover)(const QString&) const,

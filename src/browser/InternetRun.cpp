@@ -9,12 +9,25 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
-QList<RunningApplicationPtr> InternetViewController::runningBrowsers(const QSet<QString>* only) const {
+QList<RunningApplicationPtr> InternetViewController::runningBrowsers(const QSet<QString>* only,
+                                                                     QStringList* names) const {
   QList<RunningApplicationPtr> out;
-  if (!services_.runningApplications) return out;
-  for (const RunningApplicationPtr& app : services_.runningApplications()) {
+  names->clear();
+  const QList<RunningApplicationPtr> apps =
+      services_.runningApplications ? services_.runningApplications() : QList<RunningApplicationPtr>();
+  for (const RunningApplicationPtr& app : apps) {
     const QString key = InternetCleaner::browserKeyForProgram(app->name());
-    if (!key.isEmpty() && (!only || only->contains(key))) out << app;
+    if (key.isEmpty() || (only && !only->contains(key))) continue;
+    out << app;
+    if (!names->contains(key)) names->append(key);
+  }
+  if (!services_.environment) return out;
+  const InternetCleaner cleaner(services_.environment());
+  const QStringList keys = only ? QStringList(only->cbegin(), only->cend()) : cleaner.itemTable().keys();
+  for (const auto& [key, lock] : cleaner.heldProfiles(keys)) {
+    if (!names->contains(key)) names->append(key);
+    for (const RunningApplicationPtr& app : apps)
+      if (lock.pid > 0 && app->processIdentifier() == lock.pid && !out.contains(app)) out << app;
   }
   return out;
 }
@@ -23,8 +36,8 @@ void InternetViewController::checkOpenBrower() {
   if (isBusy()) return;
   allOpenId_.clear();
   isClose_ = false;
-  allOpenId_ = runningBrowsers(nullptr);
-  if (allOpenId_.isEmpty()) {
+  allOpenId_ = runningBrowsers(nullptr, &openNames_);
+  if (openNames_.isEmpty()) {
     getBrowserArr();
     return;
   }
@@ -33,15 +46,10 @@ void InternetViewController::checkOpenBrower() {
 
 void InternetViewController::askToClose(Pending next) {
   pending_ = next;
-  QStringList names;
-  for (const RunningApplicationPtr& app : allOpenId_) {
-    const QString key = InternetCleaner::browserKeyForProgram(app->name());
-    if (!names.contains(key)) names << key;
-  }
   if (closeBroVC_) closeBroVC_->cancelButtonAction();
   auto* vc = new CloseBrowerViewController;
   vc->setDelegate(this);
-  vc->setBrowserNames(names);
+  vc->setBrowserNames(openNames_);
   closeBroVC_ = vc;
   presentDialog(vc, mainWindow());
 }
@@ -94,8 +102,8 @@ void InternetViewController::cleanButtonAction() {
   QSet<QString> chosen;
   for (const BrowerObjPtr& b : browserArr_)
     if (b->isSelect != 0) chosen.insert(b->browserKey);
-  allOpenId_ = runningBrowsers(&chosen);
-  if (allOpenId_.isEmpty())
+  allOpenId_ = runningBrowsers(&chosen, &openNames_);
+  if (openNames_.isEmpty())
     cleanBrowerFiles();
   else
     askToClose(Pending::Clean);

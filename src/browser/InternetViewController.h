@@ -112,8 +112,11 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
   void reloadTables();
   BrowerObjPtr selectedBrowser() const;
   static int stateOfItems(const BrowerObj& browser);
-  // Running browsers among the user's processes; with only, just those of these keys.
-  QList<RunningApplicationPtr> runningBrowsers(const QSet<QString>* only) const;
+  // The running browsers (with only, just those of these keys): the user's processes whose
+  // program is a browser, and whichever process holds a browser's profile lock, a browser run
+  // under another program name included. names receives the browsers, each once, also those
+  // whose profile is held by a process the user cannot close.
+  QList<RunningApplicationPtr> runningBrowsers(const QSet<QString>* only, QStringList* names) const;
   void askToClose(Pending next);
   void scanFinished(const QList<BrowerObjPtr>& found);
   void cleanFinished(const QList<CleanOutcome>& outcomes);
@@ -142,6 +145,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
   QList<BrowerObjPtr> browserArr_;
   int broSelectIndex_ = 0;
   QList<RunningApplicationPtr> allOpenId_;
+  QStringList openNames_;  // the browsers of allOpenId_ and those whose profile is held
   bool isClose_ = false;
   bool isCanClick_ = true;
   Pending pending_ = Pending::None;

@@ -182,6 +182,32 @@ std::optional<QByteArray> ProfileFiles::readFile(const QString& path, qint64 max
   return f.read(maxBytes);
 }
 
+std::optional<QByteArray> ProfileFiles::linkTarget(const QString& path) const {
+  const std::optional<Anchor> a = anchor(path);
+  if (!a) return std::nullopt;
+  char buf[4096];
+  const ssize_t n = ::readlinkat(a->dirFd(), a->name().c_str(), buf, sizeof buf);
+  if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
+  return QByteArray(buf, qsizetype(n));
+}
+
+bool ProfileFiles::isWriteLocked(const QString& path, pid_t* holder) const {
+  if (holder) *holder = 0;
+  const std::optional<Anchor> a = anchor(path);
+  if (!a) return false;
+  SafeFs::Fd fd(::openat(a->dirFd(), a->name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Asked as an open-file-description lock, the kernel reports every other holder, this process's
+  // own fcntl locks included; the pid comes with fcntl locks only.
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  if (holder && probe.l_pid > 0) *holder = probe.l_pid;
+  return true;
+}
+
 ProfileFiles::Removal ProfileFiles::deleteFileWithPath(const QString& path, QString* why) const {
   if (why) why->clear();
   const std::optional<Anchor> a = anchor(path);

@@ -54,6 +54,12 @@ class ProfileFiles {
   std::optional<QStringList> getAllFileWithPath(const QString& path) const;
   // A regular file's bytes (at most maxBytes); nothing when it is missing or not a regular file.
   std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = 64 << 20) const;
+  // What a symbolic link says (the link itself, never followed); nothing when path is no link.
+  std::optional<QByteArray> linkTarget(const QString& path) const;
+  // Whether a regular file carries a write lock of another process or of another open file
+  // (fcntl or open-file-description locks); holder receives the process when the kernel names it,
+  // else 0.
+  bool isWriteLocked(const QString& path, pid_t* holder = nullptr) const;
 
   enum class Removal {
     Removed,  // it was there and is gone

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,11 +160,16 @@ void firefoxFiles(const QString& root, const QString& profile, const QString& ca
   writeFile(profile + "/sessionstore.jsonlz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(500, 'j'));
   writeFile(profile + "/sessionstore-backups/recovery.jsonlz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(100, 'r'));
   writeFile(profile + "/sessionstore-backups/recovery.baklz4", QByteArray("mozLz40\0 ffsess-secret ", 23) + QByteArray(70, 'b'));
-  writeFile(profile + "/cookies.sqlite", QByteArray("cookie rows ffcookie-secret ") + QByteArray(2000, 'k'));
+  makeDatabase(profile + "/cookies.sqlite", QStringLiteral("firefox-cookies.sql"));
+  insertRows(profile + "/cookies.sqlite",
+             "insert into moz_cookies(name, value, host, path, expiry, lastAccessed, creationTime, isSecure, "
+             "isHttpOnly) values ('ffcookie-secret-' || ?1, 'v', '.ffcookie.example', '/', 1797240000, 1, 1, 0, 0)",
+             3);
   writeFile(profile + "/prefs.js", "user_pref(\"browser.startup.page\", 3);");
   writeFile(cache + "/cache2/entries/ABCDEF", "ffcache-secret " + QByteArray(9000, 'e'));
-  writeFile(cache + "/startupCache/startupCache.8.little", QByteArray(1000, 's'));
-  writeFile(cache + "/thumbnails/t.png", QByteArray(100, 'p'));
+  writeFile(cache + "/startupCache/startupCache.8.little", "ffcache-secret " + QByteArray(1000, 's'));
+  writeFile(cache + "/thumbnails/t.png", "ffcache-secret " + QByteArray(100, 'p'));
+  writeFile(cache + "/activity-stream.shortcut_cache.json", "{\"ffcache-secret\": 1}");
 }
 
 Home::Home(bool populate) {
@@ -187,11 +193,18 @@ Home::Home(bool populate) {
              "blacklisted_by_user, scheme) values ('https://bank.example/' || ?1, 'https://bank.example/', "
              "'alice' || ?1, x'763130', 1, 0, 0)",
              2);
-  makeDatabase(chrome("Network/Cookies"), QStringLiteral("chrome-cookies.sql"));
-  insertRows(chrome("Network/Cookies"),
+  // Cookies where Chrome keeps them on Linux, and more in the network service's file.
+  makeDatabase(chrome("Cookies"), QStringLiteral("chrome-cookies.sql"));
+  insertRows(chrome("Cookies"),
              "insert into cookies values (?1, '.example.com', '', 'sid' || ?1, '', x'00', '/', 0, 1, 1, 0, 1, 1, 1, "
              "0, 2, 443, 0, 0, 0)",
+             3);
+  makeDatabase(chrome("Network/Cookies"), QStringLiteral("chrome-cookies.sql"));
+  insertRows(chrome("Network/Cookies"),
+             "insert into cookies values (?1, '.example.net', '', 'nsid' || ?1, '', x'00', '/', 0, 1, 1, 0, 1, 1, 1, "
+             "0, 2, 443, 0, 0, 0)",
              5);
+  writeFile(chrome("DownloadMetadata"), "\x08\x01 https://dl.example/f1 /home/u/Downloads/f1");
   makeDatabase(chrome("Web Data"), QStringLiteral("chrome-web-data.sql"));
   insertRows(chrome("Web Data"), "insert into autofill(name, value, value_lower) values ('email', 'a' || ?1, 'a' || ?1)", 3);
   exec(chrome("Web Data"), "insert into addresses(guid, label) values ('addr-1', 'Home');"
@@ -227,6 +240,20 @@ void giveHomeToNobody(const Home& home) {
   while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
 }
 
+QMap<QString, QByteArray> treeSnapshot(const QString& folder) {
+  QMap<QString, QByteArray> out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    out.insert(path.mid(folder.size() + 1), info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                            : info.isDir()   ? QByteArray("folder")
+                                                             : readAll(path));
+  }
+  return out;
+}
+
 QStringList filesContaining(const QString& folder, const QByteArray& marker) {
   QStringList out;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -237,12 +264,49 @@ QStringList filesContaining(const QString& folder, const QByteArray& marker) {
   return out;
 }
 
+BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name) {
+  BrowerObj item;
+  item.browserKey = key;
+  item.name = name;
+  item.urlStr = cleaner.itemTable().value(key).toMap().value(name).toString();
+  return item;
+}
+
 InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner) {
-  BrowerObj cookies;
-  cookies.browserKey = "Firefox";
-  cookies.name = "Cookies";
-  cookies.urlStr = "%@/.mozilla/firefox/";
-  return cleaner.firefoxPlace(cookies);
+  return cleaner.firefoxPlace(tableItem(cleaner, "Firefox", "Cookies"));
+}
+
+LockHolder::LockHolder(const QString& path) {
+  const QByteArray file = QFile::encodeName(path);
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  holds_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+  ::close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+pid_t endedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 FakeBrowser::FakeBrowser(const QString& programName) {

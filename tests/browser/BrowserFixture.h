@@ -1,6 +1,7 @@
 #pragma once
 #include "InternetCleaner.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,10 +29,12 @@ void chromeHistory(const QString& path, int urls, int downloads);
 // in profile and its cache folder one marker per item: "ffhist-secret" (visited places, typed
 // input, page metadata), "ffdl-secret" (a download and the place only it keeps), "ffpass-secret"
 // (logins.json and its backup), "ffform-secret" (form history), "ffsess-secret" (session files),
-// "ffcookie-secret" and "ffcache-secret". A bookmarked, visited place stays through every clean.
+// "ffcookie-secret" (rows of a real cookies.sqlite) and "ffcache-secret" (in every folder of the
+// cache and a file beside them). A bookmarked, visited place stays through every clean.
 void firefoxFiles(const QString& root, const QString& profile, const QString& cache);
 
-// A whole home: Google Chrome's Default profile and caches, Firefox with an old ".default" and a
+// A whole home: Google Chrome's Default profile (cookies in "Cookies" and "Network/Cookies", 8 in
+// all; a download in History and in "DownloadMetadata") and caches, Firefox with an old ".default" and a
 // current ".default-release" profile and its cache, and an applications folder whose entries
 // announce "Google Chrome", "Firefox ESR" and an editor.
 struct Home {
@@ -51,12 +54,39 @@ constexpr uid_t kNobody = 65534;
 // The home handed to nobody, the way a real home is its user's.
 void giveHomeToNobody(const Home& home);
 
+// Every entry below folder (hidden ones included) relative to it, with a file's bytes or a link's
+// target: two snapshots are equal when nothing below folder changed.
+QMap<QString, QByteArray> treeSnapshot(const QString& folder);
+
 // The files below folder (hidden ones included) whose bytes contain marker, relative to folder.
 QStringList filesContaining(const QString& folder, const QByteArray& marker);
+
+// An item as the item table gives it, without a scan.
+BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name);
 
 // The Firefox profile in use and its cache as the cleaner finds them, asked through the Cookies
 // item without a scan.
 InternetCleaner::FirefoxPlace firefoxPlaceOf(const InternetCleaner& cleaner);
+
+// A child of the test that holds a write lock on a file the way Firefox holds ".parentlock" (fcntl,
+// whole file) until it is destroyed; ended by its pid. A lock of the test's own process would go
+// the moment any descriptor of the file is closed in it.
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& path);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  pid_t pid() const { return pid_; }
+  bool holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+// A process id that is free: a child that has ended and been reaped.
+pid_t endedPid();
 
 // A harmless child of the test that runs under a browser's program name: a copy of sleep.
 class FakeBrowser {

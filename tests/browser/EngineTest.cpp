@@ -61,7 +61,8 @@ TEST(BrowserScan, FindsTheBrowsersOfTheDesktopEntriesWithTheirItemsAndSizes) {
   };
   const Row chromeRows[] = {
       {"Browsing History", "120 Items", "icon_history"}, {"Caches", "4.02 KB", "icon_caches"},
-      {"Cookies", "5 Items", "icon_cookies"},            {"Download History", "3 Items", "icon_download"},
+      // "Cookies" and "Network/Cookies" both.
+      {"Cookies", "8 Items", "icon_cookies"},            {"Download History", "3 Items", "icon_download"},
       {"Form Values", "3 Items", "icon_tabform"},        {"Save Password", "2 Items", "icon_password"},
       {"Session", "3.00 KB", "icon_autofill"},
   };
@@ -83,8 +84,8 @@ TEST(BrowserScan, FindsTheBrowsersOfTheDesktopEntriesWithTheirItemsAndSizes) {
   EXPECT_EQ(cleaner.firefoxPlace(*itemNamed(firefox, "Caches")).cache, home.firefoxCache());
   const QList<std::pair<const char*, QString>> firefoxRows = {
       {"Browsing History", "3 Items"},  // two visited places and one only visited, never bookmarked
-      {"Caches", "10.02 KB"},           // cache2 and startupCache, not the thumbnails
-      {"Cookies", "2.03 KB"},
+      {"Caches", "10.17 KB"},           // the whole cache folder of the profile
+      {"Cookies", "12.29 KB"},
       {"Download History", "1 Items"},
       {"Form Values", "3 Items"},
       {"Save Password", "2 Items"},
@@ -184,7 +185,8 @@ TEST(BrowserClean, ChromeAndFirefoxLoseExactlyTheirData) {
   EXPECT_EQ(queryInt(home.chrome("History"), "select count(*) from urls"), 0);
   EXPECT_EQ(queryInt(home.chrome("History"), "select count(*) from downloads"), 0);
   EXPECT_EQ(queryInt(home.chrome("Login Data"), "select count(*) from logins"), 0);
-  EXPECT_EQ(queryInt(home.chrome("Network/Cookies"), "select count(*) from cookies"), 0);
+  for (const char* cookies : {"Cookies", "Network/Cookies"})
+    EXPECT_EQ(queryInt(home.chrome(cookies), "select count(*) from cookies"), 0) << cookies;
   // Form values leave "Web Data" with its saved addresses, payment cards and search engines.
   EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from autofill"), 0);
   EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from addresses"), 1);
@@ -193,12 +195,14 @@ TEST(BrowserClean, ChromeAndFirefoxLoseExactlyTheirData) {
   EXPECT_EQ(queryInt(home.chrome("Web Data"), "select count(*) from keywords"), 2);
   EXPECT_EQ(itemNamed(chrome, "Form Values")->size, "0 Item");
   for (const QString& gone : {home.chrome("Sessions"), home.chrome("Session Storage"), home.chromeCache(),
-                              home.firefoxCache() + "/cache2", home.firefoxCache() + "/startupCache",
+                              home.chrome("DownloadMetadata"), home.firefoxCache() + "/cache2",
+                              home.firefoxCache() + "/startupCache", home.firefoxCache() + "/thumbnails",
+                              home.firefoxCache() + "/activity-stream.shortcut_cache.json",
                               home.firefoxProfile() + "/cookies.sqlite", home.firefoxProfile() + "/sessionstore.jsonlz4",
                               home.firefoxProfile() + "/sessionstore-backups", home.firefoxProfile() + "/logins.json",
                               home.firefoxProfile() + "/logins-backup.json"})
     EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
-  for (const QString& kept : {home.chrome("Preferences"), home.firefoxCache() + "/thumbnails/t.png",
+  for (const QString& kept : {home.chrome("Preferences"), home.firefoxCache(),
                               home.home + "/.mozilla/firefox/a1b2.default", home.firefoxProfile() + "/places.sqlite",
                               home.firefoxProfile() + "/key4.db", home.firefoxProfile() + "/prefs.js"})
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();

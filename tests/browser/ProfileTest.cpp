@@ -35,6 +35,7 @@ TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
     const char* name;
     QList<std::pair<const char*, QByteArray>> files;  // relative to the home
     const char* profile;                               // expected, relative to the home; "" for none
+    const char* why = "";                              // the start of the reason when there is none
   };
   const QByteArray unusedDefault = "[Profile1]\nName=default\nIsRelative=1\nPath=n1.default\nDefault=1\n\n";
   const Case cases[] = {
@@ -51,8 +52,18 @@ TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
         {".mozilla/firefox/n1.default/prefs.js", ""},
         {".mozilla/firefox/z9.default-release/prefs.js", ""}},
        ".mozilla/firefox/z9.default-release"},
-      {"an install's profile that is gone gives way to the Default=1 one",
+      {"an install's profile that is gone is missing, and no other profile stands in for it",
        {{".mozilla/firefox/profiles.ini", unusedDefault + "[InstallAB]\nDefault=gone.default-release\n"},
+        {".mozilla/firefox/n1.default/prefs.js", ""},
+        {".mozilla/firefox/z9.default-release/prefs.js", ""}},
+       "",
+       "its profile HOME/.mozilla/firefox/gone.default-release is missing"},
+      {"of two installs, the one whose profile is there",
+       {{".mozilla/firefox/profiles.ini", "[InstallAB]\nDefault=gone.default\n\n[InstallCD]\nDefault=z9.default-esr\n"},
+        {".mozilla/firefox/z9.default-esr/prefs.js", ""}},
+       ".mozilla/firefox/z9.default-esr"},
+      {"the Default=1 profile, when no install names one",
+       {{".mozilla/firefox/profiles.ini", unusedDefault},
         {".mozilla/firefox/n1.default/prefs.js", ""},
         {".mozilla/firefox/z9.default-release/prefs.js", ""}},
        ".mozilla/firefox/n1.default"},
@@ -73,9 +84,17 @@ TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
         {".config/mozilla/firefox/profiles.ini", "[InstallAB]\nDefault=new.default-release\n"},
         {".config/mozilla/firefox/new.default-release/prefs.js", ""}},
        ".config/mozilla/firefox/new.default-release"},
-      {"a profile path outside the home is never taken",
-       {{".mozilla/firefox/profiles.ini", "[Profile0]\nIsRelative=0\nPath=/etc\nDefault=1\n"}},
-       ""},
+      {"a profile path outside the home is never taken, nor a folder in its place",
+       {{".mozilla/firefox/profiles.ini", "[Profile0]\nIsRelative=0\nPath=/etc\nDefault=1\n"},
+        {".mozilla/firefox/old.default/prefs.js", ""}},
+       "",
+       "its profile lies outside your home: left alone"},
+      {"installs.ini leading out of the home through \"..\"",
+       {{".mozilla/firefox/profiles.ini", unusedDefault},
+        {".mozilla/firefox/installs.ini", "[3B6073811A6ABF12]\nDefault=../../../elsewhere.default\n"},
+        {".mozilla/firefox/n1.default/prefs.js", ""}},
+       "",
+       "its profile lies outside your home: left alone"},
       {"no Firefox at all", {}, ""},
   };
   for (const Case& c : cases) {
@@ -84,13 +103,45 @@ TEST(FirefoxProfiles, TheProfileInUseIsFoundWhereTheBrowserKeepsIt) {
     for (const auto& [rel, bytes] : c.files) writeFile(home.home + "/" + rel, bytes);
     const InternetCleaner cleaner(home.environment());
     const InternetCleaner::FirefoxPlace place = firefoxPlaceOf(cleaner);
-    EXPECT_TRUE(place.why.isEmpty()) << place.why.toStdString();
+    EXPECT_EQ(place.why.toStdString(), QString::fromUtf8(c.why).replace("HOME", home.home).toStdString());
     const QString expected = *c.profile ? home.home + "/" + c.profile : QString();
     EXPECT_EQ(place.profile, expected);
     if (!expected.isEmpty()) {
       EXPECT_EQ(place.cache, home.home + "/.cache/mozilla/firefox/" + QFileInfo(expected).fileName());
     }
   }
+}
+
+// profiles.ini names a profile outside the home (here through the install's section, as a
+// profile made with an absolute path is written): every Firefox item fails with the reason, and
+// neither that profile nor the one the home holds is touched.
+TEST(FirefoxProfiles, ANamedProfileOutsideTheHomeFailsEveryItemAndTouchesNothing) {
+  Home home(false);
+  writeFile(home.applications + "/firefox.desktop", "[Desktop Entry]\nName=Firefox\nType=Application\n");
+  const QString root = home.home + "/.mozilla/firefox";
+  const QString outside = home.dir.path() + "/elsewhere/x1.default-release";
+  firefoxFiles(root, home.firefoxProfile(), home.firefoxCache());
+  firefoxFiles(home.dir.path() + "/elsewhere", outside, home.dir.path() + "/elsewhere-cache");
+  writeFile(root + "/profiles.ini", "[Profile0]\nName=default-release\nIsRelative=0\nPath=" + outside.toUtf8() +
+                                        "\nDefault=1\n\n[Install4F96D1932A9F858E]\nDefault=" + outside.toUtf8() +
+                                        "\nLocked=1\n");
+  const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
+
+  const InternetCleaner cleaner(home.environment());
+  const QList<BrowerObjPtr> found = cleaner.getBrowserArr();
+  ASSERT_EQ(found.size(), 1);
+  ASSERT_EQ(found[0]->chrArr.size(), 7);
+  for (const BrowerObjPtr& item : found[0]->chrArr) {
+    SCOPED_TRACE(item->name.toStdString());
+    EXPECT_EQ(item->size, "Left alone");
+    QString size;
+    ToGetDB::Trouble trouble;
+    EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+    EXPECT_EQ(trouble.why, "its profile lies outside your home: left alone");
+    EXPECT_FALSE(trouble.inUse);
+    EXPECT_TRUE(size.isEmpty());
+  }
+  EXPECT_TRUE(treeSnapshot(home.dir.path()) == before) << "nothing changed, inside the home or outside";
 }
 
 // Each Firefox item alone, on a profile laid out as the browser lays it out: its marker leaves every

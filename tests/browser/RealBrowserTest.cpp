@@ -26,12 +26,15 @@ using namespace BrowserFixture;
 
 namespace {
 
-// A page with a title, a cookie, stored data and a form that submits itself to a second page.
+// A page with a title, a cookie set over HTTP and one set by the page, stored data and a form that
+// submits itself to a second page. The cookies' names are markers: their values are stored
+// encrypted by Chromium.
+const QByteArray kCookieHeader = "Set-Cookie: MarkerHttpCookieZQ=1; Max-Age=99999; Path=/\r\n";
 const QByteArray kFormPage =
     "<html><head><title>MarkerTitleZQ</title></head><body>"
     "<form id='f' action='done.html' method='get'><input name='q' id='q' autocomplete='on'>"
     "<input type='submit'></form><script>"
-    "localStorage.setItem('k', 'MarkerStoreZQ'); document.cookie = 'mk=MarkerCookieZQ; max-age=99999';"
+    "localStorage.setItem('k', 'MarkerStoreZQ'); document.cookie = 'MarkerJsCookieZQ=MarkerCookieZQ; max-age=99999';"
     "document.getElementById('q').value = 'MarkerFormZQ';"
     "setTimeout(function () { document.getElementById('f').requestSubmit(); }, 300);"
     "</script></body></html>";
@@ -88,7 +91,9 @@ class PageServer {
         requests_ << path;
       }
       const QByteArray body = path.startsWith("/form.html") ? kFormPage : path.startsWith("/done.html") ? kDonePage : "";
-      const QByteArray head = body.isEmpty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
+      const QByteArray head = body.isEmpty()           ? QByteArray("HTTP/1.1 404 Not Found\r\n")
+                              : body == kFormPage ? "HTTP/1.1 200 OK\r\n" + kCookieHeader
+                                                  : QByteArray("HTTP/1.1 200 OK\r\n");
       const QByteArray reply = head + "Content-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                                QByteArray::number(body.size()) + "\r\n\r\n" + body;
       qsizetype sent = 0;
@@ -178,22 +183,23 @@ QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, 
   return failed;
 }
 
-// An item as the item table gives it, without a scan (which would wait on every locked file).
-BrowerObj tableItem(const InternetCleaner& cleaner, const QString& key, const QString& name) {
-  BrowerObj item;
-  item.browserKey = key;
-  item.name = name;
-  item.urlStr = cleaner.itemTable().value(key).toMap().value(name).toString();
-  return item;
-}
-
-// While the browser runs, its history is its own: the clean fails as "in use" and takes nothing.
+// While the browser runs, its profile is its own: the scan shows every item in use, every clean
+// fails as "in use", and the history stays.
 void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, const QString& file) {
-  QString size;
-  ToGetDB::Trouble trouble;
-  EXPECT_FALSE(cleaner.cleanItem(tableItem(cleaner, key, "Browsing History"), &size, &trouble));
-  EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
-  EXPECT_TRUE(size.isEmpty());
+  int items = 0;
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+    if (b->browserKey == key)
+      for (const BrowerObjPtr& item : b->chrArr) {
+        SCOPED_TRACE(item->name.toStdString());
+        ++items;
+        EXPECT_EQ(item->size, "In use");
+        QString size;
+        ToGetDB::Trouble trouble;
+        EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+        EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
+        EXPECT_TRUE(size.isEmpty());
+      }
+  EXPECT_EQ(items, 7);
   EXPECT_TRUE(readAll(file).contains("MarkerDoneZQ") || readAll(file + "-wal").contains("MarkerDoneZQ"));
 }
 
@@ -212,29 +218,47 @@ TEST(RealBrowser, ChromiumWritesAProfileAndTheCleanerEmptiesIt) {
   {
     // Chromium's profile where Chrome's would be; its cache then goes where Chrome's goes.
     RunningBrowser browser(chromium,
-                           {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                           {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--disable-background-networking",
                             "--disable-component-update", "--disable-sync", "--no-first-run",
                             "--user-data-dir=" + home.home + "/.config/google-chrome", server.url("form.html")},
                            home.home);
     ASSERT_TRUE(browser.started());
-    // History reaches its file on the browser's own schedule (about ten seconds).
+    // History reaches its file on the browser's own schedule (about ten seconds), cookies within
+    // half a minute.
     ASSERT_TRUE(waitForBytes({profile + "/History", profile + "/History-journal"}, "MarkerDoneZQ", 30000))
         << "the browser never wrote its history";
+    ASSERT_TRUE(waitForBytes({profile + "/Cookies", profile + "/Network/Cookies"}, "MarkerHttpCookieZQ", 60000))
+        << "the browser never wrote its cookies";
     EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
+    // Chromium is no "chrome" by name; its lock on the profile says that Chrome's profile is held.
     expectHeldByTheBrowser(InternetCleaner(home.environment()), "Google Chrome", profile + "/History");
     browser.stop();
   }
   ASSERT_TRUE(readAll(profile + "/History").contains("MarkerTitleZQ"));
+  ASSERT_TRUE(QFileInfo(home.home + "/.config/google-chrome/SingletonLock").isSymLink())
+      << "a browser ended by a signal leaves its lock behind, naming a process that is gone";
+  int cookies = 0;
+  for (const QString& file : {profile + "/Cookies", profile + "/Network/Cookies"})
+    if (QFileInfo::exists(file)) cookies += queryInt(file, "select count(*) from cookies");
+  ASSERT_GE(cookies, 2);
 
   const InternetCleaner cleaner(home.environment());
   QStringList sizes;
   EXPECT_EQ(cleanEverything(cleaner, "Google Chrome", &sizes).join("; ").toStdString(), "");
   EXPECT_TRUE(sizes.contains("Browsing History=2 Items")) << sizes.join(", ").toStdString();
-  // Nothing of the visit, the title or the typed value stays in the profile or its cache.
-  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerCookieZQ"}) {
+  EXPECT_TRUE(sizes.contains(QStringLiteral("Cookies=%1 Items").arg(cookies))) << sizes.join(", ").toStdString();
+  // No cookie's name is left in any file of the profile, and nothing of the visit, the title or the
+  // typed value in the profile (but for the files that belong to no item and stay) or its cache.
+  for (const char* marker : {"MarkerHttpCookieZQ", "MarkerJsCookieZQ", "MarkerCookieZQ"})
     EXPECT_EQ(filesContaining(profile, marker).join(", ").toStdString(), "") << marker;
-    EXPECT_EQ(filesContaining(home.home + "/.cache", marker).join(", ").toStdString(), "") << marker;
+  const QRegularExpression stays("^(Top Sites|Favicons|Shortcuts|Network Action Predictor|shared_proto_db/)");
+  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ"}) {
+    QStringList left = filesContaining(profile, marker);
+    left.removeIf([&](const QString& f) { return stays.match(f).hasMatch(); });
+    EXPECT_EQ(left.join(", ").toStdString(), "") << marker;
   }
+  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerHttpCookieZQ", "MarkerJsCookieZQ"})
+    EXPECT_EQ(filesContaining(home.home + "/.cache", marker).join(", ").toStdString(), "") << marker;
   EXPECT_EQ(filesContaining(profile, QStringLiteral("127.0.0.1:%1/").arg(server.port()).toUtf8())
                 .filter(QRegularExpression("^(History|Web Data|Login Data|Sessions)"))
                 .join(", ")
@@ -271,6 +295,8 @@ TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
       if (!written) ::usleep(200 * 1000);
     }
     ASSERT_TRUE(written) << "the browser never wrote its history";
+    ASSERT_TRUE(waitForBytes({profile + "/cookies.sqlite", profile + "/cookies.sqlite-wal"}, "MarkerHttpCookieZQ", 30000))
+        << "the browser never wrote its cookies";
     EXPECT_TRUE(server.saw("/done.html?q=MarkerFormZQ"));
     expectHeldByTheBrowser(InternetCleaner(home.environment()), "Firefox", profile + "/places.sqlite");
     browser.stop();
@@ -285,7 +311,8 @@ TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
   QStringList sizes;
   EXPECT_EQ(cleanEverything(cleaner, "Firefox", &sizes).join("; ").toStdString(), "");
   EXPECT_TRUE(sizes.contains("Browsing History=2 Items")) << sizes.join(", ").toStdString();
-  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerCookieZQ"}) {
+  for (const char* marker :
+       {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ", "MarkerCookieZQ", "MarkerHttpCookieZQ", "MarkerJsCookieZQ"}) {
     EXPECT_EQ(filesContaining(profile, marker).join(", ").toStdString(), "") << marker;
     EXPECT_EQ(filesContaining(place.cache, marker).join(", ").toStdString(), "") << marker;
   }

@@ -203,6 +203,49 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
 }
 
+// Chromium serving Chrome's folder is no "chrome" by its program name, but it holds Chrome's
+// profile lock: the screen asks to close Chrome by that lock and closes the process holding it. A
+// profile held by a process the screen cannot close stays in use as a whole.
+TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  FakeBrowser chromium(QStringLiteral("chromium"));
+  s.browsers << chromium.pid();
+  const QByteArray lock = QFile::encodeName(s.home.home + "/.config/google-chrome/SingletonLock");
+  const auto holdBy = [&](pid_t pid) {
+    ::unlink(lock.constData());
+    ASSERT_EQ(::symlink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(pid).toLocal8Bit().constData(),
+                        lock.constData()),
+              0);
+  };
+  holdBy(chromium.pid());
+
+  s.vc.checkOpenBrower();
+  ASSERT_TRUE(s.vc.closeBroVC());
+  EXPECT_TRUE(s.vc.closeBroVC()->noteLabel()->text().startsWith("Google Chrome is running"))
+      << s.vc.closeBroVC()->noteLabel()->text().toStdString();
+  s.vc.closeBroVC()->closeButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc.page() == InternetViewController::Page::Lists && !s.vc.isBusy(); }));
+  EXPECT_TRUE(chromium.ended());
+  // The link a killed browser leaves behind holds nothing.
+  const BrowerObjPtr chrome = s.browser("Google Chrome");
+  EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "120 Items");
+
+  holdBy(::getpid());  // a process the user's list does not show
+  s.vc.cleanButtonAction();
+  ASSERT_TRUE(s.vc.closeBroVC());
+  EXPECT_TRUE(s.vc.closeBroVC()->noteLabel()->text().startsWith("Google Chrome is running"));
+  s.vc.closeBroVC()->closeButton()->click();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc.isBusy() && s.vc.cleanerEndVC(); }));
+  EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(), "They are in use. Close the browser and try again:");
+  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().endsWith("… and 2 more")) << "every item of the held profile";
+  for (const BrowerObjPtr& item : chrome->chrArr) EXPECT_EQ(item->size, "In use") << item->name.toStdString();
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
+  EXPECT_TRUE(QFile::exists(s.home.chrome("Sessions")));
+  EXPECT_EQ(queryInt(s.home.firefoxProfile() + "/places.sqlite", "select count(*) from moz_historyvisits"), 0)
+      << "the browser that is not held is cleaned";
+}
+
 TEST(BrowserScreen, CleanRemovesTheTickedDataAndShowsTheEnd) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;

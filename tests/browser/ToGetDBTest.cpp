@@ -156,6 +156,30 @@ TEST(ToGetDB, AFailingStatementUndoesTheWholeDelete) {
   EXPECT_EQ(queryInt(h, "select count(*) from visits"), 5);
 }
 
+// What a delete leaves is counted afterwards, and a row that stayed (here kept by a trigger, as a
+// browser's own schema could) makes the delete a failure rather than a success.
+TEST(ToGetDB, RowsThatStayMakeTheDeleteFail) {
+  QTemporaryDir dir;
+  const QString history = dir.path() + "/History";
+  chromeHistory(history, 5, 0);
+  exec(history, "create trigger keep before delete on urls when old.id = 1 begin select raise(ignore); end");
+  const ToGetDB::Outcome chrome = db()->toDeleteHistoryWith(history);
+  EXPECT_FALSE(chrome);
+  EXPECT_EQ(chrome.trouble.why, history + ": 1 rows stayed");
+  EXPECT_FALSE(chrome.trouble.inUse);
+  EXPECT_EQ(queryInt(history, "select count(*) from urls"), 1);
+
+  // Firefox's bookmarked place stays, but must forget that it was visited.
+  const QString profile = dir.path() + "/firefox/p.default-release";
+  firefoxFiles(dir.path() + "/firefox", profile, dir.path() + "/cache");
+  const QString places = profile + "/places.sqlite";
+  exec(places, "create trigger remember after update of visit_count on moz_places begin "
+               "update moz_places set visit_count = 1 where id = new.id; end");
+  const ToGetDB::Outcome firefox = db()->firefoxDeleteHistoryWith(places);
+  EXPECT_FALSE(firefox);
+  EXPECT_EQ(firefox.trouble.why, places + ": 1 rows stayed");
+}
+
 TEST(ToGetDB, ABrowsersLockIsReportedAndRespected) {
   QTemporaryDir dir;
   const QString h = dir.path() + "/History";

@@ -1,0 +1,156 @@
+// A browser that runs keeps part of its profile in memory and writes it back when it quits, so a
+// profile its browser holds is in use as a whole. Whether it is held is read from the lock the
+// browser itself takes, whatever its program is called.
+#include "BrowserFixture.h"
+#include "InternetCleaner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace BrowserFixture;
+
+namespace {
+
+QString chromeLock(const Home& home) { return home.home + "/.config/google-chrome/SingletonLock"; }
+
+void makeLink(const QString& target, const QString& link) {
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+      << link.toStdString();
+}
+
+}  // namespace
+
+TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
+  // link: where the lock link goes, relative to the home ("" for none); its target with HOST for
+  // this machine's name, LIVE for a process that lives, DEAD for one that ended, HOLDER for the
+  // process that holds ".parentlock" (taken when parentLock is set).
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* link;
+    const char* target;
+    bool parentLock;
+    bool held;
+  };
+  const char* firefoxLink = ".mozilla/firefox/k3x9.default-release/lock";
+  const Case cases[] = {
+      {"Chrome's lock naming a live process of this host", "Google Chrome", ".config/google-chrome/SingletonLock",
+       "HOST-LIVE", false, true},
+      {"Chrome's lock left by a browser that was killed", "Google Chrome", ".config/google-chrome/SingletonLock",
+       "HOST-DEAD", false, false},
+      {"Chrome's lock of another machine sharing the home", "Google Chrome", ".config/google-chrome/SingletonLock",
+       "elsewhere.example-LIVE", false, false},
+      {"Opera keeps the lock in its profile folder", "Opera", ".config/opera/SingletonLock", "HOST-LIVE", false, true},
+      {"no lock at all", "Google Chrome", "", "", false, false},
+      {"Firefox's .parentlock held, with the link that says so", "Firefox", firefoxLink, "127.0.0.1:+HOLDER", true, true},
+      {"Firefox's .parentlock held without a link", "Firefox", "", "", true, true},
+      {"Firefox's link left by a crash: .parentlock is free", "Firefox", firefoxLink, "127.0.0.1:+LIVE", false, false},
+      {"Firefox's link alone (no fcntl locks) naming a live process", "Firefox", firefoxLink, "127.0.0.1:LIVE", false,
+       true},
+      {"Firefox's link alone naming a process that ended", "Firefox", firefoxLink, "127.0.0.1:DEAD", false, false},
+  };
+  const QString dead = QString::number(endedPid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    std::unique_ptr<LockHolder> holder;
+    if (c.parentLock) {
+      holder = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
+      ASSERT_TRUE(holder->holds());
+    }
+    if (*c.link) {
+      QString target = QString::fromLatin1(c.target);
+      target.replace("HOST", ProfileLock::hostName())
+          .replace("LIVE", QString::number(::getpid()))
+          .replace("DEAD", dead)
+          .replace("HOLDER", QString::number(holder ? holder->pid() : 0));
+      const QString link = home.home + "/" + c.link;
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+      makeLink(target, link);
+    }
+    const InternetCleaner cleaner(home.environment());
+    const ProfileLock::State state = cleaner.profileLock(tableItem(cleaner, c.key, "Cookies"));
+    EXPECT_EQ(state.held, c.held);
+    if (c.held) {
+      EXPECT_EQ(state.pid, holder ? holder->pid() : ::getpid());
+    }
+    // Every item of the browser goes by the same lock, its cache (kept outside the profile) too.
+    EXPECT_EQ(cleaner.profileLock(tableItem(cleaner, c.key, "Caches")).held, c.held);
+  }
+}
+
+// Both browsers hold their profiles, the locks taken as the browsers take them: the scan shows
+// every item in use without opening its data, every clean fails as in use, and no file changes.
+// Once the browsers let go, every item is cleaned.
+TEST(ProfileLocks, AHeldProfileFailsEveryItemAsInUseAndChangesNoFile) {
+  Home home;
+  auto firefox = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
+  ASSERT_TRUE(firefox->holds());
+  makeLink(QStringLiteral("127.0.0.1:+%1").arg(firefox->pid()), home.firefoxProfile() + "/lock");
+  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(::getpid()), chromeLock(home));
+  const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
+
+  const InternetCleaner cleaner(home.environment());
+  const QList<BrowerObjPtr> found = cleaner.getBrowserArr();
+  ASSERT_EQ(found.size(), 2);
+  for (const BrowerObjPtr& b : found)
+    for (const BrowerObjPtr& item : b->chrArr) {
+      SCOPED_TRACE(b->name.toStdString() + ": " + item->name.toStdString());
+      EXPECT_EQ(item->size, "In use");
+      EXPECT_TRUE(item->inUse);
+      QString size;
+      ToGetDB::Trouble trouble;
+      EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+      EXPECT_TRUE(trouble.inUse);
+      EXPECT_TRUE(trouble.why.contains("in use")) << trouble.why.toStdString();
+      EXPECT_TRUE(size.isEmpty());
+    }
+  EXPECT_TRUE(treeSnapshot(home.dir.path()) == before) << "a held profile is not touched";
+  QStringList names;
+  for (const auto& [key, lock] : cleaner.heldProfiles({"Google Chrome", "Firefox", "Opera", "Safari"})) names << key;
+  EXPECT_EQ(names, (QStringList{"Google Chrome", "Firefox"}));
+
+  // Firefox quits (its link goes with it); Chrome was killed and left its link behind.
+  firefox.reset();
+  QFile::remove(home.firefoxProfile() + "/lock");
+  QFile::remove(chromeLock(home));
+  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(endedPid()), chromeLock(home));
+  EXPECT_TRUE(cleaner.heldProfiles({"Google Chrome", "Firefox"}).isEmpty());
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+    for (const BrowerObjPtr& item : b->chrArr) {
+      QString size;
+      ToGetDB::Trouble trouble;
+      EXPECT_TRUE(cleaner.cleanItem(*item, &size, &trouble)) << item->name.toStdString() << ": " << trouble.why.toStdString();
+    }
+}
+
+// Firefox's cookies.sqlite goes as a whole file, and only when nobody else has it open: another
+// connection holding it exclusively keeps it, and the item is in use.
+TEST(ProfileLocks, ACookieDatabaseHeldExclusivelyStaysAndIsInUse) {
+  Home home;
+  const QString cookies = home.firefoxProfile() + "/cookies.sqlite";
+  sqlite3* browser = nullptr;
+  ASSERT_EQ(sqlite3_open(cookies.toUtf8().constData(), &browser), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(browser, "begin exclusive; update moz_cookies set lastAccessed = 2", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  const InternetCleaner cleaner(home.environment());
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_FALSE(cleaner.cleanItem(tableItem(cleaner, "Firefox", "Cookies"), &size, &trouble));
+  EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
+  EXPECT_TRUE(size.isEmpty());
+  ASSERT_EQ(sqlite3_exec(browser, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(browser);
+  EXPECT_EQ(queryInt(cookies, "select count(*) from moz_cookies where name like 'ffcookie-secret-%'"), 3);
+
+  EXPECT_TRUE(cleaner.cleanItem(tableItem(cleaner, "Firefox", "Cookies"), &size, &trouble)) << trouble.why.toStdString();
+  EXPECT_EQ(size, "0 byte");
+  EXPECT_EQ(filesContaining(home.firefoxProfile(), "ffcookie-secret").join(", ").toStdString(), "");
+}
