@@ -381,12 +381,13 @@ TEST(Menu, ListIsTheMenuWithOneRowPerPackage) {
   ASSERT_EQ(byPackage[bare].size(), 1);
   EXPECT_GE(byPackage[bare][0]->sizeBytes, 5000u);
 
-  // Unknown desktop: every entry shows.
+  // Unknown desktop: no entry limited to some desktops shows, none excluded from some is hidden.
   fx.locations.currentDesktops.clear();
   UninstallLocations::setForTesting(fx.locations);
   QStringList names;
   for (const AMAppItemPtr& item : UninstallCatalog::applications()) names << item->name;
-  for (const char* shown : {"Only KDE", "Not GNOME"}) EXPECT_TRUE(names.contains(shown)) << shown;
+  for (const char* hidden : {"Only KDE", "Only GNOME"}) EXPECT_FALSE(names.contains(hidden)) << hidden;
+  for (const char* shown : {"Not GNOME", "TryExec There"}) EXPECT_TRUE(names.contains(shown)) << shown;
 }
 
 }  // namespace
