@@ -52,25 +52,41 @@ void runGroups(const QList<AMAppGroup>& groups) {
   loop.exec();
 }
 
-// Every kind of row of the shared-entry tables: an application named exactly like it, even one
-// the system describes, never gets it.
+// Names that many programs share or that the system keeps for itself: an application named
+// exactly like one, even one the system describes, never gets it. One name for each rule of the
+// shared-entry tables, written out here so that a rule dropped there fails.
 TEST(Trust, SharedEntriesAreNeverRelated) {
   Fixture fx("shared");
-  for (const auto place : {SharedEntries::Place::UserFolder, SharedEntries::Place::MachineFolder}) {
-    for (QString row : SharedEntries::table(place)) {
-      row.replace(QLatin1Char('*'), QStringLiteral("x"));
-      const bool user = place == SharedEntries::Place::UserFolder;
+  const struct {
+    SharedEntries::Place place;
+    QStringList names;
+  } rows[] = {
+      {SharedEntries::Place::UserFolder,
+       {"applications", "autostart", "backgrounds", "dbus-1", "dconf", "desktop-directories", "environment.d",
+        "flatpak", "fontconfig", "fonts", "gtk-3.0", "gvfs-metadata", "icons", "keyrings", "menus",
+        "mesa_shader_cache", "mime", "mimeapps.list", "pulse", "recently-used.xbel", "sounds", "systemd", "themes",
+        "thumbnails", "Trash", "user-dirs.dirs", "xdg-desktop-portal", "session", "nautilus-actions", "pki",
+        "xsettingsd", "kdedefaults", "color-schemes", "gnome-session", "ibus"}},
+      {SharedEntries::Place::MachineFolder,
+       {"journal", "wtmp", "btmp", "lastlog", "faillog", "apt", "apt-xapian-index", "dpkg", "dpkg.log", "private",
+        "debconf", "ldconfig", "man", "fontconfig", "alternatives.log", "bootstrap.log", "installer", "syslog",
+        "auth.log", "kern.log", "messages", "daemon.log", "user.log", "debug", "README", "fsck", "app-info",
+        "swcatalog", "polkit-1", "pam", "Xorg.0.log"}},
+  };
+  for (const auto& r : rows) {
+    const bool user = r.place == SharedEntries::Place::UserFolder;
+    for (const QString& name : r.names) {
       const QStringList candidates =
-          user ? QStringList{fx.home + "/.config/" + row, fx.home + "/.local/share/" + row, fx.home + "/.cache/" + row}
-               : QStringList{fx.root + "/var/log/" + row, fx.root + "/var/cache/" + row};
+          user ? QStringList{fx.home + "/.config/" + name, fx.home + "/.local/share/" + name, fx.home + "/.cache/" + name}
+               : QStringList{fx.root + "/var/log/" + name, fx.root + "/var/cache/" + name};
       for (const QString& c : candidates) fx.write(c + "/data");
       auto app = std::make_shared<AMAppItem>();
-      app->name = row;
-      app->bundleID = row;
+      app->name = name;
+      app->bundleID = name;
       app->kind = AppKind::Standalone;
-      app->path = fx.root + "/opt/" + row;
+      app->path = fx.root + "/opt/" + name;
       app->fromSystem = true;
-      app->systemDesktopId = row;
+      app->systemDesktopId = name;
       const QStringList got = paths(RelatedAppFilesScanner::relatedFilesToApplication(app));
       for (const QString& c : candidates) EXPECT_FALSE(got.contains(c)) << c.toStdString();
     }
