@@ -57,7 +57,7 @@ PackageRun removePackages(const QStringList& packages, const PackageRemoval::Pro
   if (packages.isEmpty()) return run;
   const PackageRemoval::DryRun dry = PackageRemoval::dryRun(packages);
   if (!dry.ok) {
-    run.failure = QStringLiteral("the package manager cannot remove it");
+    run.failure = QStringLiteral("the package manager cannot remove it: ") + dry.error;
   } else {
     QStringList unlisted;
     for (const QString& p : dry.packages)
@@ -78,7 +78,7 @@ PackageRun removePackages(const QStringList& packages, const PackageRemoval::Pro
   bool all = true;
   for (const QString& p : packages) all = (run.removed[p] = PackageRemoval::isRemoved(p)) && all;
   if (!all) run.failure = r.ok ? QStringLiteral("the package manager left it installed")
-                               : QStringLiteral("the package manager failed");
+                               : QStringLiteral("the package manager failed: ") + PackageRemoval::failureReason(r);
   return run;
 }
 

@@ -121,8 +121,10 @@ void DpkgDatabase::parseStatus(const QByteArray& text) {
         dep = dep.section(QLatin1Char(':'), 0, 0).trimmed();
         if (!dep.isEmpty() && !current.depends.contains(dep)) current.depends << dep;
       }
-    } else if (key == "Status")
+    } else if (key == "Status") {
       current.status = value.section(QLatin1Char(' '), 2, 2);
+      current.held = value.section(QLatin1Char(' '), 0, 0) == QLatin1String("hold");
+    }
   }
   flush();
 }
@@ -219,6 +221,8 @@ QString DpkgDatabase::removalRefusal(const QString& name) const {
   if (p && p->essential) return QStringLiteral("%1 is an essential package").arg(name);
   if (p && (p->priority == QLatin1String("required") || p->priority == QLatin1String("important")))
     return QStringLiteral("the system needs %1 (priority %2)").arg(name, p->priority);
+  // The package manager would stop at a held package; its administrator means it to stay.
+  if (p && p->held && p->installed()) return QStringLiteral("%1 is held (apt-mark hold)").arg(name);
   if (name == ownPackage()) return QStringLiteral("%1 is this program").arg(name);
   // The launcher gets its rights through pkexec and polkit, and removals run through them.
   static const QStringList tools{QStringLiteral("pkexec"), QStringLiteral("polkitd"), QStringLiteral("policykit-1"),

@@ -201,7 +201,8 @@ QHash<QString, PackagePlan> planPackages(const QStringList& requested, const Dpk
       for (const QString& p : requested) plans.insert(p, planPackages({p}, db).value(p));
       return plans;
     }
-    plans[requested.first()] = PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1.").arg(requested.first())};
+    plans[requested.first()] =
+        PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1: %2").arg(requested.first(), dry.error)};
     return plans;
   }
   for (const QString& p : requested) plans[p].known = true;
