@@ -7,6 +7,7 @@
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "SafeRemover.h"
+#include "UninstallFs.h"
 #include "UninstallLocations.h"
 
 #include <QDebug>
@@ -91,6 +92,7 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
   const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &validUser);
   const SafeRemover remover(locations, rights);
   QSet<QString> done;
+  QStringList removedFolders;
 
   QStringList packages;
   for (const AMAppGroup& g : groups)
@@ -135,7 +137,10 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
       case AppKind::Standalone:
       case AppKind::Bundle:
       case AppKind::Shortcut: {
-        if (done.contains(item->path)) {
+        // Listed twice, or inside a folder this run removed: gone with it, freeing nothing more.
+        bool within = done.contains(item->path);
+        for (const QString& folder : removedFolders) within = within || UninstallFs::isBelow(item->path, folder);
+        if (within) {
           const bool gone = SafeRemover::isGone(item->path);
           if (!gone) *why = QStringLiteral("it could not be removed");
           report(item, gone, true, *why);
@@ -144,9 +149,10 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
         done.insert(item->path);
         SafeRemover::Outcome outcome;
         if (validUser)
-          outcome = remover.remove(item->path);
+          outcome = remover.remove(item->path, item->identity);
         else
-          outcome.message = item->path + QStringLiteral(": the user is unknown");
+          outcome.message = UninstallFs::shown(item->path) + QStringLiteral(": the user is unknown");
+        if (outcome.ok) removedFolders << item->path;
         if (!outcome.ok) {
           qWarning().noquote() << "Clean file failed:" << outcome.message;
           *why = outcome.message;

@@ -1,5 +1,7 @@
 #include "DpkgDatabase.h"
 
+#include "UninstallFs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -175,7 +177,7 @@ void DpkgDatabase::readLists(const QString& infoDir) {
 }
 
 QString DpkgDatabase::owner(const QString& path) const {
-  const QByteArray key = QFile::encodeName(QDir::cleanPath(path));
+  const QByteArray key = UninstallFs::encodePath(QDir::cleanPath(path));
   const auto it = m_owners.find(std::string_view(key.constData(), size_t(key.size())));
   return it == m_owners.end() ? QString() : m_listOwners.value(it->second);
 }
@@ -185,7 +187,7 @@ QStringList DpkgDatabase::filesOf(const QString& name) const {
   for (qsizetype i = 0; i < m_listOwners.size(); ++i) {
     if (m_listOwners[i] != name) continue;
     for (const QByteArray& line : QByteArray::fromStdString(m_listTexts[size_t(i)]).split('\n'))
-      if (!line.isEmpty()) out << QFile::decodeName(line);
+      if (!line.isEmpty()) out << UninstallFs::decodePath(line);
   }
   return out;
 }
@@ -194,7 +196,7 @@ uint64_t DpkgDatabase::sizeOfFiles(const QString& name) const {
   uint64_t sum = 0;
   for (const QString& f : filesOf(name)) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
+    if (::lstat(UninstallFs::encodePath(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
   }
   return sum;
 }

@@ -1,11 +1,12 @@
 #include "UninstallFs.h"
 
+#include "CommUti.h"
 #include "InvokingUser.h"
 #include "SafeFs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMutex>
+#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,73 @@
 #include <cstdlib>
 
 namespace UninstallFs {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at p (at most n bytes), or 0 when none starts there.
+int validSequence(const unsigned char* p, qsizetype n) {
+  const unsigned c = p[0];
+  if (c < 0x80) return 1;
+  auto cont = [&](qsizetype i, unsigned lo = 0x80, unsigned hi = 0xBF) { return i < n && p[i] >= lo && p[i] <= hi; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // never a surrogate
+  if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// A code point that stands for one byte of a name that is not valid UTF-8.
+bool isByteCode(const QString& text, qsizetype i) {
+  const char16_t u = text.at(i).unicode();
+  return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+}  // namespace
+
+QByteArray encodePath(const QString& path) {
+  QByteArray out;
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    if (!isByteCode(path, i)) continue;
+    out += QStringView(path).mid(run, i - run).toUtf8();
+    out += char(path.at(i).unicode() - 0xDC00);
+    run = i + 1;
+  }
+  if (run == 0) return path.toUtf8();
+  out += QStringView(path).mid(run).toUtf8();
+  return out;
+}
+
+QString decodePath(const QByteArray& bytes) {
+  QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = strict.decode(bytes);
+  if (!strict.hasError()) return text;
+  text.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < n;) {
+    if (const int len = validSequence(p + i, n - i)) {
+      i += len;
+      continue;
+    }
+    text += QString::fromUtf8(bytes.constData() + run, i - run);
+    text += QChar(char16_t(0xDC00 + p[i]));
+    run = ++i;
+  }
+  text += QString::fromUtf8(bytes.constData() + run, n - run);
+  return text;
+}
+
+QString shown(const QString& path) {
+  QString out = path;
+  for (qsizetype i = 0; i < out.size(); ++i)
+    if (isByteCode(path, i)) out[i] = QChar::ReplacementCharacter;
+  return out;
+}
 
 namespace {
 
@@ -69,7 +137,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
   std::optional<QByteArray> out;
   asOwnerOf(path, [&] {
     std::string bytes;
-    if (SafeFs::readRegularFile(QFile::encodeName(path).toStdString(), size_t(std::max<qint64>(maxBytes, 0)), bytes))
+    if (SafeFs::readRegularFile(encodePath(path).toStdString(), size_t(std::max<qint64>(maxBytes, 0)), bytes))
       out = QByteArray::fromStdString(bytes);
   });
   return out;
@@ -79,7 +147,7 @@ bool userMayRun(const QString& path) {
   bool may = false;
   asUser(InvokingUser::current(), [&] {
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodePath(path);
     // AT_EACCESS: judged by the rights this thread holds, not by the process's real user.
     may = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
           ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
@@ -90,11 +158,11 @@ bool userMayRun(const QString& path) {
 QStringList listNames(const QString& dir) {
   QStringList out;
   asOwnerOf(dir, [&] {
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    DIR* d = ::opendir(encodePath(dir).constData());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      out << QFile::decodeName(e->d_name);
+      out << decodePath(e->d_name);
     }
     ::closedir(d);
   });
@@ -119,7 +187,7 @@ void walkFiles(const QByteArray& dir, int depth, int maxDepth, int& budget, QStr
     if (type == DT_DIR && depth < maxDepth)
       walkFiles(path, depth + 1, maxDepth, budget, out);
     else if (type == DT_REG)
-      out << QFile::decodeName(path);
+      out << decodePath(path);
   }
   ::closedir(d);
 }
@@ -128,7 +196,7 @@ void walkFiles(const QByteArray& dir, int depth, int maxDepth, int& budget, QStr
 
 QStringList regularFilesBelow(const QString& dir, int maxDepth, int budget) {
   QStringList out;
-  asOwnerOf(dir, [&] { walkFiles(QFile::encodeName(dir), 0, maxDepth, budget, out); });
+  asOwnerOf(dir, [&] { walkFiles(encodePath(dir), 0, maxDepth, budget, out); });
   return out;
 }
 
@@ -137,7 +205,7 @@ namespace {
 // lstat of path, asked with the rights of the user whose home holds it.
 bool lstatOf(const QString& path, struct stat& st) {
   bool ok = false;
-  asOwnerOf(path, [&] { ok = ::lstat(QFile::encodeName(path).constData(), &st) == 0; });
+  asOwnerOf(path, [&] { ok = ::lstat(encodePath(path).constData(), &st) == 0; });
   return ok;
 }
 
@@ -146,9 +214,9 @@ bool lstatOf(const QString& path, struct stat& st) {
 bool isPlainPath(const QString& path) {
   bool same = false;
   asOwnerOf(path, [&] {
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* resolved = ::realpath(encodePath(path).constData(), nullptr);
     if (!resolved) return;
-    same = QFile::decodeName(resolved) == QDir::cleanPath(path);
+    same = decodePath(resolved) == QDir::cleanPath(path);
     std::free(resolved);
   });
   return same;
@@ -175,7 +243,7 @@ bool isMissing(const QString& path) {
   bool missing = false;
   asOwnerOf(path, [&] {
     struct stat st {};
-    missing = ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    missing = ::lstat(encodePath(path).constData(), &st) != 0 && errno == ENOENT;
   });
   return missing;
 }
@@ -195,7 +263,7 @@ QDateTime creationDate(const QString& path) {
   struct statx sx {};
   bool got = false;
   asOwnerOf(path, [&] {
-    got = ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0;
+    got = ::statx(AT_FDCWD, encodePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0;
   });
   if (!got) return QDateTime::currentDateTime();
   const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
@@ -205,6 +273,13 @@ QDateTime creationDate(const QString& path) {
 uint64_t fileSize(const QString& path) {
   struct stat st {};
   return lstatOf(path, st) ? uint64_t(st.st_size) : 0;
+}
+
+uint64_t treeSize(const QString& path) { return CommUti::sizeOfNativePath(encodePath(path).toStdString()); }
+
+SafeFs::Identity identityOf(const QString& path) {
+  struct stat st {};
+  return lstatOf(path, st) ? SafeFs::Identity::of(st) : SafeFs::Identity{};
 }
 
 }  // namespace UninstallFs
