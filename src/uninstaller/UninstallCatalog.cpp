@@ -61,7 +61,9 @@ QStringList programFolders(const UninstallLocations& locations, bool userEntry) 
 // program folders.
 QString programPath(const QString& program, const UninstallLocations& locations, bool userEntry) {
   if (program.isEmpty()) return {};
-  if (program.startsWith(QLatin1Char('/'))) return QDir::cleanPath(program);
+  // An entry names the home by the name the password database gives; the home's real path is
+  // the one every check here knows.
+  if (program.startsWith(QLatin1Char('/'))) return UninstallFs::inUserHome(QDir::cleanPath(program));
   if (program.contains(QLatin1Char('/'))) return {};
   for (const QString& dir : programFolders(locations, userEntry)) {
     const QString candidate = dir + QLatin1Char('/') + program;

@@ -88,6 +88,59 @@ QString shown(const QString& path) {
   return out;
 }
 
+QString resolveHome(const QString& home) {
+  const QString clean = QDir::cleanPath(home);
+  if (!clean.startsWith(QLatin1Char('/'))) return home;
+  QList<QByteArray> parts = encodePath(clean).split('/');
+  QByteArray done;  // the real path so far; empty for "/"
+  int links = 0;
+  while (!parts.isEmpty()) {
+    const QByteArray part = parts.takeFirst();
+    if (part.isEmpty() || part == ".") continue;
+    if (part == "..") {
+      done.truncate(std::max<qsizetype>(done.lastIndexOf('/'), 0));
+      continue;
+    }
+    const QByteArray next = done + '/' + part;
+    struct stat st {};
+    if (::lstat(next.constData(), &st) != 0) return home;
+    if (S_ISLNK(st.st_mode)) {
+      // Only a link the system's administrator made is the system's layout.
+      if (st.st_uid != 0 || ++links > 40) return home;
+      QByteArray target(PATH_MAX, '\0');
+      const ssize_t len = ::readlink(next.constData(), target.data(), size_t(target.size()));
+      if (len <= 0 || len >= target.size()) return home;
+      target.truncate(len);
+      if (target.startsWith('/')) done.clear();
+      parts = target.split('/') + parts;
+      continue;
+    }
+    done = next;
+  }
+  return done.isEmpty() ? QStringLiteral("/") : decodePath(done);
+}
+
+QString userHome() {
+  static QMutex mutex;
+  static QString given, resolved;
+  const QString home = InvokingUser::home();
+  QMutexLocker lock(&mutex);
+  if (home != given || resolved.isEmpty()) {
+    given = home;
+    resolved = resolveHome(home);
+  }
+  return resolved;
+}
+
+QString inUserHome(const QString& path) {
+  const QString given = QDir::cleanPath(InvokingUser::home());
+  const QString real = userHome();
+  if (given.isEmpty() || given == real || given == QLatin1String("/")) return path;
+  if (path == given) return real;
+  if (isBelow(path, given)) return real + path.mid(given.size());
+  return path;
+}
+
 namespace {
 
 // Runs fn with the invoking user's rights; false, without running fn, when they cannot be taken.
@@ -122,13 +175,13 @@ bool asUser(const UserAccount& user, Fn&& fn) {
 template <typename Fn>
 bool asOwnerOf(const QString& path, Fn&& fn) {
   const UserAccount user = InvokingUser::current();
-  const QString home = QDir::cleanPath(user.home);
   const QString clean = QDir::cleanPath(path);
-  if (home.isEmpty() || home == QLatin1String("/") || (clean != home && !isBelow(clean, home))) {
-    fn();
-    return true;
-  }
-  return asUser(user, fn);
+  // The home by the name the password database gives and by its real path: both are the user's.
+  for (const QString& home : {QDir::cleanPath(user.home), userHome()})
+    if (!home.isEmpty() && home != QLatin1String("/") && (clean == home || isBelow(clean, home)))
+      return asUser(user, fn);
+  fn();
+  return true;
 }
 
 }  // namespace

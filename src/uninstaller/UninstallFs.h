@@ -20,6 +20,16 @@ QByteArray encodePath(const QString& path);
 QString decodePath(const QByteArray& bytes);
 // The text to show: each byte that is not valid UTF-8 as a replacement character.
 QString shown(const QString& path);
+
+// The invoking user's home as the password database gives it, resolved once through the links
+// that root owns on the way (the system's own layout, such as /home leading to /data/home); a
+// link anyone else owns is left in place, so that every later check refuses what lies beyond it.
+QString userHome();
+// The same for any home (tests).
+QString resolveHome(const QString& home);
+// A path that names a place in the user's home by the home the password database gives, named
+// by the home's real path; any other path as it is.
+QString inUserHome(const QString& path);
 // What lies in the invoking user's home is theirs to say: root lists and reads it only with that
 // user's file-system rights, so a link out of the home reaches no more than the user could read.
 

@@ -8,8 +8,10 @@
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
+#include "SafeRemover.h"
 #include "SharedEntries.h"
 #include "UninstallCatalog.h"
+#include "UninstallFs.h"
 #include "UninstallGroupsModel.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -404,6 +407,49 @@ TEST(Menu, ListIsTheMenuWithOneRowPerPackage) {
   for (const AMAppItemPtr& item : UninstallCatalog::applications()) names << item->name;
   for (const char* hidden : {"Only KDE", "Only GNOME"}) EXPECT_FALSE(names.contains(hidden)) << hidden;
   for (const char* shown : {"Not GNOME", "TryExec There"}) EXPECT_TRUE(names.contains(shown)) << shown;
+}
+
+// The password database names the home through a link the system's administrator made (/home
+// moved elsewhere): the home is used by its real path, so the user's own program and its related
+// files go. A link that anyone else owns on the way is never taken for the system's layout.
+TEST(Trust, HomeUnderARootOwnedLinkIsUsedByItsRealPath) {
+  Fixture fx("homelink");
+  const QString h = fx.home;
+  const QString given = fx.root + "/moved/user";
+  fx.link(fx.root + "/home", fx.root + "/moved");
+  const QString entryPath = h + "/.local/share/applications/mytool.desktop";
+  fx.write(h + "/Applications/MyTool/mytool", "#!/bin/sh\n");
+  fx.write(entryPath, entry("MyTool", given + "/Applications/MyTool/mytool"));
+  fx.write(h + "/.config/MyTool/prefs");
+  fx.write(h + "/.config/Other/prefs");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home", h + "/Applications/MyTool/mytool"}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "-h", "65534:65534", "--", h}));
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), given, 65534, 65534});
+  ASSERT_EQ(UninstallFs::userHome(), h);
+  EXPECT_EQ(UninstallLocations::forHome(UninstallFs::userHome()).configDir, h + "/.config");
+
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry(entryPath);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->kind, AppKind::Standalone);
+  EXPECT_EQ(app->path, h + "/Applications/MyTool");
+  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
+  EXPECT_TRUE(paths(group).contains(h + "/.config/MyTool")) << paths(group).join(", ").toStdString();
+  runGroups({group});
+  for (const QString& p : paths(group, true)) EXPECT_FALSE(fx.exists(p)) << p.toStdString();
+  EXPECT_TRUE(fx.exists(h + "/.config/Other/prefs"));
+
+  const QString viaUsersLink = fx.root + "/users-link/user";
+  fx.link(fx.root + "/home", fx.root + "/users-link");
+  ASSERT_EQ(::lchown(QFile::encodeName(fx.root + "/users-link").constData(), 65534, 65534), 0);
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), viaUsersLink, 65534, 65534});
+  EXPECT_EQ(UninstallFs::userHome(), viaUsersLink);
+  bool valid = false;
+  const SafeRemover remover(UninstallLocations::forHome(UninstallFs::userHome()), SafeFs::UserRights::of(65534, &valid));
+  ASSERT_TRUE(valid);
+  const SafeRemover::Outcome o = remover.remove(viaUsersLink + "/.config/Other");
+  EXPECT_FALSE(o.ok);
+  EXPECT_TRUE(o.message.contains("symbolic link")) << o.message.toStdString();
+  EXPECT_TRUE(fx.exists(h + "/.config/Other/prefs"));
 }
 
 }  // namespace
