@@ -117,7 +117,8 @@ QString resolveHome(const QString& home) {
     }
     done = next;
   }
-  return done.isEmpty() ? QStringLiteral("/") : decodePath(done);
+  // A home that leads to the root folder is no home of one user's.
+  return done.isEmpty() ? home : decodePath(done);
 }
 
 QString userHome() {
