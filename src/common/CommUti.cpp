@@ -11,9 +11,11 @@
 
 #include <sys/stat.h>
 
-uint64_t CommUti::sizeOfFileRef(const QString& path) {
+uint64_t CommUti::sizeOfFileRef(const QString& path) { return sizeOfNativePath(path.toStdString()); }
+
+uint64_t CommUti::sizeOfNativePath(const std::string& path) {
   uint64_t total = 0;
-  TreeWalk::walk(path.toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+  TreeWalk::walk(path, TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
     if (S_ISREG(e.st.st_mode)) total += uint64_t(e.st.st_size);
     return TreeWalk::Action::Continue;
   });

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 
 // Class-level helpers: recursive sizes, size texts, the interface fonts, icon scaling and the
 // folders the uninstaller searches.
@@ -13,6 +14,8 @@ class CommUti {
   // Bytes of the regular files in a tree (the file's own size for a file). Links are never
   // followed and the walk stays on the file system it starts on; 0 when nothing can be read.
   static uint64_t sizeOfFileRef(const QString& path);
+  // The same for a path given by its bytes, for a name that is not valid text.
+  static uint64_t sizeOfNativePath(const std::string& path);
 
   static QString convertVolSpace(uint64_t bytes);
   static QString longlongDiskSize(int64_t bytes);

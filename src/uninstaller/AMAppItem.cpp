@@ -23,6 +23,7 @@ std::shared_ptr<AMAppItem> AMAppItem::copy() const {
   item->iconName = iconName;
   item->executableName = executableName;
   item->sizeBytes = sizeBytes;
+  item->identity = identity;
   item->programPath = programPath;
   item->systemDesktopId = systemDesktopId;
   item->fromSystem = fromSystem;

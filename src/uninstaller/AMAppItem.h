@@ -1,4 +1,6 @@
 #pragma once
+#include "SafeFs.h"
+
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
@@ -33,7 +35,9 @@ class AMAppItem {
 
   QIcon image;            // empty in the engine; the screen fills it from iconName on the GUI thread
   QString name;
-  QString path;           // the file or folder; for a package or Flatpak app its desktop entry
+  // The file or folder; for a package or Flatpak app its desktop entry. Its bytes as UninstallFs
+  // carries names: shown through UninstallFs::shown, removed by its real name.
+  QString path;
   QString bundleID;       // package name, Flatpak id, desktop id, or the bundle's CFBundleIdentifier
   bool isSystemApp = false;
   QString bundleVersion;
@@ -57,6 +61,9 @@ class AMAppItem {
   bool startsUnticked = false;  // a guess the user confirms: the sheet shows it unticked
   QString removedWith;          // a package the package manager takes with this application
   uint64_t sizeBytes = 0; // the number behind size, when computed
+  // What the scan found at path (device and inode): the removal takes only that object. Unknown
+  // when the scan found nothing there.
+  SafeFs::Identity identity;
   // Set when removing this item would be refused (a package that takes an Essential or required
   // package with it); the text says why.
   QString refusal;

@@ -7,6 +7,7 @@
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "SafeRemover.h"
+#include "UninstallFs.h"
 #include "UninstallLocations.h"
 
 #include <QDebug>
@@ -57,7 +58,7 @@ PackageRun removePackages(const QStringList& packages, const PackageRemoval::Pro
   if (packages.isEmpty()) return run;
   const PackageRemoval::DryRun dry = PackageRemoval::dryRun(packages);
   if (!dry.ok) {
-    run.failure = QStringLiteral("the package manager cannot remove it");
+    run.failure = QStringLiteral("the package manager cannot remove it: ") + dry.error;
   } else {
     QStringList unlisted;
     for (const QString& p : dry.packages)
@@ -78,7 +79,7 @@ PackageRun removePackages(const QStringList& packages, const PackageRemoval::Pro
   bool all = true;
   for (const QString& p : packages) all = (run.removed[p] = PackageRemoval::isRemoved(p)) && all;
   if (!all) run.failure = r.ok ? QStringLiteral("the package manager left it installed")
-                               : QStringLiteral("the package manager failed");
+                               : QStringLiteral("the package manager failed: ") + PackageRemoval::failureReason(r);
   return run;
 }
 
@@ -91,6 +92,7 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
   const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &validUser);
   const SafeRemover remover(locations, rights);
   QSet<QString> done;
+  QStringList removedFolders;
 
   QStringList packages;
   for (const AMAppGroup& g : groups)
@@ -135,7 +137,10 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
       case AppKind::Standalone:
       case AppKind::Bundle:
       case AppKind::Shortcut: {
-        if (done.contains(item->path)) {
+        // Listed twice, or inside a folder this run removed: gone with it, freeing nothing more.
+        bool within = done.contains(item->path);
+        for (const QString& folder : removedFolders) within = within || UninstallFs::isBelow(item->path, folder);
+        if (within) {
           const bool gone = SafeRemover::isGone(item->path);
           if (!gone) *why = QStringLiteral("it could not be removed");
           report(item, gone, true, *why);
@@ -144,9 +149,10 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
         done.insert(item->path);
         SafeRemover::Outcome outcome;
         if (validUser)
-          outcome = remover.remove(item->path);
+          outcome = remover.remove(item->path, item->identity);
         else
-          outcome.message = item->path + QStringLiteral(": the user is unknown");
+          outcome.message = UninstallFs::shown(item->path) + QStringLiteral(": the user is unknown");
+        if (outcome.ok) removedFolders << item->path;
         if (!outcome.ok) {
           qWarning().noquote() << "Clean file failed:" << outcome.message;
           *why = outcome.message;

@@ -85,7 +85,8 @@ bool DesktopEntry::isVisibleApplication() const {
 }
 
 bool DesktopEntry::isShownIn(const QStringList& desktops) const {
-  if (desktops.isEmpty()) return true;
+  // No desktop is among those an OnlyShowIn entry names when none is known, and none is excluded.
+  if (desktops.isEmpty()) return onlyShowIn.isEmpty();
   for (const QString& d : desktops)
     if (notShowIn.contains(d, Qt::CaseInsensitive)) return false;
   if (onlyShowIn.isEmpty()) return true;

@@ -22,7 +22,7 @@ struct DesktopEntry {
   // A menu shows it: Type=Application, neither Hidden nor NoDisplay.
   bool isVisibleApplication() const;
   // A menu of one of these desktops (XDG_CURRENT_DESKTOP's names) shows it by OnlyShowIn and
-  // NotShowIn; with no desktop known, it is shown.
+  // NotShowIn; with no desktop known, an entry with OnlyShowIn is hidden and every other shown.
   bool isShownIn(const QStringList& desktops) const;
   // Exec split into arguments by the desktop entry quoting rules (field codes dropped).
   QStringList execArguments() const;

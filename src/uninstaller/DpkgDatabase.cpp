@@ -1,5 +1,7 @@
 #include "DpkgDatabase.h"
 
+#include "UninstallFs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -121,8 +123,10 @@ void DpkgDatabase::parseStatus(const QByteArray& text) {
         dep = dep.section(QLatin1Char(':'), 0, 0).trimmed();
         if (!dep.isEmpty() && !current.depends.contains(dep)) current.depends << dep;
       }
-    } else if (key == "Status")
+    } else if (key == "Status") {
       current.status = value.section(QLatin1Char(' '), 2, 2);
+      current.held = value.section(QLatin1Char(' '), 0, 0) == QLatin1String("hold");
+    }
   }
   flush();
 }
@@ -173,7 +177,7 @@ void DpkgDatabase::readLists(const QString& infoDir) {
 }
 
 QString DpkgDatabase::owner(const QString& path) const {
-  const QByteArray key = QFile::encodeName(QDir::cleanPath(path));
+  const QByteArray key = UninstallFs::encodePath(QDir::cleanPath(path));
   const auto it = m_owners.find(std::string_view(key.constData(), size_t(key.size())));
   return it == m_owners.end() ? QString() : m_listOwners.value(it->second);
 }
@@ -183,7 +187,7 @@ QStringList DpkgDatabase::filesOf(const QString& name) const {
   for (qsizetype i = 0; i < m_listOwners.size(); ++i) {
     if (m_listOwners[i] != name) continue;
     for (const QByteArray& line : QByteArray::fromStdString(m_listTexts[size_t(i)]).split('\n'))
-      if (!line.isEmpty()) out << QFile::decodeName(line);
+      if (!line.isEmpty()) out << UninstallFs::decodePath(line);
   }
   return out;
 }
@@ -192,7 +196,7 @@ uint64_t DpkgDatabase::sizeOfFiles(const QString& name) const {
   uint64_t sum = 0;
   for (const QString& f : filesOf(name)) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
+    if (::lstat(UninstallFs::encodePath(f).constData(), &st) == 0 && S_ISREG(st.st_mode)) sum += uint64_t(st.st_size);
   }
   return sum;
 }
@@ -219,6 +223,8 @@ QString DpkgDatabase::removalRefusal(const QString& name) const {
   if (p && p->essential) return QStringLiteral("%1 is an essential package").arg(name);
   if (p && (p->priority == QLatin1String("required") || p->priority == QLatin1String("important")))
     return QStringLiteral("the system needs %1 (priority %2)").arg(name, p->priority);
+  // The package manager would stop at a held package; its administrator means it to stay.
+  if (p && p->held && p->installed()) return QStringLiteral("%1 is held (apt-mark hold)").arg(name);
   if (name == ownPackage()) return QStringLiteral("%1 is this program").arg(name);
   // The launcher gets its rights through pkexec and polkit, and removals run through them.
   static const QStringList tools{QStringLiteral("pkexec"), QStringLiteral("polkitd"), QStringLiteral("policykit-1"),

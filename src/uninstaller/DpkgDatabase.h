@@ -20,6 +20,7 @@ struct DpkgPackage {
   QString status;           // the third word of Status: "installed", "config-files", …
   uint64_t installedSize = 0;  // bytes (the file gives KiB)
   bool essential = false;
+  bool held = false;        // the first word of Status is "hold" (apt-mark hold)
   QStringList depends;      // names in Depends and Pre-Depends, alternatives included
   bool installed() const { return status == QLatin1String("installed"); }
 };
@@ -43,8 +44,9 @@ class DpkgDatabase {
   // Essential or Priority required: a removal that takes one is refused.
   bool isEssentialOrRequired(const QString& name) const;
   // Why a removal that takes this package is refused, or empty: the system needs it (Essential,
-  // Priority required or important), or this program needs it (its own package, what that
-  // package depends on, and the tools its launcher and removals run through).
+  // Priority required or important), its administrator holds it (apt-mark hold), or this program
+  // needs it (its own package, what that package depends on, and the tools its launcher and
+  // removals run through).
   QString removalRefusal(const QString& name) const;
   // This program's own package.
   static QString ownPackage();

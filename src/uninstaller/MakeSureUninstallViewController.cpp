@@ -6,6 +6,7 @@
 #include "ListImageCell.h"
 #include "PanelLook.h"
 #include "TextImageButton.h"
+#include "UninstallFs.h"
 #include "UninstallItemIcon.h"
 
 #include <QFontMetrics>
@@ -182,10 +183,10 @@ void MakeSureUninstallViewController::report(const AMAppItemPtr& item, bool ok) 
     isFail_ = true;
     const QString what = item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak
                              ? UninstallGroupsModel::packageText(*item)
-                             : item->path;
+                             : UninstallFs::shown(item->path);
     stayed_ << what + QStringLiteral(": ") + (item->failure.isEmpty() ? QStringLiteral("not removed") : item->failure);
   }
-  lastPath_ = item->path.isEmpty() ? item->packageName : item->path;
+  lastPath_ = item->path.isEmpty() ? item->packageName : UninstallFs::shown(item->path);
   // The end shows only with the executor's own end report.
   const int percent = allSelectCount_ > 0 ? qMin(99, deleteCount_ * 100 / allSelectCount_) : 99;
   if (uninstallPVC_) uninstallPVC_->changeProgressValue(percent, lastPath_);

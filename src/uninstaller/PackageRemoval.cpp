@@ -46,7 +46,7 @@ PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
   args << packages;
   const CommandResult r = CommandRunner::run(QStringLiteral("/usr/bin/apt-get"), args, {}, kDryRunTimeoutMs);
   if (!r.ok) {
-    result.error = r.report();
+    result.error = failureReason(r);
     return result;
   }
   result.packages = parseDryRun(r.out);
@@ -55,6 +55,36 @@ PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
     if (db->isEssentialOrRequired(p)) result.essential << p;
   result.ok = true;
   return result;
+}
+
+QString PackageRemoval::failureReason(const CommandResult& result) {
+  // Sample of a failed removal (dpkg on standard output under apt, apt on standard error):
+  //   dpkg: error processing package foo (--remove):
+  //    installed foo package pre-removal script subprocess returned error exit status 1
+  //   Errors were encountered while processing:
+  //    foo
+  //   E: Sub-process /usr/bin/dpkg returned an error code (1)
+  QStringList said;
+  auto add = [&said](const QByteArray& text) {
+    const QString line = QString::fromUtf8(text).simplified();
+    if (!line.isEmpty() && !said.contains(line)) said << line;
+  };
+  for (const QByteArray& stream : {result.out, result.err}) {
+    const QList<QByteArray> lines = stream.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QByteArray& line = lines[i];
+      if (line.startsWith("E: ")) {
+        add(line);
+      } else if (line.startsWith("dpkg: error")) {
+        QByteArray whole = line;
+        while (i + 1 < lines.size() && (lines[i + 1].startsWith(' ') || lines[i + 1].startsWith('\t')))
+          whole += ' ' + lines[++i].trimmed();
+        add(whole);
+      }
+    }
+  }
+  if (!said.isEmpty()) return said.join(QStringLiteral("; "));
+  return result.report();
 }
 
 bool PackageRemoval::parseStatusLine(const QByteArray& line, QString* package, int* percent) {

@@ -15,12 +15,16 @@ class PackageRemoval {
     bool ok = false;
     QStringList packages;   // every package the removal would take, in the package manager's order
     QStringList essential;  // those of them that are Essential or of Priority required
-    QString error;
+    QString error;          // why it cannot run, in the package manager's own words
   };
 
   // A Debian package name (with an optional ":arch"): nothing else reaches the package manager.
   static bool isValidPackageName(const QString& name);
   static DryRun dryRun(const QStringList& packages);
+  // Why a run of the package manager failed, in its own words and dpkg's: each "E:" line, and each
+  // "dpkg: error processing package …" with the lines that explain it; what ran and its exit
+  // status when they said nothing.
+  static QString failureReason(const CommandResult& result);
   // Reads "Remv <name> [<version>]" lines of a simulated removal.
   static QStringList parseDryRun(const QByteArray& output);
   // The package manager's own progress while it removes: the package in hand and its percent

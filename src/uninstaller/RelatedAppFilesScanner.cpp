@@ -40,10 +40,11 @@ void setSize(AMAppItem& item, uint64_t bytes) {
 AMAppItemPtr plainItem(const QString& path) {
   auto item = std::make_shared<AMAppItem>();
   item->path = path;
-  item->name = QFileInfo(path).fileName();
+  item->name = UninstallFs::shown(QFileInfo(path).fileName());
+  item->identity = UninstallFs::identityOf(path);
   item->date = UninstallFs::creationDate(path);
   item->isSystemAppStr = QStringLiteral("NO");
-  setSize(*item, CommUti::sizeOfFileRef(path));
+  setSize(*item, UninstallFs::treeSize(path));
   return item;
 }
 
@@ -129,7 +130,7 @@ AMAppItemPtr RelatedAppFilesScanner::getAppItemWithFilePath(const QString& pathI
   }
   auto item = std::make_shared<AMAppItem>();
   item->path = path;
-  item->name = QFileInfo(path).fileName();
+  item->name = UninstallFs::shown(QFileInfo(path).fileName());
   item->date = UninstallFs::creationDate(path);
   item->isSystemAppStr = QStringLiteral("NO");
   if (isBundle(path)) {
@@ -157,13 +158,13 @@ AMAppItemPtr RelatedAppFilesScanner::aConstructItem(const QString& path, int app
   if (item->kind == AppKind::DebianPackage || item->kind == AppKind::Flatpak) {
     item->size = CommUti::convertVolSpace(item->sizeBytes);
   } else {
-    setSize(*item, item->path.isEmpty() ? 0 : CommUti::sizeOfFileRef(item->path));
+    setSize(*item, item->path.isEmpty() ? 0 : UninstallFs::treeSize(item->path));
   }
   return item;
 }
 
 QString RelatedAppFilesScanner::getFileSizeItem(const QString& path) {
-  return CommUti::convertVolSpace(path.isEmpty() ? 0 : CommUti::sizeOfFileRef(path));
+  return CommUti::convertVolSpace(path.isEmpty() ? 0 : UninstallFs::treeSize(path));
 }
 
 AMAppGroup RelatedAppFilesScanner::relatedFilesToApplicationAtPath(const QString& path) {
@@ -201,7 +202,8 @@ QHash<QString, PackagePlan> planPackages(const QStringList& requested, const Dpk
       for (const QString& p : requested) plans.insert(p, planPackages({p}, db).value(p));
       return plans;
     }
-    plans[requested.first()] = PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1.").arg(requested.first())};
+    plans[requested.first()] =
+        PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1: %2").arg(requested.first(), dry.error)};
     return plans;
   }
   for (const QString& p : requested) plans[p].known = true;
@@ -301,6 +303,9 @@ AMAppGroup buildGroup(const AMAppItemPtr& app, const UninstallLocations& locatio
   group << app;
   const DpkgDatabase* db = &dbRef;
   GroupBuilder builder(group, *db, locations.searchedFolders());
+  // What the removal may take is what this search sees now.
+  if (app->kind != AppKind::DebianPackage && app->kind != AppKind::Flatpak && !app->path.isEmpty())
+    app->identity = UninstallFs::identityOf(app->path);
 
   // A user's shortcut to a program the system owns: the entry, the link it ran through when that
   // lies in the user's folders (removed as a link) and its icons. Nothing is searched by its name.

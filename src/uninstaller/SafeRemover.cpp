@@ -4,7 +4,6 @@
 #include "UninstallFs.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,70 +47,76 @@ QString SafeRemover::refusal(const QString& path) const {
   return {};
 }
 
-SafeRemover::Outcome SafeRemover::remove(const QString& path) const {
+SafeRemover::Outcome SafeRemover::remove(const QString& path, const SafeFs::Identity& expected) const {
   const QString why = refusal(path);
-  if (!why.isEmpty()) return Outcome{false, false, path + QStringLiteral(": ") + why};
+  if (!why.isEmpty()) return Outcome{false, false, UninstallFs::shown(path) + QStringLiteral(": ") + why};
   const QString home = QDir::cleanPath(m_locations.home);
-  if (UninstallFs::isBelow(path, home)) return removeBeneath(home, path, &m_user);
+  if (UninstallFs::isBelow(path, home)) return removeBeneath(home, path, &m_user, expected, expected.known());
   QString best;
   for (const QString& root : m_systemRoots)
     if (UninstallFs::isBelow(path, root) && root.size() > best.size()) best = root;
-  return removeBeneath(best, path, nullptr);
+  return removeBeneath(best, path, nullptr, expected, expected.known());
 }
 
 SafeRemover::Outcome SafeRemover::removeBeneath(const QString& root, const QString& path,
-                                                const SafeFs::UserRights* user, const SafeFs::Identity& expected) {
+                                                const SafeFs::UserRights* user, const SafeFs::Identity& expected,
+                                                bool mustBeThere) {
   Outcome out;
+  const QString shownPath = UninstallFs::shown(path);
+  auto missing = [&](const SafeFs::Failure& failure) {
+    if (failure.problem == SafeFs::Problem::NotFound && mustBeThere) {
+      out.message = shownPath + QStringLiteral(": ") + QString::fromLatin1(SafeFs::describe(SafeFs::Problem::Changed));
+      return;
+    }
+    out.ok = out.wasMissing = failure.problem == SafeFs::Problem::NotFound;
+    out.message = QString::fromStdString(failure.message());
+  };
   auto work = [&] {
     SafeFs::Failure failure;
-    const std::string rootPath = QFile::encodeName(root).toStdString();
+    const std::string rootPath = UninstallFs::encodePath(root).toStdString();
     SafeFs::Fd rootFd = SafeFs::openPath(rootPath, O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Cross, &failure);
     if (!rootFd) {
-      // A missing trusted folder holds nothing to remove.
-      out.ok = out.wasMissing = failure.problem == SafeFs::Problem::NotFound;
-      out.message = QString::fromStdString(failure.message());
+      missing(failure);
       return;
     }
     const QString rel = path.mid(root == QLatin1String("/") ? 1 : root.size() + 1);
     const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
-    const std::string name = QFile::encodeName(slash < 0 ? rel : rel.mid(slash + 1)).toStdString();
+    const std::string name = UninstallFs::encodePath(slash < 0 ? rel : rel.mid(slash + 1)).toStdString();
     SafeFs::Fd parentFd;
     if (slash >= 0) {
       const SafeFs::Mounts mounts = root == QLatin1String("/") ? SafeFs::Mounts::Cross : SafeFs::Mounts::Stay;
-      parentFd = SafeFs::openBeneath(rootFd.get(), QFile::encodeName(rel.left(slash)).toStdString(),
+      parentFd = SafeFs::openBeneath(rootFd.get(), UninstallFs::encodePath(rel.left(slash)).toStdString(),
                                      O_RDONLY | O_DIRECTORY, mounts, &failure);
       if (!parentFd) {
-        out.ok = out.wasMissing = failure.problem == SafeFs::Problem::NotFound;
-        out.message = QString::fromStdString(failure.message());
+        missing(failure);
         return;
       }
     }
     const int dirFd = slash >= 0 ? parentFd.get() : rootFd.get();
     struct stat st {};
     if (!SafeFs::statAt(dirFd, name, st, &failure)) {
-      out.ok = out.wasMissing = failure.problem == SafeFs::Problem::NotFound;
-      out.message = QString::fromStdString(failure.message());
+      missing(failure);
       return;
     }
     if (expected.known() && !expected.matches(st)) {
-      out.message = path + QStringLiteral(": ") + QString::fromLatin1(SafeFs::describe(SafeFs::Problem::Changed));
+      out.message = shownPath + QStringLiteral(": ") + QString::fromLatin1(SafeFs::describe(SafeFs::Problem::Changed));
       return;
     }
     if (S_ISDIR(st.st_mode) && SafeFs::isMountPointAt(dirFd, name)) {
-      out.message = path + QStringLiteral(": a mount point is never removed");
+      out.message = shownPath + QStringLiteral(": a mount point is never removed");
       return;
     }
     const SafeFs::RemoveResult r =
-        SafeFs::removeTree(dirFd, name, SafeFs::Identity::of(st), {}, QFile::encodeName(path).toStdString());
+        SafeFs::removeTree(dirFd, name, SafeFs::Identity::of(st), {}, shownPath.toStdString());
     struct stat after {};
     const bool gone = !SafeFs::statAt(dirFd, name, after, &failure) && failure.problem == SafeFs::Problem::NotFound;
     out.ok = gone;
-    if (!gone) out.message = r.ok ? path + QStringLiteral(": still there") : QString::fromStdString(r.message());
+    if (!gone) out.message = r.ok ? shownPath + QStringLiteral(": still there") : QString::fromStdString(r.message());
   };
   if (user && !user->isRoot()) {
     if (!SafeFs::runAs(*user, work)) {
       out.ok = false;
-      out.message = path + QStringLiteral(": the user's rights could not be taken");
+      out.message = shownPath + QStringLiteral(": the user's rights could not be taken");
     }
   } else {
     work();
@@ -121,5 +126,5 @@ SafeRemover::Outcome SafeRemover::removeBeneath(const QString& root, const QStri
 
 bool SafeRemover::isGone(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+  return ::lstat(UninstallFs::encodePath(path).constData(), &st) != 0 && errno == ENOENT;
 }

@@ -22,12 +22,17 @@ class SafeRemover {
 
   // Empty when the path may be removed, else why not.
   QString refusal(const QString& path) const;
-  Outcome remove(const QString& path) const;
+  // With a known expected identity (what the scan saw there), only that object is removed:
+  // anything else at the path, or nothing there, fails as changed since it was chosen, for the
+  // scan found something; without one, nothing there is already gone.
+  Outcome remove(const QString& path, const SafeFs::Identity& expected = {}) const;
 
-  // The removal beneath one trusted folder, with the rights of user (root when null). With a known
-  // expected identity, only that object is removed: anything else at the path is left alone.
+  // The removal beneath one trusted folder, with the rights of user (root when null). Paths are
+  // text as UninstallFs carries names. With a known expected identity, only that object is
+  // removed: anything else at the path is left alone. Nothing at the path counts as already gone
+  // unless mustBeThere, when it fails as changed since it was chosen.
   static Outcome removeBeneath(const QString& root, const QString& path, const SafeFs::UserRights* user,
-                               const SafeFs::Identity& expected = {});
+                               const SafeFs::Identity& expected = {}, bool mustBeThere = false);
   // Gone by lstat.
   static bool isGone(const QString& path);
 

@@ -44,7 +44,7 @@ void fillFlatpak(AMAppItem& item, const FlatpakApps::Ref& ref) {
   item.installation = ref.scope;
   item.executableName.clear();
   item.bundleVersion = FlatpakApps::version(ref);
-  setSize(item, CommUti::sizeOfFileRef(FlatpakApps::appDir(ref)));
+  setSize(item, UninstallFs::treeSize(FlatpakApps::appDir(ref)));
 }
 
 // The folders a bare program name is looked up in, as a session's PATH has them (the user's own
@@ -61,7 +61,9 @@ QStringList programFolders(const UninstallLocations& locations, bool userEntry) 
 // program folders.
 QString programPath(const QString& program, const UninstallLocations& locations, bool userEntry) {
   if (program.isEmpty()) return {};
-  if (program.startsWith(QLatin1Char('/'))) return QDir::cleanPath(program);
+  // An entry names the home by the name the password database gives; the home's real path is
+  // the one every check here knows.
+  if (program.startsWith(QLatin1Char('/'))) return UninstallFs::inUserHome(QDir::cleanPath(program));
   if (program.contains(QLatin1Char('/'))) return {};
   for (const QString& dir : programFolders(locations, userEntry)) {
     const QString candidate = dir + QLatin1Char('/') + program;
@@ -127,14 +129,14 @@ AMAppItemPtr programFolderItem(AMAppItemPtr item, const QString& top, const Desk
     bundle->fromSystem = item->fromSystem;
     bundle->systemDesktopId = item->systemDesktopId;
     bundle->programPath = item->programPath;
-    setSize(*bundle, CommUti::sizeOfFileRef(top));
+    setSize(*bundle, UninstallFs::treeSize(top));
     return bundle;
   }
   item->kind = AppKind::Standalone;
   item->path = top;
   item->bundleVersion = entry.appImageVersion;
   item->isSystemApp = isOwnProgram(top);
-  setSize(*item, CommUti::sizeOfFileRef(top));
+  setSize(*item, UninstallFs::treeSize(top));
   return item;
 }
 
@@ -233,7 +235,7 @@ AMAppItemPtr resolveEntry(const QString& entryPath, const QString& id, const Uni
   item->path = entryPath;
   item->desktopEntry = entryPath;
   item->bundleID = id;
-  item->name = entry.name.isEmpty() ? id : entry.name;
+  item->name = entry.name.isEmpty() ? UninstallFs::shown(id) : entry.name;
   item->iconName = entry.icon;
   item->date = UninstallFs::creationDate(entryPath);
   item->isSystemAppStr = QStringLiteral("NO");
@@ -398,7 +400,7 @@ QList<AMAppItemPtr> UninstallCatalog::applications(const ItemHandler& onItem, co
       if (item->isSystemApp) continue;
       // A bundle in the machine's folders was put there by the system's administrator.
       item->fromSystem = !UninstallFs::isBelow(path, locations.home);
-      setSize(*item, CommUti::sizeOfFileRef(path));
+      setSize(*item, UninstallFs::treeSize(path));
       listedPaths.insert(path);
       emitItem(out, item, onItem);
     }
@@ -426,12 +428,12 @@ QList<AMAppItemPtr> UninstallCatalog::widgets(const ItemHandler& onItem, const s
         continue;
       auto item = std::make_shared<AMAppItem>();
       item->path = path;
-      item->name = name.isEmpty() ? id : name;
+      item->name = name.isEmpty() ? UninstallFs::shown(id) : name;
       item->bundleID = id;
       item->bundleVersion = version;
       item->isSystemAppStr = QStringLiteral("NO");
       item->date = UninstallFs::creationDate(path);
-      setSize(*item, CommUti::sizeOfFileRef(path));
+      setSize(*item, UninstallFs::treeSize(path));
       emitItem(out, item, onItem);
     }
   }
@@ -452,10 +454,10 @@ QList<AMAppItemPtr> UninstallCatalog::plugins(const ItemHandler& onItem, const s
       if (ownedByPackage(path, *db, {})) continue;
       auto item = std::make_shared<AMAppItem>();
       item->path = path;
-      item->name = name;
+      item->name = UninstallFs::shown(name);
       item->isSystemAppStr = QStringLiteral("NO");
       item->date = UninstallFs::creationDate(path);
-      setSize(*item, CommUti::sizeOfFileRef(path));
+      setSize(*item, UninstallFs::treeSize(path));
       emitItem(out, item, onItem);
     }
   }

@@ -1,11 +1,12 @@
 #include "UninstallFs.h"
 
+#include "CommUti.h"
 #include "InvokingUser.h"
 #include "SafeFs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMutex>
+#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,127 @@
 #include <cstdlib>
 
 namespace UninstallFs {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at p (at most n bytes), or 0 when none starts there.
+int validSequence(const unsigned char* p, qsizetype n) {
+  const unsigned c = p[0];
+  if (c < 0x80) return 1;
+  auto cont = [&](qsizetype i, unsigned lo = 0x80, unsigned hi = 0xBF) { return i < n && p[i] >= lo && p[i] <= hi; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // never a surrogate
+  if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// A code point that stands for one byte of a name that is not valid UTF-8.
+bool isByteCode(const QString& text, qsizetype i) {
+  const char16_t u = text.at(i).unicode();
+  return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+}  // namespace
+
+QByteArray encodePath(const QString& path) {
+  QByteArray out;
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    if (!isByteCode(path, i)) continue;
+    out += QStringView(path).mid(run, i - run).toUtf8();
+    out += char(path.at(i).unicode() - 0xDC00);
+    run = i + 1;
+  }
+  if (run == 0) return path.toUtf8();
+  out += QStringView(path).mid(run).toUtf8();
+  return out;
+}
+
+QString decodePath(const QByteArray& bytes) {
+  QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = strict.decode(bytes);
+  if (!strict.hasError()) return text;
+  text.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < n;) {
+    if (const int len = validSequence(p + i, n - i)) {
+      i += len;
+      continue;
+    }
+    text += QString::fromUtf8(bytes.constData() + run, i - run);
+    text += QChar(char16_t(0xDC00 + p[i]));
+    run = ++i;
+  }
+  text += QString::fromUtf8(bytes.constData() + run, n - run);
+  return text;
+}
+
+QString shown(const QString& path) {
+  QString out = path;
+  for (qsizetype i = 0; i < out.size(); ++i)
+    if (isByteCode(path, i)) out[i] = QChar::ReplacementCharacter;
+  return out;
+}
+
+QString resolveHome(const QString& home) {
+  const QString clean = QDir::cleanPath(home);
+  if (!clean.startsWith(QLatin1Char('/'))) return home;
+  QList<QByteArray> parts = encodePath(clean).split('/');
+  QByteArray done;  // the real path so far; empty for "/"
+  int links = 0;
+  while (!parts.isEmpty()) {
+    const QByteArray part = parts.takeFirst();
+    if (part.isEmpty() || part == ".") continue;
+    if (part == "..") {
+      done.truncate(std::max<qsizetype>(done.lastIndexOf('/'), 0));
+      continue;
+    }
+    const QByteArray next = done + '/' + part;
+    struct stat st {};
+    if (::lstat(next.constData(), &st) != 0) return home;
+    if (S_ISLNK(st.st_mode)) {
+      // Only a link the system's administrator made is the system's layout.
+      if (st.st_uid != 0 || ++links > 40) return home;
+      QByteArray target(PATH_MAX, '\0');
+      const ssize_t len = ::readlink(next.constData(), target.data(), size_t(target.size()));
+      if (len <= 0 || len >= target.size()) return home;
+      target.truncate(len);
+      if (target.startsWith('/')) done.clear();
+      parts = target.split('/') + parts;
+      continue;
+    }
+    done = next;
+  }
+  // A home that leads to the root folder is no home of one user's.
+  return done.isEmpty() ? home : decodePath(done);
+}
+
+QString userHome() {
+  static QMutex mutex;
+  static QString given, resolved;
+  const QString home = InvokingUser::home();
+  QMutexLocker lock(&mutex);
+  if (home != given || resolved.isEmpty()) {
+    given = home;
+    resolved = resolveHome(home);
+  }
+  return resolved;
+}
+
+QString inUserHome(const QString& path) {
+  const QString given = QDir::cleanPath(InvokingUser::home());
+  const QString real = userHome();
+  if (given.isEmpty() || given == real || given == QLatin1String("/")) return path;
+  if (path == given) return real;
+  if (isBelow(path, given)) return real + path.mid(given.size());
+  return path;
+}
 
 namespace {
 
@@ -54,13 +176,13 @@ bool asUser(const UserAccount& user, Fn&& fn) {
 template <typename Fn>
 bool asOwnerOf(const QString& path, Fn&& fn) {
   const UserAccount user = InvokingUser::current();
-  const QString home = QDir::cleanPath(user.home);
   const QString clean = QDir::cleanPath(path);
-  if (home.isEmpty() || home == QLatin1String("/") || (clean != home && !isBelow(clean, home))) {
-    fn();
-    return true;
-  }
-  return asUser(user, fn);
+  // The home by the name the password database gives and by its real path: both are the user's.
+  for (const QString& home : {QDir::cleanPath(user.home), userHome()})
+    if (!home.isEmpty() && home != QLatin1String("/") && (clean == home || isBelow(clean, home)))
+      return asUser(user, fn);
+  fn();
+  return true;
 }
 
 }  // namespace
@@ -69,7 +191,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
   std::optional<QByteArray> out;
   asOwnerOf(path, [&] {
     std::string bytes;
-    if (SafeFs::readRegularFile(QFile::encodeName(path).toStdString(), size_t(std::max<qint64>(maxBytes, 0)), bytes))
+    if (SafeFs::readRegularFile(encodePath(path).toStdString(), size_t(std::max<qint64>(maxBytes, 0)), bytes))
       out = QByteArray::fromStdString(bytes);
   });
   return out;
@@ -79,7 +201,7 @@ bool userMayRun(const QString& path) {
   bool may = false;
   asUser(InvokingUser::current(), [&] {
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodePath(path);
     // AT_EACCESS: judged by the rights this thread holds, not by the process's real user.
     may = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
           ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
@@ -90,11 +212,11 @@ bool userMayRun(const QString& path) {
 QStringList listNames(const QString& dir) {
   QStringList out;
   asOwnerOf(dir, [&] {
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    DIR* d = ::opendir(encodePath(dir).constData());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      out << QFile::decodeName(e->d_name);
+      out << decodePath(e->d_name);
     }
     ::closedir(d);
   });
@@ -119,7 +241,7 @@ void walkFiles(const QByteArray& dir, int depth, int maxDepth, int& budget, QStr
     if (type == DT_DIR && depth < maxDepth)
       walkFiles(path, depth + 1, maxDepth, budget, out);
     else if (type == DT_REG)
-      out << QFile::decodeName(path);
+      out << decodePath(path);
   }
   ::closedir(d);
 }
@@ -128,7 +250,7 @@ void walkFiles(const QByteArray& dir, int depth, int maxDepth, int& budget, QStr
 
 QStringList regularFilesBelow(const QString& dir, int maxDepth, int budget) {
   QStringList out;
-  asOwnerOf(dir, [&] { walkFiles(QFile::encodeName(dir), 0, maxDepth, budget, out); });
+  asOwnerOf(dir, [&] { walkFiles(encodePath(dir), 0, maxDepth, budget, out); });
   return out;
 }
 
@@ -137,7 +259,7 @@ namespace {
 // lstat of path, asked with the rights of the user whose home holds it.
 bool lstatOf(const QString& path, struct stat& st) {
   bool ok = false;
-  asOwnerOf(path, [&] { ok = ::lstat(QFile::encodeName(path).constData(), &st) == 0; });
+  asOwnerOf(path, [&] { ok = ::lstat(encodePath(path).constData(), &st) == 0; });
   return ok;
 }
 
@@ -146,9 +268,9 @@ bool lstatOf(const QString& path, struct stat& st) {
 bool isPlainPath(const QString& path) {
   bool same = false;
   asOwnerOf(path, [&] {
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* resolved = ::realpath(encodePath(path).constData(), nullptr);
     if (!resolved) return;
-    same = QFile::decodeName(resolved) == QDir::cleanPath(path);
+    same = decodePath(resolved) == QDir::cleanPath(path);
     std::free(resolved);
   });
   return same;
@@ -175,7 +297,7 @@ bool isMissing(const QString& path) {
   bool missing = false;
   asOwnerOf(path, [&] {
     struct stat st {};
-    missing = ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    missing = ::lstat(encodePath(path).constData(), &st) != 0 && errno == ENOENT;
   });
   return missing;
 }
@@ -195,7 +317,7 @@ QDateTime creationDate(const QString& path) {
   struct statx sx {};
   bool got = false;
   asOwnerOf(path, [&] {
-    got = ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0;
+    got = ::statx(AT_FDCWD, encodePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0;
   });
   if (!got) return QDateTime::currentDateTime();
   const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
@@ -205,6 +327,13 @@ QDateTime creationDate(const QString& path) {
 uint64_t fileSize(const QString& path) {
   struct stat st {};
   return lstatOf(path, st) ? uint64_t(st.st_size) : 0;
+}
+
+uint64_t treeSize(const QString& path) { return CommUti::sizeOfNativePath(encodePath(path).toStdString()); }
+
+SafeFs::Identity identityOf(const QString& path) {
+  struct stat st {};
+  return lstatOf(path, st) ? SafeFs::Identity::of(st) : SafeFs::Identity{};
 }
 
 }  // namespace UninstallFs

@@ -1,4 +1,7 @@
 #pragma once
+#include "SafeFs.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,6 +12,24 @@
 // Read-only file questions the uninstaller's scans ask; links are never followed in the last
 // component. A question about a path in the invoking user's home is asked with that user's rights.
 namespace UninstallFs {
+// Names are bytes: a path the uninstaller carries as text holds each byte that is not part of
+// valid UTF-8 as one of the code points U+DC80-U+DCFF (which valid UTF-8 never yields), so that
+// the text names exactly the object the listing saw. Every question below, and every removal,
+// goes back to the bytes through encodePath; shown is the text for people to read.
+QByteArray encodePath(const QString& path);
+QString decodePath(const QByteArray& bytes);
+// The text to show: each byte that is not valid UTF-8 as a replacement character.
+QString shown(const QString& path);
+
+// The invoking user's home as the password database gives it, resolved once through the links
+// that root owns on the way (the system's own layout, such as /home leading to /data/home); a
+// link anyone else owns is left in place, so that every later check refuses what lies beyond it.
+QString userHome();
+// The same for any home (tests).
+QString resolveHome(const QString& home);
+// A path that names a place in the user's home by the home the password database gives, named
+// by the home's real path; any other path as it is.
+QString inUserHome(const QString& path);
 // What lies in the invoking user's home is theirs to say: root lists and reads it only with that
 // user's file-system rights, so a link out of the home reaches no more than the user could read.
 
@@ -39,4 +60,8 @@ bool isBelow(const QString& path, const QString& root);
 // Birth time where the file system records it, else the last change of its content.
 QDateTime creationDate(const QString& path);
 uint64_t fileSize(const QString& path);
+// The bytes of the regular files in a tree (the file's own for a file); links are not followed.
+uint64_t treeSize(const QString& path);
+// What lies at path now (lstat, device and inode); unknown when nothing does.
+SafeFs::Identity identityOf(const QString& path);
 }  // namespace UninstallFs

@@ -1,6 +1,7 @@
 #include "UninstallGroupsModel.h"
 
 #include "CommUti.h"
+#include "UninstallFs.h"
 
 #include <QSize>
 
@@ -148,8 +149,8 @@ QString UninstallGroupsModel::elementTitle(const AMAppItem& item, bool applicati
   }
   if (item.kind == AppKind::Flatpak) return item.packageName;
   if (application && item.kind == AppKind::Shortcut)
-    return QStringLiteral("Shortcut ") + item.path;
-  return item.path.isEmpty() ? item.name : item.path;
+    return QStringLiteral("Shortcut ") + UninstallFs::shown(item.path);
+  return item.path.isEmpty() ? item.name : UninstallFs::shown(item.path);
 }
 
 QString UninstallGroupsModel::refusalText() const {
@@ -204,7 +205,8 @@ QVariant UninstallGroupsModel::data(const QModelIndex& index, int role) const {
       if (!item) return QString();
       if (role == kTitleRole) return group ? groupTitle(*item) : elementTitle(*item, index.row() == 0);
       // Why the removal is refused, else where the item lies.
-      return item->refusal.isEmpty() ? (item->path.isEmpty() ? item->packageName : item->path) : item->refusal;
+      return item->refusal.isEmpty() ? (item->path.isEmpty() ? item->packageName : UninstallFs::shown(item->path))
+                                     : item->refusal;
     }
     if (index.column() == kSize) return group ? groupSizeText(index.row()) : (item ? item->size : QString());
   }

@@ -73,7 +73,7 @@ QIcon lookUp(const AMAppItem& item) {
   }
   static QFileIconProvider provider;
   struct stat st {};
-  const bool isDir = ::lstat(QFile::encodeName(item.path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  const bool isDir = ::lstat(UninstallFs::encodePath(item.path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
   return provider.icon(isDir ? QFileIconProvider::Folder : QFileIconProvider::File);
 }
 

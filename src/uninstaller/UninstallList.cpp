@@ -19,16 +19,11 @@
 namespace {
 
 QString plainCountText(int n, int m) {
-  if (n > 0) return QStringLiteral("Selected: %1/%2 %3").arg(n).arg(m).arg(UninstallViewController::itemWord(m, true));
-  return QStringLiteral("Total: %1 %2").arg(m).arg(UninstallViewController::itemWord(m, true));
+  if (n > 0) return QStringLiteral("Selected: %1/%2 Items").arg(n).arg(m);
+  return m < 2 ? QStringLiteral("Total: %1 Item").arg(m) : QStringLiteral("Total: %1 Items").arg(m);
 }
 
 }  // namespace
-
-QString UninstallViewController::itemWord(qsizetype n, bool capital) {
-  if (n == 1) return capital ? QStringLiteral("Item") : QStringLiteral("item");
-  return capital ? QStringLiteral("Items") : QStringLiteral("items");
-}
 
 void UninstallViewController::reloadList() {
   model_->setItems(showListArr_);
@@ -54,8 +49,8 @@ QString UninstallViewController::appNameTitle() const { return model_->appNameTi
 
 void UninstallViewController::updateHeaderTitle() {
   const QString format =
-      appsType_ == 0 ? QStringLiteral("   Applications(Total: %1 %2)") : QStringLiteral("   Items(Total: %1 %2)");
-  model_->setAppNameTitle(format.arg(showListArr_.size()).arg(itemWord(showListArr_.size(), false)));
+      appsType_ == 0 ? QStringLiteral("   Applications(Total: %1 items)") : QStringLiteral("   Items(Total: %1 items)");
+  model_->setAppNameTitle(format.arg(showListArr_.size()));
   listViewTabel_->setupHeaderCell();
 }
 

@@ -1,5 +1,7 @@
 #include "UninstallListModel.h"
 
+#include "UninstallFs.h"
+
 UninstallListModel::UninstallListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void UninstallListModel::setItems(const QList<AMAppItemPtr>& items) {
@@ -35,7 +37,7 @@ QVariant UninstallListModel::data(const QModelIndex& index, int role) const {
   if (!it) return {};
   if (role == kImageRole) return index.column() == kUninstall ? QStringLiteral("ic_trash") : QString();
   if (role != Qt::ToolTipRole) return {};
-  if (index.column() == kAppName) return it->path;
+  if (index.column() == kAppName) return UninstallFs::shown(it->path);
   if (index.column() == kVersion) return it->bundleVersion.isEmpty() ? QVariant() : QVariant(it->bundleVersion);
   if (index.column() == kUninstall) return QStringLiteral("Uninstall");
   return {};

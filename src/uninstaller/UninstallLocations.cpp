@@ -57,7 +57,7 @@ UninstallLocations UninstallLocations::current() {
     QMutexLocker lock(&g_mutex);
     if (g_testing) return *g_testing;
   }
-  return forHome(InvokingUser::home());
+  return forHome(UninstallFs::userHome());
 }
 
 void UninstallLocations::setForTesting(const UninstallLocations& locations) {

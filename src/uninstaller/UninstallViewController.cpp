@@ -15,6 +15,7 @@
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UninstallEngineServices.h"
+#include "UninstallFs.h"
 #include "UninstallHeaderCell.h"
 #include "UninstallItemIcon.h"
 #include "UninstallListModel.h"
@@ -144,7 +145,7 @@ void UninstallViewController::buildList() {
     const AMAppItemPtr item = model_->item(i.row());
     c.setIconImage(item ? UninstallItemIcon::pixmap(*item, 32) : QPixmap());
     c.setPrimaryTextKeyPath(item ? item->name : QString());
-    c.setSecondaryTextKeyPath(item ? item->bundleID : QString());
+    c.setSecondaryTextKeyPath(item ? UninstallFs::shown(item->bundleID) : QString());
   });
   listViewTabel_->setItemDelegateForColumn(UninstallListModel::kAppName, name);
 

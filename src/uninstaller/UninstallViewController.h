@@ -129,8 +129,6 @@ class UninstallViewController : public QWidget,
   QString appNameTitle() const;
   QLabel* busyLabel() const { return busyLabel_; }
   QLabel* emptyLabel() const { return emptyLabel_; }
-  // "item" or "items" for a count: one rule for every count line.
-  static QString itemWord(qsizetype n, bool capital);
 
  private:
   struct ScanResult {

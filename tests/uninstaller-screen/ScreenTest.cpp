@@ -88,14 +88,14 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   s.vc->selectAllButtonAction();
   EXPECT_EQ(s.vc->selection(0).size(), 0);
 
-  // One row, then none: one plural rule for the count line and the header.
+  // One row, then none: the count line is singular below two rows, the header always says items.
   s.vc->searchTextFiled()->setText("KRI");
   EXPECT_EQ(s.names(), QStringList{"Krita"});
   EXPECT_EQ(s.vc->selectCountText(), "Total: 1 Item");
-  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 1 item)");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 1 items)");
   EXPECT_TRUE(s.vc->emptyLabel()->isHidden());
   s.vc->searchTextFiled()->setText("zzz");
-  EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Items");
+  EXPECT_EQ(s.vc->selectCountText(), "Total: 0 Item");
   EXPECT_EQ(s.vc->appNameTitle(), "   Applications(Total: 0 items)");
   EXPECT_FALSE(s.vc->emptyLabel()->isHidden());
   s.vc->closeSearchButton();
@@ -110,7 +110,7 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   s.vc->typeSegment()->tab(2)->click();
   EXPECT_EQ(s.vc->appsType(), 2);
   EXPECT_EQ(s.names(), QStringList{"ext-2"});
-  EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 item)");
+  EXPECT_EQ(s.vc->appNameTitle(), "   Items(Total: 1 items)");
 }
 
 TEST(UninstallScreen, AClickInTheTickBoxTogglesItsRowOnce) {

@@ -93,7 +93,11 @@ QString build(Fixture& fx, const Deb& d) {
                        (d.installedSizeKb >= 0 ? "\nInstalled-Size: " + QByteArray::number(d.installedSizeKb) : QByteArray()) +
                        "\nPriority: " + d.priority.toUtf8() + "\nSection: misc\nDescription: uninstaller test package\n";
   if (!d.depends.isEmpty()) control += "Depends: " + d.depends.toUtf8() + "\n";
-  fx.write(tree + "/DEBIAN/control", control);
+  fx.write(tree + "/DEBIAN/control", control + d.control);
+  if (!d.prerm.isEmpty()) {
+    fx.write(tree + "/DEBIAN/prerm", d.prerm);
+    if (!runTool("/bin/chmod", {"755", tree + "/DEBIAN/prerm"})) ADD_FAILURE() << "chmod prerm";
+  }
   const QString entryName = d.entryName.isEmpty() ? d.name : d.entryName;
   if (d.entry)
     fx.write(tree + "/usr/share/applications/" + d.name + ".desktop",

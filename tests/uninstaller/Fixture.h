@@ -53,6 +53,8 @@ struct Deb {
   bool entry = true;  // with a desktop entry of its own
   // Further files the package installs: absolute path and content.
   QList<QPair<QString, QByteArray>> files;
+  QByteArray control;  // further control fields, each ending in a newline
+  QByteArray prerm;    // the pre-removal script, when it has one
 };
 
 // Builds the package with dpkg-deb below the fixture's root: a desktop entry and a program file.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 
 using namespace ExecutorTest;
@@ -120,6 +122,97 @@ TEST(Packages, PackageOwnedCacheIsNeverRelated) {
   EXPECT_FALSE(remover.refusal(owned).isEmpty());
   EXPECT_FALSE(remover.remove(owned).ok);
   EXPECT_TRUE(fx.exists(owned + "/index"));
+}
+
+// Every package a removal must never take, each refused for its own reason: dropping any one
+// refusal fails here. The database holds them as ordinary optional packages, so only the rule
+// under test can refuse each; the Essential one comes from a real package's control file.
+TEST(Packages, PackagesThatAreAlwaysRefused) {
+  Fixture fx("always");
+  const QString essential = packageName("essential");
+  TestPackages::Deb deb{essential, QStringLiteral("1.0-1"), 12};
+  deb.control = "Essential: yes\n";
+  const QString path = TestPackages::build(fx, deb);
+  ASSERT_FALSE(path.isEmpty());
+  QByteArray control;
+  ASSERT_TRUE(runTool("/usr/bin/dpkg-deb", {"-f", path}, &control));
+  QByteArray status = "Status: install ok installed\n" + control.trimmed() + "\n\n";
+  const QStringList named{DpkgDatabase::ownPackage(), "pkexec", "polkitd", "apt", "dpkg"};
+  for (const QString& name : named + QStringList{"ordinary"})
+    status += "Package: " + name.toUtf8() + "\nStatus: install ok installed\nPriority: optional\nVersion: 1\n\n";
+  status += "Package: held\nStatus: hold ok installed\nPriority: optional\nVersion: 1\n\n";
+  DpkgDatabase db;
+  db.parseStatus(status);
+  ASSERT_TRUE(db.package(essential) && db.package(essential)->essential);
+  for (const QString& name : QStringList{essential, "held"} + named) {
+    EXPECT_FALSE(db.removalRefusal(name).isEmpty()) << name.toStdString();
+    EXPECT_FALSE(RelatedAppFilesScanner::packageRefusal({"ordinary", name}, db).isEmpty()) << name.toStdString();
+  }
+  EXPECT_TRUE(db.removalRefusal("ordinary").isEmpty());
+  EXPECT_TRUE(db.removalRefusal("held").contains("held"));
+}
+
+// A package its administrator holds (apt-mark hold) is refused in the sheet, saying so; the
+// package manager is never asked to remove it.
+TEST(Packages, HeldPackageIsRefusedInTheSheet) {
+  Fixture fx("held");
+  const QString name = packageName("held");
+  PurgeGuard guard{{name}};
+  const QString deb = buildDeb(fx, name);
+  ASSERT_FALSE(deb.isEmpty());
+  ASSERT_TRUE(install({deb}));
+  ASSERT_TRUE(runTool("/usr/bin/apt-mark", {"hold", name}));
+
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + name + ".desktop");
+  ASSERT_TRUE(app);
+  const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications({app});
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_TRUE(app->refusal.contains("held")) << app->refusal.toStdString();
+  UninstallGroupsModel model;
+  model.setGroups(groups);
+  EXPECT_TRUE(model.ticked().isEmpty());
+  model.toggle(model.index(0, 0));
+  EXPECT_TRUE(model.tickedGroups().isEmpty());
+  EXPECT_TRUE(model.refusalText().contains(name) && model.refusalText().contains("held"))
+      << model.refusalText().toStdString();
+
+  Recorder rec;
+  runExecutor(groups, rec);
+  EXPECT_EQ(rec.failed, QStringList{app->path});
+  EXPECT_TRUE(app->failure.contains("held")) << app->failure.toStdString();
+  EXPECT_EQ(PackageRemoval::status(name), "installed");
+}
+
+// A removal the package manager fails (the package's own pre-removal script fails) ends naming
+// the package and dpkg's and apt's own words.
+TEST(Packages, FailedRemovalSaysWhyInThePackageManagersWords) {
+  Fixture fx("prerm");
+  const QString name = packageName("prerm");
+  const QString failing = fx.root + "/prerm-fails";
+  fx.write(failing);
+  PurgeGuard guard{{name}};
+  // The script fails only while the test wants it to, so that the package can go at the end.
+  struct Unfail {
+    QString path;
+    ~Unfail() { QFile::remove(path); }
+  } unfail{failing};
+  TestPackages::Deb d{name, QStringLiteral("1.0-1"), 12, QStringLiteral("Prerm Test")};
+  d.prerm = "#!/bin/sh\n[ -e '" + failing.toUtf8() + "' ] && exit 1\nexit 0\n";
+  const QString deb = TestPackages::build(fx, d);
+  ASSERT_FALSE(deb.isEmpty());
+  ASSERT_TRUE(install({deb}));
+
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + name + ".desktop");
+  ASSERT_TRUE(app);
+  const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications({app});
+  ASSERT_TRUE(app->refusal.isEmpty()) << app->refusal.toStdString();
+  Recorder rec;
+  runExecutor(groups, rec);
+  EXPECT_EQ(rec.failed, QStringList{app->path});
+  EXPECT_TRUE(app->failure.contains("error processing package " + name)) << app->failure.toStdString();
+  EXPECT_TRUE(app->failure.contains("pre-removal script subprocess returned error exit status 1"))
+      << app->failure.toStdString();
+  EXPECT_TRUE(app->failure.contains("E: ")) << app->failure.toStdString();
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "InvokingUser.h"
 #include "PackageRemoval.h"
 #include "RelatedAppFilesScanner.h"
+#include "SafeRemover.h"
 #include "SharedEntries.h"
 #include "UninstallCatalog.h"
+#include "UninstallFs.h"
 #include "UninstallGroupsModel.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,25 +55,41 @@ void runGroups(const QList<AMAppGroup>& groups) {
   loop.exec();
 }
 
-// Every kind of row of the shared-entry tables: an application named exactly like it, even one
-// the system describes, never gets it.
+// Names that many programs share or that the system keeps for itself: an application named
+// exactly like one, even one the system describes, never gets it. One name for each rule of the
+// shared-entry tables, written out here so that a rule dropped there fails.
 TEST(Trust, SharedEntriesAreNeverRelated) {
   Fixture fx("shared");
-  for (const auto place : {SharedEntries::Place::UserFolder, SharedEntries::Place::MachineFolder}) {
-    for (QString row : SharedEntries::table(place)) {
-      row.replace(QLatin1Char('*'), QStringLiteral("x"));
-      const bool user = place == SharedEntries::Place::UserFolder;
+  const struct {
+    SharedEntries::Place place;
+    QStringList names;
+  } rows[] = {
+      {SharedEntries::Place::UserFolder,
+       {"applications", "autostart", "backgrounds", "dbus-1", "dconf", "desktop-directories", "environment.d",
+        "flatpak", "fontconfig", "fonts", "gtk-3.0", "gvfs-metadata", "icons", "keyrings", "menus",
+        "mesa_shader_cache", "mime", "mimeapps.list", "pulse", "recently-used.xbel", "sounds", "systemd", "themes",
+        "thumbnails", "Trash", "user-dirs.dirs", "xdg-desktop-portal", "session", "nautilus-actions", "pki",
+        "xsettingsd", "kdedefaults", "color-schemes", "gnome-session", "ibus"}},
+      {SharedEntries::Place::MachineFolder,
+       {"journal", "wtmp", "btmp", "lastlog", "faillog", "apt", "apt-xapian-index", "dpkg", "dpkg.log", "private",
+        "debconf", "ldconfig", "man", "fontconfig", "alternatives.log", "bootstrap.log", "installer", "syslog",
+        "auth.log", "kern.log", "messages", "daemon.log", "user.log", "debug", "README", "fsck", "app-info",
+        "swcatalog", "polkit-1", "pam", "Xorg.0.log"}},
+  };
+  for (const auto& r : rows) {
+    const bool user = r.place == SharedEntries::Place::UserFolder;
+    for (const QString& name : r.names) {
       const QStringList candidates =
-          user ? QStringList{fx.home + "/.config/" + row, fx.home + "/.local/share/" + row, fx.home + "/.cache/" + row}
-               : QStringList{fx.root + "/var/log/" + row, fx.root + "/var/cache/" + row};
+          user ? QStringList{fx.home + "/.config/" + name, fx.home + "/.local/share/" + name, fx.home + "/.cache/" + name}
+               : QStringList{fx.root + "/var/log/" + name, fx.root + "/var/cache/" + name};
       for (const QString& c : candidates) fx.write(c + "/data");
       auto app = std::make_shared<AMAppItem>();
-      app->name = row;
-      app->bundleID = row;
+      app->name = name;
+      app->bundleID = name;
       app->kind = AppKind::Standalone;
-      app->path = fx.root + "/opt/" + row;
+      app->path = fx.root + "/opt/" + name;
       app->fromSystem = true;
-      app->systemDesktopId = row;
+      app->systemDesktopId = name;
       const QStringList got = paths(RelatedAppFilesScanner::relatedFilesToApplication(app));
       for (const QString& c : candidates) EXPECT_FALSE(got.contains(c)) << c.toStdString();
     }
@@ -381,12 +400,56 @@ TEST(Menu, ListIsTheMenuWithOneRowPerPackage) {
   ASSERT_EQ(byPackage[bare].size(), 1);
   EXPECT_GE(byPackage[bare][0]->sizeBytes, 5000u);
 
-  // Unknown desktop: every entry shows.
+  // Unknown desktop: no entry limited to some desktops shows, none excluded from some is hidden.
   fx.locations.currentDesktops.clear();
   UninstallLocations::setForTesting(fx.locations);
   QStringList names;
   for (const AMAppItemPtr& item : UninstallCatalog::applications()) names << item->name;
-  for (const char* shown : {"Only KDE", "Not GNOME"}) EXPECT_TRUE(names.contains(shown)) << shown;
+  for (const char* hidden : {"Only KDE", "Only GNOME"}) EXPECT_FALSE(names.contains(hidden)) << hidden;
+  for (const char* shown : {"Not GNOME", "TryExec There"}) EXPECT_TRUE(names.contains(shown)) << shown;
+}
+
+// The password database names the home through a link the system's administrator made (/home
+// moved elsewhere): the home is used by its real path, so the user's own program and its related
+// files go. A link that anyone else owns on the way is never taken for the system's layout.
+TEST(Trust, HomeUnderARootOwnedLinkIsUsedByItsRealPath) {
+  Fixture fx("homelink");
+  const QString h = fx.home;
+  const QString given = fx.root + "/moved/user";
+  fx.link(fx.root + "/home", fx.root + "/moved");
+  const QString entryPath = h + "/.local/share/applications/mytool.desktop";
+  fx.write(h + "/Applications/MyTool/mytool", "#!/bin/sh\n");
+  fx.write(entryPath, entry("MyTool", given + "/Applications/MyTool/mytool"));
+  fx.write(h + "/.config/MyTool/prefs");
+  fx.write(h + "/.config/Other/prefs");
+  ASSERT_TRUE(runTool("/bin/chmod", {"755", "--", fx.root, fx.root + "/home", h + "/Applications/MyTool/mytool"}));
+  ASSERT_TRUE(runTool("/bin/chown", {"-R", "-h", "65534:65534", "--", h}));
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), given, 65534, 65534});
+  ASSERT_EQ(UninstallFs::userHome(), h);
+  EXPECT_EQ(UninstallLocations::forHome(UninstallFs::userHome()).configDir, h + "/.config");
+
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry(entryPath);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->kind, AppKind::Standalone);
+  EXPECT_EQ(app->path, h + "/Applications/MyTool");
+  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
+  EXPECT_TRUE(paths(group).contains(h + "/.config/MyTool")) << paths(group).join(", ").toStdString();
+  runGroups({group});
+  for (const QString& p : paths(group, true)) EXPECT_FALSE(fx.exists(p)) << p.toStdString();
+  EXPECT_TRUE(fx.exists(h + "/.config/Other/prefs"));
+
+  const QString viaUsersLink = fx.root + "/users-link/user";
+  fx.link(fx.root + "/home", fx.root + "/users-link");
+  ASSERT_EQ(::lchown(QFile::encodeName(fx.root + "/users-link").constData(), 65534, 65534), 0);
+  InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), viaUsersLink, 65534, 65534});
+  EXPECT_EQ(UninstallFs::userHome(), viaUsersLink);
+  bool valid = false;
+  const SafeRemover remover(UninstallLocations::forHome(UninstallFs::userHome()), SafeFs::UserRights::of(65534, &valid));
+  ASSERT_TRUE(valid);
+  const SafeRemover::Outcome o = remover.remove(viaUsersLink + "/.config/Other");
+  EXPECT_FALSE(o.ok);
+  EXPECT_TRUE(o.message.contains("symbolic link")) << o.message.toStdString();
+  EXPECT_TRUE(fx.exists(h + "/.config/Other/prefs"));
 }
 
 }  // namespace
