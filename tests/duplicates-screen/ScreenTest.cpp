@@ -137,11 +137,17 @@ TEST(DuplicateScreen, ChooseScanTickRemove) {
   EXPECT_EQ(s.vc->headerBoxImage(), "checkbox_election");
   EXPECT_EQ(m->tickedCount(), 3);
   EXPECT_TRUE(s.vc->deleteButton()->isEnabled());
+  // What the disk gives back: the blocks of two documents and one picture.
+  auto allocated = [&](const QString& rel) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(f.path(rel)).constData(), &st), 0);
+    return uint64_t(st.st_blocks) * 512;
+  };
+  const uint64_t freed = 2 * allocated("a/report.pdf") + allocated("a/photo.jpg");
   s.removeTicked();
 
   ASSERT_TRUE(s.vc->successDialog());
-  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(),
-            QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(2 * 3000 + 5000)));
+  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(), QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(freed)));
   EXPECT_EQ(s.vc->progressDialog(), nullptr);
   EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf"}).size(), 1);
   EXPECT_EQ(f.existing({"a/photo.jpg", "b/photo.jpg"}).size(), 1);

@@ -109,6 +109,19 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
          ASSERT_EQ(::rename(t.path("keep/.f.dat.swp").c_str(), t.path("keep/f.dat").c_str()), 0);
        },
        false},
+      {"kept copy replaced by rename with a file of the same bytes", false,
+       [&](const TestTree& t) {
+         t.write("keep/.f.dat.swp", body);
+         ASSERT_EQ(::rename(t.path("keep/.f.dat.swp").c_str(), t.path("keep/f.dat").c_str()), 0);
+       },
+       false},
+      {"kept copy's folder swapped for a link to a folder with a same-bytes file", false,
+       [&](const TestTree& t) {
+         ASSERT_EQ(::rename(t.path("keep").c_str(), t.path("moved").c_str()), 0);
+         t.write("elsewhere/f.dat", body);
+         ASSERT_EQ(::symlink(t.path("elsewhere").c_str(), t.path("keep").c_str()), 0);
+       },
+       false},
       {"kept copy's folder swapped for a link to a folder with a same-size file", false,
        [&](const TestTree& t) {
          ASSERT_EQ(::rename(t.path("keep").c_str(), t.path("moved").c_str()), 0);
@@ -152,6 +165,7 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
       EXPECT_TRUE(outcomes[0].reason == DuplicateRemoval::changedReason() ||
                   outcomes[0].reason == DuplicateRemoval::noKeptCopyReason())
           << outcomes[0].reason.toStdString();
+      EXPECT_EQ(outcomes[0].freed, 0u);
     }
     // What turned up in the ticked bundle is still there.
     if (fs::exists(t.path("tick/X.app/Contents/added.txt"))) {
@@ -166,14 +180,73 @@ TEST(Removal, EveryCopyGoesOnlyWhenConfirmedAndUnchanged) {
   t.write("a/f", body);
   t.write("b/f", body);
   const Scan scan(t.root());
+  struct stat st {};
+  ASSERT_EQ(::stat(t.path("a/f").c_str(), &st), 0);
+  const uint64_t allocated = uint64_t(st.st_blocks) * 512;
   // Both ticked: the user confirmed; the one changed since the search still stays.
   writeKeepingTimes(t.path("b/f"), randomBytes(5000, 4), true);
   const auto outcomes = removeTicked(scan, {t.path("a/f"), t.path("b/f")});
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_TRUE(outcomes[0].removed);
-  EXPECT_EQ(outcomes[0].freed, 5000u);
+  EXPECT_EQ(outcomes[0].freed, allocated);
   EXPECT_FALSE(outcomes[1].removed);
   EXPECT_TRUE(fs::exists(t.path("b/f")));
+}
+
+// "Freed" is what the disk got back: a file's blocks, and only when its last name went.
+TEST(Removal, FreedIsTheSpaceReallyGivenBack) {
+  const std::string body = randomBytes(20000, 11);
+  {
+    SCOPED_TRACE("a bundle whose files are hard links of the kept bundle's files");
+    TestTree t;
+    t.write("keep/X.app/Contents/bin/tool", body);
+    t.write("keep/X.app/Contents/Info.plist", "<plist/>");
+    t.mkdirs("tick/X.app/Contents/bin");
+    for (const char* f : {"X.app/Contents/bin/tool", "X.app/Contents/Info.plist"})
+      ASSERT_EQ(::link(t.path(std::string("keep/") + f).c_str(), t.path(std::string("tick/") + f).c_str()), 0);
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(t.path("tick/X.app")));
+    const auto outcomes = removeTicked(scan, {t.path("tick/X.app")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_FALSE(fs::exists(t.path("tick/X.app")));
+    EXPECT_EQ(outcomes[0].freed, 0u);
+    EXPECT_EQ(readAll(t.path("keep/X.app/Contents/bin/tool")), body);
+  }
+  {
+    SCOPED_TRACE("a bundle of its own frees the blocks of its files");
+    TestTree t;
+    for (const char* side : {"keep", "tick"}) t.write(std::string(side) + "/X.app/Contents/bin/tool", body);
+    struct stat st {};
+    ASSERT_EQ(::stat(t.path("tick/X.app/Contents/bin/tool").c_str(), &st), 0);
+    const Scan scan(t.root());
+    const auto outcomes = removeTicked(scan, {t.path("tick/X.app")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(outcomes[0].freed, uint64_t(st.st_blocks) * 512);
+  }
+  {
+    SCOPED_TRACE("a sparse file holding one block of data in 64 MiB");
+    TestTree t;
+    const uint64_t length = 64ull << 20;
+    for (const char* f : {"keep/s.img", "tick/s.img"}) {
+      t.write(f, "");
+      const int fd = ::open(t.path(f).c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, off_t(length)), 0);
+      ASSERT_EQ(::pwrite(fd, body.data(), 4096, 1 << 20), 4096);
+      ::close(fd);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(t.path("tick/s.img").c_str(), &st), 0);
+    const uint64_t allocated = uint64_t(st.st_blocks) * 512;
+    ASSERT_LT(allocated, length);
+    const Scan scan(t.root());
+    const auto outcomes = removeTicked(scan, {t.path("tick/s.img")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(outcomes[0].freed, allocated);
+  }
 }
 
 // A link directly in the chosen folder: what lies outside is never listed, an in-tree pair is
@@ -230,6 +303,32 @@ TEST(Removal, CopiesInTheHomeGoWithTheUsersRights) {
   EXPECT_TRUE(outcomes[1].denied) << outcomes[1].reason.toStdString();
   EXPECT_TRUE(fs::exists(t.path("home/sys/f")));
   EXPECT_TRUE(fs::exists(t.path("home/keep/f")));
+}
+
+// A kept copy that the user may not read is no reason to think it changed: the ticked copy stays
+// and says what is wrong.
+TEST(Removal, KeptCopyThatCannotBeReadSaysSo) {
+  const std::string body = randomBytes(4000, 12);
+  for (const char* locked : {"home/keep/f", "home/keep"}) {
+    SCOPED_TRACE(locked);
+    TestTree t;
+    const std::string home = t.path("home");
+    for (const char* copy : {"home/keep/f", "home/tick/f"}) t.write(copy, body);
+    ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+    for (const auto& e : fs::recursive_directory_iterator(home))
+      ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const Scan scan(t.root());
+    ASSERT_EQ(::chmod(t.path(locked).c_str(), 0), 0);
+    InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), QString::fromStdString(home), 65534, 65534});
+    const auto outcomes = removeTicked(scan, {t.path("home/tick/f")});
+    InvokingUser::clearForTesting();
+    ASSERT_EQ(::chmod(t.path(locked).c_str(), 0755), 0);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].removed);
+    EXPECT_EQ(outcomes[0].reason, DuplicateRemoval::keptUnreadableReason());
+    EXPECT_EQ(readAll(t.path("home/tick/f")), body);
+  }
 }
 
 TEST(Removal, NameThatIsNotUtf8IsShownReplacedAndRemovedByItsRealName) {
