@@ -116,6 +116,9 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
     options.postOrder = true;
     // Volumes mounted inside the chosen folder are searched too; pseudo file systems never are.
     options.sameFileSystem = false;
+    options.cannotEnter = [this](const TreeWalk::Entry& e, int) {
+      status_->leaveOut(uint64_t(e.st.st_dev), uint64_t(e.st.st_ino), true);
+    };
     const bool ok = TreeWalk::walk(start, options, [&](const TreeWalk::Entry& e, bool post) {
       const int depth = e.depth;
       const size_t level = size_t(e.depth);

@@ -8,6 +8,7 @@
 #include "TestTree.h"
 
 #include <QString>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,6 +248,76 @@ TEST(Removal, FreedIsTheSpaceReallyGivenBack) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
     EXPECT_EQ(outcomes[0].freed, allocated);
+  }
+}
+
+namespace {
+
+// Makes the folders `names` one inside the other below dir, relative to each other (so without a
+// limit on the path's length), and writes `bytes` into a file `file` in the last one.
+void writeDeep(const std::string& dir, const std::vector<std::string>& names, const std::string& file,
+               const std::string& bytes) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const std::string& n : names) {
+    ASSERT_EQ(::mkdirat(fd, n.c_str(), 0755), 0) << std::strerror(errno);
+    const int next = ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << std::strerror(errno);
+    fd = next;
+  }
+  const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ::close(fd);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(::write(f, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  ::close(f);
+}
+
+// The process's soft open-file limit for one scope, given back after it.
+struct OpenFileLimit {
+  struct rlimit saved {};
+  explicit OpenFileLimit(rlim_t soft) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const struct rlimit now{std::min(soft, saved.rlim_max), saved.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &now), 0) << std::strerror(errno);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+}  // namespace
+
+// Deep trees are searched whole: a copy whose path is longer than PATH_MAX, and one 1,900 folders
+// deep while the process starts with the usual limit of 1,024 open files. Each is found with its
+// twin near the top and can be removed.
+TEST(Removal, CopiesDeepDownAreFoundAndRemovable) {
+  const std::string body = randomBytes(3000, 13);
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {"a path over 4096 bytes", std::vector<std::string>(25, std::string(200, 'n'))},
+      {"1,900 folders deep", std::vector<std::string>(1900, "d")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenFileLimit limit(1024);
+    if (limit.saved.rlim_max < 4096) GTEST_SKIP() << "the hard open-file limit is below what the deep walk needs";
+    TestTree t;
+    t.write("top/f", body);
+    writeDeep(t.root(), c.folders, "f", body);
+    std::string deep = t.root();
+    for (const std::string& n : c.folders) deep += "/" + n;
+    deep += "/f";
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(deep)) << scan.leaves().size() << " copies found";
+    ASSERT_TRUE(scan.leaf(t.path("top/f")));
+    const auto outcomes = removeTicked(scan, {deep});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    struct stat st {};
+    EXPECT_NE(SafeFs::statAt(SafeFs::openParent(deep).dir.get(), "f", st), true);
+    EXPECT_EQ(readAll(t.path("top/f")), body);
   }
 }
 
