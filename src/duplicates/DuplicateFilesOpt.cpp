@@ -85,6 +85,11 @@ QString DuplicateFilesOpt::getCurrentSearchFile() {
   return m_CurrentSearchPath;
 }
 
+DuplicateFilesOpt::LeftOut DuplicateFilesOpt::leftOut() const {
+  const duplicateFind* s = search_.load();
+  return s ? LeftOut{s->foldersLeftOut(), s->filesLeftOut()} : LeftOut{};
+}
+
 void DuplicateFilesOpt::stopSearch() {
   stopRequested_.store(true);
   if (duplicateFind* s = search_.load()) s->stopSearch();

@@ -40,6 +40,13 @@ class DuplicateFilesOpt {
   QString getCurrentSearchFile();
   // Honoured at the search's next check, also when asked before the search has begun.
   void stopSearch();
+  // What the search could not look into: folders it could not enter, files it could not open or
+  // read. Read once the search has ended.
+  struct LeftOut {
+    uint64_t folders = 0;
+    uint64_t files = 0;
+  };
+  LeftOut leftOut() const;
 
   // The result tree: a "Root" with one group per set of copies (bundle groups first), each group
   // holding its copies; false when no search ran or nothing was found.

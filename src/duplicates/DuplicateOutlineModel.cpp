@@ -27,7 +27,9 @@ QString countText(int ticked, int total) { return QStringLiteral("%1/%2").arg(ti
 
 }  // namespace
 
-DuplicateOutlineModel::DuplicateOutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
+DuplicateOutlineModel::DuplicateOutlineModel(QObject* parent) : QAbstractItemModel(parent) {
+  connect(this, &QAbstractItemModel::modelReset, this, [this] { childrenAsked_.clear(); });
+}
 
 QString DuplicateOutlineModel::columnIdentifier(int column) {
   static const char* const ids[kColumnCount] = {"Checkbox", "NameColumn", "allSelectNum", "FileSize", "ModifyDate"};
@@ -499,18 +501,28 @@ int DuplicateOutlineModel::groupRow(const TreeNode* group) const {
   return recorded - removedAbove;
 }
 
+void DuplicateOutlineModel::emitCopiesChanged(int row, const TreeNode* group) {
+  const int n = group->numberOfChildren();
+  if (n == 0 || !copiesAsked(group)) return;
+  const QModelIndex parent = createIndex(row, 0, group);
+  Q_EMIT dataChanged(index(0, 0, parent), index(n - 1, kColumnCount - 1, parent));
+}
+
 void DuplicateOutlineModel::emitGroupChanged(const TreeNodePtr& group) {
   const int row = groupRow(group.get());
   if (row < 0) return;
   Q_EMIT dataChanged(createIndex(row, 0, group.get()), createIndex(row, kColumnCount - 1, group.get()));
-  const int n = group->numberOfChildren();
-  if (n > 0) Q_EMIT dataChanged(index(0, 0, createIndex(row, 0, group.get())),
-                                index(n - 1, kColumnCount - 1, createIndex(row, 0, group.get())));
+  emitCopiesChanged(row, group.get());
 }
 
 void DuplicateOutlineModel::emitAllChanged() {
-  // One change over the top rows repaints the whole outline, the copies below them included.
-  if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+  // The top rows, then the copies of each group: a view repaints what lies between the first and
+  // the last row of a change, and the copies of the last group lie below both.
+  const int rows = rowCount();
+  if (rows == 0) return;
+  Q_EMIT dataChanged(index(0, 0), index(rows - 1, kColumnCount - 1));
+  const QList<TreeNodePtr>& groups = treeData_->children();
+  for (int r = 0; r < rows; ++r) emitCopiesChanged(r, groups[r].get());
 }
 
 TreeNodePtr DuplicateOutlineModel::nodeFor(const QModelIndex& i) const {
@@ -535,6 +547,7 @@ QModelIndex DuplicateOutlineModel::index(int row, int column, const QModelIndex&
   if (!treeData_ || column < 0 || column >= kColumnCount || row < 0) return {};
   const TreeNode* p = parent.isValid() ? static_cast<TreeNode*>(parent.internalPointer()) : treeData_.get();
   if (!p || row >= p->numberOfChildren()) return {};
+  if (parent.isValid()) childrenAsked_.insert(p);
   return createIndex(row, column, p->childAtIndex(row).get());
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -160,6 +161,12 @@ class DuplicateOutlineModel : public QAbstractItemModel {
     int totalSoFar;
   };
   mutable std::vector<RemovedRange> removedRanges_;
+  // The groups whose copies a view has asked for (an expanded group's, as a view lays it out). A
+  // view looks up the copies of a collapsed group in vain, row by row of all it shows, so changes
+  // are announced for these copies only; a group expanded later reads its copies afresh.
+  mutable QSet<const TreeNode*> childrenAsked_;
+  bool copiesAsked(const TreeNode* group) const { return childrenAsked_.contains(group); }
+  void emitCopiesChanged(int row, const TreeNode* group);
   int lastColumn_ = -1;
   bool sortDescending_ = false;
   QString summary_;

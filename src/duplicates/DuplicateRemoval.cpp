@@ -24,6 +24,8 @@ QString noKeptCopyReason() { return QStringLiteral("its kept copy changed since 
 
 QString cancelledReason() { return QStringLiteral("the removal was cancelled"); }
 
+QString keptUnreadableReason() { return QStringLiteral("its kept copy cannot be read"); }
+
 namespace {
 
 constexpr size_t kCompareBlock = 1 << 20;
@@ -51,6 +53,10 @@ Outcome couldNotRemove(int error) {
   out.reason = out.denied ? QStringLiteral("the system refused its removal (permission denied)")
                           : QStringLiteral("could not be removed: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
   return out;
+}
+
+Outcome couldNotRead(int error) {
+  return {false, QStringLiteral("could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))), 0};
 }
 
 // Why a copy stays when the file layer refused a step.
@@ -81,35 +87,68 @@ ssize_t preadFull(int fd, char* buf, size_t n, off_t offset) {
   return ssize_t(got);
 }
 
-// Both files hold exactly the same size bytes, now.
-bool sameBytes(int a, int b, uint64_t size, const std::atomic_bool* cancel) {
+// Whether the kernel kept us from reading an object, as opposed to the object being gone or
+// another one.
+bool unreadable(const SafeFs::Failure& why) {
+  return why.problem == SafeFs::Problem::Denied || why.problem == SafeFs::Problem::Io;
+}
+
+enum class Bytes { Same, Differ, TickedUnreadable, KeptUnreadable };
+
+// Whether both files hold exactly the same size bytes, now.
+Bytes sameBytes(int ticked, int kept, uint64_t size, const std::atomic_bool* cancel, int& error) {
   const size_t block = size_t(std::min<uint64_t>(std::max<uint64_t>(size, 1), kCompareBlock));
   std::unique_ptr<char[]> bufA(new char[block + 1]), bufB(new char[block + 1]);
   uint64_t offset = 0;
+  // A read error says nothing about the bytes, so it is told apart from a difference.
+  auto read = [&](int fd, char* buf, size_t want, off_t at, Bytes failure, Bytes& out) {
+    const ssize_t n = preadFull(fd, buf, want, at);
+    if (n < 0) {
+      error = errno;
+      out = failure;
+    }
+    return n;
+  };
   while (offset < size) {
-    if (cancel && cancel->load()) return false;
+    if (cancel && cancel->load()) return Bytes::Differ;
     const size_t want = size_t(std::min<uint64_t>(block, size - offset));
-    if (preadFull(a, bufA.get(), want, off_t(offset)) != ssize_t(want) ||
-        preadFull(b, bufB.get(), want, off_t(offset)) != ssize_t(want) || std::memcmp(bufA.get(), bufB.get(), want) != 0)
-      return false;
+    Bytes failed = Bytes::Differ;
+    if (read(ticked, bufA.get(), want, off_t(offset), Bytes::TickedUnreadable, failed) != ssize_t(want) ||
+        read(kept, bufB.get(), want, off_t(offset), Bytes::KeptUnreadable, failed) != ssize_t(want) ||
+        std::memcmp(bufA.get(), bufB.get(), want) != 0)
+      return failed;
     offset += want;
   }
   // Neither has grown past the size compared.
-  return preadFull(a, bufA.get(), 1, off_t(size)) == 0 && preadFull(b, bufB.get(), 1, off_t(size)) == 0;
+  Bytes failed = Bytes::Differ;
+  if (read(ticked, bufA.get(), 1, off_t(size), Bytes::TickedUnreadable, failed) != 0 ||
+      read(kept, bufB.get(), 1, off_t(size), Bytes::KeptUnreadable, failed) != 0)
+    return failed;
+  return Bytes::Same;
 }
 
-// A kept copy the removal of `ticked` (open as fd, seen as st) may rely on: the object the search
-// saw, reached without a link, another object than the ticked one, with the same bytes now.
-bool keptFileHolds(const Copy& kept, int fd, const struct stat& st, const std::atomic_bool* cancel) {
-  if (!kept.identity.known || kept.identity.isFolder) return false;
-  SafeFs::Parent parent = SafeFs::openParent(kept.path.toStdString(), SafeFs::Mounts::Cross);
-  if (!parent.valid()) return false;
-  SafeFs::Fd kfd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, idOf(kept.identity.stamp));
-  if (!kfd) return false;
+// Whether a kept copy lets the removal of `ticked` (open as fd, seen as st) go ahead: the object
+// the search saw, reached without a link, another object than the ticked one, with the same bytes
+// now. A kept copy the system does not let us read says so; the ticked copy's own read errors
+// come back in error.
+Bytes keptFileHolds(const Copy& kept, int fd, const struct stat& st, const std::atomic_bool* cancel, int& error) {
+  if (!kept.identity.known || kept.identity.isFolder) return Bytes::Differ;
+  SafeFs::Failure why;
+  SafeFs::Parent parent = SafeFs::openParent(kept.path.toStdString(), SafeFs::Mounts::Cross, &why);
+  if (!parent.valid()) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
+  SafeFs::Fd kfd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, idOf(kept.identity.stamp), &why);
+  if (!kfd) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
   struct stat kst {};
-  if (::fstat(kfd.get(), &kst) != 0 || !S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return false;
-  if (kst.st_dev == st.st_dev && kst.st_ino == st.st_ino) return false;
-  return sameBytes(fd, kfd.get(), uint64_t(st.st_size), cancel);
+  if (::fstat(kfd.get(), &kst) != 0 || !S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return Bytes::Differ;
+  if (kst.st_dev == st.st_dev && kst.st_ino == st.st_ino) return Bytes::Differ;
+  return sameBytes(fd, kfd.get(), uint64_t(st.st_size), cancel, error);
+}
+
+// The space an object gave back once its name went: its blocks, when that was its last name.
+uint64_t freedBy(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_nlink != 0) return 0;
+  return uint64_t(st.st_blocks) * 512;
 }
 
 Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
@@ -125,14 +164,19 @@ Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
     return {false, changedReason(), 0};
   if (!item.deleteAll) {
     bool held = false;
+    bool keptUnreadable = false;
+    int error = 0;
     for (const Copy& k : item.kept) {
-      if (keptFileHolds(k, fd.get(), st, cancel)) {
+      const Bytes b = keptFileHolds(k, fd.get(), st, cancel, error);
+      if (b == Bytes::Same) {
         held = true;
         break;
       }
+      if (b == Bytes::TickedUnreadable) return couldNotRead(error);
+      keptUnreadable = keptUnreadable || b == Bytes::KeptUnreadable;
     }
     if (cancel && cancel->load()) return {false, cancelledReason(), 0};
-    if (!held) return {false, noKeptCopyReason(), 0};
+    if (!held) return {false, keptUnreadable ? keptUnreadableReason() : noKeptCopyReason(), 0};
     // A write while the bytes were compared shows in the stamp.
     if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   }
@@ -141,19 +185,26 @@ Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
   struct stat after {};
   if (SafeFs::statAt(parent.dir.get(), parent.name, after) && id.matches(after))
     return {false, QStringLiteral("still there after its removal"), 0};
-  return {true, QString(), st.st_nlink <= 1 ? uint64_t(st.st_size) : 0};
+  return {true, QString(), freedBy(fd.get())};
 }
 
-// The bundle `copy` is still the folder the search saw, with every entry unchanged.
-bool bundleUnchanged(const Copy& copy, SafeFs::Parent* parentOut = nullptr, SafeFs::Failure* why = nullptr) {
+// The bundle `copy` is still the folder the search saw, with every entry unchanged. unreadable
+// (when given) says whether the system kept some of it from being read.
+bool bundleUnchanged(const Copy& copy, SafeFs::Parent* parentOut = nullptr, SafeFs::Failure* why = nullptr,
+                     bool* unreadableOut = nullptr) {
   if (!copy.identity.known || !copy.identity.isFolder || !copy.identity.bundle) return false;
+  SafeFs::Failure failure;
+  if (!why) why = &failure;
   SafeFs::Parent parent = SafeFs::openParent(copy.path.toStdString(), SafeFs::Mounts::Cross, why);
-  if (!parent.valid()) return false;
   struct stat st {};
-  if (!SafeFs::isStill(parent.dir.get(), parent.name, idOf(copy.identity.stamp), &st, why) || !S_ISDIR(st.st_mode))
+  if (!parent.valid() || !SafeFs::isStill(parent.dir.get(), parent.name, idOf(copy.identity.stamp), &st, why)) {
+    if (unreadableOut) *unreadableOut = unreadable(*why);
     return false;
+  }
+  if (!S_ISDIR(st.st_mode)) return false;
   BundleManifest now;
-  if (!readBundleManifest(parent.dir.get(), parent.name, now) || now != *copy.identity.bundle) return false;
+  if (!readBundleManifest(parent.dir.get(), parent.name, now, unreadableOut) || now != *copy.identity.bundle)
+    return false;
   if (parentOut) *parentOut = std::move(parent);
   return true;
 }
@@ -165,34 +216,36 @@ Outcome removeBundle(const Item& item) {
   if (!bundleUnchanged(t, &parent, &why)) return stayed(why);
   if (!item.deleteAll) {
     bool held = false;
+    bool keptUnreadable = false;
     for (const Copy& k : item.kept) {
       if (k.identity.stamp.device == t.identity.stamp.device && k.identity.stamp.inode == t.identity.stamp.inode)
         continue;
-      if (bundleUnchanged(k)) {
+      bool denied = false;
+      if (bundleUnchanged(k, nullptr, nullptr, &denied)) {
         held = true;
         break;
       }
+      keptUnreadable = keptUnreadable || denied;
     }
-    if (!held) return {false, noKeptCopyReason(), 0};
+    if (!held) return {false, keptUnreadable ? keptUnreadableReason() : noKeptCopyReason(), 0};
   }
   if (SafeFs::isMountPointAt(parent.dir.get(), parent.name))
     return {false, QStringLiteral("a mount point is never removed"), 0};
 
   // Only what the search saw goes: an entry that turns up in the meantime stays, and so does
-  // the folder holding it.
+  // the folder holding it. Each entry counts the space it gave back, file by file.
   std::set<std::pair<uint64_t, uint64_t>> seen;
-  uint64_t size = 0;
-  for (const BundleEntry& e : *t.identity.bundle) {
-    seen.insert({e.stamp.device, e.stamp.inode});
-    if (e.stamp.type == S_IFREG) size += e.stamp.size;
-  }
+  for (const BundleEntry& e : *t.identity.bundle) seen.insert({e.stamp.device, e.stamp.inode});
+  uint64_t freed = 0;
   SafeFs::RemoveOptions options;
-  options.removeEntry = [&seen](int dirFd, const char* name, const struct stat& st, const std::string& path,
-                                SafeFs::Failure& failure) {
+  options.removeEntry = [&seen, &freed](int dirFd, const char* name, const struct stat& st, const std::string& path,
+                                        SafeFs::Failure& failure) {
     failure.path = path;
+    // Held across the removal, so that what it gave back can be read from it afterwards.
+    SafeFs::Fd held(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat now {};
-    if (!seen.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) ||
-        ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    if (!seen.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) || !held ||
+        ::fstat(held.get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
       failure.problem = SafeFs::Problem::Changed;
       return false;
     }
@@ -201,6 +254,7 @@ Outcome removeBundle(const Item& item) {
       failure.problem = (errno == EACCES || errno == EPERM) ? SafeFs::Problem::Denied : SafeFs::Problem::Io;
       return false;
     }
+    freed += freedBy(held.get());
     return true;
   };
   const SafeFs::RemoveResult r =
@@ -208,14 +262,17 @@ Outcome removeBundle(const Item& item) {
   struct stat after {};
   SafeFs::Failure gone;
   if (!SafeFs::statAt(parent.dir.get(), parent.name, after, &gone) && gone.problem == SafeFs::Problem::NotFound)
-    return {true, QString(), size};
+    return {true, QString(), freed};
+  // What went before the removal stopped gave its space back all the same.
+  Outcome out{false, QStringLiteral("still there after its removal"), 0};
   if (!r.ok && !r.failures.empty()) {
     const SafeFs::Failure& f = r.failures.front();
-    if (f.problem == SafeFs::Problem::Changed)
-      return {false, QStringLiteral("changed while it was being removed: what was added stays"), 0};
-    return stayed(f);
+    out = f.problem == SafeFs::Problem::Changed
+              ? Outcome{false, QStringLiteral("changed while it was being removed: what was added stays"), 0}
+              : stayed(f);
   }
-  return {false, QStringLiteral("still there after its removal"), 0};
+  out.freed = freed;
+  return out;
 }
 
 }  // namespace

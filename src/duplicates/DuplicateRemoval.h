@@ -42,7 +42,10 @@ struct Item {
 struct Outcome {
   bool removed = false;
   QString reason;      // why it stayed, when it did
-  uint64_t freed = 0;  // space given back (a file with other names frees nothing)
+  // Space really given back: the blocks of each file whose last name went (a file that keeps
+  // another name frees nothing; a sparse file frees what it held, not its length). Also set when a
+  // bundle stayed in part.
+  uint64_t freed = 0;
   bool denied = false; // the system refused it (needs rights the removal did not have)
 };
 
@@ -50,6 +53,7 @@ struct Outcome {
 QString cancelledReason();       // "the removal was cancelled"
 QString changedReason();         // "changed since the search"
 QString noKeptCopyReason();      // "its kept copy changed since the search": none that stays is unchanged
+QString keptUnreadableReason();  // "its kept copy cannot be read": none holds, and one could not be read
 
 // The ticked leaves in order, each with the unticked copies of its group.
 QList<Item> snapshot(const QList<TreeNodePtr>& ticked);

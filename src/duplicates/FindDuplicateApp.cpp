@@ -12,6 +12,12 @@ FindDuplicateApp::FindDuplicateApp(SearchStatus* status, std::atomic<uint32_t>* 
 bool FindDuplicateApp::getAllFilePathName(const std::string& path, AppAttrbItem& outItem) {
   TreeWalk::Options options;
   bool isFolder = false;
+  // A bundle seen in part is not compared: its copies could differ in what was not seen.
+  bool whole = true;
+  options.cannotEnter = [&](const TreeWalk::Entry& e, int) {
+    whole = false;
+    status_->leaveOut(uint64_t(e.st.st_dev), uint64_t(e.st.st_ino), true);
+  };
   auto manifest = std::make_shared<BundleManifest>();
   const bool ok = TreeWalk::walk(path, options, [&](const TreeWalk::Entry& e, bool) {
     manifest->push_back({e.depth == 0 ? std::string() : e.path.substr(path.size() + 1), ObjectStamp::of(e.st)});
@@ -36,7 +42,7 @@ bool FindDuplicateApp::getAllFilePathName(const std::string& path, AppAttrbItem&
   std::sort(manifest->begin(), manifest->end(),
             [](const BundleEntry& a, const BundleEntry& b) { return a.relPath < b.relPath; });
   outItem.Manifest = std::move(manifest);
-  return ok && isFolder;
+  return ok && isFolder && whole;
 }
 
 bool FindDuplicateApp::CompareDir(AppAttrbItem& a, AppAttrbItem& b) {

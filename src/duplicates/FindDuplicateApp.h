@@ -17,7 +17,8 @@ class FindDuplicateApp {
   // Groups of copies among the bundles, each listed as the copies in list order, then the bundle
   // they were compared with; false when a stop was requested.
   bool FindAppInArray(const std::vector<std::string>& paths, std::vector<std::vector<AppAttrbItem>>& outArray);
-  // Every non-folder entry below the bundle (never following a link); false when it cannot be listed.
+  // Every non-folder entry below the bundle (never following a link); false when it cannot be listed
+  // whole.
   bool getAllFilePathName(const std::string& path, AppAttrbItem& outItem);
   bool CompareDir(AppAttrbItem& a, AppAttrbItem& b);
 

@@ -19,11 +19,16 @@ ObjectStamp ObjectStamp::of(const struct stat& st) {
 
 bool ObjectStamp::unchanged(const struct stat& st) const { return known() && of(st) == *this; }
 
-bool readBundleManifest(int dirFd, const std::string& name, BundleManifest& out) {
+bool readBundleManifest(int dirFd, const std::string& name, BundleManifest& out, bool* unreadable) {
   out.clear();
   bool whole = true;
+  if (unreadable) *unreadable = false;
   TreeWalk::Options options;
   options.sameFileSystem = true;
+  options.cannotEnter = [&](const TreeWalk::Entry&, int error) {
+    whole = false;
+    if (unreadable && error != 0) *unreadable = true;
+  };
   const bool ok = TreeWalk::walkAt(dirFd, name, name, options, [&](const TreeWalk::Entry& e, bool) {
     if (e.depth == 0 && !S_ISDIR(e.st.st_mode)) whole = false;
     // A mount inside a bundle is listed but not entered: the removal never enters it either.

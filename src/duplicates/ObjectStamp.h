@@ -39,5 +39,6 @@ struct BundleEntry {
 using BundleManifest = std::vector<BundleEntry>;
 
 // Reads the manifest of the bundle folder `name` inside the folder dirFd: never following a link,
-// never leaving the bundle's mount. False when it cannot be read whole.
-bool readBundleManifest(int dirFd, const std::string& name, BundleManifest& out);
+// never leaving the bundle's mount. False when it cannot be read whole; unreadable (when given)
+// then says whether the system kept a folder of it from being read.
+bool readBundleManifest(int dirFd, const std::string& name, BundleManifest& out, bool* unreadable = nullptr);

@@ -86,8 +86,9 @@ void SameFileDeleteViewController::drainRemoveResults() {
   QString lastPath;
   float lastPercent = -1;
   for (const RemoveResult& r : slice) {
+    // A bundle removed in part gave back what went.
+    freedBytes_ += r.outcome.freed;
     if (r.outcome.removed) {
-      freedBytes_ += r.outcome.freed;
       if (r.index < removeLeaves_.size()) gone.append(removeLeaves_[r.index]);
     } else if (r.index < removeSnapshot_.size()) {
       removeStayed_.append({removeSnapshot_[r.index].ticked.shown, r.outcome.reason});

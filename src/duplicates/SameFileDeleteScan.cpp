@@ -46,6 +46,8 @@ void SameFileDeleteViewController::searchBtnClicked() {
   deleteButton_->setEnabled(false);
   setHeaderBoxImage(QStringLiteral("checkbox_no"));
   model_->resetOulineView();
+  leftOutLabel_->clear();
+  leftOutLabel_->hide();
   progressBar_->changeProgressValue(5);
   scanProgress_.reset();
   shownProgress_ = 0;
@@ -69,6 +71,16 @@ void SameFileDeleteViewController::searchDuplicateFiles(const QVariant& path, Th
   std::shared_ptr<SimpleTreeNode> root;
   if (!duplicateOpt_->getDuplicateFiles(root)) root.reset();
   foundCategories_ = DuplicateOutlineModel::splitIntoCategories(root);
+  foundLeftOut_ = duplicateOpt_->leftOut();
+}
+
+QString SameFileDeleteViewController::leftOutText(uint64_t folders, uint64_t files) {
+  QStringList parts;
+  if (folders) parts << QStringLiteral("%1 %2").arg(folders).arg(folders == 1 ? "folder" : "folders");
+  if (files) parts << QStringLiteral("%1 %2").arg(files).arg(files == 1 ? "file" : "files");
+  if (parts.isEmpty()) return {};
+  return QStringLiteral("%1 could not be read and %2 left out of the search.")
+      .arg(parts.join(QStringLiteral(" and ")), folders + files == 1 ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
 void SameFileDeleteViewController::getPrograss() {
@@ -98,6 +110,11 @@ void SameFileDeleteViewController::searchFinished() {
   twDuplicateSearch_.reset();
   model_->setShownRoot(duplicateOpt_ ? QString::fromLocal8Bit(duplicateOpt_->searchRoot()) : QString());
   model_->setResult(std::exchange(foundCategories_, {}), searchPath_);
+  const DuplicateFilesOpt::LeftOut leftOut = std::exchange(foundLeftOut_, {});
+  const QString note = leftOutText(leftOut.folders, leftOut.files);
+  leftOutLabel_->setText(note);
+  leftOutLabel_->setToolTip(note);
+  leftOutLabel_->setVisible(!note.isEmpty());
 
   segment_->button(0)->setChecked(true);
   // The searched folder's name on the first segment, elided to its width, whole in the tool tip.

@@ -256,6 +256,11 @@ void SameFileDeleteViewController::buildDetailView() {
   noValuewView_ = PanelLook::label(detailView_, QStringLiteral("No duplicate files were found."), CommUti::lightFont(14),
                                    PanelLook::grey(), QRect(0, 280, kWidth, 22), Qt::AlignCenter);
   noValuewView_->hide();
+  // What the scan could not look into, beside "Remove", on the result with copies or without.
+  leftOutLabel_ = PanelLook::label(detailView_, QString(), CommUti::lightFont(12), PanelLook::grey(),
+                                   QRect(24, 520, 490, 46), Qt::AlignLeft | Qt::AlignVCenter);
+  leftOutLabel_->setWordWrap(true);
+  leftOutLabel_->hide();
 
   deleteButton_ = PanelLook::mainButton(detailView_, QStringLiteral("Remove"), QRect(528, 520, 168, 46));
   deleteButton_->setEnabled(false);

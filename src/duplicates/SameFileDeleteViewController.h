@@ -123,6 +123,9 @@ class SameFileDeleteViewController : public QWidget,
   QLabel* summaryLabel() const { return summaryLabel_; }
   QLabel* nameTextStr() const { return nameTextStr_; }
   QLabel* noValuewView() const { return noValuewView_; }
+  // How many folders and files the last scan could not look into ("" when none), and its label.
+  static QString leftOutText(uint64_t folders, uint64_t files);
+  QLabel* leftOutLabel() const { return leftOutLabel_; }
   QAbstractButton* headerBox() const { return button_; }
   QString headerBoxImage() const { return headerBoxImage_; }
   TextImageButton* deleteButton() const { return deleteButton_; }
@@ -166,6 +169,7 @@ class SameFileDeleteViewController : public QWidget,
   std::unique_ptr<ThreadWorker> twDuplicateSearch_;
   // Written by the search's worker, read on this thread once the worker has returned.
   DuplicateOutlineModel::Categories foundCategories_;
+  DuplicateFilesOpt::LeftOut foundLeftOut_;
   std::unique_ptr<ThreadWorker> twRemoveDupFiles_;
   DuplicateOutlineModel* model_ = nullptr;
 
@@ -212,6 +216,7 @@ class SameFileDeleteViewController : public QWidget,
   QLabel* nameTextStr_ = nullptr;
   QLabel* imageView_ = nullptr;
   QLabel* noValuewView_ = nullptr;
+  QLabel* leftOutLabel_ = nullptr;
   DragOneFileView* dragView_ = nullptr;
   Animation* animation_ = nullptr;
   ProgressView* progressBar_ = nullptr;

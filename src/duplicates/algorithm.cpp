@@ -1,5 +1,6 @@
 #include "algorithm.h"
 
+#include "SafeFs.h"
 #include "crc.h"
 
 #include <algorithm>
@@ -27,18 +28,23 @@ constexpr size_t kKeepWhole = 4096;
 constexpr size_t kKeepLimit = 256 * 1024;
 
 // Opens a file for reading only when it is still the regular file the walk saw (same device and
-// inode when known). A link put in its place is not followed, and a FIFO or device put there is
-// closed unread: O_NONBLOCK keeps the open of a FIFO from waiting, and only root can make devices.
-int openChecked(const std::string& path, uint64_t device, uint64_t inode, bool throughLink) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (throughLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (inode && (uint64_t(st.st_ino) != inode || uint64_t(st.st_dev) != device))) {
-    ::close(fd);
+// inode when known). The path is resolved from "/" without following a link in any component,
+// whatever its length; a FIFO or device put in its place is closed unread (it is opened without
+// waiting, and only root can make devices). A file the system does not let us open is left out of
+// the search and counted.
+int openChecked(const std::string& path, uint64_t device, uint64_t inode, SearchStatus* status) {
+  SafeFs::Failure why;
+  SafeFs::Fd fd = SafeFs::openPath(path, O_RDONLY, SafeFs::Mounts::Cross, &why);
+  if (!fd) {
+    if (status && (why.problem == SafeFs::Problem::Denied || why.problem == SafeFs::Problem::Io))
+      status->leaveOut(device, inode, false);
     return -1;
   }
-  return fd;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (inode && (uint64_t(st.st_ino) != inode || uint64_t(st.st_dev) != device)))
+    return -1;
+  return fd.release();
 }
 
 // Reads up to n bytes; the count read (short only at the end of the file) or -1 on an error.
@@ -95,8 +101,10 @@ struct Fd {
 };
 
 bool linkText(const std::string& path, std::string& out) {
+  const SafeFs::Parent parent = SafeFs::openParent(path, SafeFs::Mounts::Cross);
+  if (!parent.valid()) return false;
   char buf[4096];
-  const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+  const ssize_t n = ::readlinkat(parent.dir.get(), parent.name.c_str(), buf, sizeof buf);
   if (n < 0) return false;
   out.assign(buf, size_t(n));
   return true;
@@ -104,9 +112,9 @@ bool linkText(const std::string& path, std::string& out) {
 
 // The CRC of the first `limit` bytes (all of them when limit is 0); false when unreadable or when
 // the file is shorter than `expected` says.
-bool crcOfFile(const std::string& path, uint64_t device, uint64_t inode, bool throughLink, size_t limit,
+bool crcOfFile(const std::string& path, uint64_t device, uint64_t inode, SearchStatus* status, size_t limit,
                uint64_t expected, uint64_t& out) {
-  Fd f(openChecked(path, device, inode, throughLink));
+  Fd f(openChecked(path, device, inode, status));
   if (f.fd < 0) return false;
   if (limit == 0) ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_NOREUSE);
   const size_t bufSize = limit ? limit : kWholeBuffer;
@@ -118,7 +126,10 @@ bool crcOfFile(const std::string& path, uint64_t device, uint64_t inode, bool th
     const size_t want = limit ? limit - size_t(total) : bufSize;
     if (want == 0) break;
     const ssize_t n = readFull(f.fd, buf, std::min(want, bufSize));
-    if (n < 0) return false;
+    if (n < 0) {
+      if (status) status->leaveOut(device, inode, false);
+      return false;
+    }
     value = crc::crc64Buffer(buf, size_t(n), total == 0, value);
     total += uint64_t(n);
     if (size_t(n) < std::min(want, bufSize)) break;
@@ -156,7 +167,7 @@ bool algorithm::getMD5_1K(fileAttrbItem& item) {
     std::string text;
     if (!linkText(item.filePathName, text)) return false;
     value = crc::crc64(text.data(), uint32_t(std::min(text.size(), kFirstBlock)));
-  } else if (!crcOfFile(item.filePathName, item.device, item.inode, false, kFirstBlock, 0, value)) {
+  } else if (!crcOfFile(item.filePathName, item.device, item.inode, status_, kFirstBlock, 0, value)) {
     std::fprintf(stderr, "open file:%s failed\n", item.filePathName.c_str());
     return false;
   }
@@ -173,7 +184,7 @@ bool algorithm::getMD5(fileAttrbItem& item) {
     value = crc::crc64Buffer(text.data(), text.size(), true, 0);
   } else {
     if (item.fileSize == 0) return false;
-    if (!crcOfFile(item.filePathName, item.device, item.inode, false, 0, item.fileSize, value)) {
+    if (!crcOfFile(item.filePathName, item.device, item.inode, status_, 0, item.fileSize, value)) {
       std::fprintf(stderr, "open file :%s failed\n", item.filePathName.c_str());
       return false;
     }
@@ -189,8 +200,8 @@ bool algorithm::compareWholeFile(const fileAttrbItem& item, const fileAttrbItem&
     return item.isSymbolicLink && anotherFile.isSymbolicLink && linkText(item.filePathName, a) &&
            linkText(anotherFile.filePathName, b) && a == b;
   }
-  Fd fa(openChecked(item.filePathName, item.device, item.inode, false));
-  Fd fb(openChecked(anotherFile.filePathName, anotherFile.device, anotherFile.inode, false));
+  Fd fa(openChecked(item.filePathName, item.device, item.inode, nullptr));
+  Fd fb(openChecked(anotherFile.filePathName, anotherFile.device, anotherFile.inode, nullptr));
   if (fa.fd < 0 || fb.fd < 0) return false;
   Buffer scratchA, scratchB;
   char* const a = scratchA.get(kWholeBuffer);
@@ -218,7 +229,7 @@ struct SideBySide {
     members.reserve(indexes.size());
     for (uint32_t i : indexes) {
       const FileTable::Entry& e = table[i];
-      Member m{i, Fd(openChecked(table.path(i), table.device(i), e.inode, e.flags & FileTable::ReachedThroughLink))};
+      Member m{i, Fd(openChecked(table.path(i), table.device(i), e.inode, &status))};
       if (m.fd.fd < 0) continue;
       if (size > kBlock) ::posix_fadvise(m.fd.fd, 0, 0, POSIX_FADV_NOREUSE);
       members.push_back(std::move(m));
@@ -238,7 +249,9 @@ struct SideBySide {
         std::vector<size_t> live;
         for (size_t m : part) {
           char* buf = buffers + m * block;
-          if (readFull(members[m].fd.fd, buf, want) != ssize_t(want)) {
+          const ssize_t got = readFull(members[m].fd.fd, buf, want);
+          if (got != ssize_t(want)) {
+            if (got < 0) status.leaveOut(table.device(members[m].index), table[members[m].index].inode, false);
             members[m].failed = true;  // unreadable, or shorter than the walk saw
             members[m].fd.reset();
             continue;
@@ -368,11 +381,14 @@ bool algorithm::findDuplicateGroups(FileTable& table, std::vector<std::vector<ui
       if (status_->stopRequested()) return;
       const uint32_t i = files[f];
       FileTable::Entry& e = table[i];
-      Fd fd(openChecked(table.path(i), table.device(i), e.inode, e.flags & FileTable::ReachedThroughLink));
+      Fd fd(openChecked(table.path(i), table.device(i), e.inode, status_));
       char* dst = kept + readable.size() * slot;
       // One byte more than a kept file should hold shows that it grew since the walk.
       const size_t want = keepWhole ? slot + 1 : slot;
-      if (fd.fd < 0 || readFull(fd.fd, dst, want) != ssize_t(slot)) continue;
+      if (fd.fd < 0) continue;
+      const ssize_t got = readFull(fd.fd, dst, want);
+      if (got < 0) status_->leaveOut(table.device(i), e.inode, false);
+      if (got != ssize_t(slot)) continue;
       e.md5_1k = crc::crc64(dst, uint32_t(headSize));
       e.flags |= FileTable::HasMd5_1k;
       readable.push_back(i);
@@ -441,8 +457,7 @@ bool algorithm::findDuplicateGroups(FileTable& table, std::vector<std::vector<ui
             if (status_->stopRequested()) return;
             FileTable::Entry& e = table[k];
             uint64_t value = 0;
-            if (!crcOfFile(table.path(k), table.device(k), e.inode, e.flags & FileTable::ReachedThroughLink, 0,
-                           size, value))
+            if (!crcOfFile(table.path(k), table.device(k), e.inode, status_, 0, size, value))
               continue;
             e.md5 = value;
             e.flags |= FileTable::HasMd5;

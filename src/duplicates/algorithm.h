@@ -9,8 +9,9 @@
 #include <vector>
 
 // Size, first-block and whole-file comparison of files. A file is read only when it is still the
-// regular file that the walk saw (same device and inode), links are not followed (except for a
-// link that stood directly in the search folder), and FIFOs and devices are never opened.
+// regular file that the walk saw (same device and inode), reached without following a link, and
+// FIFOs and devices are never opened. A file that cannot be opened or read is counted in the
+// search's status as left out.
 class algorithm {
  public:
   static constexpr size_t kFirstBlock = 1024;

@@ -6,7 +6,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+namespace {
+
+// The walk holds one open folder per level and hashing a few files per thread: a deep tree needs
+// more descriptors than the usual soft limit of 1024, and the hard limit is ours to take.
+void raiseOpenFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::fprintf(stderr, "could not raise the open-file limit\n");
+}
+
+}  // namespace
 
 duplicateFind::duplicateFind() = default;
 
@@ -26,6 +40,7 @@ void duplicateFind::searchDuplicateFileAtPath(const std::string& path, uint64_t 
   std::free(real);
   m_limittedSize = limittedSize;
   m_status.setCurrentPath(path);
+  raiseOpenFileLimit();
   const bool result = _searchDuplicateFile();
   std::fprintf(stderr, "findDuplicate result:%d\n", int(result));
 }
@@ -64,6 +79,10 @@ uint32_t duplicateFind::getProgress() const {
 }
 
 std::string duplicateFind::getCurrentSearchPath() const { return m_status.currentPath(); }
+
+uint64_t duplicateFind::foldersLeftOut() const { return m_status.foldersLeftOut(); }
+
+uint64_t duplicateFind::filesLeftOut() const { return m_status.filesLeftOut(); }
 
 void duplicateFind::stopSearch() { m_status.requestStop(); }
 

@@ -18,7 +18,8 @@ class duplicateFind {
   duplicateFind();
 
   void setSearchOption(bool searchHiddenFile, bool searchSystemDirectory);
-  // Runs the whole search when `path` is a folder (links followed).
+  // Runs the whole search when `path` is a folder (links followed). Raises the process's soft
+  // open-file limit to its hard limit, so that deep trees can be walked.
   void searchDuplicateFileAtPath(const std::string& path, uint64_t limittedSize);
 
   // The searched folder's real path (every path found begins with it); empty before a search.
@@ -27,6 +28,9 @@ class duplicateFind {
   uint32_t getProgress() const;
   std::string getCurrentSearchPath() const;
   void stopSearch();
+  // Folders the search could not enter and files it could not open or read: left out of it.
+  uint64_t foldersLeftOut() const;
+  uint64_t filesLeftOut() const;
 
   // The duplicate files, one group after the other: each group lists the copies in walk order
   // after the first, then the first one.

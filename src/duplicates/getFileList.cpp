@@ -116,6 +116,16 @@ bool getFileList::getListAtPath(const std::string& path, FileTable& files, std::
     options.postOrder = true;
     // Volumes mounted inside the chosen folder are searched too; pseudo file systems never are.
     options.sameFileSystem = false;
+    options.cannotEnter = [&](const TreeWalk::Entry& e, int) {
+      status_->leaveOut(uint64_t(e.st.st_dev), uint64_t(e.st.st_ino), true);
+      // A bundle folder that could not be entered is never seen after its content: what follows
+      // it does not belong to it.
+      if (e.depth == bundleLevel) {
+        bundle.clear();
+        bundleLevel = -1;
+        bundleDone = false;
+      }
+    };
     const bool ok = TreeWalk::walk(start, options, [&](const TreeWalk::Entry& e, bool post) {
       const int depth = e.depth;
       const size_t level = size_t(e.depth);

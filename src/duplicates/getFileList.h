@@ -10,7 +10,8 @@
 // The walk of a duplicate search: collects every regular file larger than the limit and every
 // application bundle ("*.app" folder) met on the way. No link is followed below the search folder
 // (so every path listed is a real one, inside the folder); volumes mounted inside it are searched
-// as the standard tools do, pseudo file systems never; only folders are opened.
+// as the standard tools do, pseudo file systems never; only folders are opened, each relative to
+// the one holding it. A folder that cannot be entered is counted in the status as left out.
 class getFileList {
  public:
   explicit getFileList(SearchStatus* status);

@@ -1,6 +1,7 @@
 #include "SafeFs.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <exception>
@@ -232,13 +233,14 @@ Fd openBeneath(int dirFd, const std::string& relPath, int flags, Mounts mounts, 
     if (fd < 0) setWhy(why, fromErrno(errno), errno, relPath);
     return Fd(fd);
   }
-  if (openat2Available()) {
+  const std::string joined = join(comps);
+  // A path longer than the kernel takes in one call is walked a component at a time instead.
+  if (openat2Available() && joined.size() < PATH_MAX) {
     struct open_how how {};
     how.flags = static_cast<uint64_t>(static_cast<unsigned>(f));
     how.mode = mode;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS |
                   (mounts == Mounts::Stay ? RESOLVE_NO_XDEV : 0);
-    const std::string joined = join(comps);
     for (int attempt = 0; attempt < 16; ++attempt) {
       const long fd = ::syscall(SYS_openat2, dirFd, joined.c_str(), &how, sizeof how);
       if (fd >= 0) return Fd(static_cast<int>(fd));

@@ -85,7 +85,8 @@ enum class Mounts {
 // included), never climbs out of dirFd (".." is refused), and with Mounts::Stay never leaves its
 // mount. flags are open(2) flags; O_NOFOLLOW and O_CLOEXEC are always added, and O_NONBLOCK and
 // O_NOCTTY when the last component is opened for reading or writing. mode counts with O_CREAT.
-// An empty relPath or "." opens dirFd's own folder again with flags.
+// An empty relPath or "." opens dirFd's own folder again with flags. A path of any length is
+// taken: one longer than PATH_MAX is walked a component at a time.
 Fd openBeneath(int dirFd, const std::string& relPath, int flags, Mounts mounts = Mounts::Stay,
                Failure* why = nullptr, mode_t mode = 0);
 

@@ -28,8 +28,8 @@ struct Frame {
 
 namespace {
 
-bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
-              const std::function<Action(const Entry&, bool post)>& visit);
+bool walkFrom(SafeFs::Fd rootFd, int rootError, const struct stat& rst, const std::string& root,
+              const Options& options, const std::function<Action(const Entry&, bool post)>& visit);
 
 }  // namespace
 
@@ -52,10 +52,13 @@ bool walk(const std::string& root, const Options& options,
       if (::fstatat(parent.dir.get(), parent.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) rst = target;
     }
   }
-  if (!rootFd.valid() && S_ISDIR(rst.st_mode))
+  int rootError = 0;
+  if (!rootFd.valid() && S_ISDIR(rst.st_mode)) {
     rootFd.reset(::openat(parent.dir.get(), parent.name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW)));
-  return walkFrom(std::move(rootFd), rst, root, options, visit);
+    if (!rootFd.valid()) rootError = errno;
+  }
+  return walkFrom(std::move(rootFd), rootError, rst, root, options, visit);
 }
 
 bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, const Options& options,
@@ -64,28 +67,41 @@ bool walkAt(int dirFd, const std::string& name, const std::string& displayPath, 
   if (name.empty() || name.find('/') != std::string::npos || name == "..") return false;
   if (::fstatat(dirFd, name.c_str(), &rst, AT_SYMLINK_NOFOLLOW) != 0) return false;
   SafeFs::Fd rootFd;
-  if (S_ISDIR(rst.st_mode)) rootFd.reset(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  return walkFrom(std::move(rootFd), rst, displayPath, options, visit);
+  int rootError = 0;
+  if (S_ISDIR(rst.st_mode)) {
+    rootFd.reset(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!rootFd.valid()) rootError = errno;
+  }
+  return walkFrom(std::move(rootFd), rootError, rst, displayPath, options, visit);
 }
 
 namespace {
 
-bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root, const Options& options,
-              const std::function<Action(const Entry&, bool post)>& visit) {
+bool walkFrom(SafeFs::Fd rootFd, int rootError, const struct stat& rst, const std::string& root,
+              const Options& options, const std::function<Action(const Entry&, bool post)>& visit) {
   const std::string rootName = root.substr(root.find_last_of('/') == std::string::npos ? 0 : root.find_last_of('/') + 1);
   Entry re{root, rootName.c_str(), rst, 0, -1};
   const Action first = visit(re, false);
   if (first == Action::Stop) return false;
   if (!S_ISDIR(rst.st_mode) || first == Action::SkipChildren) return true;
 
-  if (!rootFd.valid()) return false;
-  struct stat check {};
-  if (::fstat(rootFd.get(), &check) != 0 || check.st_ino != rst.st_ino || check.st_dev != rst.st_dev ||
-      isOnPseudoFileSystem(rootFd.get()))
+  auto leftOut = [&options](const Entry& e, int error) {
+    if (options.cannotEnter) options.cannotEnter(e, error);
+  };
+  if (!rootFd.valid()) {
+    leftOut(re, rootError);
     return false;
+  }
+  struct stat check {};
+  if (::fstat(rootFd.get(), &check) != 0 || check.st_ino != rst.st_ino || check.st_dev != rst.st_dev) {
+    leftOut(re, 0);
+    return false;
+  }
+  if (isOnPseudoFileSystem(rootFd.get())) return false;
   const int rfd = rootFd.release();
   DIR* rdir = ::fdopendir(rfd);
   if (!rdir) {
+    leftOut(re, errno);
     ::close(rfd);
     return false;
   }
@@ -99,8 +115,14 @@ bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root
     errno = 0;
     const dirent* de = ::readdir(top.dir);
     if (!de) {
+      const int listError = errno;
       Frame done = std::move(stack.back());
       stack.pop_back();
+      if (listError != 0) {
+        const Entry e{done.path.empty() ? std::string("/") : done.path, done.name.c_str(), done.st, done.depth,
+                      stack.empty() ? -1 : ::dirfd(stack.back().dir)};
+        leftOut(e, listError);
+      }
       if (options.postOrder) {
         Entry e{done.path.empty() ? std::string("/") : done.path, done.name.c_str(), done.st, done.depth,
                 stack.empty() ? -1 : ::dirfd(stack.back().dir)};
@@ -123,16 +145,25 @@ bool walkFrom(SafeFs::Fd rootFd, const struct stat& rst, const std::string& root
     if (!S_ISDIR(e.st.st_mode) || a == Action::SkipChildren) continue;
     if (options.sameFileSystem && (e.st.st_dev != rootDev || SafeFs::isMountPointAt(dfd, name))) continue;
     const int cfd = ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (cfd < 0) continue;
+    if (cfd < 0) {
+      leftOut(e, errno);
+      continue;
+    }
     struct stat cst {};
-    if (::fstat(cfd, &cst) != 0 || cst.st_ino != e.st.st_ino || cst.st_dev != e.st.st_dev ||
-        isOnPseudoFileSystem(cfd)) {
+    if (::fstat(cfd, &cst) != 0 || cst.st_ino != e.st.st_ino || cst.st_dev != e.st.st_dev) {
+      ::close(cfd);
+      leftOut(e, 0);
+      continue;
+    }
+    if (isOnPseudoFileSystem(cfd)) {
       ::close(cfd);
       continue;
     }
     DIR* cdir = ::fdopendir(cfd);
     if (!cdir) {
+      const int error = errno;
       ::close(cfd);
+      leftOut(e, error);
       continue;
     }
     const int depth = e.depth;

@@ -24,6 +24,11 @@ struct Options {
   bool followRootLink = false;  // a root that is a link to a folder is entered
   bool sameFileSystem = true;
   bool postOrder = false;       // also report each folder after its contents (visit's post = true)
+  // Told of each folder to be entered (the root included) whose content is left out, or left out
+  // in part, because it could not be opened or read through (error: errno; 0 when it turned into
+  // another object before it was opened). Folders skipped on purpose (SkipChildren, other mounts,
+  // pseudo file systems) are not told.
+  std::function<void(const Entry& folder, int error)> cannotEnter;
 };
 
 // visit(entry, post): post is false on the way in (every entry) and true after a folder's contents.

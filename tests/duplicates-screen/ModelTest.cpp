@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,88 @@ TEST(DuplicateModel, HeaderBoxTicksAllButTheLastOfEveryGroup) {
   EXPECT_EQ(l.model.tickedCount(), 0);
   EXPECT_EQ(l.text(0), "0/2");
   EXPECT_EQ(l.model.headerState(), 0);
+}
+
+namespace {
+
+// What a view shows in the check-box column: each row's image as last announced. A row is read
+// again only when a change names it (dataChanged) or when the rows are laid out again (removal,
+// sort, reset), as a view repaints; every group counts as expanded.
+struct ShownTicks {
+  const DuplicateOutlineModel& model;
+  QHash<const TreeNode*, QString> shown;
+
+  explicit ShownTicks(const DuplicateOutlineModel& m) : model(m) {
+    readAll();
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [this](const QModelIndex& tl, const QModelIndex& br) {
+      if (tl.column() > DuplicateOutlineModel::Checkbox) return;
+      for (int r = tl.row(); r <= br.row(); ++r) read(model.index(r, 0, tl.parent()));
+    });
+    QObject::connect(&m, &QAbstractItemModel::layoutChanged, [this] { readAll(); });
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { readAll(); });
+    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [this] { readAll(); });
+  }
+  void read(const QModelIndex& i) {
+    shown[static_cast<const TreeNode*>(i.internalPointer())] = i.data(DuplicateOutlineModel::kCheckImageRole).toString();
+  }
+  void readAll() {
+    shown.clear();
+    for (int g = 0; g < model.rowCount(); ++g) {
+      const QModelIndex group = model.index(g, 0);
+      read(group);
+      for (int c = 0; c < model.rowCount(group); ++c) read(model.index(c, 0, group));
+    }
+  }
+  // Copies whose box shows another state than the copy has.
+  QStringList wrong() const {
+    QStringList out;
+    for (const TreeNodePtr& group : model.treeData()->children())
+      for (const TreeNodePtr& leaf : group->children()) {
+        const QString want = model.isTicked(leaf.get()) ? QStringLiteral("checkbox_yes") : QStringLiteral("checkbox_no");
+        if (shown.value(leaf.get()) != want) out << dataOf(leaf)->name();
+      }
+    return out;
+  }
+};
+
+}  // namespace
+
+// Every copy's box shows its state after every kind of change, the copies of the last group too.
+TEST(DuplicateModel, EveryShownCopyShowsItsTick) {
+  Loaded l({group("a.txt", 2), group("b.jpg", 3), group("c.txt", 2)});
+  ShownTicks view(l.model);
+  auto lastGroup = [&] { return l.group(l.model.rowCount() - 1); };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"header box on", [&] { l.model.setAllSelectOrNoSelect(true); }},
+      {"header box off", [&] { l.model.setAllSelectOrNoSelect(false); }},
+      {"last group's box", [&] { l.model.clickCheckbox(lastGroup()); }},
+      {"a copy of the last group", [&] { l.model.clickCheckbox(lastGroup()->childAtIndex(0)); }},
+      {"every copy confirmed", [&] {
+         l.model.clickCheckbox(lastGroup()->childAtIndex(0));
+         l.model.confirmDeleteAll(lastGroup()->childAtIndex(1));
+       }},
+      {"sort by name", [&] { l.model.sortByColumnClick(DuplicateOutlineModel::NameColumn); }},
+      {"category switch and back", [&] {
+         l.model.loadValueForSegment(1);
+         l.model.setAllSelectOrNoSelect(true);
+         l.model.loadValueForSegment(0);
+       }},
+      {"header box on again", [&] {
+         l.model.setAllSelectOrNoSelect(false);
+         l.model.setAllSelectOrNoSelect(true);
+       }},
+      // As the screen ends a removal: the copies that went leave, every other box is cleared.
+      {"a removal", [&] {
+         l.model.refreshOutlineView(l.leaf(0, 0));
+         l.model.updateCheckBox();
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    step();
+    const QStringList wrong = view.wrong();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 TEST(DuplicateModel, GroupsFallIntoTheirCategories) {
@@ -387,3 +470,4 @@ TEST(DuplicateModel, RemovalSnapshotKeepsTheUntickedCopiesOfEachGroup) {
   EXPECT_TRUE(items[2].deleteAll);
   EXPECT_TRUE(items[1].kept.isEmpty());
 }
+

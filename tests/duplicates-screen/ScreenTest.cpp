@@ -22,10 +22,14 @@
 #include <QTimer>
 #include <QStyle>
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,11 +141,17 @@ TEST(DuplicateScreen, ChooseScanTickRemove) {
   EXPECT_EQ(s.vc->headerBoxImage(), "checkbox_election");
   EXPECT_EQ(m->tickedCount(), 3);
   EXPECT_TRUE(s.vc->deleteButton()->isEnabled());
+  // What the disk gives back: the blocks of two documents and one picture.
+  auto allocated = [&](const QString& rel) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(f.path(rel)).constData(), &st), 0);
+    return uint64_t(st.st_blocks) * 512;
+  };
+  const uint64_t freed = 2 * allocated("a/report.pdf") + allocated("a/photo.jpg");
   s.removeTicked();
 
   ASSERT_TRUE(s.vc->successDialog());
-  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(),
-            QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(2 * 3000 + 5000)));
+  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(), QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(freed)));
   EXPECT_EQ(s.vc->progressDialog(), nullptr);
   EXPECT_EQ(f.existing({"a/report.pdf", "b/report.pdf", "c/report copy.pdf"}).size(), 1);
   EXPECT_EQ(f.existing({"a/photo.jpg", "b/photo.jpg"}).size(), 1);
@@ -282,6 +292,52 @@ TEST(DuplicateScreen, StopReturnsToTheStartPage) {
   EXPECT_TRUE(s.vc->isStopScan());
   EXPECT_FALSE(s.vc->pollRunning());
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.vc->bSearchFinished() && s.view.indexPage() == 0; }));
+}
+
+// The result says how much the scan could not look into: here a folder too deep for the open
+// files the process has left. The test takes all but a few dozen of them (its soft limit raised to
+// the hard one, as the search does) for the length of the scan.
+TEST(DuplicateScreen, ResultSaysWhatWasLeftOut) {
+  EXPECT_EQ(SameFileDeleteViewController::leftOutText(0, 0), QString());
+  EXPECT_EQ(SameFileDeleteViewController::leftOutText(1, 0),
+            QStringLiteral("1 folder could not be read and was left out of the search."));
+  EXPECT_EQ(SameFileDeleteViewController::leftOutText(2, 1),
+            QStringLiteral("2 folders and 1 file could not be read and were left out of the search."));
+
+  DupFolder f;
+  QString deep = f.path("deep");
+  for (int i = 0; i < 200; ++i) deep += QStringLiteral("/d");
+  ASSERT_TRUE(QDir().mkpath(deep));
+  Screen s;
+  struct Taken {
+    std::vector<int> fds;
+    ~Taken() {
+      for (int fd : fds) ::close(fd);
+    }
+  } taken;
+  {
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) taken.fds.push_back(fd);
+    for (int i = 0; i < 60 && !taken.fds.empty(); ++i) {
+      ::close(taken.fds.back());
+      taken.fds.pop_back();
+    }
+  }
+  s.scan(f.dir.path());
+  for (int fd : std::exchange(taken.fds, {})) ::close(fd);
+  EXPECT_EQ(s.vc->model()->rowCount(), 2);
+  EXPECT_FALSE(s.vc->leftOutLabel()->isHidden());
+  EXPECT_EQ(s.vc->leftOutLabel()->text(),
+            QStringLiteral("1 folder could not be read and was left out of the search."));
+
+  // A scan that sees everything says nothing of the kind.
+  s.vc->backButtonActionClicked();
+  s.scan(f.dir.path());
+  EXPECT_TRUE(s.vc->leftOutLabel()->isHidden());
+  QDir(f.path("deep")).removeRecursively();
 }
 
 // The folder comes from the program's own chooser in its folder form: the selected folder, or the

@@ -1,4 +1,5 @@
 #include "DuplicateFilesOpt.h"
+#include "SafeFs.h"
 #include "TestTree.h"
 #include "crc.h"
 #include "duplicateFind.h"
@@ -309,4 +310,44 @@ TEST(Engine, FacadeTreeProgressAndStop) {
   DuplicateFilesOpt notFolder;
   notFolder.beginSearchAtPath(QString::fromStdString(t.path("a/x.txt")), 0);
   EXPECT_FALSE(notFolder.getDuplicateFiles(root));
+}
+
+// What the search may not look into is left out and counted: a folder it cannot enter and a file
+// it cannot open, searched with the rights of a user who may read neither.
+TEST(Engine, WhatCannotBeReadIsLeftOutAndCounted) {
+  TestTree t;
+  const std::string body = randomBytes(3000, 21);
+  for (const char* f : {"a/f", "b/f", "locked/c/f", "closed/f", "Locked.app/Contents/f"}) t.write(f, body);
+  // Copies met after a bundle that cannot be entered are no part of it (in whatever order the
+  // folder lists them).
+  Groups expected{{"a/f", "b/f"}};
+  for (int i = 0; i < 8; ++i) {
+    t.write("c" + std::to_string(i) + "/f", body);
+    expected[0].push_back("c" + std::to_string(i) + "/f");
+  }
+  std::sort(expected[0].begin(), expected[0].end());
+  ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(t.path("locked").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(t.path("Locked.app").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(t.path("closed/f").c_str(), 0600), 0);
+  bool valid = false;
+  const SafeFs::UserRights nobody = SafeFs::UserRights::of(65534, &valid);
+  ASSERT_TRUE(valid);
+  duplicateFind f;
+  f.setThreadCount(1);  // the whole search on the thread that holds the user's rights
+  ASSERT_TRUE(SafeFs::runAs(nobody, [&] { f.searchDuplicateFileAtPath(t.root(), 0); }));
+  Groups groups;
+  f.forEachDuplicateGroup([&](const std::vector<std::string>& paths) {
+    groups.emplace_back();
+    for (const auto& p : paths) groups.back().push_back(p.substr(t.root().size() + 1));
+    std::sort(groups.back().begin(), groups.back().end());
+  });
+  EXPECT_EQ(groups, expected);
+  EXPECT_EQ(f.foldersLeftOut(), 2u);
+  EXPECT_EQ(f.filesLeftOut(), 1u);
+
+  // With nothing in the way, nothing is left out.
+  duplicateFind asRoot;
+  asRoot.searchDuplicateFileAtPath(t.root(), 0);
+  EXPECT_EQ(asRoot.foldersLeftOut() + asRoot.filesLeftOut(), 0u);
 }

@@ -8,6 +8,7 @@
 #include "TestTree.h"
 
 #include <QString>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,19 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
          ASSERT_EQ(::rename(t.path("keep/.f.dat.swp").c_str(), t.path("keep/f.dat").c_str()), 0);
        },
        false},
+      {"kept copy replaced by rename with a file of the same bytes", false,
+       [&](const TestTree& t) {
+         t.write("keep/.f.dat.swp", body);
+         ASSERT_EQ(::rename(t.path("keep/.f.dat.swp").c_str(), t.path("keep/f.dat").c_str()), 0);
+       },
+       false},
+      {"kept copy's folder swapped for a link to a folder with a same-bytes file", false,
+       [&](const TestTree& t) {
+         ASSERT_EQ(::rename(t.path("keep").c_str(), t.path("moved").c_str()), 0);
+         t.write("elsewhere/f.dat", body);
+         ASSERT_EQ(::symlink(t.path("elsewhere").c_str(), t.path("keep").c_str()), 0);
+       },
+       false},
       {"kept copy's folder swapped for a link to a folder with a same-size file", false,
        [&](const TestTree& t) {
          ASSERT_EQ(::rename(t.path("keep").c_str(), t.path("moved").c_str()), 0);
@@ -152,6 +167,7 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
       EXPECT_TRUE(outcomes[0].reason == DuplicateRemoval::changedReason() ||
                   outcomes[0].reason == DuplicateRemoval::noKeptCopyReason())
           << outcomes[0].reason.toStdString();
+      EXPECT_EQ(outcomes[0].freed, 0u);
     }
     // What turned up in the ticked bundle is still there.
     if (fs::exists(t.path("tick/X.app/Contents/added.txt"))) {
@@ -166,14 +182,143 @@ TEST(Removal, EveryCopyGoesOnlyWhenConfirmedAndUnchanged) {
   t.write("a/f", body);
   t.write("b/f", body);
   const Scan scan(t.root());
+  struct stat st {};
+  ASSERT_EQ(::stat(t.path("a/f").c_str(), &st), 0);
+  const uint64_t allocated = uint64_t(st.st_blocks) * 512;
   // Both ticked: the user confirmed; the one changed since the search still stays.
   writeKeepingTimes(t.path("b/f"), randomBytes(5000, 4), true);
   const auto outcomes = removeTicked(scan, {t.path("a/f"), t.path("b/f")});
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_TRUE(outcomes[0].removed);
-  EXPECT_EQ(outcomes[0].freed, 5000u);
+  EXPECT_EQ(outcomes[0].freed, allocated);
   EXPECT_FALSE(outcomes[1].removed);
   EXPECT_TRUE(fs::exists(t.path("b/f")));
+}
+
+// "Freed" is what the disk got back: a file's blocks, and only when its last name went.
+TEST(Removal, FreedIsTheSpaceReallyGivenBack) {
+  const std::string body = randomBytes(20000, 11);
+  {
+    SCOPED_TRACE("a bundle whose files are hard links of the kept bundle's files");
+    TestTree t;
+    t.write("keep/X.app/Contents/bin/tool", body);
+    t.write("keep/X.app/Contents/Info.plist", "<plist/>");
+    t.mkdirs("tick/X.app/Contents/bin");
+    for (const char* f : {"X.app/Contents/bin/tool", "X.app/Contents/Info.plist"})
+      ASSERT_EQ(::link(t.path(std::string("keep/") + f).c_str(), t.path(std::string("tick/") + f).c_str()), 0);
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(t.path("tick/X.app")));
+    const auto outcomes = removeTicked(scan, {t.path("tick/X.app")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_FALSE(fs::exists(t.path("tick/X.app")));
+    EXPECT_EQ(outcomes[0].freed, 0u);
+    EXPECT_EQ(readAll(t.path("keep/X.app/Contents/bin/tool")), body);
+  }
+  {
+    SCOPED_TRACE("a bundle of its own frees the blocks of its files");
+    TestTree t;
+    for (const char* side : {"keep", "tick"}) t.write(std::string(side) + "/X.app/Contents/bin/tool", body);
+    struct stat st {};
+    ASSERT_EQ(::stat(t.path("tick/X.app/Contents/bin/tool").c_str(), &st), 0);
+    const Scan scan(t.root());
+    const auto outcomes = removeTicked(scan, {t.path("tick/X.app")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(outcomes[0].freed, uint64_t(st.st_blocks) * 512);
+  }
+  {
+    SCOPED_TRACE("a sparse file holding one block of data in 64 MiB");
+    TestTree t;
+    const uint64_t length = 64ull << 20;
+    for (const char* f : {"keep/s.img", "tick/s.img"}) {
+      t.write(f, "");
+      const int fd = ::open(t.path(f).c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, off_t(length)), 0);
+      ASSERT_EQ(::pwrite(fd, body.data(), 4096, 1 << 20), 4096);
+      ::close(fd);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(t.path("tick/s.img").c_str(), &st), 0);
+    const uint64_t allocated = uint64_t(st.st_blocks) * 512;
+    ASSERT_LT(allocated, length);
+    const Scan scan(t.root());
+    const auto outcomes = removeTicked(scan, {t.path("tick/s.img")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(outcomes[0].freed, allocated);
+  }
+}
+
+namespace {
+
+// Makes the folders `names` one inside the other below dir, relative to each other (so without a
+// limit on the path's length), and writes `bytes` into a file `file` in the last one.
+void writeDeep(const std::string& dir, const std::vector<std::string>& names, const std::string& file,
+               const std::string& bytes) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const std::string& n : names) {
+    ASSERT_EQ(::mkdirat(fd, n.c_str(), 0755), 0) << std::strerror(errno);
+    const int next = ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << std::strerror(errno);
+    fd = next;
+  }
+  const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ::close(fd);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(::write(f, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  ::close(f);
+}
+
+// The process's soft open-file limit for one scope, given back after it.
+struct OpenFileLimit {
+  struct rlimit saved {};
+  explicit OpenFileLimit(rlim_t soft) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const struct rlimit now{std::min(soft, saved.rlim_max), saved.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &now), 0) << std::strerror(errno);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+}  // namespace
+
+// Deep trees are searched whole: a copy whose path is longer than PATH_MAX, and one 1,900 folders
+// deep while the process starts with the usual limit of 1,024 open files. Each is found with its
+// twin near the top and can be removed.
+TEST(Removal, CopiesDeepDownAreFoundAndRemovable) {
+  const std::string body = randomBytes(3000, 13);
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {"a path over 4096 bytes", std::vector<std::string>(25, std::string(200, 'n'))},
+      {"1,900 folders deep", std::vector<std::string>(1900, "d")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenFileLimit limit(1024);
+    if (limit.saved.rlim_max < 4096) GTEST_SKIP() << "the hard open-file limit is below what the deep walk needs";
+    TestTree t;
+    t.write("top/f", body);
+    writeDeep(t.root(), c.folders, "f", body);
+    std::string deep = t.root();
+    for (const std::string& n : c.folders) deep += "/" + n;
+    deep += "/f";
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(deep)) << scan.leaves().size() << " copies found";
+    ASSERT_TRUE(scan.leaf(t.path("top/f")));
+    const auto outcomes = removeTicked(scan, {deep});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
+    struct stat st {};
+    EXPECT_NE(SafeFs::statAt(SafeFs::openParent(deep).dir.get(), "f", st), true);
+    EXPECT_EQ(readAll(t.path("top/f")), body);
+  }
 }
 
 // A link directly in the chosen folder: what lies outside is never listed, an in-tree pair is
@@ -230,6 +375,32 @@ TEST(Removal, CopiesInTheHomeGoWithTheUsersRights) {
   EXPECT_TRUE(outcomes[1].denied) << outcomes[1].reason.toStdString();
   EXPECT_TRUE(fs::exists(t.path("home/sys/f")));
   EXPECT_TRUE(fs::exists(t.path("home/keep/f")));
+}
+
+// A kept copy that the user may not read is no reason to think it changed: the ticked copy stays
+// and says what is wrong.
+TEST(Removal, KeptCopyThatCannotBeReadSaysSo) {
+  const std::string body = randomBytes(4000, 12);
+  for (const char* locked : {"home/keep/f", "home/keep"}) {
+    SCOPED_TRACE(locked);
+    TestTree t;
+    const std::string home = t.path("home");
+    for (const char* copy : {"home/keep/f", "home/tick/f"}) t.write(copy, body);
+    ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+    for (const auto& e : fs::recursive_directory_iterator(home))
+      ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const Scan scan(t.root());
+    ASSERT_EQ(::chmod(t.path(locked).c_str(), 0), 0);
+    InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), QString::fromStdString(home), 65534, 65534});
+    const auto outcomes = removeTicked(scan, {t.path("home/tick/f")});
+    InvokingUser::clearForTesting();
+    ASSERT_EQ(::chmod(t.path(locked).c_str(), 0755), 0);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].removed);
+    EXPECT_EQ(outcomes[0].reason, DuplicateRemoval::keptUnreadableReason());
+    EXPECT_EQ(readAll(t.path("home/tick/f")), body);
+  }
 }
 
 TEST(Removal, NameThatIsNotUtf8IsShownReplacedAndRemovedByItsRealName) {

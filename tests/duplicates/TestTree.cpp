@@ -1,5 +1,7 @@
 #include "TestTree.h"
 
+#include "SafeFs.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,6 +17,8 @@ TestTree::TestTree() {
 }
 
 TestTree::~TestTree() {
+  // Removed relative to the folders held, so that paths longer than PATH_MAX go too.
+  if (SafeFs::removeTree(root_, SafeFs::Identity{}).ok) return;
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
 }
