@@ -27,6 +27,16 @@ QString WipeDiskViewController::partlyErasedEndText(qint64 keptFree) {
       .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
 }
 
+QString WipeDiskViewController::partlyErasedUnreachedText(qint64 unreached) {
+  return QStringLiteral("Partly erased: %1 could not be reached").arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+}
+
+QString WipeDiskViewController::partlyErasedUnreachedEndText(qint64 unreached) {
+  return QStringLiteral(
+             "The free space has been erased, except %1 that could not be reached: that part was not overwritten.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+}
+
 void WipeDiskViewController::makeSureToWipeSelectVolume() { startRun(WipeRun::Mode::HardDrive); }
 
 void WipeDiskViewController::makeSureToWipeFreeSpaceSelectVolume() { startRun(WipeRun::Mode::FreeSpace); }
@@ -44,6 +54,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   isCancelEraser_ = false;
   errorString_.clear();
   keptFree_ = 0;
+  unreached_ = 0;
   isRounding_ = true;
   if (superDelegate_) superDelegate_->canChangeType(false);
 
@@ -82,6 +93,7 @@ void WipeDiskViewController::cancelWipeSpaceButtonAction() { cancelWipeDiskButto
 void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
   keptFree_ = run_ ? run_->keptFreeBytes() : 0;
+  unreached_ = run_ ? run_->unreachedBytes() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
   QTimer::singleShot(endDelayMs_, this, &WipeDiskViewController::showComplite);
 }
@@ -103,6 +115,7 @@ void WipeDiskViewController::showEndEraser() {
   const QString result = cancelled         ? QStringLiteral("Cancelled")
                          : failed          ? QStringLiteral("Failed")
                          : keptFree_ > 0   ? partlyErasedText(keptFree_)
+                         : unreached_ > 0  ? partlyErasedUnreachedText(unreached_)
                                            : QStringLiteral("Erased");
   // Recorded before the result is shown, so that quitting over the result dialog loses nothing.
   const bool recorded =
@@ -129,7 +142,8 @@ void WipeDiskViewController::showEndEraser() {
     dialog = d;
   } else {
     dialog = new WipeSuccessViewController;
-    text = keptFree_ > 0 ? partlyErasedEndText(keptFree_)
+    text = keptFree_ > 0    ? partlyErasedEndText(keptFree_)
+           : unreached_ > 0 ? partlyErasedUnreachedEndText(unreached_)
            : freeSpace   ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
                          : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
