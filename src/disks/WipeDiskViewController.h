@@ -126,6 +126,10 @@ class WipeDiskViewController : public QWidget,
   void runFinished(const QString& errorString);
   void showComplite();
   void showEndEraser();
+  // The run's result as the history records it, from how it ended.
+  QString runResultText() const;
+  // Writes the run to the history once; whether it was written.
+  bool recordRun();
 
   // Interface half.
   QList<VolumeObj> allVolumeArr_;
@@ -164,6 +168,9 @@ class WipeDiskViewController : public QWidget,
   QString errorString_;
   qint64 keptFree_ = 0;
   qint64 unreached_ = 0;
+  // A run was started and its history row is not written yet.
+  bool runUnrecorded_ = false;
+  bool runRecordedOk_ = false;
   QString wipeScanPathStr_;
   qint64 fillUnit_ = FillPlan::kFillUnit;
   int endDelayMs_ = 2000;
