@@ -1,6 +1,7 @@
 #include "Ext4ReservePool.h"
 
 #include "MountTable.h"
+#include "SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPool, "orvelle.fill.pool", QtWarningMsg)
 
@@ -61,7 +64,8 @@ bool writeRecord(const QList<QPair<QString, qint64>>& entries) {
 }  // namespace
 
 QString Ext4ReservePool::recordPath() {
-  return recordOverride().isEmpty() ? QStringLiteral("/run/zq-orvelle/ext4-reserved-clusters") : recordOverride();
+  if (!recordOverride().isEmpty()) return recordOverride();
+  return SingleInstance::runtimeDir() + QStringLiteral("/ext4-reserved-clusters");
 }
 
 void Ext4ReservePool::setRecordPathForTesting(const QString& path) { recordOverride() = path; }
@@ -85,6 +89,8 @@ bool Ext4ReservePool::write(const QString& deviceName, qint64 clusters) {
 }
 
 Ext4ReservePool::Ext4ReservePool(dev_t dev) {
+  // Only root may change the pool.
+  if (::geteuid() != 0) return;
   const QString name = MountTable::blockDeviceName(dev);
   const std::optional<qint64> earlier = read(name);
   if (!earlier || *earlier == 0) return;

@@ -8,8 +8,9 @@
 // (/sys/fs/ext4/<device>/reserved_clusters); what deleted files left there survives a fill. For
 // the fill the pool is emptied and afterwards put back. The value it had is kept in a record
 // first, so that a run that never got to put it back (a crash, a kill) has it put back at the next
-// start. The record lives under /run: a restart of the machine remounts the volume with its
-// default pool, and the record goes with it.
+// start. The record lives in the program's runtime folder (/run/zq-orvelle for root, beside the
+// single-instance lock): a restart of the machine remounts the volume with its default pool, and
+// the record goes with it.
 class Ext4ReservePool {
  public:
   // Empties the pool of the ext4 file system on device `dev`, remembering its value; nothing when
