@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -35,14 +36,32 @@ qint64 markerAcrossTheVolume(const QString& path, const std::string& marker) {
   return total;
 }
 
+enum class Kind { ExFAT, FAT32, Ext4 };
+
 struct Volume {
   const char* name;
   const char* mkfs;
   QStringList options;
   qint64 bytes;
   qint64 unit;  // the allocation unit mkfs was asked for
-  bool ext4;
+  Kind kind;
 };
+
+bool kernelHasVfat() {
+  QFile f(QStringLiteral("/proc/filesystems"));
+  return f.open(QIODevice::ReadOnly) && f.readAll().contains("\tvfat\n");
+}
+
+// Mounted natively (ext4, FAT32) or through FUSE (exFAT) at v.dir()/mnt; empty on failure.
+QString mountVolume(LoopVolume& v, Kind kind) {
+  if (kind == Kind::Ext4) return v.mountExt4("mnt");
+  if (kind == Kind::ExFAT) return v.mountExfat("mnt");
+  const QString mp = v.dir() + "/mnt";
+  QDir().mkpath(mp);
+  return ::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "vfat", 0, nullptr) == 0
+             ? mp
+             : QString();
+}
 
 void PrintTo(const Volume& v, std::ostream* os) { *os << v.name; }
 
@@ -58,20 +77,23 @@ QString testRecord() {
 
 TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   const Volume& c = GetParam();
+  if (c.kind == Kind::FAT32 && !kernelHasVfat())
+    GTEST_SKIP() << "this kernel has no vfat driver: FAT32 volumes cannot be mounted here";
+  const bool ext4 = c.kind == Kind::Ext4;
   Ext4ReservePool::setRecordPathForTesting(testRecord());
   LoopVolume v(c.bytes);
   ASSERT_TRUE(v.ok()) << v.error().toStdString();
   QStringList options = c.options;
-  options << "-L" << uniqueLabel("E");
+  options << (c.kind == Kind::FAT32 ? "-n" : "-L") << uniqueLabel("E");
   ASSERT_TRUE(v.format(c.mkfs, options)) << v.error().toStdString();
-  const QString mp = c.ext4 ? v.mountExt4("mnt") : v.mountExfat("mnt");
+  const QString mp = mountVolume(v, c.kind);
   ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
   struct statvfs sv {};
   ASSERT_EQ(::statvfs(QFile::encodeName(mp).constData(), &sv), 0);
   ASSERT_EQ(qint64(sv.f_frsize), c.unit) << "the volume was not made with the allocation unit the case names";
 
   std::optional<qint64> pool;
-  if (c.ext4) {
+  if (ext4) {
     pool = Ext4ReservePool::read(v.name());
     ASSERT_TRUE(pool && *pool > 0) << "an ext4 volume has a reserved-cluster pool";
   }
@@ -87,7 +109,7 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   fill.setFillUnit(8'000'000);
   std::optional<qint64> poolDuringFill;
   fill.setBeforeRemovalForTesting([&](const QString&) {
-    if (c.ext4) poolDuringFill = Ext4ReservePool::read(v.name());
+    if (ext4) poolDuringFill = Ext4ReservePool::read(v.name());
   });
   QString error = "not ended";
   QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
@@ -96,7 +118,7 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_EQ(fill.unreachedBytes(), 0);
   EXPECT_EQ(fill.keptFreeBytes(), 0);
-  if (c.ext4) {
+  if (ext4) {
     EXPECT_EQ(poolDuringFill, std::optional<qint64>(0));
     EXPECT_EQ(Ext4ReservePool::read(v.name()), pool);
     EXPECT_FALSE(QFile::exists(testRecord()));
@@ -107,22 +129,15 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, FillEveryBlock,
-    ::testing::Values(Volume{"exFAT_4KiB", "mkfs.exfat", {"-c", "4K"}, 64LL << 20, 4096, false},
-                      Volume{"exFAT_32KiB", "mkfs.exfat", {"-c", "32K"}, 96LL << 20, 32768, false},
-                      Volume{"exFAT_128KiB", "mkfs.exfat", {"-c", "128K"}, 128LL << 20, 131072, false},
+    ::testing::Values(Volume{"exFAT_4KiB", "mkfs.exfat", {"-c", "4K"}, 64LL << 20, 4096, Kind::ExFAT},
+                      Volume{"exFAT_32KiB", "mkfs.exfat", {"-c", "32K"}, 96LL << 20, 32768, Kind::ExFAT},
+                      Volume{"exFAT_128KiB", "mkfs.exfat", {"-c", "128K"}, 128LL << 20, 131072, Kind::ExFAT},
+                      Volume{"FAT32_1KiB", "mkfs.fat", {"-F", "32", "-s", "2"}, 128LL << 20, 1024, Kind::FAT32},
                       Volume{"ext4_1KiB", "mkfs.ext4", {"-q", "-b", "1024", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
-                             64LL << 20, 1024, true},
+                             64LL << 20, 1024, Kind::Ext4},
                       Volume{"ext4_4KiB", "mkfs.ext4", {"-q", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
-                             96LL << 20, 4096, true}),
+                             96LL << 20, 4096, Kind::Ext4}),
     [](const auto& p) { return std::string(p.param.name); });
-
-// FAT32 belongs in the table where the kernel can mount it; this kernel has no vfat driver.
-TEST(FillEveryBlock, FAT32) {
-  QFile f(QStringLiteral("/proc/filesystems"));
-  const bool vfat = f.open(QIODevice::ReadOnly) && f.readAll().contains("\tvfat\n");
-  if (!vfat) GTEST_SKIP() << "this kernel has no vfat driver: FAT32 volumes cannot be mounted here";
-  GTEST_SKIP() << "FAT32 volumes are mounted by no helper of these tests yet";
-}
 
 // A run that never put the pool back (killed, crashed): the next start does, where the pool still
 // reads 0 as the run left it; a pool set since is left alone.
