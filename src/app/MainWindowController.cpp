@@ -8,6 +8,7 @@
 
 #include "DiskCopyViewController.h"
 #include "DuplicateViewController.h"
+#include "Ext4ReservePool.h"
 #include "FileEraserViewController.h"
 #include "FreeSpaceFill.h"
 #include "InternetViewController.h"
@@ -84,10 +85,13 @@ ScreenFactory defaultScreenFactory() {
     // the leftover-fill sweep make, come after it.
     s.makeOthers = [c, super, eraser](MainScreens& others) {
       eraser->finishBuilding();
-      // A fill killed mid-run leaves its folder keeping a volume nearly full; it goes at start,
-      // off the interface's thread. A fill still running elsewhere holds its folder and is passed
-      // over.
-      QThreadPool::globalInstance()->start([] { FreeSpaceFill::clearLeftovers(MountTable::current()); });
+      // A fill killed mid-run leaves its folder keeping a volume nearly full, and an ext4
+      // volume's reserved pool emptied; both are set right at start, off the interface's thread.
+      // A fill still running elsewhere holds its folder and is passed over.
+      QThreadPool::globalInstance()->start([] {
+        Ext4ReservePool::restoreRecorded();
+        FreeSpaceFill::clearLeftovers(MountTable::current());
+      });
       auto* wipe = fill<WipeDiskViewController>(c[1]);
       wipe->setSuperDelegate(super);
       auto* repair = fill<RepairDiskViewController>(c[2]);

@@ -2,9 +2,15 @@
 
 #include <limits>
 
-FillPlan FillPlan::forFreeBytes(qint64 freeBytes, qint64 unit) {
+qint64 FillPlan::wholeUnits(qint64 bytes, qint64 allocUnit) {
+  if (allocUnit <= 1 || bytes <= 0) return qMax<qint64>(bytes, 0);
+  return (bytes + allocUnit - 1) / allocUnit * allocUnit;
+}
+
+FillPlan FillPlan::forFreeBytes(qint64 freeBytes, qint64 unit, qint64 allocUnit) {
   FillPlan p;
   p.unit = unit > 0 ? unit : kFillUnit;
+  p.allocUnit = allocUnit > 0 ? allocUnit : 1;
   const qint64 f = freeBytes > 0 ? freeBytes : 0;
   p.count = f / p.unit;
   p.rest = f % p.unit;

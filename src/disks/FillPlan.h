@@ -12,12 +12,17 @@ struct FillPlan {
   static constexpr qint64 kWholeExtra = 8008;
 
   qint64 unit = kFillUnit;
+  // The volume's allocation unit (cluster or block): every file's size is a whole number of them,
+  // since the end of a file's last cluster is never written and keeps what was there before.
+  qint64 allocUnit = 1;
   qint64 count = 0;
   qint64 rest = 0;
   // The percentage one whole file stands for; infinite when the plan writes nothing.
   float onesPro = 0;
 
-  static FillPlan forFreeBytes(qint64 freeBytes, qint64 unit = kFillUnit);
+  static FillPlan forFreeBytes(qint64 freeBytes, qint64 unit = kFillUnit, qint64 allocUnit = 1);
+  // bytes rounded up to a whole number of allocation units.
+  static qint64 wholeUnits(qint64 bytes, qint64 allocUnit);
   // What a pass fills: every free block (freeBytes; as root that includes the reserved ones,
   // which hold old data too). On a volume that holds a system mount the system's services must
   // keep writing while the fill runs: only what ordinary writers may use (availableBytes), less
@@ -25,7 +30,8 @@ struct FillPlan {
   static qint64 fillableBytes(qint64 freeBytes, qint64 availableBytes, qint64 totalBytes, bool holdsSystemMount);
   // One hundredth of the volume, at least 16 MiB and at most 1 GiB.
   static qint64 systemMargin(qint64 totalBytes);
-  qint64 wholeFileSize() const { return unit + kWholeExtra; }
+  qint64 wholeFileSize() const { return wholeUnits(unit + kWholeExtra, allocUnit); }
+  qint64 remainderFileSize() const { return wholeUnits(rest, allocUnit); }
   // Files this plan writes: count whole files, and one remainder file when rest is above 0.
   qint64 fileCount() const { return count + (rest > 0 ? 1 : 0); }
 

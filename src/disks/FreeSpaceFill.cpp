@@ -2,6 +2,7 @@
 
 #include "SafeFs.h"
 #include "DiskQueries.h"
+#include "Ext4ReservePool.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,22 @@ const std::vector<char>& zeros() {
 bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 struct FreeSpace {
-  qint64 free = 0;      // every free byte the fill could reach
-  qint64 fillable = 0;  // what it may write
+  qint64 free = 0;       // every free byte the fill could reach
+  qint64 fillable = 0;   // what it may write
+  qint64 allocUnit = 1;  // the cluster or block size
 };
+
+qint64 allocUnitOf(const struct statvfs& sv) {
+  const qint64 u = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
+  return u > 0 ? u : 1;
+}
+
+// Free bytes left on the volume now, as root counts them.
+qint64 freeNow(int fd) {
+  struct statvfs sv {};
+  if (::fstatvfs(fd, &sv) != 0) return 0;
+  return qint64(::geteuid() == 0 ? sv.f_bfree : sv.f_bavail) * qint64(sv.f_frsize);
+}
 
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
 // data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
@@ -49,7 +63,7 @@ FreeSpace freeBytesOf(int fd) {
   const qint64 unit = qint64(sv.f_frsize);
   const qint64 available = qint64(sv.f_bavail) * unit;
   const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
-  return {free, FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system)};
+  return {free, FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system), allocUnitOf(sv)};
 }
 
 // Removes every entry of the fill folder and then the folder; false when something stayed.
@@ -250,11 +264,18 @@ void FreeSpaceFill::stopAndWait() {
 
 void FreeSpaceFill::work(WipeTarget target, int passes, qint64 unit) {
   QString error;
+  // Emptied for the passes and put back when they end, however they end. A volume the system
+  // runs from keeps its pool: the system's services must be able to write meanwhile; what it
+  // holds is counted as kept free.
+  std::optional<Ext4ReservePool> pool;
+  if (!MountTable::holdsSystemMount(target.device, MountTable::current(), MountTable::fstabMountPoints()))
+    pool.emplace(target.device);
   for (int j = 0; j < passes && error.isEmpty(); ++j) {
     if (cancel_) break;
     error = runPass(target, j, passes, unit);
   }
   if (error.isEmpty() && cancel_) error = cancelledText();
+  pool.reset();
   post([this, error] {
     if (worker_.joinable()) worker_.join();
     running_ = false;
@@ -288,12 +309,12 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // elsewhere or delete what is not its own.
   if (clearLeftover(mountFd, folder) != Leftover::None) return fillFolderText();
   FreeSpace space = freeBytesOf(mountFd);
-  if (freeOverride_ >= 0) space = {freeOverride_, freeOverride_};
+  if (freeOverride_ >= 0) space = {freeOverride_, freeOverride_, space.allocUnit};
   const qint64 kept = qMax<qint64>(space.free - space.fillable, 0);
   if (kept > keptFree_) keptFree_ = kept;
   // Claiming an erasure that wrote nothing would be a lie: the user hears why instead.
   if (space.fillable == 0 && kept > 0) return nothingWrittenText(kept);
-  const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit);
+  const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit, space.allocUnit);
   int dirFd = -1;
   int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
   if (made == 0) {
@@ -351,6 +372,12 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
 
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
+  // Judged by effect: what is still free with every fill file in place was not overwritten.
+  if (freeOverride_ < 0 && (outcome == Outcome::Ok || outcome == Outcome::Full)) {
+    const qint64 left = freeNow(mountFd);
+    std::atomic<qint64>& counted = space.fillable < space.free ? keptFree_ : unreached_;
+    if (left > counted) counted = left;
+  }
   if (beforeRemoval_) beforeRemoval_(folder);
   // Through FUSE (exFAT) a closed file is released after close returns, and until the release
   // arrives the file system counts the emptied folder as not empty: ask again for a moment.
@@ -366,6 +393,25 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   return error;
 }
 
+void FreeSpaceFill::fillLastUnits(int fd, qint64 allocUnit) {
+  // The volume is full, but the file may end inside its last cluster, whose end keeps old data,
+  // and a write refused for a whole page or chunk may leave single blocks free: zeros go on one
+  // allocation unit at a time until not one more fits.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  const qint64 piece = qBound<qint64>(1, allocUnit, kChunk);
+  off_t at = st.st_size;
+  qint64 n = at % piece ? piece - at % piece : piece;
+  for (int i = 0; i < (1 << 20) && !cancel_; ++i) {
+    const ssize_t w = ::pwrite(fd, zeros().data(), std::size_t(n), at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    written_ += w;
+    at += w;
+    n = at % piece ? piece - at % piece : piece;
+  }
+}
+
 FreeSpaceFill::Outcome FreeSpaceFill::writeZeros(int fd, qint64 length, int* err) {
   const char* z = zeros().data();
   // Writeback of what is written starts as it goes, so the device stays busy while we write and
@@ -375,7 +421,9 @@ FreeSpaceFill::Outcome FreeSpaceFill::writeZeros(int fd, qint64 length, int* err
   off_t flushed = at;
   while (length > 0) {
     if (cancel_) return Outcome::Cancelled;
-    const std::size_t n = std::size_t(qMin(length, kChunk));
+    // Writes end on chunk boundaries of the file, so that one refused when the volume is full
+    // leaves the file ending on a whole page.
+    const std::size_t n = std::size_t(qMin(length, kChunk - at % kChunk));
     const ssize_t w = ::write(fd, z, n);
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -440,6 +488,7 @@ FreeSpaceFill::Outcome FreeSpaceFill::writeWholeFile(int dirFd, qint64 number, c
   if (::getrandom(&r, 1, 0) == 1) head[FillPlan::kBlock] = char(r);
   Outcome o = writeBytes(fd, head, sizeof head, err, written_);
   if (o == Outcome::Ok) o = writeZeros(fd, plan.wholeFileSize() - qint64(sizeof head), err);
+  if (o == Outcome::Full) fillLastUnits(fd, plan.allocUnit);
   return finishFile(fd, o, err);
 }
 
@@ -453,5 +502,8 @@ FreeSpaceFill::Outcome FreeSpaceFill::writeRemainder(int dirFd, qint64 number, c
     const std::string tail(std::size_t(plan.rest - blocks), '0');
     o = writeBytes(fd, tail.data(), qint64(tail.size()), err, written_);
   }
+  // Zeros up to the end of the last allocation unit.
+  if (o == Outcome::Ok) o = writeZeros(fd, plan.remainderFileSize() - plan.rest, err);
+  if (o == Outcome::Full) fillLastUnits(fd, plan.allocUnit);
   return finishFile(fd, o, err);
 }

@@ -62,8 +62,9 @@ class FreeSpaceFill : public QObject {
   // at the fill folder (on the fill's thread) before it is removed.
   void setFreeBytesForTesting(qint64 bytes) { freeOverride_ = bytes; }
   void setBeforeRemovalForTesting(std::function<void(const QString& folder)> hook) { beforeRemoval_ = std::move(hook); }
-  // What one block write covers: the cancel check runs between blocks. A multiple of 4000.
-  static constexpr qint64 kChunk = FillPlan::kBlock * 256;
+  // What one block write covers: the cancel check runs between blocks. A whole number of pages
+  // and of every common cluster size.
+  static constexpr qint64 kChunk = 1 << 20;
 
   // How writing one fill file ended: Full when the volume ran out of space, which ends a pass normally.
   enum class Outcome { Ok, Full, Cancelled, Failed };
@@ -73,6 +74,10 @@ class FreeSpaceFill : public QObject {
   // Free space a pass had to leave unwritten for the system (the largest over the passes); 0 when
   // every free byte was planned for.
   qint64 keptFreeBytes() const { return keptFree_; }
+  // Free space a pass could not reach on a volume that holds no system mount: what was still free
+  // once the volume was full of fill files (the largest over the passes). 0 when every free byte
+  // was overwritten.
+  qint64 unreachedBytes() const { return unreached_; }
   // The fill folder of the latest pass (known once a pass has made it).
   QString folderPath() const { return folder_; }
 
@@ -91,12 +96,14 @@ class FreeSpaceFill : public QObject {
   Outcome writeRemainder(int dirFd, qint64 number, const FillPlan& plan, int* err);
   Outcome writeZeros(int fd, qint64 length, int* err);
   Outcome finishFile(int fd, Outcome sofar, int* err);
+  void fillLastUnits(int fd, qint64 allocUnit);
   void post(std::function<void()> f);
 
   std::atomic_bool cancel_{false};
   std::atomic_bool silenced_{false};
   std::atomic<qint64> written_{0};
   std::atomic<qint64> keptFree_{0};
+  std::atomic<qint64> unreached_{0};
   bool running_ = false;
   bool started_ = false;
   qint64 unit_ = FillPlan::kFillUnit;

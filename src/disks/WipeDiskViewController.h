@@ -105,6 +105,9 @@ class WipeDiskViewController : public QWidget,
   // The history's result and the end text of a run that had to leave free space unwritten.
   static QString partlyErasedText(qint64 keptFree);
   static QString partlyErasedEndText(qint64 keptFree);
+  // The same where free space could not be reached on a volume that holds no system folder.
+  static QString partlyErasedUnreachedText(qint64 unreached);
+  static QString partlyErasedUnreachedEndText(qint64 unreached);
 
   // Tests: a smaller fill unit, no 2-second pause before the result, the scan to use.
   void setFillUnitForTesting(qint64 unit) { fillUnit_ = unit; }
@@ -123,6 +126,10 @@ class WipeDiskViewController : public QWidget,
   void runFinished(const QString& errorString);
   void showComplite();
   void showEndEraser();
+  // The run's result as the history records it, from how it ended.
+  QString runResultText() const;
+  // Writes the run to the history once; whether it was written.
+  bool recordRun();
 
   // Interface half.
   QList<VolumeObj> allVolumeArr_;
@@ -160,6 +167,10 @@ class WipeDiskViewController : public QWidget,
   bool isRounding_ = false;
   QString errorString_;
   qint64 keptFree_ = 0;
+  qint64 unreached_ = 0;
+  // A run was started and its history row is not written yet.
+  bool runUnrecorded_ = false;
+  bool runRecordedOk_ = false;
   QString wipeScanPathStr_;
   qint64 fillUnit_ = FillPlan::kFillUnit;
   int endDelayMs_ = 2000;

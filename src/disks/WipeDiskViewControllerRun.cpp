@@ -27,6 +27,16 @@ QString WipeDiskViewController::partlyErasedEndText(qint64 keptFree) {
       .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
 }
 
+QString WipeDiskViewController::partlyErasedUnreachedText(qint64 unreached) {
+  return QStringLiteral("Partly erased: %1 could not be reached").arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+}
+
+QString WipeDiskViewController::partlyErasedUnreachedEndText(qint64 unreached) {
+  return QStringLiteral(
+             "The free space has been erased, except %1 that could not be reached: that part was not overwritten.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+}
+
 void WipeDiskViewController::makeSureToWipeSelectVolume() { startRun(WipeRun::Mode::HardDrive); }
 
 void WipeDiskViewController::makeSureToWipeFreeSpaceSelectVolume() { startRun(WipeRun::Mode::FreeSpace); }
@@ -44,6 +54,8 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   isCancelEraser_ = false;
   errorString_.clear();
   keptFree_ = 0;
+  unreached_ = 0;
+  runUnrecorded_ = true;
   isRounding_ = true;
   if (superDelegate_) superDelegate_->canChangeType(false);
 
@@ -82,6 +94,7 @@ void WipeDiskViewController::cancelWipeSpaceButtonAction() { cancelWipeDiskButto
 void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
   keptFree_ = run_ ? run_->keptFreeBytes() : 0;
+  unreached_ = run_ ? run_->unreachedBytes() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
   QTimer::singleShot(endDelayMs_, this, &WipeDiskViewController::showComplite);
 }
@@ -91,7 +104,28 @@ void WipeDiskViewController::showComplite() {
   showEndEraser();
 }
 
+QString WipeDiskViewController::runResultText() const {
+  const bool cancelled = isCancelEraser_ || errorString_ == FreeSpaceFill::cancelledText();
+  return cancelled                ? QStringLiteral("Cancelled")
+         : !errorString_.isEmpty() ? QStringLiteral("Failed")
+         : keptFree_ > 0           ? partlyErasedText(keptFree_)
+         : unreached_ > 0          ? partlyErasedUnreachedText(unreached_)
+                                   : QStringLiteral("Erased");
+}
+
+bool WipeDiskViewController::recordRun() {
+  if (!runUnrecorded_) return runRecordedOk_;
+  runUnrecorded_ = false;
+  runRecordedOk_ = DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(
+      runTarget_.volume.volumeName, runResultText(), runMode_ == WipeRun::Mode::FreeSpace);
+  if (runRecordedOk_) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
+  changeHistoryButtonState();
+  return runRecordedOk_;
+}
+
 void WipeDiskViewController::showEndEraser() {
+  // The program is ending: the run was recorded as it ended, and no result is shown any more.
+  if (!runUnrecorded_) return;
   if (superDelegate_) superDelegate_->canChangeType(true);
   if (run_) {
     run_->deleteLater();
@@ -100,15 +134,8 @@ void WipeDiskViewController::showEndEraser() {
   const bool freeSpace = runMode_ == WipeRun::Mode::FreeSpace;
   const bool cancelled = isCancelEraser_ || errorString_ == FreeSpaceFill::cancelledText();
   const bool failed = cancelled || !errorString_.isEmpty();
-  const QString result = cancelled         ? QStringLiteral("Cancelled")
-                         : failed          ? QStringLiteral("Failed")
-                         : keptFree_ > 0   ? partlyErasedText(keptFree_)
-                                           : QStringLiteral("Erased");
   // Recorded before the result is shown, so that quitting over the result dialog loses nothing.
-  const bool recorded =
-      DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(runTarget_.volume.volumeName, result, freeSpace);
-  if (recorded) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
-  changeHistoryButtonState();
+  const bool recorded = recordRun();
   isRounding_ = false;
   // Sizes changed: the table shows them afresh.
   getallVolumes();
@@ -129,7 +156,8 @@ void WipeDiskViewController::showEndEraser() {
     dialog = d;
   } else {
     dialog = new WipeSuccessViewController;
-    text = keptFree_ > 0 ? partlyErasedEndText(keptFree_)
+    text = keptFree_ > 0    ? partlyErasedEndText(keptFree_)
+           : unreached_ > 0 ? partlyErasedUnreachedEndText(unreached_)
            : freeSpace   ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
                          : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
@@ -142,8 +170,20 @@ void WipeDiskViewController::showEndEraser() {
 }
 
 void WipeDiskViewController::endAppRemoveFolder() {
-  // A fill still going stops here and removes its own folder before this returns.
-  if (run_) run_->stopAndWait();
+  // A fill still going stops here and removes its own folder before this returns. The program
+  // ends before a result could be shown (quit, logout, shutdown): the run goes into the history as
+  // it ended, a run stopped midway as a cancel, one that had ended with its own result.
+  if (run_) {
+    if (run_->isRunning()) {
+      run_->stopAndWait();
+      isCancelEraser_ = true;
+    }
+    if (runUnrecorded_) {
+      keptFree_ = run_->keptFreeBytes();
+      unreached_ = run_->unreachedBytes();
+    }
+  }
+  recordRun();
   if (wipeScanPathStr_.isEmpty() || QFileInfo(wipeScanPathStr_).fileName() != FillPlan::folderName()) return;
   const std::string path = QFile::encodeName(wipeScanPathStr_).toStdString();
   struct stat st {};

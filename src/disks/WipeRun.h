@@ -42,6 +42,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   QString errorString() const { return errorString_; }
   // Free space the fill left unwritten for the system (FreeSpaceFill::keptFreeBytes).
   qint64 keptFreeBytes() const { return fill_ ? fill_->keptFreeBytes() : 0; }
+  // Free space the fill could not reach (FreeSpaceFill::unreachedBytes).
+  qint64 unreachedBytes() const { return fill_ ? fill_->unreachedBytes() : 0; }
 
   // Tests: a smaller fill unit, a shorter wait for the reformatted volume, another diskutil or srm.
   void setFillUnit(qint64 unit) { fillUnit_ = unit; }

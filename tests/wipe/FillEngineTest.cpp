@@ -63,17 +63,19 @@ struct Layout {
 };
 
 // Checks a fill file's bytes: a whole file is zero but for its marker byte at 4000; a remainder
-// is zero blocks of 4000 and then a tail of "0" characters.
-::testing::AssertionResult holds(const QString& path, const Layout& want) {
+// is zero blocks of 4000 and then a tail of "0" characters. Either ends with zeros up to the end
+// of its last allocation unit.
+::testing::AssertionResult holds(const QString& path, const Layout& want, qint64 allocUnit) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return ::testing::AssertionFailure() << "cannot read " << path.toStdString();
   const QByteArray data = f.readAll();
-  if (data.size() != want.size)
-    return ::testing::AssertionFailure() << path.toStdString() << " has " << data.size() << " bytes, not " << want.size;
+  const qint64 size = (want.size + allocUnit - 1) / allocUnit * allocUnit;
+  if (data.size() != size)
+    return ::testing::AssertionFailure() << path.toStdString() << " has " << data.size() << " bytes, not " << size;
   const qint64 zeroEnd = want.whole ? want.size : want.size / 4000 * 4000;
   for (qint64 i = 0; i < data.size(); ++i) {
     if (want.whole && i == 4000) continue;
-    const char expected = i < zeroEnd ? '\0' : '0';
+    const char expected = i < zeroEnd || i >= want.size ? '\0' : '0';
     if (data[i] != expected)
       return ::testing::AssertionFailure() << path.toStdString() << " byte " << i << " is " << int(data[i]);
   }
@@ -89,6 +91,10 @@ TEST(FillEngine, FilesAreLaidOutByteForByteAndRemoved) {
   const WipeTarget t = targetOf(v, mp);
   ASSERT_FALSE(t.isEmpty());
   const QStringList before = entriesOf(mp);
+  struct statvfs sv {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(mp).constData(), &sv), 0);
+  const qint64 allocUnit = qint64(sv.f_frsize);
+  ASSERT_GT(allocUnit, 1);
 
   struct Case {
     qint64 free;
@@ -117,7 +123,7 @@ TEST(FillEngine, FilesAreLaidOutByteForByteAndRemoved) {
     QStringList seen;
     fill.setBeforeRemovalForTesting([&](const QString& folder) {
       seen = entriesOf(folder);
-      for (auto it = c.files.begin(); it != c.files.end(); ++it) EXPECT_TRUE(holds(folder + "/" + it.key(), it.value()));
+      for (auto it = c.files.begin(); it != c.files.end(); ++it) EXPECT_TRUE(holds(folder + "/" + it.key(), it.value(), allocUnit));
     });
     const FillResult r = runFill(fill, t, 1);
     EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
@@ -182,10 +188,10 @@ TEST(FillEngine, ALeftoverFolderIsMadeFresh) {
   ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 1000));
   FreeSpaceFill fill;
   fill.setFreeBytesForTesting(100'000);
-  bool wasFreshFolder = false;
+  bool wasFreshFolder = false;  // holding one fill file of 100,000 bytes in whole 1 KiB blocks
   fill.setBeforeRemovalForTesting([&](const QString& folder) {
     wasFreshFolder = QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() &&
-                     entriesOf(folder) == QStringList{".corvanel_0"} && QFileInfo(folder + "/.corvanel_0").size() == 100'000;
+                     entriesOf(folder) == QStringList{".corvanel_0"} && QFileInfo(folder + "/.corvanel_0").size() == 100'352;
   });
   const FillResult r = runFill(fill, targetOf(v, mp), 1);
   EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();

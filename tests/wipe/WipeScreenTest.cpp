@@ -192,6 +192,36 @@ TEST_F(WipeScreen, CancelInTheFirstOfThreePassesIsReportedAndRecordedAsCancelled
   screen->lastDialog()->closeDialog();
 }
 
+// The program ends while a run goes on (quit, or SIGTERM at logout or shutdown, which end it the
+// same way) or before the result of a run that has ended is shown: the run is in the history as it
+// ended, and its fill folder is gone.
+TEST_F(WipeScreen, ARunTheProgramEndsIsRecordedAsItEnded) {
+  for (const bool midway : {true, false}) {
+    SCOPED_TRACE(midway ? "ended midway" : "ended before its result was shown");
+    screen = std::make_unique<WipeDiskViewController>();
+    screen->setEndDelayForTesting(midway ? 0 : 600000);
+    LoopVolume v;
+    const QString name = label(midway ? "QM" : "QE");
+    const QString mp = chooseNew(v, Fs::Ext4, name, 2);
+    ASSERT_FALSE(mp.isEmpty());
+    screen->setFillUnitForTesting(1'000'000);
+    Level level(3);
+    eraseNowAndContinue();
+    ASSERT_TRUE(screen->isRunning());
+    bool filling = false, ended = false;
+    QObject::connect(screen->run(), &WipeRun::progress, [&] { filling = true; });
+    QObject::connect(screen->run(), &WipeRun::finished, [&] { ended = true; });
+    ASSERT_TRUE(processUntil([&] { return midway ? filling : ended; }));
+    screen->endAppRemoveFolder();
+    EXPECT_EQ(recorded("Erase Free Space:" + name), midway ? "Cancelled" : "Erased");
+    EXPECT_EQ(wipeHistoryFlag(), "1");
+    EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+    // Nothing more comes of the run: no result is shown once the program ends.
+    QTest::qWait(100);
+    EXPECT_EQ(qobject_cast<WipeResultDialog*>(screen->lastDialog()), nullptr);
+  }
+}
+
 // What happened to the history is said in the run's own result: a damaged history met by this run
 // was set aside (said now, not discovered later in the panel); a history that could not be written
 // is said so and the new-history mark is not set.

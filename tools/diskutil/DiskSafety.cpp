@@ -1,6 +1,8 @@
 #include "DiskSafety.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,49 @@ QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>
     uses << useOf(d);
   }
   return refusal(uses, mounts, activeSwap(), MountTable::fstabMountPoints());
+}
+
+namespace {
+// The inode of a process's mount namespace; 0 when it cannot be read (the process is gone).
+ino_t mountNamespaceOf(const QString& pid) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(QStringLiteral("/proc/%1/ns/mnt").arg(pid)).constData(), &st) != 0) return 0;
+  return st.st_ino;
+}
+
+QString processName(const QString& pid) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  return comm.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                                                 : QString();
+}
+}  // namespace
+
+QString mountedElsewhere(const QList<BlockDevice>& devices) {
+  if (devices.isEmpty()) return {};
+  const ino_t own = mountNamespaceOf(QStringLiteral("self"));
+  QSet<ino_t> seen{own};
+  const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& pid : pids) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    // Each namespace is read once, through the first process found in it.
+    const ino_t ns = mountNamespaceOf(pid);
+    if (ns == 0 || seen.contains(ns)) continue;
+    seen.insert(ns);
+    QFile f(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) continue;
+    for (const MountEntry& m : MountTable::parse(f.readAll())) {
+      if (MountTable::isPseudoFileSystem(m.fsType)) continue;
+      for (const BlockDevice& d : devices) {
+        if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
+        return QStringLiteral("%1 is in use: mounted at \"%2\" in another mount namespace, held by %3 (%4); it "
+                              "will not be touched")
+            .arg(d.name, m.mountPoint, processName(pid), pid);
+      }
+    }
+  }
+  return {};
 }
 
 QList<dev_t> activeSwap() {

@@ -32,6 +32,11 @@ QString refusal(const QList<DeviceUse>& devices, const QList<MountEntry>& mounts
 // ahead. wholeDisk (eject): the device's whole disk with all of its partitions. This one rule also
 // answers "info", so the disk screens mark and skip exactly what the verbs refuse.
 QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>& mounts);
+// Why a verb that unmounts must leave these devices alone because one of them is mounted in
+// another mount namespace (a sandboxed program's or a service's view of the file systems), which
+// an unmount here does not reach: the device would stay in use there, or be written by two
+// drivers at once. Names the mount and the process that holds it; empty when there is none.
+QString mountedElsewhere(const QList<BlockDevice>& devices);
 // The devices /proc/swaps lists as active swap.
 QList<dev_t> activeSwap();
 

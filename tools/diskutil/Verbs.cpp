@@ -6,7 +6,10 @@
 #include "VolumeOps.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/mount.h>
 
 namespace Verbs {
 
@@ -40,6 +43,15 @@ struct Context {
 
 // Finds the device and checks that a destructive verb may touch it and, for eject, all of its
 // whole disk.
+// The device, and with wholeDisk its partitions too.
+QList<BlockDevice> withPartitions(const BlockDevice& d, bool wholeDisk) {
+  QList<BlockDevice> out{d};
+  if (wholeDisk)
+    for (const QString& p : d.partitions)
+      if (const auto part = BlockDevices::byName(p)) out << *part;
+  return out;
+}
+
 std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk, int* status) {
   const QList<MountEntry> mounts = MountTable::current();
   const DiskInfo::Lookup found = DiskInfo::find(id, mounts);
@@ -59,12 +71,35 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
     *status = c.fail(QStringLiteral("%1 is a whole disk with partitions; name one of its volumes").arg(d.name));
     return std::nullopt;
   }
-  const QString no = DiskSafety::refusalFor(d, wholeDisk, mounts);
+  QString no = DiskSafety::refusalFor(d, wholeDisk, mounts);
+  if (no.isEmpty()) no = DiskSafety::mountedElsewhere(withPartitions(d, wholeDisk));
   if (!no.isEmpty()) {
     *status = c.fail(no);
     return std::nullopt;
   }
   return d;
+}
+
+// Mounts the volume back where it was before a verb unmounted it and then failed or was refused,
+// so that it stays as the user found it. The device is mounted once: where it is still mounted,
+// or at the first place, and bound from there to the others. What could not be mounted back is
+// added to the verb's error.
+QString mountedBack(Kind kind, const BlockDevice& d, const QStringList& mountPoints, const QString& error) {
+  if (mountPoints.isEmpty() || kind == Kind::None) return error;
+  const QList<MountEntry> still = DiskInfo::mountsOf(d, MountTable::current());
+  QString source = still.isEmpty() ? QString() : still.first().mountPoint;
+  for (const QString& mp : mountPoints) {
+    if (!QFileInfo(mp).isDir()) QDir().mkpath(mp);
+    QString why;
+    if (source.isEmpty()) {
+      if (!VolumeOps::mount(kind, d, mp, &why)) return error + QStringLiteral("; it could not be mounted back: ") + why;
+      source = mp;
+    } else if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(mp).constData(), nullptr, MS_BIND,
+                       nullptr) != 0) {
+      return error + QStringLiteral("; it could not be mounted back at %1").arg(mp);
+    }
+  }
+  return error;
 }
 
 int unsupported(Context& c, const VolumeProbe& p, const BlockDevice& d, const char* done) {
@@ -91,15 +126,18 @@ int list(Context& c, const QStringList& a) {
 
 // Unmount, create the file system, mount: the common tail of reformat and eraseVolume.
 // mountAt empty: mount under the volumes root by the label.
-int erase(Context& c, const BlockDevice& d, Kind kind, const QString& label, const QString& oldName,
+// oldKind: the file system the device holds now, mounted back when the erase stops before it made
+// a new one.
+int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QString& label, const QString& oldName,
           QString mountAt, bool keepMountPoints) {
   QString error;
   c.say(QStringLiteral("Started erase on %1 %2").arg(d.name, oldName));
   c.say(QStringLiteral("Unmounting disk"));
-  if (!VolumeOps::unmountAll(d, !keepMountPoints, nullptr, &error) || !VolumeOps::waitUntilFree(d, &error))
-    return c.fail(error);
+  QStringList unmounted;
+  if (!VolumeOps::unmountAll(d, !keepMountPoints, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
+    return c.fail(mountedBack(oldKind, d, unmounted, error));
   c.say(QStringLiteral("Erasing"));
-  if (!VolumeOps::makeFileSystem(kind, label, d, &error)) return c.fail(error);
+  if (!VolumeOps::makeFileSystem(kind, label, d, &error)) return c.fail(mountedBack(oldKind, d, unmounted, error));
   c.say(QStringLiteral("Initialized %1 as %2").arg(d.node, VolumeOps::kindName(kind)));
   const bool newFolder = mountAt.isEmpty() && !keepMountPoints;
   if (newFolder) {
@@ -130,7 +168,7 @@ int reformat(Context& c, const QStringList& a) {
   const QList<MountEntry> mounts = MountTable::current();
   const auto m = DiskInfo::mountOf(*d, mounts);
   // Remounted where it was; a volume that was not mounted stays unmounted.
-  return erase(c, *d, kind, p.label, DiskInfo::volumeName(*d, p, mounts), m ? m->mountPoint : QString(), true);
+  return erase(c, *d, kind, kind, p.label, DiskInfo::volumeName(*d, p, mounts), m ? m->mountPoint : QString(), true);
 }
 
 int eraseVolume(Context& c, const QStringList& a) {
@@ -151,8 +189,9 @@ int eraseVolume(Context& c, const QStringList& a) {
   const auto d = target(c, a[3], false, &status);
   if (!d) return status;
   const QList<MountEntry> mounts = MountTable::current();
-  const QString oldName = DiskInfo::volumeName(*d, BlockDevices::probe(d->node), mounts);
-  return erase(c, *d, kind, name, oldName, {}, false);
+  const VolumeProbe old = BlockDevices::probe(d->node);
+  const QString oldName = DiskInfo::volumeName(*d, old, mounts);
+  return erase(c, *d, kind, VolumeOps::kindOf(old), name, oldName, {}, false);
 }
 
 int rename(Context& c, const QStringList& a) {
@@ -168,7 +207,8 @@ int rename(Context& c, const QStringList& a) {
   const QString problem = DiskSafety::labelProblem(VolumeOps::labelKind(kind), name);
   if (!problem.isEmpty()) return c.fail(problem);
   // Whatever the file system: a new label breaks an fstab LABEL= entry the system boots by.
-  const QString no = DiskSafety::refusalFor(d, false, mounts);
+  QString no = DiskSafety::refusalFor(d, false, mounts);
+  if (no.isEmpty()) no = DiskSafety::mountedElsewhere({d});
   if (!no.isEmpty()) return c.fail(no);
   QString error;
   const QList<MountEntry> own = DiskInfo::mountsOf(d, mounts);
@@ -181,19 +221,18 @@ int rename(Context& c, const QStringList& a) {
     // unmounted and mounted again: under its new name when it lived in the volumes root.
     const QString was = own.first().mountPoint;
     const bool inRoot = QFileInfo(was).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
-    if (!VolumeOps::unmountAll(d, inRoot, nullptr, &error) || !VolumeOps::waitUntilFree(d, &error))
-      return c.fail(error);
-    const bool labelled = VolumeOps::setLabel(kind, name, d, &error);
-    QString mountAt = was;
-    if (labelled && inRoot) mountAt = VolumeOps::makeMountPoint(name, &error);
-    if (mountAt.isEmpty()) return c.fail(error);
+    QStringList unmounted;
+    if (!VolumeOps::unmountAll(d, inRoot, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
+      return c.fail(mountedBack(kind, d, unmounted, error));
+    if (!VolumeOps::setLabel(kind, name, d, &error)) return c.fail(mountedBack(kind, d, unmounted, error));
+    QString mountAt = inRoot ? VolumeOps::makeMountPoint(name, &error) : was;
+    if (mountAt.isEmpty()) return c.fail(mountedBack(kind, d, unmounted, error));
     if (inRoot && !QFileInfo(mountAt).isDir()) QDir().mkpath(mountAt);
     QString mountError;
     if (!VolumeOps::mount(kind, d, mountAt, &mountError)) {
       if (inRoot) QDir().rmdir(mountAt);
-      return c.fail(labelled ? mountError : error + "; " + mountError);
+      return c.fail(mountError);
     }
-    if (!labelled) return c.fail(error);
   }
   c.say(QStringLiteral("Volume on %1 renamed to %2").arg(d.name, name));
   return 0;

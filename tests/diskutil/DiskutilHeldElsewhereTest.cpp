@@ -1,0 +1,134 @@
+// A volume that is in use outside this process's view: mounted in another mount namespace (as a
+// sandboxed program or a service keeps one), or busy here with a file open. Our diskutil refuses
+// before it unmounts anything, and a verb that unmounted and then failed mounts the volume back
+// where it was.
+#include "DiskutilRun.h"
+#include "LoopVolume.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+ino_t mountNamespace(const QString& pid) {
+  struct stat st {};
+  return ::stat(QFile::encodeName("/proc/" + pid + "/ns/mnt").constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A process in a mount namespace of its own, made while the volume was mounted, so that it holds
+// a copy of that mount. Ended by its pid when the object goes.
+class NamespaceHolder {
+ public:
+  NamespaceHolder() {
+    p_.start(QStringLiteral("unshare"), {"--mount", "--propagation", "private", "sleep", "600"});
+    if (!p_.waitForStarted(10000)) return;
+    pid_ = QString::number(p_.processId());
+    // Ready once it runs sleep in the new namespace.
+    for (int i = 0; i < 200; ++i) {
+      QFile comm("/proc/" + pid_ + "/comm");
+      const bool sleeping = comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep";
+      if (sleeping && mountNamespace(pid_) != mountNamespace("self")) {
+        ready_ = true;
+        return;
+      }
+      QThread::msleep(25);
+    }
+  }
+  ~NamespaceHolder() {
+    if (p_.state() != QProcess::NotRunning) {
+      p_.kill();
+      p_.waitForFinished(10000);
+    }
+  }
+  bool ready() const { return ready_; }
+  QString pid() const { return pid_; }
+
+ private:
+  QProcess p_;
+  QString pid_;
+  bool ready_ = false;
+};
+
+struct Fs {
+  const char* name;
+  const char* mkfs;
+  bool ext4;
+};
+
+class HeldElsewhere : public ::testing::TestWithParam<Fs> {};
+
+void PrintTo(const Fs& f, std::ostream* os) { *os << f.name; }
+
+}  // namespace
+
+TEST_P(HeldElsewhere, EveryVerbThatUnmountsIsRefusedAndTheVolumeStaysWhereItWas) {
+  const Fs& fs = GetParam();
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("HELD");
+  ASSERT_TRUE(v.format(fs.mkfs, {"-L", name})) << v.error().toStdString();
+  const QString mp = fs.ext4 ? v.mountExt4("mnt") : v.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_TRUE(QFile(mp + "/kept").open(QIODevice::WriteOnly));
+
+  NamespaceHolder holder;
+  ASSERT_TRUE(holder.ready());
+  const QList<QStringList> verbs = {{"reformat", v.node()},
+                                    {"rename", v.node(), uniqueLabel("NEW")},
+                                    {"eraseVolume", "ExFAT", uniqueLabel("ERASED"), v.node()},
+                                    {"eject", v.node()}};
+  for (const QStringList& verb : verbs) {
+    SCOPED_TRACE(verb.first().toStdString());
+    const ToolRun r = diskutil(verb, v);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("in another mount namespace")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("sleep (" + holder.pid() + ")")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("Unmounting")) << r.out.toStdString();
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+    EXPECT_TRUE(QFile::exists(mp + "/kept"));
+    EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+    EXPECT_TRUE(v.isAttached());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fs, HeldElsewhere,
+                         ::testing::Values(Fs{"ext4", "mkfs.ext4", true}, Fs{"exFAT", "mkfs.exfat", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A volume mounted at two places, one of them busy with a file open: the rename unmounts the other
+// and then cannot go on; both places hold the volume again when the failure is reported, the
+// device mounted once.
+TEST(HeldHere, ARenameThatUnmountedAndFailedMountsTheVolumeBack) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("BUSY");
+  ASSERT_TRUE(v.format("mkfs.exfat", {"-L", name})) << v.error().toStdString();
+  const QString mp = v.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QString second = v.dir() + "/second";
+  ASSERT_TRUE(QDir().mkpath(second));
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), QFile::encodeName(second).constData(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(v.mountPoints(), (QStringList{mp, second}));
+  const int open = ::open(QFile::encodeName(mp + "/open").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(open, 0);
+
+  const ToolRun r = diskutil({"rename", v.node(), uniqueLabel("NEW")}, v);
+  ::close(open);
+  EXPECT_NE(r.code, 0);
+  EXPECT_TRUE(r.err.contains("Could not unmount " + mp)) << r.err.toStdString();
+  EXPECT_EQ(v.mountPoints(), (QStringList{mp, second}));
+  EXPECT_TRUE(QFile::exists(second + "/open"));
+  EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+  // One driver serves both places: what is written through one is there through the other.
+  ASSERT_TRUE(QFile(second + "/through-second").open(QIODevice::WriteOnly));
+  EXPECT_TRUE(QFile::exists(mp + "/through-second"));
+}

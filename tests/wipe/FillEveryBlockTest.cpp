@@ -1,0 +1,168 @@
+// The free-space fill judged on the raw image: a deleted file's data written across the whole
+// volume is gone afterwards, whatever the cluster or block size, ext4's reserved-cluster pool
+// included; the pool is back at its value afterwards, and a pool left emptied by a run that never
+// ended is put back at the next start.
+#include "Ext4ReservePool.h"
+#include "FreeSpaceFill.h"
+#include "WipeTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes the marker over and over into a new file until the volume is full; the bytes written.
+qint64 markerAcrossTheVolume(const QString& path, const std::string& marker) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  std::string block;
+  while (block.size() < (1u << 20)) block += marker;
+  qint64 total = 0;
+  for (;;) {
+    const ssize_t w = ::write(fd, block.data(), block.size());
+    if (w <= 0) break;
+    total += w;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  return total;
+}
+
+enum class Kind { ExFAT, FAT32, Ext4 };
+
+struct Volume {
+  const char* name;
+  const char* mkfs;
+  QStringList options;
+  qint64 bytes;
+  qint64 unit;  // the allocation unit mkfs was asked for
+  Kind kind;
+};
+
+bool kernelHasVfat() {
+  QFile f(QStringLiteral("/proc/filesystems"));
+  return f.open(QIODevice::ReadOnly) && f.readAll().contains("\tvfat\n");
+}
+
+// Mounted natively (ext4, FAT32) or through FUSE (exFAT) at v.dir()/mnt; empty on failure.
+QString mountVolume(LoopVolume& v, Kind kind) {
+  if (kind == Kind::Ext4) return v.mountExt4("mnt");
+  if (kind == Kind::ExFAT) return v.mountExfat("mnt");
+  const QString mp = v.dir() + "/mnt";
+  QDir().mkpath(mp);
+  return ::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "vfat", 0, nullptr) == 0
+             ? mp
+             : QString();
+}
+
+void PrintTo(const Volume& v, std::ostream* os) { *os << v.name; }
+
+class FillEveryBlock : public ::testing::TestWithParam<Volume> {};
+
+// The record of pools to put back stays inside the test.
+QString testRecord() {
+  static QTemporaryDir dir;
+  return dir.path() + "/pool-record";
+}
+
+}  // namespace
+
+TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
+  const Volume& c = GetParam();
+  if (c.kind == Kind::FAT32 && !kernelHasVfat())
+    GTEST_SKIP() << "this kernel has no vfat driver: FAT32 volumes cannot be mounted here";
+  const bool ext4 = c.kind == Kind::Ext4;
+  Ext4ReservePool::setRecordPathForTesting(testRecord());
+  LoopVolume v(c.bytes);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  QStringList options = c.options;
+  options << (c.kind == Kind::FAT32 ? "-n" : "-L") << uniqueLabel("E");
+  ASSERT_TRUE(v.format(c.mkfs, options)) << v.error().toStdString();
+  const QString mp = mountVolume(v, c.kind);
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  struct statvfs sv {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(mp).constData(), &sv), 0);
+  ASSERT_EQ(qint64(sv.f_frsize), c.unit) << "the volume was not made with the allocation unit the case names";
+
+  std::optional<qint64> pool;
+  if (ext4) {
+    pool = Ext4ReservePool::read(v.name());
+    ASSERT_TRUE(pool && *pool > 0) << "an ext4 volume has a reserved-cluster pool";
+  }
+  const std::string marker = "ORVELLE-EVERY-BLOCK-" + std::to_string(::getpid()) + "-SECRET|";
+  ASSERT_GT(markerAcrossTheVolume(mp + "/secret.bin", marker), c.bytes / 2);
+  ASSERT_TRUE(QFile::remove(mp + "/secret.bin"));
+  ::sync();
+  const std::string image = (v.dir() + "/image").toStdString();
+  ASSERT_TRUE(fileContains(image, marker)) << "the deleted data should still be on the device";
+
+  FreeSpaceFill fill;
+  // Whole fill files that are no whole number of clusters, and a remainder, on a small volume.
+  fill.setFillUnit(8'000'000);
+  std::optional<qint64> poolDuringFill;
+  fill.setBeforeRemovalForTesting([&](const QString&) {
+    if (ext4) poolDuringFill = Ext4ReservePool::read(v.name());
+  });
+  QString error = "not ended";
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
+  fill.start(targetOf(v, mp), 1);
+  ASSERT_TRUE(processUntil([&] { return !fill.isRunning(); }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(fill.unreachedBytes(), 0);
+  EXPECT_EQ(fill.keptFreeBytes(), 0);
+  if (ext4) {
+    EXPECT_EQ(poolDuringFill, std::optional<qint64>(0));
+    EXPECT_EQ(Ext4ReservePool::read(v.name()), pool);
+    EXPECT_FALSE(QFile::exists(testRecord()));
+  }
+  ASSERT_TRUE(v.unmount(mp));
+  EXPECT_FALSE(fileContains(image, marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, FillEveryBlock,
+    ::testing::Values(Volume{"exFAT_4KiB", "mkfs.exfat", {"-c", "4K"}, 64LL << 20, 4096, Kind::ExFAT},
+                      Volume{"exFAT_32KiB", "mkfs.exfat", {"-c", "32K"}, 96LL << 20, 32768, Kind::ExFAT},
+                      Volume{"exFAT_128KiB", "mkfs.exfat", {"-c", "128K"}, 128LL << 20, 131072, Kind::ExFAT},
+                      Volume{"FAT32_1KiB", "mkfs.fat", {"-F", "32", "-s", "2"}, 128LL << 20, 1024, Kind::FAT32},
+                      Volume{"ext4_1KiB", "mkfs.ext4", {"-q", "-b", "1024", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
+                             64LL << 20, 1024, Kind::Ext4},
+                      Volume{"ext4_4KiB", "mkfs.ext4", {"-q", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
+                             96LL << 20, 4096, Kind::Ext4}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A run that never put the pool back (killed, crashed): the next start does, where the pool still
+// reads 0 as the run left it; a pool set since is left alone.
+TEST(FillEveryBlock, APoolLeftEmptiedIsPutBackAtTheNextStart) {
+  Ext4ReservePool::setRecordPathForTesting(testRecord());
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-L", uniqueLabel("P", 16)})) << v.error().toStdString();
+  ASSERT_FALSE(v.mountExt4("mnt").isEmpty()) << v.error().toStdString();
+  const std::optional<qint64> pool = Ext4ReservePool::read(v.name());
+  ASSERT_TRUE(pool && *pool > 1);
+  for (const bool changedSince : {false, true}) {
+    SCOPED_TRACE(changedSince);
+    {
+      auto* left = new Ext4ReservePool(v.dev());  // never destroyed: the process "died" with it
+      ASSERT_TRUE(left->emptied());
+    }
+    ASSERT_EQ(Ext4ReservePool::read(v.name()), std::optional<qint64>(0));
+    ASSERT_TRUE(QFile::exists(testRecord()));
+    if (changedSince) {
+      ASSERT_TRUE(Ext4ReservePool::write(v.name(), *pool - 1));
+    }
+    Ext4ReservePool::restoreRecorded();
+    EXPECT_EQ(Ext4ReservePool::read(v.name()), changedSince ? *pool - 1 : *pool);
+    EXPECT_FALSE(QFile::exists(testRecord()));
+    ASSERT_TRUE(Ext4ReservePool::write(v.name(), *pool));
+  }
+}
