@@ -6,6 +6,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
 #include <sys/mount.h>
@@ -122,6 +123,19 @@ bool install(const QStringList& debs) {
                   runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
   if (!ok) ADD_FAILURE() << out.constData();
   return ok;
+}
+
+// apt-mark never waits for the package manager's lock, which the other package tests take side by
+// side with this one: it is asked again until the lock is free.
+bool hold(const QString& package) {
+  QByteArray out;
+  for (int attempt = 0; attempt < 240; ++attempt) {
+    if (runTool("/usr/bin/apt-mark", {"hold", package}, &out)) return true;
+    if (!out.contains("lock")) break;
+    QThread::msleep(500);
+  }
+  ADD_FAILURE() << out.constData();
+  return false;
 }
 
 PurgeGuard::~PurgeGuard() {

@@ -63,6 +63,8 @@ QString build(Fixture& fx, const Deb& deb);
 
 // apt-get install of the given .deb files; a failure is a test failure.
 bool install(const QStringList& debs);
+// Marks an installed package as held, waiting for the package manager's lock.
+bool hold(const QString& package);
 
 // Purges the packages on every path out of a test.
 struct PurgeGuard {

@@ -161,7 +161,7 @@ TEST(Packages, HeldPackageIsRefusedInTheSheet) {
   const QString deb = buildDeb(fx, name);
   ASSERT_FALSE(deb.isEmpty());
   ASSERT_TRUE(install({deb}));
-  ASSERT_TRUE(runTool("/usr/bin/apt-mark", {"hold", name}));
+  ASSERT_TRUE(TestPackages::hold(name));
 
   const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + name + ".desktop");
   ASSERT_TRUE(app);
