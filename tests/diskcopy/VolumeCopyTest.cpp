@@ -132,7 +132,7 @@ TEST(VolumeCopy, WholeExt4VolumeToAnotherExt4Volume) {
   const QString dest = to.mountPoint + "/Yarrowby(2026-03-14 09:26:53)";
   ASSERT_TRUE(QDir().mkpath(dest));
   const CopyResult r = copy(*arr, dest);
-  EXPECT_TRUE(r.ok()) << r.failedPaths.join(", ").toStdString();
+  EXPECT_TRUE(r.ok()) << r.failedPaths().join(", ").toStdString();
   // Everything but what fsck keeps for the source's own file system.
   EXPECT_EQ(tree(dest), tree(from.mountPoint).filter(QRegularExpression("^(?!lost\\+found)")));
   EXPECT_FALSE(QFileInfo::exists(dest + "/lost+found"));
@@ -158,8 +158,8 @@ TEST(VolumeCopy, ChosenFilesToExfatReportWhatTheVolumeCannotHold) {
   // exFAT holds no links and no FIFOs: those are failures, the rest is copied.
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.failed, 2);
-  EXPECT_TRUE(r.failedPaths.contains(from.mountPoint + "/letter-link"));
-  EXPECT_TRUE(r.failedPaths.contains(from.mountPoint + "/Documents/pipe"));
+  EXPECT_TRUE(r.failedPaths().contains(from.mountPoint + "/letter-link"));
+  EXPECT_TRUE(r.failedPaths().contains(from.mountPoint + "/Documents/pipe"));
   EXPECT_EQ(read(dest + "/photo.jpg"), read(from.mountPoint + "/photo.jpg"));
   EXPECT_EQ(read(dest + "/Documents/Deep/er/still.bin"), read(from.mountPoint + "/Documents/Deep/er/still.bin"));
   EXPECT_FALSE(QFile::exists(dest + "/letter-link"));
