@@ -58,12 +58,15 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   errorLable_ = PanelLook::label(failView_, QStringLiteral("Copy failed…"), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(88, 30, kWidth - 120, 22));
   failDetail_ = PanelLook::wrappingLabel(failView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
-                                         QRect(88, 58, kWidth - 120, 48));
+                                         QRect(88, 58, kWidth - 120, 56));
   failList_ = new QListWidget(failView_);
-  failList_->setGeometry(88, 110, kWidth - 120, kButtonY - 122);
+  failList_->setGeometry(88, 118, kWidth - 120, kButtonY - 128);
   ListLook::apply(failList_);
   failList_->setFont(PanelLook::dialogTextFont());
-  failList_->setTextElideMode(Qt::ElideMiddle);
+  // A long path wraps rather than hiding its reason out of sight.
+  failList_->setWordWrap(true);
+  failList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  failList_->setTextElideMode(Qt::ElideNone);
   failList_->setFocusPolicy(Qt::NoFocus);
   failList_->hide();
   failCancelButton_ = PanelLook::secondaryButton(failView_, QStringLiteral("Cancel"), QRect(kWidth - 150, kButtonY, 110, 32));
@@ -132,7 +135,6 @@ void CopyProgreViewController::setFailedItems(const QStringList& lines) {
   failList_->clear();
   for (const QString& line : lines) {
     auto* item = new QListWidgetItem(line, failList_);
-    // A long path is cut in the middle in the row; the whole line is in its tool tip.
     item->setToolTip(line);
   }
   failList_->setVisible(!lines.isEmpty());

@@ -144,10 +144,12 @@ class CopyRun {
     const int inside = entriesBelow(sfd, sname, rootDev);
     result_.failed += 1 + inside;
     result_.failures << CopyFailure{QByteArray::fromStdString(spath),
-                                    inside == 0 ? QStringLiteral("not copied: the destination drive is full")
-                                                : QStringLiteral("not copied: the destination drive is full (with the "
-                                                                 "%1 items in it)")
-                                                      .arg(inside)};
+                                    inside == 0   ? QStringLiteral("not copied: the destination drive is full")
+                                    : inside == 1 ? QStringLiteral("not copied: the destination drive is full (with "
+                                                                   "the 1 item in it)")
+                                                  : QStringLiteral("not copied: the destination drive is full (with "
+                                                                   "the %1 items in it)")
+                                                        .arg(inside)};
   }
 
   // How many entries are below a folder on the item's own file system; 0 for anything else.

@@ -59,9 +59,11 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent) : QWidget(pa
   scanner_ = new VolumeScanner(VolumeScreen::Wipe, this);
   scanner_->setScanFunction(&SelectDiskViewController::doGetAllVolume);
   connect(scanner_, &VolumeScanner::scanFinished, this, [this] { showVolumes(scanner_->volumes()); });
+  // Only an open picker follows the mounts; each opening builds a new one that lists afresh.
   for (const char* name : {MCVolumeMountNotification, MCVolumeUnmountNotification})
-    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this,
-                                                 [this](QObject*, const QVariantMap&) { rescan(); });
+    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this, [this](QObject*, const QVariantMap&) {
+      if (isVisible()) rescan();
+    });
   rescan();
 }
 

@@ -183,6 +183,12 @@ TEST(VolumeCopy, AFullDestinationStopsTheRunAndCountsWhatWasNotCopied) {
   EXPECT_EQ(r.failed, 22);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(tree(dest), QStringList({"small.txt"}));
+  // Each item is named once with its reason; a folder left behind says what it held.
+  ASSERT_EQ(r.failures.size(), 2);
+  EXPECT_EQ(r.failures[0].displayPath(), big);
+  EXPECT_FALSE(r.failures[0].reason.isEmpty());
+  EXPECT_EQ(r.failures[1].displayPath(), from.mountPoint + "/later");
+  EXPECT_EQ(r.failures[1].reason, "not copied: the destination drive is full (with the 20 items in it)");
 }
 
 // Data is copied by extents: holes stay holes (the copy takes no more blocks than the source), a
