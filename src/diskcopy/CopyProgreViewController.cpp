@@ -4,16 +4,22 @@
 #include "DiskProgressView.h"
 #include "Images.h"
 #include "JXHandButton.h"
+#include "ListLook.h"
 #include "PanelLook.h"
 #include "TextImageButton.h"
 #include "Workspace.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 
 namespace {
 constexpr int kWidth = 520;
-constexpr int kHeight = 200;
+// Room on the fail face for the list of what could not be copied.
+constexpr int kHeight = 300;
+constexpr int kButtonY = kHeight - 58;
+// The normal face's content sits in the middle of the dialog.
+constexpr int kNormalTop = 50;
 
 QWidget* makeFace(QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -34,17 +40,17 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
 
   normalView_ = makeFace(this);
   PanelLook::label(normalView_, QStringLiteral("Copying…"), PanelLook::dialogTitleFont(), PanelLook::white(),
-                   QRect(40, 28, 300, 24));
+                   QRect(40, kNormalTop + 28, 300, 24));
   proView_ = new QProgressBar(normalView_);
-  proView_->setGeometry(kWidth - 80, 36, 40, 6);
+  proView_->setGeometry(kWidth - 80, kNormalTop + 36, 40, 6);
   proView_->setRange(0, 0);
   proView_->setTextVisible(false);
   pathLabel_ = PanelLook::label(normalView_, QStringLiteral(" "), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
-                                QRect(40, 70, kWidth - 80, 18));
+                                QRect(40, kNormalTop + 70, kWidth - 80, 18));
   rogressView_ = new DiskProgressView(normalView_);
-  rogressView_->setGeometry(40, 100, kWidth - 80, 6);
+  rogressView_->setGeometry(40, kNormalTop + 100, kWidth - 80, 6);
   rogressView_->changeProgressValue(0);
-  cancelButton_ = PanelLook::secondaryButton(normalView_, QStringLiteral("Cancel"), QRect(kWidth - 150, 142, 110, 32));
+  cancelButton_ = PanelLook::secondaryButton(normalView_, QStringLiteral("Cancel"), QRect(kWidth - 150, kButtonY, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
 
   failView_ = makeFace(this);
@@ -52,8 +58,18 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   errorLable_ = PanelLook::label(failView_, QStringLiteral("Copy failed…"), PanelLook::dialogTitleFont(),
                                  PanelLook::white(), QRect(88, 30, kWidth - 120, 22));
   failDetail_ = PanelLook::wrappingLabel(failView_, QString(), PanelLook::dialogTextFont(), PanelLook::dialogTextColor(),
-                                         QRect(88, 58, kWidth - 120, 78));
-  failCancelButton_ = PanelLook::secondaryButton(failView_, QStringLiteral("Cancel"), QRect(kWidth - 150, 142, 110, 32));
+                                         QRect(88, 58, kWidth - 120, 56));
+  failList_ = new QListWidget(failView_);
+  failList_->setGeometry(88, 118, kWidth - 120, kButtonY - 128);
+  ListLook::apply(failList_);
+  failList_->setFont(PanelLook::dialogTextFont());
+  // A long path wraps rather than hiding its reason out of sight.
+  failList_->setWordWrap(true);
+  failList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  failList_->setTextElideMode(Qt::ElideNone);
+  failList_->setFocusPolicy(Qt::NoFocus);
+  failList_->hide();
+  failCancelButton_ = PanelLook::secondaryButton(failView_, QStringLiteral("Cancel"), QRect(kWidth - 150, kButtonY, 110, 32));
   connect(failCancelButton_, &QAbstractButton::clicked, this, [this] { failCancelButtonAction(); });
 
   sucView_ = makeFace(this);
@@ -69,7 +85,7 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   openButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 74, 255); text-decoration: underline; "
                                             "border: none; text-align: left; background: transparent; }"));
   connect(openButton_, &QAbstractButton::clicked, this, [this] { openPathButtonAction(); });
-  succCancelButton_ = PanelLook::secondaryButton(sucView_, QStringLiteral("Done"), QRect(kWidth - 150, 142, 110, 32));
+  succCancelButton_ = PanelLook::secondaryButton(sucView_, QStringLiteral("Done"), QRect(kWidth - 150, kButtonY, 110, 32));
   connect(succCancelButton_, &QAbstractButton::clicked, this, [this] { succCancelButtonAction(); });
 
   showFace(Face::Normal);
@@ -113,6 +129,15 @@ void CopyProgreViewController::showFailViewWithCount(int failed) {
 void CopyProgreViewController::showFailViewWithDetail(const QString& detail) {
   showFailView();
   failDetail_->setText(detail);
+}
+
+void CopyProgreViewController::setFailedItems(const QStringList& lines) {
+  failList_->clear();
+  for (const QString& line : lines) {
+    auto* item = new QListWidgetItem(line, failList_);
+    item->setToolTip(line);
+  }
+  failList_->setVisible(!lines.isEmpty());
 }
 
 void CopyProgreViewController::setLocationText(const QString& text) {

@@ -6,6 +6,7 @@
 class DiskProgressView;
 class JXHandButton;
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class TextImageButton;
 
@@ -18,7 +19,8 @@ class CopyProgreWCDelegate {
 
 // The copy's progress dialog with three faces: normal (the item in hand and the bar), fail
 // ("Copy failed…" or "You have stopped the copying process.", with how many items could not be
-// copied) and success (with a link that opens the destination folder).
+// copied and a list that names each of them with its reason) and success (with a link that opens
+// the destination folder).
 class CopyProgreViewController : public DialogViewController {
   Q_OBJECT
  public:
@@ -37,6 +39,9 @@ class CopyProgreViewController : public DialogViewController {
   void showFailViewWithCount(int failed);
   // The fail face with a text of its own under the title.
   void showFailViewWithDetail(const QString& detail);
+  // Names every item that could not be copied on the fail face, one line each: the item and why.
+  void setFailedItems(const QStringList& lines);
+  QListWidget* failList() const { return failList_; }
   // Where the copy went, on the success face (the Desktop when the drive could not take it).
   void setLocationText(const QString& text);
   QLabel* openLabel() const { return openLabel_; }
@@ -68,6 +73,7 @@ class CopyProgreViewController : public DialogViewController {
   QLabel* pathLabel_ = nullptr;
   QLabel* errorLable_ = nullptr;
   QLabel* failDetail_ = nullptr;
+  QListWidget* failList_ = nullptr;
   QLabel* openLabel_ = nullptr;
   TextImageButton* cancelButton_ = nullptr;
   TextImageButton* failCancelButton_ = nullptr;

@@ -129,6 +129,10 @@ void DiskCopyViewController::copyFilesFinished(const CopyResult& result) {
             .arg(QString::fromLocal8Bit(std::strerror(result.flushError))));
   else
     copyProgressVC_->showFailViewWithCount(result.failed);
+  QStringList notCopiedItems;
+  for (const CopyFailure& f : result.failures)
+    notCopiedItems << QStringLiteral("%1 \u2014 %2").arg(f.displayPath(), f.reason);
+  copyProgressVC_->setFailedItems(notCopiedItems);
   // Whatever stopped it, the user learns where the partial copy is.
   if (!result.destinationLost && QFileInfo::exists(copyPath_)) {
     const QString before = copyProgressVC_->failDetailLabel()->text();

@@ -3,7 +3,9 @@
 #include "Color.h"
 #include "CommUti.h"
 #include "EumeRoot.h"
+#include "FolderEntries.h"
 #include "JXLinkUrl.h"
+#include "NodeTreeOperator.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
 #include "RightBgView.h"
@@ -145,18 +147,19 @@ void DiskCopyViewController::showSource(const VolumeObj& v, qint64 bytes, qint64
   sourceSize_ = nullptr;
   if (length >= 0) {
     usedSize_ = bytes;
-    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(length)));
+    showSelectedSize(bytes, length);
   } else {
-    // "Selected" is what the files the copy takes add up to, as the file tree shows them (not the
-    // volume's used blocks); the space test waits for the count.
+    // "Selected" is what the files the copy takes add up to (not the volume's used blocks); the
+    // space test waits for the count.
     usedSize_ = -1;
     selectFromVC_->setSizeText(QStringLiteral("Counting\u2026"));
     FileNodeList roots;
-    const QString base = v.volumeMountPoint.isEmpty() ? v.volumePath : v.volumeMountPoint;
-    const QDir root(base);
-    for (const QString& name : root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      if (EumeRoot::isSkippedRootName(name)) continue;
-      FileNodePtr n = FileNode::create(root.filePath(name), name, false);
+    const QByteArray base = QFile::encodeName(v.volumeMountPoint.isEmpty() ? v.volumePath : v.volumeMountPoint);
+    std::vector<FolderEntries::Entry> entries;
+    FolderEntries::read(base, &entries);
+    for (const FolderEntries::Entry& e : entries) {
+      if (EumeRoot::isSkippedRootName(e.name)) continue;
+      FileNodePtr n = FileNode::createNative(NodeTreeOperator::childPath(base, e.nativeName), e.nativeName, e.isDirectory);
       n->state = 1;
       roots << n;
     }
@@ -165,7 +168,7 @@ void DiskCopyViewController::showSource(const VolumeObj& v, qint64 bytes, qint64
     connect(sourceSize_, &GetFilesSize::counted, this, [this, path](qint64 allocated, qint64 total) {
       if (!fromeVolume_ || fromeVolume_->volumePath != path || isDragValue_) return;
       usedSize_ = allocated;
-      selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(total)));
+      showSelectedSize(allocated, total);
       changeSelectCopyType();
     });
     sourceSize_->getAllFilesSizeWithArr(roots);
@@ -175,6 +178,25 @@ void DiskCopyViewController::showSource(const VolumeObj& v, qint64 bytes, qint64
   selectFromVC_->changeBgImageViewWithError(false);
   selectFromVC_->setSizeShown(true);
   selectFromVC_->setCloseShown(true);
+}
+
+QString DiskCopyViewController::selectedSizeText(qint64 allocated, qint64 length) {
+  QString text = QStringLiteral("%1 selected").arg(PublicUtilities::longlongDiskSize(allocated));
+  if (length > allocated) text += QStringLiteral(" (%1 long)").arg(PublicUtilities::longlongDiskSize(length));
+  return text;
+}
+
+void DiskCopyViewController::showSelectedSize(qint64 allocated, qint64 length) {
+  // The size shown is the one the space test judges: what the files take on disk. Files with
+  // holes take less than their length; then the length is given too, so that neither the space
+  // test nor the file tree's sizes come as a surprise.
+  selectFromVC_->setSizeText(selectedSizeText(allocated, length));
+  selectFromVC_->sizeLabel()->setToolTip(
+      length > allocated
+          ? QStringLiteral("The chosen files take %1 on disk. Some of them have holes, so their lengths add up to "
+                           "%2; the copy keeps the holes where the destination drive can.")
+                .arg(PublicUtilities::longlongDiskSize(allocated), PublicUtilities::longlongDiskSize(length))
+          : QString());
 }
 
 void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
@@ -328,7 +350,7 @@ void DiskCopyViewController::closeWindowWithSelect(const FileNodeArray& arr, qin
     for (const FileNodePtr& n : *arr) chosen += (n->state == 1 || n->state == 2) ? 1 : 0;
   if (!arr || chosen != arr->size() || isDragValue_ || !fromeVolume_) {
     selectFromVC_->setName(QStringLiteral("%1 files/folders").arg(chosen));
-    selectFromVC_->setSizeText(QStringLiteral("%1 selected").arg(PublicUtilities::longlongConvertVolSpace(length)));
+    showSelectedSize(bytes, length);
     selectFromVC_->setIcon(QStringLiteral("ic_folder"));
   } else {
     showSource(*fromeVolume_, bytes, length);

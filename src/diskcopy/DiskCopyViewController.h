@@ -102,6 +102,9 @@ class DiskCopyViewController : public QWidget,
   Controller* controller() const { return controller_; }
   TCImageButton* aboutButton() const { return aboutButton_; }
   void setServicesForTesting(Services s) { services_ = std::move(s); }
+  // The source's size text: the bytes the files take on disk (what the space test judges), and
+  // their length too when that is more (files with holes).
+  static QString selectedSizeText(qint64 allocated, qint64 length);
 
  private:
   void showError(const QString& text);
@@ -109,6 +112,7 @@ class DiskCopyViewController : public QWidget,
   // A whole volume as the source: its files are counted off the GUI thread (length < 0), or the
   // count is known already.
   void showSource(const VolumeObj& v, qint64 bytes = -1, qint64 length = -1);
+  void showSelectedSize(qint64 allocated, qint64 length);
   void refuseSameVolume(quint64 slot);
   qint64 need() const { return selectFilesSize_ == -1 ? usedSize_ : selectFilesSize_; }
   void setDestinationError(bool error);

@@ -31,18 +31,18 @@ constexpr size_t kChunk = 128 << 10;
 constexpr off_t kKernelChunk = 16 << 20;
 constexpr off_t kPreallocateFrom = 1 << 20;
 constexpr int kMaxCounter = 100000;
-constexpr int kFailedPathsKept = 50;
 
+// An item as the file system names it: the tree's bytes, never its text.
 struct Plan {
-  QString path;
-  QString name;
+  QByteArray path;
+  QByteArray name;
   bool isDirectory = false;
   qint64 state = 0;
   std::vector<Plan> children;
 };
 
 Plan planOf(const FileNode& n) {
-  Plan p{n.path, n.name, n.isDirectory, n.state, {}};
+  Plan p{n.nativePath, n.nativeName, n.isDirectory, n.state, {}};
   if (n.state == 2)
     for (const FileNodePtr& c : n.children) p.children.push_back(planOf(*c));
   return p;
@@ -139,20 +139,31 @@ class CopyRun {
     return ::stat(mountPoint_.c_str(), &mp) == 0 && mp.st_dev == device_ && now.st_dev == device_;
   }
 
-  // An entry a full destination left behind, counted with everything in it.
+  // An entry a full destination left behind: named once, and counted with everything in it.
   void countLeftBehind(int sfd, const char* sname, const std::string& spath, dev_t rootDev) {
-    ++result_.failed;
-    if (result_.failedPaths.size() < kFailedPathsKept) result_.failedPaths << QFile::decodeName(spath.c_str());
+    const int inside = entriesBelow(sfd, sname, rootDev);
+    result_.failed += 1 + inside;
+    result_.failures << CopyFailure{QByteArray::fromStdString(spath),
+                                    inside == 0   ? QStringLiteral("not copied: the destination drive is full")
+                                    : inside == 1 ? QStringLiteral("not copied: the destination drive is full (with "
+                                                                   "the 1 item in it)")
+                                                  : QStringLiteral("not copied: the destination drive is full (with "
+                                                                   "the %1 items in it)")
+                                                        .arg(inside)};
+  }
+
+  // How many entries are below a folder on the item's own file system; 0 for anything else.
+  int entriesBelow(int sfd, const char* sname, dev_t rootDev) {
     struct stat st {};
     const RootScope root(writer_.has_value());
     if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != rootDev ||
         SafeFs::isMountPointAt(sfd, sname))
-      return;
+      return 0;
     Fd src(::openat(sfd, sname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat check {};
-    if (!src.valid() || ::fstat(src.get(), &check) != 0 || check.st_ino != st.st_ino || check.st_dev != st.st_dev) return;
+    if (!src.valid() || ::fstat(src.get(), &check) != 0 || check.st_ino != st.st_ino || check.st_dev != st.st_dev) return 0;
     DIR* dir = ::fdopendir(src.get());
-    if (!dir) return;
+    if (!dir) return 0;
     src.release();
     std::vector<std::string> names;
     while (const dirent* de = ::readdir(dir)) {
@@ -160,11 +171,13 @@ class CopyRun {
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
       names.emplace_back(n);
     }
+    int count = 0;
     for (const std::string& n : names) {
       if (cancel_) break;
-      countLeftBehind(::dirfd(dir), n.c_str(), spath + "/" + n, rootDev);
+      count += 1 + entriesBelow(::dirfd(dir), n.c_str(), rootDev);
     }
     ::closedir(dir);
+    return count;
   }
 
   CopyResult lostDestination() {
@@ -174,18 +187,22 @@ class CopyRun {
     return result_;
   }
 
+  // An item not copied, named by its bytes, with why: what went wrong and the system's reason
+  // (none for err 0).
   void fail(const std::string& path, const char* what, int err) {
     ++result_.failed;
-    if (result_.failedPaths.size() < kFailedPathsKept) result_.failedPaths << QFile::decodeName(path.c_str());
+    QString reason = QString::fromUtf8(what);
+    if (err) reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    result_.failures << CopyFailure{QByteArray::fromStdString(path), reason};
     qWarning("Disk copy: %s: %s: %s", path.c_str(), what, std::strerror(err));
     if (err == ENOSPC || err == EDQUOT) result_.diskFull = true;
   }
 
   // Creates an entry under a free name: the wanted name, else "stem n.ext". Never replaces.
   template <typename Create>
-  bool createFree(int dfd, const QString& wanted, Create create, std::string* made) {
+  bool createFree(int dfd, const QByteArray& wanted, Create create, std::string* made) {
     for (int n = 0; n <= kMaxCounter; ++n) {
-      const std::string name = QFile::encodeName(n == 0 ? wanted : DoCopyFiles::nameWithCounter(wanted, n)).toStdString();
+      const std::string name = (n == 0 ? wanted : DoCopyFiles::nameWithCounter(wanted, n)).toStdString();
       if (create(dfd, name.c_str())) {
         *made = name;
         return true;
@@ -233,7 +250,7 @@ class CopyRun {
   // The source folder holding a plan's item: srcDir (its parent's folder, held) with the item's
   // last name, or for a top-level item its folder reached through SafeFs.
   bool sourceOf(const Plan& p, int srcDir, SafeFs::Parent& held, int* sfd, std::string* sname) {
-    const std::string spath = QFile::encodeName(p.path).toStdString();
+    const std::string spath = p.path.toStdString();
     if (srcDir >= 0) {
       *sfd = srcDir;
       *sname = lastComponent(spath);
@@ -252,9 +269,9 @@ class CopyRun {
   }
 
   void copyWhole(const Plan& p, int dfd, int srcDir) {
-    const QString path = p.path;
-    post_([path](DoCopyFilesDelegate* d) { d->topCopyFilePath(path); });
-    const std::string spath = QFile::encodeName(path).toStdString();
+    const QString shown = QFile::decodeName(p.path);
+    post_([shown](DoCopyFilesDelegate* d) { d->topCopyFilePath(shown); });
+    const std::string spath = p.path.toStdString();
     SafeFs::Parent held;
     int sfd = -1;
     std::string sname;
@@ -271,7 +288,7 @@ class CopyRun {
   // A partly ticked folder: a new folder holding its ticked contents, each reached relative to
   // the source folder held here, so a folder swapped on the way cannot lead elsewhere.
   void copyPartial(const Plan& p, int dfd, int srcDir) {
-    const std::string spath = QFile::encodeName(p.path).toStdString();
+    const std::string spath = p.path.toStdString();
     SafeFs::Parent held;
     int sfd = -1;
     std::string sname;
@@ -285,7 +302,7 @@ class CopyRun {
       src.reset(::openat(sfd, sname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat check {};
       if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
-      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
+      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", 0);
     }
     std::string made;
     Fd nfd;
@@ -302,9 +319,9 @@ class CopyRun {
     }
     for (const Plan& c : p.children) {
       if (cancel_ || result_.destinationLost) break;
-      const qsizetype slash = c.path.lastIndexOf(QLatin1Char('/'));
+      const qsizetype slash = c.path.lastIndexOf('/');
       if (slash <= 0 || c.path.left(slash) != p.path) {
-        fail(QFile::encodeName(c.path).toStdString(), "not inside its folder", EINVAL);
+        fail(c.path.toStdString(), "not inside its folder", 0);
         continue;
       }
       if (c.state == 1)
@@ -319,7 +336,7 @@ class CopyRun {
   }
 
   // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
-  void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QString& want, dev_t rootDev) {
+  void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QByteArray& want, dev_t rootDev) {
     if (cancel_ || result_.destinationLost) return;
     if (result_.diskFull) return countLeftBehind(sfd, sname, spath, rootDev);
     if (!destinationHere()) {
@@ -359,12 +376,12 @@ class CopyRun {
       ++result_.copied;
       return;
     }
-    if (!S_ISDIR(st.st_mode)) return fail(spath, "devices and sockets are not copied", EPERM);
+    if (!S_ISDIR(st.st_mode)) return fail(spath, "devices and sockets are not copied", 0);
     copyFolder(sfd, sname, spath, st, dfd, want, rootDev);
   }
 
   void copyFolder(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
-                  const QString& want, dev_t rootDev) {
+                  const QByteArray& want, dev_t rootDev) {
     std::string made;
     if (!createFree(dfd, want, [](int d, const char* n) { return ::mkdirat(d, n, 0700) == 0; }, &made)) {
       const int err = errno;
@@ -387,7 +404,7 @@ class CopyRun {
     if (enter) {
       struct stat check {};
       if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
-      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", EAGAIN);
+      if (check.st_dev != st.st_dev || check.st_ino != st.st_ino) return fail(spath, "changed while copied", 0);
       if (SafeFs::isOnPseudoFileSystem(src.get())) return;
       DIR* dir = ::fdopendir(src.get());
       if (!dir) return fail(spath, "cannot list the folder", errno);
@@ -402,7 +419,7 @@ class CopyRun {
       if (errno != 0) fail(spath, "cannot list the folder", errno);
       for (const std::string& n : names) {
         if (cancel_ || result_.destinationLost) break;
-        copyEntry(::dirfd(dir), n.c_str(), spath + "/" + n, nfd.get(), QFile::decodeName(n.c_str()), rootDev);
+        copyEntry(::dirfd(dir), n.c_str(), spath + "/" + n, nfd.get(), QByteArray::fromStdString(n), rootDev);
       }
       keepAttributes(dfd, made.c_str(), nfd.get(), st);
       keepExtendedAttributes(::dirfd(dir), nfd.get());
@@ -419,7 +436,7 @@ class CopyRun {
   }
 
   void copyFile(int sfd, const char* sname, const std::string& spath, const struct stat& st, int dfd,
-                const QString& want) {
+                const QByteArray& want) {
     Fd in;
     {
       const RootScope root(writer_.has_value());
@@ -428,7 +445,7 @@ class CopyRun {
     struct stat check {};
     if (!in.valid() || ::fstat(in.get(), &check) != 0) return fail(spath, "cannot open", errno);
     if (!S_ISREG(check.st_mode) || check.st_dev != st.st_dev || check.st_ino != st.st_ino)
-      return fail(spath, "changed while copied", EAGAIN);
+      return fail(spath, "changed while copied", 0);
     std::string made;
     int outFd = -1;
     auto create = [&](int d, const char* n) {
@@ -609,12 +626,17 @@ int DoCopyFiles::progressAfter(qsizetype index, qsizetype count) {
   return p < 6 ? 5 : int(p);
 }
 
-QString DoCopyFiles::nameWithCounter(const QString& name, int n) {
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+QByteArray DoCopyFiles::nameWithCounter(const QByteArray& name, int n) {
+  const qsizetype dot = name.lastIndexOf('.');
   // A leading dot starts a hidden name, not an extension.
-  const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
-  if (ext.isEmpty() || ext == QLatin1String(" ")) return QStringLiteral("%1 %2").arg(name).arg(n);
-  return QStringLiteral("%1 %2.%3").arg(name.left(dot)).arg(n).arg(ext);
+  const QByteArray ext = dot > 0 ? name.mid(dot + 1) : QByteArray();
+  const QByteArray counter = ' ' + QByteArray::number(n);
+  if (ext.isEmpty() || ext == " ") return name + counter;
+  return name.left(dot) + counter + '.' + ext;
+}
+
+QString DoCopyFiles::nameWithCounter(const QString& name, int n) {
+  return QFile::decodeName(nameWithCounter(QFile::encodeName(name), n));
 }
 
 QString DoCopyFiles::createFileWithPath(const QString& folder, const QString& normalName, const QString& fileName) {

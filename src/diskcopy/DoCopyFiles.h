@@ -1,6 +1,7 @@
 #pragma once
 #include "FileNode.h"
 
+#include <QFile>
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -9,13 +10,27 @@
 #include <optional>
 #include <sys/types.h>
 
+// An item a run could not copy, named as the file system names it, and why.
+struct CopyFailure {
+  QByteArray path;
+  QString reason;
+  QString displayPath() const { return QFile::decodeName(path); }
+};
+
 // How a copy run ended.
 struct CopyResult {
   int copied = 0;            // files, links, FIFOs and folders written whole
   // Entries that could not be copied (each one logged), those a full destination left behind
   // included.
   int failed = 0;
-  QStringList failedPaths;   // the first of them, for the message
+  // Every item not copied; what a full destination left behind inside a folder is named by that
+  // folder (its reason says how many items it held).
+  QList<CopyFailure> failures;
+  QStringList failedPaths() const {
+    QStringList out;
+    for (const CopyFailure& f : failures) out << f.displayPath();
+    return out;
+  }
   bool cancelled = false;
   bool destinationLost = false;  // the destination folder went away (or never opened)
   bool diskFull = false;
@@ -85,6 +100,7 @@ class DoCopyFiles : public QObject {
   // "name n" without an extension) for n = 1, 2, …
   static QString createFileWithPath(const QString& folder, const QString& normalName, const QString& fileName);
   static QString nameWithCounter(const QString& name, int n);
+  static QByteArray nameWithCounter(const QByteArray& name, int n);
   static int progressAfter(qsizetype index, qsizetype count);
 
  private:

@@ -25,9 +25,9 @@ void rootOrder(std::vector<NodeTreeOperator::Entry>& entries) {
   });
 }
 
-// The node of a listed entry of folder.
-FileNodePtr nodeFor(const QString& folder, const NodeTreeOperator::Entry& e) {
-  FileNodePtr n = FileNode::create(NodeTreeOperator::childPath(folder, e.name), e.name, e.isDirectory);
+// The node of a listed entry of folder, named by its bytes.
+FileNodePtr nodeFor(const QByteArray& folder, const NodeTreeOperator::Entry& e) {
+  FileNodePtr n = FileNode::createNative(NodeTreeOperator::childPath(folder, e.nativeName), e.nativeName, e.isDirectory);
   n->size = e.size;
   return n;
 }
@@ -107,7 +107,7 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
       return;
     }
     std::vector<NodeTreeOperator::Entry> entries;
-    NodeTreeOperator::listFolder(rootPath, &entries, &stop_);
+    NodeTreeOperator::listFolder(native, &entries, &stop_);
     std::erase_if(entries, [](const NodeTreeOperator::Entry& e) { return isSkippedRootName(e.name); });
     rootOrder(entries);
     const int count = int(entries.size());
@@ -116,7 +116,7 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     });
     inBatches(
         entries, stop_,
-        [&](const NodeTreeOperator::Entry& e) { return nodeFor(rootPath, e); },
+        [&](const NodeTreeOperator::Entry& e) { return nodeFor(native, e); },
         [&](FileNodeList b, bool, bool last) {
           QMetaObject::invokeMethod(this, [this, generation, b = std::move(b), last] { deliverRoot(generation, b, last); });
         });
@@ -148,7 +148,7 @@ void EumeRoot::getNodeListWithFaterNode(const FileNodePtr& node) {
   for (const std::weak_ptr<FileNode>& w : pendingFolders_)
     if (w.lock() == node) return;
   pendingFolders_.append(node);
-  const QString path = node->path;
+  const QByteArray path = node->nativePath;
   std::weak_ptr<FileNode> weak = node;
   jobs_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
   jobs_.append(QtConcurrent::run([this, path, weak] {

@@ -2,10 +2,22 @@
 
 #include "SystemFolder.h"
 
+#include <QFile>
+
 FileNodePtr FileNode::create(const QString& path, const QString& name, bool isDirectory, const FileNodePtr& father) {
-  FileNodePtr n(new FileNode);
+  FileNodePtr n = createNative(QFile::encodeName(path), QFile::encodeName(name), isDirectory, father);
   n->name = name;
   n->path = path;
+  return n;
+}
+
+FileNodePtr FileNode::createNative(const QByteArray& nativePath, const QByteArray& nativeName, bool isDirectory,
+                                   const FileNodePtr& father) {
+  FileNodePtr n(new FileNode);
+  n->nativeName = nativeName;
+  n->nativePath = nativePath;
+  n->name = QFile::decodeName(nativeName);
+  n->path = QFile::decodeName(nativePath);
   n->isDirectory = isDirectory;
   if (father) n->father = father;
   return n;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -17,9 +18,16 @@ class FileNode : public std::enable_shared_from_this<FileNode> {
   // Born ticked, with no children; the father is kept only when one is given.
   static FileNodePtr create(const QString& path, const QString& name, bool isDirectory,
                             const FileNodePtr& father = {});
+  // The same from the bytes the file system knows the entry by (a name need not be UTF-8).
+  static FileNodePtr createNative(const QByteArray& nativePath, const QByteArray& nativeName, bool isDirectory,
+                                  const FileNodePtr& father = {});
 
+  // name and path are for showing; everything that acts on the entry uses the native bytes, so a
+  // name that is not valid text is still found and copied by its real name.
   QString name;
   QString path;
+  QByteArray nativeName;
+  QByteArray nativePath;
   bool isDirectory = false;
   FileNodeList children;
   // 0 unticked, 1 ticked, 2 partly ticked.

@@ -25,7 +25,7 @@ FolderSizes::~FolderSizes() {
 void FolderSizes::count(const FileNodeList& nodes) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const FileNodePtr& n : nodes)
-    if (n->isDirectory && n->folderSize < 0) queue_.push_back({n, n->path});
+    if (n->isDirectory && n->folderSize < 0) queue_.push_back({n, n->nativePath});
   if (running_ || queue_.empty()) return;
   running_ = true;
   job_ = QtConcurrent::run([this] { run(); });

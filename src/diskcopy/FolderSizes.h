@@ -26,7 +26,7 @@ class FolderSizes : public QObject {
  private:
   struct Pending {
     std::weak_ptr<FileNode> node;
-    QString path;
+    QByteArray path;
   };
   void run();
 

@@ -7,10 +7,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-void collect(const FileNodeList& nodes, std::vector<QString>* out) {
+void collect(const FileNodeList& nodes, std::vector<QByteArray>* out) {
   for (const FileNodePtr& n : nodes) {
     if (n->state == 1)
-      out->push_back(n->path);
+      out->push_back(n->nativePath);
     else if (n->state == 2)
       collect(n->children, out);
   }
@@ -38,8 +38,12 @@ qint64 GetFilesSize::getFileSizeWithPat(const QString& path, const std::atomic<b
 }
 
 qint64 GetFilesSize::lengthBelow(const QString& path, const std::atomic<bool>* cancel) {
+  return lengthBelow(QFile::encodeName(path), cancel);
+}
+
+qint64 GetFilesSize::lengthBelow(const QByteArray& path, const std::atomic<bool>* cancel) {
   qint64 total = 0;
-  TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+  TreeWalk::walk(path.toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
     if (cancel && *cancel) return TreeWalk::Action::Stop;
     if (S_ISREG(e.st.st_mode)) total += qint64(e.st.st_size);
     return TreeWalk::Action::Continue;
@@ -50,14 +54,14 @@ qint64 GetFilesSize::lengthBelow(const QString& path, const std::atomic<bool>* c
 void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& arr) {
   allFileSize_ = 0;
   allFileLength_ = 0;
-  std::vector<QString> items;
+  std::vector<QByteArray> items;
   collect(arr, &items);
   job_.waitForFinished();
   job_ = QtConcurrent::run([this, items = std::move(items)] {
     qint64 total = 0, length = 0;
-    for (const QString& path : items) {
+    for (const QByteArray& path : items) {
       if (cancel_) break;
-      TreeWalk::walk(QFile::encodeName(path).toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
+      TreeWalk::walk(path.toStdString(), TreeWalk::Options{}, [&](const TreeWalk::Entry& e, bool) {
         if (cancel_) return TreeWalk::Action::Stop;
         if (S_ISREG(e.st.st_mode)) {
           total += allocated(e.st);

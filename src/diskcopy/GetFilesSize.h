@@ -32,6 +32,7 @@ class GetFilesSize : public QObject {
   static qint64 getFileSizeWithPat(const QString& path, const std::atomic<bool>* cancel = nullptr);
   // The length of the regular files under a path (the path's own for a file), for display.
   static qint64 lengthBelow(const QString& path, const std::atomic<bool>* cancel = nullptr);
+  static qint64 lengthBelow(const QByteArray& path, const std::atomic<bool>* cancel = nullptr);
   void waitForDone();
 
  Q_SIGNALS:

@@ -13,6 +13,10 @@ bool NodeTreeOperator::listFolder(const QString& path, std::vector<Entry>* out, 
   return FolderEntries::read(path, out, stop);
 }
 
-QString NodeTreeOperator::childPath(const QString& folder, const QString& name) {
-  return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+bool NodeTreeOperator::listFolder(const QByteArray& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {
+  return FolderEntries::read(path, out, stop);
+}
+
+QByteArray NodeTreeOperator::childPath(const QByteArray& folder, const QByteArray& name) {
+  return folder == "/" ? '/' + name : folder + '/' + name;
 }

@@ -17,6 +17,7 @@ class NodeTreeOperator {
   // The entries of a folder sorted by name; false when it cannot be opened as a folder (a link
   // to a folder is not one). Stops early, returning what it has, when *stop turns true.
   static bool listFolder(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop = nullptr);
+  static bool listFolder(const QByteArray& path, std::vector<Entry>* out, const std::atomic<bool>* stop = nullptr);
   // Joins a folder and a name: "/" + name under "/", else folder + "/" + name.
-  static QString childPath(const QString& folder, const QString& name);
+  static QByteArray childPath(const QByteArray& folder, const QByteArray& name);
 };

@@ -2,14 +2,16 @@
 
 #include "DiskQueries.h"
 #include "MountedVolumes.h"
+#include "NotificationCenter.h"
 #include "PublicUtilities.h"
+#include "VolumeListModel.h"
+#include "VolumeScanner.h"
+#include "WatchMountUnmount.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStorageInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -31,8 +33,41 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent) : QWidget(pa
   listScrollView_->setStyleSheet(QStringLiteral("background: transparent;"));
   diskListScrollView_ = new QWidget;
   listScrollView_->setWidget(diskListScrollView_);
-  build();
+
+  model_ = new VolumeListModel(1, this);
+  // A tile belongs to its volume's row: it is made when the row comes and goes with it.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      auto* tile = new DiskListViewController(diskListScrollView_);
+      tile->setDiskListVCDelegate(this);
+      tile->setVolumeObj(model_->volumes()[row]);
+      tile->refreshaView();
+      // Tiles can arrive after the picker is on screen, where new children start hidden.
+      tile->show();
+      tiles_.insert(row, tile);
+    }
+  });
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+    for (int row = last; row >= first; --row) delete tiles_.takeAt(row);
+  });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    for (int row = from.row(); row <= to.row() && row < tiles_.size(); ++row) {
+      tiles_[row]->setVolumeObj(model_->volumes()[row]);
+      tiles_[row]->refreshaView();
+    }
+  });
+  scanner_ = new VolumeScanner(VolumeScreen::Wipe, this);
+  scanner_->setScanFunction(&SelectDiskViewController::doGetAllVolume);
+  connect(scanner_, &VolumeScanner::scanFinished, this, [this] { showVolumes(scanner_->volumes()); });
+  // Only an open picker follows the mounts; each opening builds a new one that lists afresh.
+  for (const char* name : {MCVolumeMountNotification, MCVolumeUnmountNotification})
+    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this, [this](QObject*, const QVariantMap&) {
+      if (isVisible()) rescan();
+    });
+  rescan();
 }
+
+const QList<VolumeObj>& SelectDiskViewController::allVolumeArr() const { return model_->volumes(); }
 
 QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
   QList<VolumeObj> out;
@@ -77,46 +112,35 @@ QList<VolumeObj> SelectDiskViewController::doGetAllVolume() {
   return out;
 }
 
-void SelectDiskViewController::build() {
+void SelectDiskViewController::rescan() {
   if (lister()) {
     showVolumes(lister()());
     return;
   }
-  auto* watcher = new QFutureWatcher<QList<VolumeObj>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    showVolumes(watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(QtConcurrent::run(&SelectDiskViewController::doGetAllVolume));
+  scanner_->getallVolumes();
 }
 
 void SelectDiskViewController::setLeftOutVolumePath(const QString& path) {
   leftOut_ = path;
-  if (!shown_) return;
-  qDeleteAll(tiles_);
-  tiles_.clear();
-  showVolumes(listed_);
+  if (shown_) showVolumes(listed_);
 }
 
 void SelectDiskViewController::showVolumes(const QList<VolumeObj>& volumes) {
   listed_ = volumes;
+  const bool first = !shown_;
   shown_ = true;
-  allVolumeArr_.clear();
+  QList<VolumeObj> offered;
   for (const VolumeObj& v : volumes)
-    if (leftOut_.isEmpty() || v.volumePath != leftOut_) allVolumeArr_ << v;
-  const int count = int(allVolumeArr_.size());
+    if (leftOut_.isEmpty() || v.volumePath != leftOut_) offered << v;
+  model_->merge(offered);
+  placeTiles();
+  if (first) listScrollView_->verticalScrollBar()->setValue(0);
+}
+
+void SelectDiskViewController::placeTiles() {
+  const int count = int(tiles_.size());
   diskListScrollView_->resize(400, count < 4 ? 400 : 109 * count);
-  for (int i = 0; i < count; ++i) {
-    auto* tile = new DiskListViewController(diskListScrollView_);
-    tile->setDiskListVCDelegate(this);
-    tile->setVolumeObj(allVolumeArr_[i]);
-    tile->move(0, 100 * i);
-    tile->refreshaView();
-    // Tiles can arrive after the picker is on screen, where new children start hidden.
-    tile->show();
-    tiles_ << tile;
-  }
-  listScrollView_->verticalScrollBar()->setValue(0);
+  for (int i = 0; i < count; ++i) tiles_[i]->move(0, 100 * i);
 }
 
 void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {

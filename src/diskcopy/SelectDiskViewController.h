@@ -7,6 +7,8 @@
 #include <functional>
 
 class QScrollArea;
+class VolumeListModel;
+class VolumeScanner;
 
 // Told the drive the user picked.
 class SelectDiskVCDelegate {
@@ -16,8 +18,10 @@ class SelectDiskVCDelegate {
 };
 
 // The drive picker shown in the disk-copy popover: a scrolling column of one tile per mounted
-// volume, listed once when the picker is made. Listing asks diskutil about every volume, so it
-// runs off the GUI thread and the tiles appear when it ends.
+// volume. Listing asks diskutil about every volume, so it runs off the GUI thread and the tiles
+// appear when it ends. While the picker is open, mounts and unmounts list the volumes again; the
+// column holds still (VolumeListModel): a new volume's tile goes at the end, a gone volume's tile
+// leaves, and every other tile stays where it is, so a click lands on the tile it was aimed at.
 class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   Q_OBJECT
  public:
@@ -33,20 +37,25 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   // Tests list their own volumes.
   static void setVolumeListerForTesting(VolumeLister lister);
 
+  // Lists the volumes again (the mount notifications call it).
+  void rescan();
+
   void doSelectDiskWithVolume(const VolumeObj& volume) override;
-  const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
+  const QList<VolumeObj>& allVolumeArr() const;
+  // One tile per row, in row order.
   const QList<DiskListViewController*>& tiles() const { return tiles_; }
   QWidget* documentView() const { return diskListScrollView_; }
   QScrollArea* listScrollView() const { return listScrollView_; }
 
  private:
-  void build();
   void showVolumes(const QList<VolumeObj>& volumes);
+  void placeTiles();
   QString leftOut_;
   QList<VolumeObj> listed_;
   bool shown_ = false;
 
-  QList<VolumeObj> allVolumeArr_;
+  VolumeListModel* model_ = nullptr;
+  VolumeScanner* scanner_ = nullptr;
   QList<DiskListViewController*> tiles_;
   QScrollArea* listScrollView_ = nullptr;
   QWidget* diskListScrollView_ = nullptr;

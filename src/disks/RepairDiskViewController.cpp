@@ -16,6 +16,7 @@
 #include "SidebarLock.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
+#include "VolumeListModel.h"
 #include "VolumeScanner.h"
 #include "WatchMountUnmount.h"
 #include "Workspace.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
-#include <QStandardItemModel>
 
 namespace {
 // Escape in the name editor's field cancels the editor.
@@ -143,7 +143,7 @@ void RepairDiskViewController::buildNameEditor() {
 }
 
 void RepairDiskViewController::buildTable() {
-  parTableView_ = VolumeTable::build(mainView_, &model_, &allVolumeArr_, &selectVolume_, &VolumeObj::diskType);
+  parTableView_ = VolumeTable::build(mainView_, &model_, &selectVolume_, &VolumeObj::diskType);
   connect(parTableView_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
     if (i.column() == kCheckBox)
       selectVolumeButton(i.row());
@@ -152,6 +152,7 @@ void RepairDiskViewController::buildTable() {
   });
 }
 
+const QList<VolumeObj>& RepairDiskViewController::allVolumeArr() const { return model_->volumes(); }
 QWidget* RepairDiskViewController::formatNodeView() const { return formatNodeView_; }
 QWidget* RepairDiskViewController::disktoolNodeView() const { return disktoolNodeView_; }
 bool RepairDiskViewController::isScanV() const { return scanner_->isScanning() || job_ != nullptr; }
@@ -243,22 +244,20 @@ void RepairDiskViewController::scanStarted() {
   selectDiskInfoLabel_->setText(QString());
   hideActionButtons();
   noteLabel_->hide();
+  // The rows stay while the scan runs: the list changes only by what the scan finds.
   loadPro_->show();
-  allVolumeArr_.clear();
-  reloadTable();
 }
 
 void RepairDiskViewController::scanFinished() {
-  allVolumeArr_ = scanner_->volumes();
-  // The selected volume stays selected, wherever its row is now, so that a mount elsewhere never
-  // moves the selection onto another volume; without it, the first volume the tool would act on is
-  // selected (never the system's), or none.
-  int row = -1;
-  for (qsizetype i = 0; i < allVolumeArr_.size() && row < 0; ++i)
-    if (allVolumeArr_[i].refusal.isEmpty()) row = int(i);
-  for (qsizetype i = 0; i < allVolumeArr_.size(); ++i)
-    if (!selectVolume_.volumePath.isEmpty() && allVolumeArr_[i].volumePath == selectVolume_.volumePath) row = int(i);
-  selectVolume_ = row >= 0 ? allVolumeArr_[row] : VolumeObj{};
+  model_->merge(scanner_->volumes());
+  const QList<VolumeObj>& volumes = model_->volumes();
+  // The selected volume stays selected in its row, so that a mount elsewhere never moves the
+  // selection onto another volume; without it, the first volume the tool would act on is selected
+  // (never the system's), or none.
+  int row = model_->rowOf(selectVolume_.volumePath);
+  for (qsizetype i = 0; i < volumes.size() && row < 0; ++i)
+    if (volumes[i].refusal.isEmpty()) row = int(i);
+  selectVolume_ = row >= 0 ? volumes[row] : VolumeObj{};
   selectIndex_ = qMax(row, 0);
   parTableView_->setSelectNum(row);
   closeNameEditor();
@@ -268,17 +267,16 @@ void RepairDiskViewController::scanFinished() {
 }
 
 void RepairDiskViewController::reloadTable() {
-  model_->setRowCount(int(allVolumeArr_.size()));
   parTableView_->viewport()->update();
 }
 
 bool RepairDiskViewController::tableShouldSelectRow(int row) {
-  if (row < 0 || row >= allVolumeArr_.size()) return false;
+  if (row < 0 || row >= model_->rowCount()) return false;
   parTableView_->setSelectNum(row);
   selectIndex_ = row;
   reloadTable();
   closeNameEditor();
-  selectVolume_ = allVolumeArr_[row];
+  selectVolume_ = model_->volumes()[row];
   changeButtonPoint();
   return true;
 }

@@ -18,11 +18,11 @@
 class CustomTableView;
 class QLabel;
 class QLineEdit;
-class QStandardItemModel;
 class RightBgView;
 class SidebarLock;
 class TCImageButton;
 class TextImageButton;
+class VolumeListModel;
 class VolumeScanner;
 class WatchMountUnmount;
 
@@ -76,7 +76,7 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   void ejectButtonAction();
 
   // State and parts, for the main window and tests.
-  const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
+  const QList<VolumeObj>& allVolumeArr() const;
   const VolumeObj& selectVolume() const { return selectVolume_; }
   int selectIndex() const { return selectIndex_; }
   bool isRenameEdit() const { return isRenameEdit_; }
@@ -129,9 +129,9 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   void showResult(RepairResultViewController::Kind kind, const QString& title, const QString& text);
 
   // Interface half.
-  QList<VolumeObj> allVolumeArr_;
   CustomTableView* parTableView_ = nullptr;
-  QStandardItemModel* model_ = nullptr;
+  // The volume list, one row per volume, held still across scans.
+  VolumeListModel* model_ = nullptr;
   RightBgView* mainView_ = nullptr;
   RightBgView* formatNodeView_ = nullptr;
   RightBgView* disktoolNodeView_ = nullptr;

@@ -1,6 +1,8 @@
 // The repair screen's jobs: rename, format (or reformat) and eject, and how their ends are shown.
 #include "RepairDiskViewController.h"
 
+#include "VolumeListModel.h"
+
 #include "CommUti.h"
 #include "RepairNames.h"
 #include "SidebarLock.h"
@@ -161,8 +163,12 @@ void RepairDiskViewController::jobFinished(const RepairJob::Outcome& outcome) {
   if (formatProVC_) formatProVC_->closeWindow();
   loadPro_->hide();
   if (rq.verb == RepairJob::Verb::Rename && outcome.result != RepairJob::Outcome::Failed) {
-    for (VolumeObj& v : allVolumeArr_)
-      if (v.volumePath == rq.target.deviceNode) v.volumeName = rq.name;
+    const int row = model_->rowOf(rq.target.deviceNode);
+    if (row >= 0) {
+      VolumeObj renamed = model_->volumes()[row];
+      renamed.volumeName = rq.name;
+      model_->updateRecord(renamed);
+    }
     if (selectVolume_.volumePath == rq.target.deviceNode) selectVolume_.volumeName = rq.name;
     reloadTable();
   }

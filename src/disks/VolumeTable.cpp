@@ -4,9 +4,9 @@
 #include "ImageAndTextCell.h"
 #include "Images.h"
 #include "PanelLook.h"
+#include "VolumeListModel.h"
 
 #include <QHeaderView>
-#include <QStandardItemModel>
 
 namespace VolumeTable {
 
@@ -21,12 +21,12 @@ QString columnIdentifier(int column) {
   }
 }
 
-CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<VolumeObj>* volumes,
-                       const VolumeObj* chosen, QString VolumeObj::*typeField) {
+CustomTableView* build(QWidget* parent, VolumeListModel** model, const VolumeObj* chosen,
+                       QString VolumeObj::*typeField) {
   auto* table = new CustomTableView(parent);
   table->setGeometry(12, 116, 696, 350);
-  *model = new QStandardItemModel(0, kColumnCount, table);
-  (*model)->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type"),
+  *model = new VolumeListModel(kColumnCount, table);
+  (*model)->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type"),
                                        QStringLiteral("Total Size"), QStringLiteral("Free Size")});
   table->setModel(*model);
   table->setupHeaderCell();
@@ -39,7 +39,9 @@ CustomTableView* build(QWidget* parent, QStandardItemModel** model, const QList<
   for (int c = 0; c < kColumnCount; ++c) {
     table->setColumnWidth(c, widths[c]);
     auto* cell = new ImageAndTextCell(table);
-    cell->setWillDisplayCell([volumes, chosen, typeField, c](ImageAndTextCell& cl, const QModelIndex& i) {
+    const VolumeListModel* rows = *model;
+    cell->setWillDisplayCell([rows, chosen, typeField, c](ImageAndTextCell& cl, const QModelIndex& i) {
+      const QList<VolumeObj>* volumes = &rows->volumes();
       cl.setImage(QPixmap());
       cl.setTitle(QString(), 13, 0);
       if (i.row() < 0 || i.row() >= volumes->size()) return;

@@ -17,6 +17,7 @@
 #include "SystemEraserViewController.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
+#include "VolumeListModel.h"
 #include "VolumeScanner.h"
 #include "WatchMountUnmount.h"
 #include "Workspace.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPropertyAnimation>
-#include <QStandardItemModel>
 
 Q_LOGGING_CATEGORY(lcWipeScreen, "orvelle.wipescreen", QtWarningMsg)
 
@@ -108,7 +108,7 @@ void WipeDiskViewController::buildView() {
 }
 
 void WipeDiskViewController::buildTable() {
-  parTableView_ = VolumeTable::build(mainView_, &model_, &allVolumeArr_, &selectVolumeObj_, &VolumeObj::volumeType);
+  parTableView_ = VolumeTable::build(mainView_, &model_, &selectVolumeObj_, &VolumeObj::volumeType);
   connect(parTableView_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
     if (i.column() == kCheckBox)
       selectVolumeButton(i.row());
@@ -117,6 +117,7 @@ void WipeDiskViewController::buildTable() {
   });
 }
 
+const QList<VolumeObj>& WipeDiskViewController::allVolumeArr() const { return model_->volumes(); }
 bool WipeDiskViewController::isScanning() const { return scanner_->isScanning(); }
 QWidget* WipeDiskViewController::wipeHardNodeView() const { return wipeHardNodeView_; }
 QWidget* WipeDiskViewController::wipeFreeSpaceNodeView() const { return wipeFreeSpaceNodeView_; }
@@ -127,27 +128,21 @@ void WipeDiskViewController::getallVolumes() { scanner_->getallVolumes(); }
 
 void WipeDiskViewController::scanFinished() {
   loadPro_->hide();
-  allVolumeArr_ = scanner_->volumes();
-  // The chosen volume is found again by its device, wherever its row is now; a volume that has gone
-  // leaves nothing chosen.
-  selectIndex_ = -1;
-  if (!selectVolumeObj_.volumePath.isEmpty()) {
-    for (qsizetype i = 0; i < allVolumeArr_.size(); ++i)
-      if (allVolumeArr_[i].volumePath == selectVolumeObj_.volumePath) selectIndex_ = int(i);
-    if (selectIndex_ < 0) selectVolumeObj_ = VolumeObj{};
-  }
+  model_->merge(scanner_->volumes());
+  // The chosen volume keeps its row; a volume that has gone leaves nothing chosen.
+  selectIndex_ = model_->rowOf(selectVolumeObj_.volumePath);
+  if (selectIndex_ < 0) selectVolumeObj_ = VolumeObj{};
   selectVolumeButton();
   reloadTable();
 }
 
 void WipeDiskViewController::reloadTable() {
-  model_->setRowCount(int(allVolumeArr_.size()));
   parTableView_->setRowNum(selectIndex_);
   parTableView_->viewport()->update();
 }
 
 void WipeDiskViewController::tableShouldSelectRow(int row) {
-  if (row < 0 || row >= allVolumeArr_.size()) return;
+  if (row < 0 || row >= model_->rowCount()) return;
   parTableView_->setRowNum(row);
   selectIndex_ = row;
   selectVolumeButton();
@@ -157,12 +152,12 @@ void WipeDiskViewController::tableShouldSelectRow(int row) {
 void WipeDiskViewController::selectVolumeButton(int clickedRow) {
   selectDiskInfoLabel_->setText(QStringLiteral(" "));
   const int row = clickedRow >= 0 ? clickedRow : selectIndex_;
-  if (row < 0 || row >= allVolumeArr_.size()) {
+  if (row < 0 || row >= model_->rowCount()) {
     wipeButton_->setButtonEnabled(false);
     return;
   }
   selectIndex_ = row;
-  selectVolumeObj_ = allVolumeArr_[row];
+  selectVolumeObj_ = model_->volumes()[row];
   reloadTable();
   wipeButton_->setButtonEnabled(true);
   selectDiskInfoLabel_->setText(QStringLiteral("You have selected: %1").arg(selectVolumeObj_.volumeName));

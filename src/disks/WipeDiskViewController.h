@@ -18,10 +18,10 @@ class CustomTableView;
 class DialogViewController;
 class ImageAndTextCell;
 class QLabel;
-class QStandardItemModel;
 class RightBgView;
 class TCImageButton;
 class TextImageButton;
+class VolumeListModel;
 class VolumeScanner;
 class WatchMountUnmount;
 class WipeFailViewController;
@@ -81,7 +81,7 @@ class WipeDiskViewController : public QWidget,
   void closeHistoryView() override;
 
   // State for tests and the main window.
-  const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
+  const QList<VolumeObj>& allVolumeArr() const;
   const VolumeObj& selectVolumeObj() const { return selectVolumeObj_; }
   int selectIndex() const { return selectIndex_; }
   bool isScanning() const;
@@ -132,9 +132,9 @@ class WipeDiskViewController : public QWidget,
   bool recordRun();
 
   // Interface half.
-  QList<VolumeObj> allVolumeArr_;
   CustomTableView* parTableView_ = nullptr;
-  QStandardItemModel* model_ = nullptr;
+  // The volume list, one row per volume, held still across scans.
+  VolumeListModel* model_ = nullptr;
   RightBgView* mainView_ = nullptr;
   RightBgView* wipeHardNodeView_ = nullptr;
   RightBgView* wipeFreeSpaceNodeView_ = nullptr;

@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 bool FolderEntries::read(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return read(QFile::encodeName(path), out, stop);
+}
+
+bool FolderEntries::read(const QByteArray& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
@@ -23,7 +27,8 @@ bool FolderEntries::read(const QString& path, std::vector<Entry>* out, const std
     struct stat st {};
     if (::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     Entry e;
-    e.name = QFile::decodeName(n);
+    e.nativeName = QByteArray(n);
+    e.name = QFile::decodeName(e.nativeName);
     e.isDirectory = S_ISDIR(st.st_mode);
     e.isLink = S_ISLNK(st.st_mode);
     e.size = S_ISREG(st.st_mode) ? quint64(st.st_size) : 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -10,7 +11,8 @@
 // second, and a stop flag ends the read early.
 namespace FolderEntries {
 struct Entry {
-  QString name;
+  QString name;           // for showing
+  QByteArray nativeName;  // the name as the folder holds it, for acting on
   bool isDirectory = false;
   bool isLink = false;
   quint64 size = 0;   // a regular file's length, else 0
@@ -20,4 +22,6 @@ struct Entry {
 // The entries other than "." and "..", sorted by name; false when path cannot be opened as a
 // folder (a link to a folder is not one). Returns what it has when *stop turns true.
 bool read(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop = nullptr);
+// The same for a path given as the bytes the file system knows it by.
+bool read(const QByteArray& path, std::vector<Entry>* out, const std::atomic<bool>* stop = nullptr);
 }  // namespace FolderEntries

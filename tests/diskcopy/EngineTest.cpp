@@ -51,7 +51,7 @@ TEST(CopyNames, CounterGoesBeforeTheExtension) {
   for (const Case& c : {Case{"report.pdf", 1, "report 1.pdf"}, Case{"report.pdf", 2, "report 2.pdf"},
                         Case{"README", 1, "README 1"}, Case{"Photos", 1, "Photos 1"}, Case{".bashrc", 1, ".bashrc 1"},
                         Case{"a.tar.gz", 3, "a.tar 3.gz"}, Case{"odd. ", 1, "odd.  1"}})
-    EXPECT_EQ(DoCopyFiles::nameWithCounter(c.name, c.n), c.expected) << c.name;
+    EXPECT_EQ(DoCopyFiles::nameWithCounter(QByteArray(c.name), c.n), c.expected) << c.name;
   QTemporaryDir dir;
   file(dir.path() + "/a.txt");
   file(dir.path() + "/a 1.txt");
@@ -104,7 +104,7 @@ TEST(CopyEngine, CopiesLinksAsLinksFifosAnewAndKeepsModesAndTimes) {
   DoCopyFiles engine;
   Recorder rec;
   const CopyResult r = runCopy(engine, rec, {node(s)}, dst.path());
-  EXPECT_TRUE(r.ok()) << r.failedPaths.join(", ").toStdString();
+  EXPECT_TRUE(r.ok()) << r.failedPaths().join(", ").toStdString();
   const QString d = dst.path() + "/Tree";
   EXPECT_EQ(tree(d), tree(s));
   EXPECT_EQ(read(d + "/doc.txt"), "document");
@@ -202,7 +202,7 @@ TEST(CopyEngine, DevicesAndUnreadableEntriesAreFailuresNotSuccess) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.failed, 2);
   EXPECT_EQ(r.copied, 1);
-  EXPECT_EQ(r.failedPaths, QStringList({src.path() + "/null-dev", src.path() + "/vanished"}));
+  EXPECT_EQ(r.failedPaths(), QStringList({src.path() + "/null-dev", src.path() + "/vanished"}));
   EXPECT_EQ(tree(dst.path()), QStringList({"fine.txt"}));
 }
 

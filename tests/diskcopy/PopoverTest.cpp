@@ -1,5 +1,7 @@
 // The arrowed popover and the drive picker.
 #include "DiskListViewController.h"
+#include "NotificationCenter.h"
+#include "WatchMountUnmount.h"
 #include "DiskSizeProgress.h"
 #include "DiskProgressView.h"
 #include "SelectDiskViewController.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +149,51 @@ TEST(DrivePicker, ColumnSizeTilesAndBars) {
   EXPECT_EQ(tile.iconName(), "ic_disk_sel");
   tile.mouseOutView();
   EXPECT_EQ(tile.iconName(), "ico_disk");
+}
+
+// While the picker is open, a mount or unmount lists the volumes again and the column holds still:
+// the tiles of volumes that stay keep their widgets and places, a gone one's tile leaves and the
+// rest close up, a new one's goes at the end, and a press picks the tile under the pointer.
+TEST(DrivePicker, TheColumnHoldsStillAsVolumesComeAndGo) {
+  auto at = [](const QString& path) {
+    VolumeObj v = vol(path.mid(1), 1000, 250);
+    v.volumePath = v.volumeMountPoint = path;
+    return v;
+  };
+  QList<VolumeObj> mounted = {at("/a"), at("/b"), at("/c")};
+  SelectDiskViewController::setVolumeListerForTesting([&] { return mounted; });
+  struct Picked : SelectDiskVCDelegate {
+    QStringList paths;
+    void doSelectDiskWithVolume(const VolumeObj& v) override { paths << v.volumePath; }
+  } picked;
+  SelectDiskViewController picker;
+  picker.setSelectDiskVCDelegate(&picked);
+  picker.show();
+  const QList<DiskListViewController*> first = picker.tiles();
+  ASSERT_EQ(first.size(), 3);
+  auto column = [&] {
+    QStringList out;
+    for (DiskListViewController* t : picker.tiles()) out << QStringLiteral("%1@%2").arg(t->volumeObj().volumePath).arg(t->y());
+    return out;
+  };
+  struct Step {
+    QList<VolumeObj> mounted;
+    const char* notification;
+    QStringList column;
+  } steps[] = {
+      {{at("/new"), at("/a"), at("/c")}, MCVolumeMountNotification, {"/a@0", "/c@100", "/new@200"}},
+      {{at("/c"), at("/b"), at("/new")}, MCVolumeUnmountNotification, {"/c@0", "/new@100", "/b@200"}},
+  };
+  for (const Step& step : steps) {
+    mounted = step.mounted;
+    NotificationCenter::defaultCenter()->post(QString::fromLatin1(step.notification), nullptr);
+    EXPECT_EQ(column(), step.column);
+  }
+  EXPECT_EQ(picker.tiles()[0], first[2]);  // /c kept its tile throughout
+  // The press goes to the tile now at the pointer.
+  QTest::mousePress(picker.tiles()[1]->aView(), Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(picked.paths, QStringList({"/new"}));
+  SelectDiskViewController::setVolumeListerForTesting({});
 }
 
 TEST(DrivePicker, ListsMountedVolumesWithoutNtfs) {

@@ -98,6 +98,10 @@ TEST(DiskCopyGallery, States) {
   save(*proHost, "progress.png");
   pro->showFailViewWithDetail(QStringLiteral("The volume of your Desktop is full. 3 items could not be copied. What "
                                             "was copied is in \u201C/home/alice/Desktop/Yarrowby(2026-03-14 09:26:53)\u201D."));
+  pro->setFailedItems({QStringLiteral("/media/alice/PHOTOS/Holidays/beach.jpg \u2014 not copied: the destination drive is full"),
+                       QStringLiteral("/media/alice/PHOTOS/Holidays/Raw \u2014 not copied: the destination drive is full "
+                                      "(with the 12 items in it)"),
+                       QStringLiteral("/media/alice/PHOTOS/tty0 \u2014 devices and sockets are not copied")});
   QTest::qWait(80);
   save(*proHost, "progress-failed.png");
   pro->closeWindow();

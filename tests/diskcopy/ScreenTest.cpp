@@ -12,13 +12,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -101,10 +104,11 @@ TEST(DiskCopyScreen, StartsEmptyAndTheClickOnAnOpenPickerOnlyClosesIt) {
   s.screen.selectDiskButton(1, s.screen.selectFromVC()->selectDiskBut());
   s.screen.selectDiskVC()->tiles().at(0)->doSelectDisk();
   EXPECT_FALSE(s.screen.popoverController()->popoverIsVisible());
-  // "Selected" is the files' length as the tree shows it; the space test judges what they take.
+  // "Selected" is what the files take on disk, the measure the space test judges by.
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
   EXPECT_EQ(s.screen.usedSize(), allocated(a.path() + "/doc.txt"));
-  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(), "600 byte selected");
+  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(),
+            PublicUtilities::longlongDiskSize(allocated(a.path() + "/doc.txt")) + " selected");
   EXPECT_TRUE(s.screen.lComboBox()->isCanOpen());
   // The source is not offered as the destination.
   s.screen.selectDiskButton(2, s.screen.selectToVC()->selectDiskBut());
@@ -207,7 +211,9 @@ TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
   s.pick(1, src);
   s.pick(2, dst);
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
-  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(), PublicUtilities::longlongDiskSize(100005) + " selected");
+  EXPECT_EQ(s.screen.usedSize(), allocated(from.mountPoint + "/Docs/a.txt") + allocated(from.mountPoint + "/b.bin"));
+  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(),
+            PublicUtilities::longlongDiskSize(s.screen.usedSize()) + " selected");
   ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
   s.screen.cloneButtonAction();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
@@ -226,6 +232,119 @@ TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
   s.screen.makeSureVC()->doneButtonAction();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
   EXPECT_EQ(s.screen.copyPath(), dest + " 1");
+}
+
+// Names are bytes from the listing to the copy: entries whose names are not valid text (byte 0xFF)
+// are listed, counted and copied by their real names, a whole volume and a partly ticked folder
+// alike. What could not be copied is named in the end dialog with its reason, and a source with a
+// sparse file shows what its files take on disk (the space test's measure) and their length.
+TEST(DiskCopyScreen, NamesThatAreNotTextAreCopiedByTheirRealNamesAndFailuresAreNamed) {
+  Mounted from, to;
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  const QByteArray root = QFile::encodeName(from.mountPoint);
+  auto rawFile = [](const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+  };
+  auto rawRead = [](const QByteArray& path) {
+    QFile f;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return QByteArray("(missing)");
+    return f.readAll();
+  };
+  const QByteArray oddFile = "caf\xFF.txt", oddDir = "Dir\xFF", oddInner = "in\xFEner.bin";
+  rawFile(root + '/' + oddFile, "odd file");
+  ASSERT_EQ(::mkdir((root + '/' + oddDir).constData(), 0755), 0);
+  rawFile(root + '/' + oddDir + '/' + oddInner, "odd inner");
+  rawFile(root + '/' + oddDir + "/plain.txt", "plain");
+  // A device node is never copied: it is the failure the dialog must name.
+  ASSERT_EQ(::mknod((root + "/null-dev").constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  // 8 MiB long, one block of data.
+  {
+    QFile sparse(from.mountPoint + "/sparse.img");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(8 << 20));
+    sparse.write("data");
+  }
+  ::sync();
+
+  Screen s;
+  const QString tool = ScreenTest::resourcesDir() + "/diskutil";
+  if (!QFileInfo::exists(tool)) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/diskutil"), tool));
+  }
+  s.pick(1, from.asListed());
+  s.pick(2, to.asListed());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
+  qint64 taken = 0;
+  for (const QByteArray& p : {root + '/' + oddFile, root + '/' + oddDir + '/' + oddInner, root + '/' + oddDir + "/plain.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.constData(), &st), 0);
+    taken += qint64(st.st_blocks) * 512;
+  }
+  taken += allocated(from.mountPoint + "/sparse.img");
+  EXPECT_EQ(s.screen.usedSize(), taken);
+  const qint64 length = 8 + 9 + 5 + (8 << 20);
+  EXPECT_EQ(s.screen.selectFromVC()->sizeLabel()->text(),
+            PublicUtilities::longlongDiskSize(taken) + " selected (" + PublicUtilities::longlongDiskSize(length) + " long)");
+
+  auto copyAndWait = [&] {
+    ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
+    s.screen.cloneButtonAction();
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+    s.screen.makeSureVC()->doneButtonAction();
+    ASSERT_TRUE(s.screen.copyProgressVC());
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+  };
+  // Copy All Files.
+  copyAndWait();
+  const QByteArray dest = QFile::encodeName(s.screen.copyPath());
+  EXPECT_EQ(rawRead(dest + '/' + oddFile), "odd file");
+  EXPECT_EQ(rawRead(dest + '/' + oddDir + '/' + oddInner), "odd inner");
+  EXPECT_EQ(rawRead(dest + '/' + oddDir + "/plain.txt"), "plain");
+  ASSERT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Fail);
+  QListWidget* list = s.screen.copyProgressVC()->failList();
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text(), from.mountPoint + "/null-dev \u2014 devices and sockets are not copied");
+  EXPECT_TRUE(list->isVisibleTo(s.screen.copyProgressVC()));
+
+  // The chooser's tree: the odd folder opened and partly ticked, its odd file alone copied.
+  s.screen.copyProgressVC()->closeWindow();
+  s.screen.lComboBox()->changeSelectType(1);
+  s.screen.doShowSearchView();
+  ASSERT_TRUE(s.screen.diskListVC());
+  ListFileViewController* chooser = s.screen.diskListVC()->listFileVC();
+  FileNodeArray arr = chooser->rootNodeArr();
+  ASSERT_TRUE(arr);
+  Controller* tree = chooser->controller();
+  FileNodePtr folder;
+  for (const FileNodePtr& n : *arr) {
+    if (n->nativeName == oddDir) folder = n;
+    tree->changeSelectWithNode(n, n->nativeName == oddDir ? 1 : 0);
+  }
+  ASSERT_TRUE(folder);
+  tree->getNodeListWithFaterNode(folder);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return folder->isListed; }));
+  for (const FileNodePtr& c : folder->children)
+    if (c->nativeName != oddInner) {
+      tree->changeSelectWithNode(c, 0);
+      tree->changeFatherNodeSelectStateWithFileNode(c, 0);
+    }
+  ASSERT_EQ(folder->state, 2);
+  struct stat inner {};
+  ASSERT_EQ(::lstat((root + '/' + oddDir + '/' + oddInner).constData(), &inner), 0);
+  chooser->doneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == qint64(inner.st_blocks) * 512; }));
+  copyAndWait();
+  EXPECT_EQ(s.screen.copyProgressVC()->face(), CopyProgreViewController::Face::Success);
+  const QByteArray partial = QFile::encodeName(s.screen.copyPath());
+  ASSERT_NE(partial, dest);
+  EXPECT_EQ(rawRead(partial + '/' + oddDir + '/' + oddInner), "odd inner");
+  struct stat st {};
+  EXPECT_NE(::lstat((partial + '/' + oddDir + "/plain.txt").constData(), &st), 0);
+  EXPECT_NE(::lstat((partial + '/' + oddFile).constData(), &st), 0);
 }
 
 TEST(DiskCopyScreen, ChosenFilesThroughTheChooserToAnExfatVolume) {

@@ -88,7 +88,7 @@ TEST(ChooserTree, RootListsFilesBySizeThenFoldersAndLeavesOutClutter) {
   }
   // A link to a folder is listed as what it is, never as the folder.
   EXPECT_FALSE(arr->at(5)->isDirectory);
-  EXPECT_EQ(NodeTreeOperator::childPath("/", "usr"), "/usr");
+  EXPECT_EQ(NodeTreeOperator::childPath(QByteArray("/"), QByteArray("usr")), "/usr");
 }
 
 TEST(ChooserTree, EmptyMissingAndFileRootsEndTheirListing) {

@@ -132,7 +132,7 @@ TEST(VolumeCopy, WholeExt4VolumeToAnotherExt4Volume) {
   const QString dest = to.mountPoint + "/Yarrowby(2026-03-14 09:26:53)";
   ASSERT_TRUE(QDir().mkpath(dest));
   const CopyResult r = copy(*arr, dest);
-  EXPECT_TRUE(r.ok()) << r.failedPaths.join(", ").toStdString();
+  EXPECT_TRUE(r.ok()) << r.failedPaths().join(", ").toStdString();
   // Everything but what fsck keeps for the source's own file system.
   EXPECT_EQ(tree(dest), tree(from.mountPoint).filter(QRegularExpression("^(?!lost\\+found)")));
   EXPECT_FALSE(QFileInfo::exists(dest + "/lost+found"));
@@ -158,8 +158,8 @@ TEST(VolumeCopy, ChosenFilesToExfatReportWhatTheVolumeCannotHold) {
   // exFAT holds no links and no FIFOs: those are failures, the rest is copied.
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.failed, 2);
-  EXPECT_TRUE(r.failedPaths.contains(from.mountPoint + "/letter-link"));
-  EXPECT_TRUE(r.failedPaths.contains(from.mountPoint + "/Documents/pipe"));
+  EXPECT_TRUE(r.failedPaths().contains(from.mountPoint + "/letter-link"));
+  EXPECT_TRUE(r.failedPaths().contains(from.mountPoint + "/Documents/pipe"));
   EXPECT_EQ(read(dest + "/photo.jpg"), read(from.mountPoint + "/photo.jpg"));
   EXPECT_EQ(read(dest + "/Documents/Deep/er/still.bin"), read(from.mountPoint + "/Documents/Deep/er/still.bin"));
   EXPECT_FALSE(QFile::exists(dest + "/letter-link"));
@@ -183,6 +183,12 @@ TEST(VolumeCopy, AFullDestinationStopsTheRunAndCountsWhatWasNotCopied) {
   EXPECT_EQ(r.failed, 22);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(tree(dest), QStringList({"small.txt"}));
+  // Each item is named once with its reason; a folder left behind says what it held.
+  ASSERT_EQ(r.failures.size(), 2);
+  EXPECT_EQ(r.failures[0].displayPath(), big);
+  EXPECT_FALSE(r.failures[0].reason.isEmpty());
+  EXPECT_EQ(r.failures[1].displayPath(), from.mountPoint + "/later");
+  EXPECT_EQ(r.failures[1].reason, "not copied: the destination drive is full (with the 20 items in it)");
 }
 
 // Data is copied by extents: holes stay holes (the copy takes no more blocks than the source), a

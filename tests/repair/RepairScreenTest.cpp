@@ -1,5 +1,5 @@
 // The repair screen without devices: modes, which buttons a volume gets, the system volume, the
-// selection across scans, the help link and the rename editor's rules before anything runs.
+// list holding still across scans, the help link and the rename editor's rules before anything runs.
 #include "CustomTableView.h"
 #include "JXLinkUrl.h"
 #include "RepairTestSupport.h"
@@ -109,25 +109,61 @@ TEST(RepairScreen, TheSystemVolumeGetsNoFormatDialogNorEject) {
   EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
 
-TEST(RepairScreen, ASelectionStaysOnItsVolumeAcrossScans) {
+// Volumes come and go while one is selected: the list holds still. A new volume takes a row at the
+// end whatever the scan's order, a gone one takes its row away, and the others, the selection, the
+// keyboard's current row and the row under the pointer stay with their volumes.
+TEST(RepairScreen, TheListHoldsStillAsVolumesComeAndGo) {
   Screen s(kVolumes);
   RepairDiskViewController& v = *s.view;
+  v.resize(720, 600);
+  v.show();
+  CustomTableView* table = v.parTableView();
+  auto paths = [&] {
+    QStringList out;
+    for (const VolumeObj& o : v.allVolumeArr()) out << o.volumePath;
+    return out;
+  };
   // A fresh screen selects the first volume diskutil would act on, never the system's.
   EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
-  EXPECT_EQ(v.parTableView()->rowNum(), 1);
-  ASSERT_TRUE(s.select("/dev/fake-data"));
-  // A volume mounted elsewhere moves the rows; the selection follows its volume.
-  v.scanner()->setScanFunction(RepairTest::fixedScan({record("New", "/dev/fake-new", "/media/New", true), kVolumes[0],
-                                                      kVolumes[1], kVolumes[2]}));
+  EXPECT_EQ(table->rowNum(), 1);
+  // A click where the Data row is selects it and makes it the keyboard's current row.
+  const QPoint dataAt = table->visualRect(table->model()->index(2, RepairDiskViewController::kName)).center();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, dataAt);
+  ASSERT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
+  ASSERT_EQ(table->currentIndex().row(), 2);
+
+  const VolumeObj added = record("New", "/dev/fake-new", "/media/New", true);
+  struct Step {
+    QList<VolumeObj> scan;
+    QStringList rows;
+  } steps[] = {
+      // Listed first by the scan, shown last.
+      {{added, kVolumes[0], kVolumes[1], kVolumes[2]}, {"/dev/fake-sys", "/dev/fake-usb", "/dev/fake-data", "/dev/fake-new"}},
+      // A row above the selection goes; the rest close up in their order.
+      {{added, kVolumes[2], kVolumes[0]}, {"/dev/fake-sys", "/dev/fake-data", "/dev/fake-new"}},
+      // It comes back at the end.
+      {{kVolumes[1], kVolumes[0], kVolumes[2], added}, {"/dev/fake-sys", "/dev/fake-data", "/dev/fake-new", "/dev/fake-usb"}},
+  };
+  for (const Step& step : steps) {
+    v.scanner()->setScanFunction(RepairTest::fixedScan(step.scan));
+    s.rescan();
+    const int row = int(step.rows.indexOf("/dev/fake-data"));
+    EXPECT_EQ(paths(), step.rows);
+    EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
+    EXPECT_EQ(v.selectIndex(), row);
+    EXPECT_EQ(table->rowNum(), row);
+    EXPECT_EQ(table->currentIndex().row(), row);
+  }
+  // The row under the pointer is the one its volume still holds.
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->visualRect(table->model()->index(3, RepairDiskViewController::kName)).center());
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
+
+  // Once the selected volume has gone, the first volume the tool would act on is selected.
+  v.scanner()->setScanFunction(RepairTest::fixedScan({kVolumes[0], kVolumes[2]}));
   s.rescan();
   EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
-  EXPECT_EQ(v.selectIndex(), 3);
-  EXPECT_EQ(v.parTableView()->rowNum(), 3);
-  // Once it has gone, the first volume is selected.
-  v.scanner()->setScanFunction(RepairTest::fixedScan({kVolumes[1]}));
-  s.rescan();
-  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
-  EXPECT_EQ(v.selectIndex(), 0);
+  EXPECT_EQ(v.selectIndex(), 1);
   // An empty list selects nothing and offers nothing.
   v.scanner()->setScanFunction(RepairTest::fixedScan({}));
   s.rescan();

@@ -72,7 +72,7 @@ void Screen::rescan() {
 }
 
 bool Screen::select(const QString& node) {
-  // A scan set off by a mount event empties the list until it ends.
+  // A scan set off by a mount event may be running: the row is taken from its result.
   waitFor([this] { return !view->isScanV(); });
   const QList<VolumeObj>& list = view->allVolumeArr();
   for (qsizetype i = 0; i < list.size(); ++i)

@@ -318,7 +318,7 @@ TEST_F(WipeScreen, DriveWipeOnExfatRecordsItsRunAndMountEventsStillRescan) {
   EXPECT_TRUE(processUntil([&] { return listed(later.node(), laterName); }, 60000));
 }
 
-TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
+TEST_F(WipeScreen, RescanKeepsTheRowsInPlaceAndTheChosenDevice) {
   LoopVolume a, b;
   const QString nameA = label("RA"), nameB = label("RB");
   const QString ma = formatAndMount(a, Fs::Ext4, nameA);
@@ -342,11 +342,42 @@ TEST_F(WipeScreen, RescanKeepsTheChosenDeviceNotTheRow) {
   const QString secondMount = rowA < rowB ? mb : ma;
   screen->tableShouldSelectRow(std::max(rowA, rowB));
   ASSERT_EQ(screen->selectVolumeObj().volumeName, rowA < rowB ? nameB : nameA);
+  auto paths = [&] {
+    QStringList out;
+    for (const VolumeObj& o : screen->allVolumeArr()) out << o.volumePath;
+    return out;
+  };
+  // The rows hold still: the volumes listed before and after keep their order, and volumes that
+  // came meanwhile (other tests mount all the time) are below all of them.
+  auto heldStill = [](const QStringList& before, const QStringList& after) {
+    QStringList kept, stayed;
+    for (const QString& p : before)
+      if (after.contains(p)) kept << p;
+    qsizetype lastKept = -1;
+    for (qsizetype i = 0; i < after.size(); ++i)
+      if (before.contains(after[i])) stayed << after[i], lastKept = i;
+    for (qsizetype i = 0; i < after.size(); ++i)
+      if (!before.contains(after[i]) && i < lastKept) return false;
+    return kept == stayed;
+  };
+  const QStringList before = paths();
   ASSERT_TRUE(first.unmount(firstMount));
   ASSERT_TRUE(processUntil([&] { return !listed(first.node()); }, 60000));
+  EXPECT_TRUE(heldStill(before, paths())) << before.join(' ').toStdString() << " / " << paths().join(' ').toStdString();
   EXPECT_EQ(screen->selectVolumeObj().volumePath, second.node());
   EXPECT_EQ(screen->selectIndex(), indexOf(second.node()));
   EXPECT_TRUE(screen->wipeButton()->buttonEnabled());
+  // A volume mounted now comes below the chosen one, which keeps its row.
+  LoopVolume c;
+  const QString nameC = label("RC");
+  const QStringList beforeC = paths();
+  const QString mc = formatAndMount(c, Fs::Ext4, nameC);
+  ASSERT_FALSE(mc.isEmpty()) << c.error().toStdString();
+  ASSERT_TRUE(processUntil([&] { return listed(c.node(), nameC); }, 60000));
+  EXPECT_TRUE(heldStill(beforeC, paths())) << beforeC.join(' ').toStdString() << " / " << paths().join(' ').toStdString();
+  EXPECT_GT(indexOf(c.node()), indexOf(second.node()));
+  EXPECT_EQ(screen->selectVolumeObj().volumePath, second.node());
+  EXPECT_EQ(screen->selectIndex(), indexOf(second.node()));
 
   // The chosen volume goes: nothing is chosen and "Erase Now" is off.
   ASSERT_TRUE(second.unmount(secondMount));
