@@ -95,7 +95,9 @@ TEST(ShredderGallery, States) {
   db->setClockForTesting([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)); });
   db->writePlistForHistoryWithArr({{"/home/alice/Documents/passport-scan.pdf", "Erased"},
                                    {"/home/alice/Documents/Reports", "Erased"},
-                                   {"/home/alice/Documents/tax-2025.zip", "Failed"}});
+                                   {"/home/alice/Documents/tax-2025.zip", "Failed"},
+                                   {"/home/alice/Documents/Shared/budget-2026-final-version.ods",
+                                    "Not erased: changed since it was chosen"}});
   db->setClockForTesting({});
   screen.historyButtonAction();
   screen.historyVC()->outlineViewShouldSelectItem(screen.historyVC()->model()->index(0, 0));
