@@ -221,10 +221,10 @@ InternetCleaner::Environment Home::environment() const {
 
 void giveHomeToNobody(const Home& home) {
   ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
-  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
+  EXPECT_EQ(::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody), 0);
   QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
-  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+  while (it.hasNext()) EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
 }
 
 QStringList filesContaining(const QString& folder, const QByteArray& marker) {
