@@ -9,6 +9,7 @@
 #include "GalleryShot.h"
 #include "HistoryDeleteTextFieldCell.h"
 #include "HistoryViewController.h"
+#include "RadioImageButton.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
 
@@ -79,6 +80,16 @@ TEST(ShredderGallery, States) {
   settle(*chooserHost);
   save(*chooserHost, "file-chooser.png");
   chooser->cancelButtonAction();
+
+  // The erasure levels, the third one holding the keyboard.
+  screen.setButtonAction();
+  QTest::qWait(80);
+  QApplication::setActiveWindow(screen.window());
+  screen.setEraserLevelVC()->levelButton("3")->setFocus(Qt::TabFocusReason);
+  settle(screen);
+  save(screen, "erasure-levels.png");
+  screen.setEraserLevelVC()->cancelButtonAction();
+  QTest::qWait(80);
 
   auto* pro = new FileEraserProgressViewController;
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &screen);
