@@ -281,7 +281,7 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
     qCWarning(lcShred).noquote() << QString::fromStdString(why.message());
     return false;
   }
-  if (chosen.known() && !chosen.matches(st)) {
+  if (chosen.known() && (!chosen.matches(st) || (item.kind != 0 && (st.st_mode & S_IFMT) != item.kind))) {
     qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::Changed);
     keptWhy = FileObjHistory::changedText();
     return false;

@@ -273,14 +273,18 @@ TEST_F(ScreenRoad, HardLinkedFilesAreReportedNotErasedWithTheReason) {
 // why rather than a bare "Failed" (or "Erased" for a path that is merely empty now).
 TEST_F(ScreenRoad, AnItemChangedSinceItWasChosenIsLeftAloneAndSaysSo) {
   const QString swapped = path("swapped.txt"), moved = path("moved.txt"), plain = path("plain.txt");
+  const QString replaced = path("replaced.txt");
   const QString outside = path("outside.txt"), away = path("away.txt");
-  for (const QString& f : {swapped, moved, plain}) write(f, QByteArray(3000, 'c'));
+  for (const QString& f : {swapped, moved, plain, replaced}) write(f, QByteArray(3000, 'c'));
   write(outside, "someone else's data");
-  screen.viewDragAction({swapped, moved, plain});
-  ASSERT_TRUE(ScreenTest::waitFor([&] { return screen.valueArr().size() == 3; }));
-  // Set aside rather than removed, so that the link cannot get the file's inode number.
+  screen.viewDragAction({swapped, moved, plain, replaced});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return screen.valueArr().size() == 4; }));
+  // Set aside: the link gets an inode number of its own.
   ASSERT_TRUE(QFile::rename(swapped, path("swapped.old")));
   ASSERT_TRUE(QFile::link(outside, swapped));
+  // Removed: the link may well get the file's freed inode number.
+  ASSERT_TRUE(QFile::remove(replaced));
+  ASSERT_TRUE(QFile::link(outside, replaced));
   ASSERT_TRUE(QFile::rename(moved, away));
 
   eraseAndWait();
@@ -298,6 +302,8 @@ TEST_F(ScreenRoad, AnItemChangedSinceItWasChosenIsLeftAloneAndSaysSo) {
   for (const HistoryLine& line : runs[0].second) results[line.items] = line.result;
   EXPECT_EQ(results.value(swapped), "Not erased: changed since it was chosen");
   EXPECT_EQ(results.value(moved), "Not erased: changed since it was chosen");
+  EXPECT_EQ(results.value(replaced), "Not erased: changed since it was chosen");
+  EXPECT_TRUE(QFileInfo(replaced).isSymLink());
   EXPECT_EQ(results.value(plain), "Erased");
 }
 
