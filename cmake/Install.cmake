@@ -21,8 +21,17 @@ install(FILES resources/TamblewickBase.plist "${ORVELLE_DEFAULT_DATABASE}"
         DESTINATION "${ORVELLE_INSTALL_RESOURCES}/Defaults")
 install(DIRECTORY resources/UserGuide DESTINATION "${ORVELLE_INSTALL_RESOURCES}")
 
-file(CREATE_LINK "${ORVELLE_INSTALL_BUNDLE}/Contents/MacOS/launcher" "${staging}/${ORVELLE_COMMAND}" SYMBOLIC)
-install(FILES "${staging}/${ORVELLE_COMMAND}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The command is a relative link, made when installing, since only then is the prefix known (the
+# package's /usr, or another given to cmake --install): it stays right wherever the tree is unpacked.
+install(CODE "
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(RELATIVE_PATH target \"\${bindir}\" \"${ORVELLE_INSTALL_BUNDLE}/Contents/MacOS/launcher\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${bindir}\")
+  file(REMOVE \"\$ENV{DESTDIR}\${bindir}/${ORVELLE_COMMAND}\")
+  file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${bindir}/${ORVELLE_COMMAND}\" SYMBOLIC)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${bindir}/${ORVELLE_COMMAND} -> \${target}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${bindir}/${ORVELLE_COMMAND}\")
+")
 configure_file(resources/desktop/zq-orvelle.desktop.in "${staging}/${ORVELLE_COMMAND}.desktop" @ONLY)
 install(FILES "${staging}/${ORVELLE_COMMAND}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 # The menu shows the same artwork as the window's icon and the sidebar's logo.
@@ -46,6 +55,9 @@ install(FILES resources/debian/copyright "${staging}/changelog.gz" DESTINATION "
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES "${staging}/${ORVELLE_COMMAND}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# What Debian's checks cannot tell apart from a fault, with the reason.
+install(FILES resources/debian/lintian-overrides DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+        RENAME zq-orvelle PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 configure_file(cmake/LiveData.cmake.in "${staging}/LiveData.cmake" @ONLY)
 install(SCRIPT "${staging}/LiveData.cmake" COMPONENT LiveData)

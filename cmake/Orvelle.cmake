@@ -12,6 +12,29 @@ if(ORVELLE_SANITIZE)
 endif()
 target_compile_definitions(orvelle_options INTERFACE QT_NO_KEYWORDS _FILE_OFFSET_BITS=64)
 
+# The hardening Debian gives its packages: the application runs as root. Qt asks for -fPIC (not
+# -fPIE) in code that uses it, and Qt's own targets add it; linking that with -pie gives the same
+# position-independent executable. _FORTIFY_SOURCE works only with optimisation and warns without.
+# Level 3 (GCC 12 and later) also checks the calls whose buffer sizes are known only at run time:
+# at level 2 the compiler proves every call of srm and diskutil safe, leaves none checked, and
+# Debian's checks cannot tell those programs from unfortified ones.
+include(CheckCXXCompilerFlag)
+set(ORVELLE_FORTIFY_LEVEL 2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  set(ORVELLE_FORTIFY_LEVEL 3)
+endif()
+target_compile_options(orvelle_options INTERFACE -fstack-protector-strong
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${ORVELLE_FORTIFY_LEVEL}>)
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "ORVELLE_HAS${flag}" has)
+  check_cxx_compiler_flag(${flag} ${has})
+  if(${has})
+    target_compile_options(orvelle_options INTERFACE ${flag})
+  endif()
+endforeach()
+target_link_options(orvelle_options INTERFACE -Wl,-z,relro -Wl,-z,now
+  $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
+
 # orvelle_library(name SOURCES... [LIBS ...])
 function(orvelle_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -227,13 +227,13 @@ class CopyRun {
     // Set-id bits stay only on a copy that kept its owner: a root copy of someone's set-id file
     // must not become a set-id root program.
     const mode_t mode = st.st_mode & (ownerKept && chowned ? 07777 : 01777);
-    if (fd >= 0) {
-      ::fchmod(fd, mode);
+    // The copy's content stands either way; a mode the target file system cannot keep is only said.
+    const bool modeKept = fd >= 0 ? ::fchmod(fd, mode) == 0 : ::fchmodat(dfd, name, mode, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!modeKept) qWarning("Disk copy: %s: the permissions were not kept: %s", name, std::strerror(errno));
+    if (fd >= 0)
       ::futimens(fd, times);
-    } else {
-      ::fchmodat(dfd, name, mode, AT_SYMLINK_NOFOLLOW);
+    else
       ::utimensat(dfd, name, times, AT_SYMLINK_NOFOLLOW);
-    }
   }
 
   // Root's rights for a lookup among the sources while the run writes as a user.

@@ -113,19 +113,29 @@ int32_t RunScript::RunTool(const QString& path, QString* pkexecMessage) {
 void RunScript::setRefusalPresenter(RefusalPresenter presenter) { presenterSlot() = std::move(presenter); }
 
 RunScript::Refusal RunScript::refusalOf(int status, const QString& pkexecMessage, const QString& program) {
+  const QFileInfo exe(program);
+  const bool programRuns = exe.isFile() && exe.isExecutable();
   if (status == PrivilegeRunner::kNotStarted) {
-    const QFileInfo exe(program);
-    if (!exe.isFile() || !exe.isExecutable()) return Refusal::NoApplication;
+    if (!programRuns) return Refusal::NoApplication;
     if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty()) return Refusal::NoPkexec;
-    return Refusal::NoApplication;
+    return Refusal::Failed;
   }
-  if (status == PrivilegeRunner::kRefused) return Refusal::Dismissed;
-  // pkexec says why it gave up: "Error executing command as another user: No authentication agent
-  // found." or "…: Not authorized".
-  if (pkexecMessage.contains(QLatin1String("No authentication agent"), Qt::CaseInsensitive)) return Refusal::NoAgent;
-  if (status == PrivilegeRunner::kAuthenticationFailed &&
-      pkexecMessage.contains(QLatin1String("Not authorized"), Qt::CaseInsensitive))
-    return Refusal::NotAuthorized;
+  // pkexec dies on a signal only while it waits for the password: the prompt was interrupted.
+  if (status == PrivilegeRunner::kInterrupted) return Refusal::Dismissed;
+  // pkexec answers 127 for nearly every refusal, so its words tell them apart. Without any agent
+  // it tries one of its own on the terminal, which fails when there is none (started from a menu):
+  // "Error creating textual authentication agent: …"; "Error registering local authentication
+  // agent: …" when it may not even register that one; "… No authentication agent found." from
+  // the authority itself.
+  const auto says = [&pkexecMessage](const char* words) {
+    return pkexecMessage.contains(QLatin1String(words), Qt::CaseInsensitive);
+  };
+  if (says("authentication agent")) return Refusal::NoAgent;
+  if (status == PrivilegeRunner::kRefused || says("Request dismissed") || says("cancel")) return Refusal::Dismissed;
+  if (says("Not authorized")) return Refusal::NotAuthorized;
+  // "Cannot run program …", "Error accessing …", env's "No such file or directory": pkexec could
+  // not start the program; only a program that is really gone calls for reinstalling.
+  if (!programRuns) return Refusal::NoApplication;
   return Refusal::Failed;
 }
 

@@ -167,7 +167,7 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     if (r == pid) {
       if (errFds[0] >= 0) *pkexecMessage = QString::fromLocal8Bit(readAll(errFds[0])).trimmed();
       closeErr();
-      if (!WIFEXITED(status)) return kNotStarted;
+      if (!WIFEXITED(status)) return kInterrupted;
       // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
       return WEXITSTATUS(status);
     }

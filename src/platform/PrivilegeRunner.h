@@ -14,6 +14,9 @@ constexpr int kRefused = 126;
 constexpr int kAuthenticationFailed = 127;
 // The program could not be started at all (missing, not executable, no pkexec).
 constexpr int kNotStarted = -1;
+// pkexec itself ended on a signal before the program ran: the password prompt was interrupted
+// (Ctrl+C in a terminal, the prompt's terminal or session going away).
+constexpr int kInterrupted = -2;
 
 struct Command {
   QString program;
@@ -39,8 +42,9 @@ Command command(const QString& program, const QStringList& arguments, const QStr
 
 // Starts a program as root and returns once it runs, without waiting for it to end: 0 when it
 // started, kRefused or kAuthenticationFailed (or pkexec's other status) when the rights were not
-// granted, kNotStarted when it could not be started. The environment entries are passed on when
-// the start goes through pkexec; a direct start keeps this process's environment.
+// granted, kInterrupted when pkexec died on a signal, kNotStarted when it could not be started.
+// The environment entries are passed on when the start goes through pkexec; a direct start keeps
+// this process's environment.
 // With pkexecMessage, what pkexec printed when it refused ("… No authentication agent found.")
 // is returned there; once the program runs, its error output still reaches this process's own,
 // passed on by a small helper process that ends when the program closes it.

@@ -27,6 +27,7 @@ FileObjPtr FileObj::fromStat(const QString& path, bool isDir, const struct stat&
   f->isSelect = true;
   f->dev = st.st_dev;
   f->ino = st.st_ino;
+  f->kind = st.st_mode & S_IFMT;
   f->setIsSSD();
   return f;
 }

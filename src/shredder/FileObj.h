@@ -29,6 +29,9 @@ class FileObj {
   // the item only while it is still that object.
   dev_t dev = 0;
   ino_t ino = 0;
+  // Its kind then (S_IFREG, S_IFDIR, S_IFLNK, …; 0 when unknown): a freed inode number is soon
+  // given to a new object, and a link put in a removed file's place may carry the file's number.
+  mode_t kind = 0;
 
   // The item for the run list: size from the attributes for folders too (0 when unreadable).
   static std::shared_ptr<FileObj> buildFileObj(const QString& path, bool isDir);

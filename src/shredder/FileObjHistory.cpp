@@ -14,9 +14,15 @@ bool stillExists(const QString& path) {
 
 QString hardLinkedText() { return QStringLiteral("Not erased: other hard links keep its data"); }
 QString holdsHardLinkedText() { return QStringLiteral("Not erased: other hard links keep data of files in it"); }
+QString changedText() { return QStringLiteral("Not erased: changed since it was chosen"); }
 
 void judge(const FileObjList& items, const FileObjList& runList) {
   for (const FileObjPtr& f : items) {
+    // Whether or not something stands at its path now, the object chosen was not erased.
+    if (f->keptWhy == changedText()) {
+      f->failStr = f->keptWhy;
+      continue;
+    }
     if (stillExists(f->url)) {
       f->failStr = QStringLiteral("Failed");
       continue;

@@ -10,6 +10,9 @@ bool stillExists(const QString& path);
 // folder that held such a file.
 QString hardLinkedText();
 QString holdsHardLinkedText();
+// The result of an item left alone because it was no longer the object chosen (swapped for
+// another, a link put in its place, moved away): whatever stands at its path now was not erased.
+QString changedText();
 // Judges each item by its effect: "Failed" when its path still exists; when the run kept its data
 // (or, for a folder, data of a file in it: runList is the run's list), the reason; else "Erased".
 // The result goes into the item's failStr too.

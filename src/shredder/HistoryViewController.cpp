@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "DialogKeys.h"
 #include "DialogViewController.h"
 #include "ExportViewController.h"
 #include "HistoryExport.h"
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -69,7 +71,9 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   haveView_->setGeometry(0, 0, 720, 600);
   PanelLook::screenTitle(haveView_, QStringLiteral("Erasure History"));
   historyOutlineView_ = new JXCustomOutlineView(haveView_);
-  historyOutlineView_->setGeometry(0, 64, 720, 460);
+  // Inside the content margins, as the title: the chosen run's strip spans the list, and the
+  // disclosure triangles sit right of the margin.
+  historyOutlineView_->setGeometry(PanelLook::kTitleLeft, 64, PanelLook::kScreenWidth - 2 * PanelLook::kTitleLeft, 460);
   model_ = new QStandardItemModel(0, 3, this);
   model_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("State")});
   historyOutlineView_->setModel(model_);
@@ -82,9 +86,9 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   historyOutlineView_->header()->setStretchLastSection(false);
   // The result is the column that must be read whole ("Not erased: other hard links keep its
   // data"); a text that still does not fit shows whole in a tool tip.
-  historyOutlineView_->setColumnWidth(kName, 206);
-  historyOutlineView_->setColumnWidth(kType, 196);
-  historyOutlineView_->setColumnWidth(kState, 318);
+  historyOutlineView_->setColumnWidth(kName, 158);
+  historyOutlineView_->setColumnWidth(kType, 198);
+  historyOutlineView_->setColumnWidth(kState, historyOutlineView_->width() - 158 - 198);
   historyOutlineView_->setRowClickHandler([this](const QModelIndex& idx, const QRect& cell, const QPoint& pos) {
     return idx.column() == kState && stateCell_->hitTest(idx, cell, pos);
   });
@@ -116,6 +120,18 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
 }
 
 void HistoryViewController::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), getColor(25, 25, 38, 1)); }
+
+void HistoryViewController::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  DialogKeys::orderTabsByLayout(this);
+  if (!isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+void HistoryViewController::keyPressEvent(QKeyEvent* e) {
+  // "Empty All" deletes every run: never a key's default.
+  TextImageButton* close = noView_->isVisible() ? noCloseButton_ : closeButton_;
+  if (!DialogKeys::handle(this, e, close, close)) QWidget::keyPressEvent(e);
+}
 
 void HistoryViewController::getEraserHistory() {
   historyDic_ = DoDataBase::returnDoDataBase()->getAllData();

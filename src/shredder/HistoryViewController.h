@@ -85,6 +85,10 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The panel takes the keyboard when it slides in: Escape and Enter put it away ("Close", or
+  // "OK" when there is no history), as in every dialog; Tab walks its controls.
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   void rebuildModel();

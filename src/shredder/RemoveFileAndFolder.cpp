@@ -275,12 +275,15 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
     // Gone already: fine when nothing was recorded or this run removed it (a file chosen alongside
     // its folder); otherwise it was moved away or swapped, and it survived somewhere.
     if (why.problem == SafeFs::Problem::NotFound && (!chosen.known() || removedHere(chosen))) return true;
+    if (why.problem == SafeFs::Problem::NotFound || why.problem == SafeFs::Problem::Changed)
+      keptWhy = FileObjHistory::changedText();
     why.path = path;
     qCWarning(lcShred).noquote() << QString::fromStdString(why.message());
     return false;
   }
-  if (chosen.known() && !chosen.matches(st)) {
+  if (chosen.known() && (!chosen.matches(st) || (item.kind != 0 && (st.st_mode & S_IFMT) != item.kind))) {
     qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::Changed);
+    keptWhy = FileObjHistory::changedText();
     return false;
   }
   const SafeFs::Identity now = SafeFs::Identity::of(st);

@@ -14,24 +14,36 @@
 
 namespace {
 const int kLevels[5] = {1, 2, 3, 7, 35};
-const char* const kPasses[5] = {"1 pass", "2 passes", "3 passes", "7 passes", "35 passes"};
+
+QString passes(int n) { return n == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(n); }
 }  // namespace
+
+QString SetEraserLevelVC::levelEffect(int level) {
+  // Files go through srm, which knows one random pass and sequences of 3, 7 and 35, each followed
+  // by a pass of zeros; the free-space fill writes zeros as many times as the level says.
+  QString files;
+  switch (level) {
+    case 3: case 7: case 35: files = QStringLiteral("%1, then zeros").arg(passes(level)); break;
+    case 2: files = QStringLiteral("as above, 1 random pass, then zeros"); break;
+    default: files = QStringLiteral("1 random pass, then zeros"); level = 1; break;
+  }
+  return QStringLiteral("Files: %1 · Free space: %2 of zeros").arg(files, passes(level));
+}
 
 SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent) {
   resize(720, 600);
   PanelLook::label(this, QStringLiteral("Erasure Level"), CommUti::regularFont(20), PanelLook::white(),
                    QRect(60, 48, 600, 28));
   PanelLook::wrappingLabel(this,
-                           QStringLiteral("Choose how many times every file is overwritten before it is removed. "
-                                          "More passes take longer."),
+                           QStringLiteral("Choose how files are overwritten before they are removed, and how many "
+                                          "times Erase Free Space fills the free space. More passes take longer."),
                            CommUti::lightFont(13), PanelLook::grey(), QRect(60, 84, 600, 40));
   for (int i = 0; i < 5; ++i) {
     auto* b = new RadioImageButton(this);
     const QString level = QString::number(kLevels[i]);
     b->setObjectName(level);  // the button's identifier is its level text
-    b->setText(QStringLiteral("%1  (%2)").arg(PublicUtilities::eraserLevelName(kLevels[i]),
-                                              QString::fromLatin1(kPasses[i])));
-    b->setGeometry(72, 150 + i * 52, 560, 36);
+    b->setText(PublicUtilities::eraserLevelName(kLevels[i]) + QLatin1Char('\n') + levelEffect(kLevels[i]));
+    b->setGeometry(72, 140 + i * 70, 576, 48);
     b->setImageName(QStringLiteral("radiobutton_no"));
     connect(b, &QAbstractButton::clicked, this, [this, b] { buttonAction(b); });
     buttons_[i] = b;

@@ -23,6 +23,10 @@ class SetEraserLevelVC : public QWidget {
  public:
   explicit SetEraserLevelVC(QWidget* parent = nullptr);
 
+  // What a level does, as its button says under the standard's name: "Files: 3 passes, then zeros
+  // · Free space: 3 passes of zeros".
+  static QString levelEffect(int level);
+
   void setDelegate(SetEraserLevelVCDelegate* d) { delegate_ = d; }
   SetEraserLevelVCDelegate* delegate() const { return delegate_; }
 

@@ -161,6 +161,38 @@ class OrvelleStyle : public QProxyStyle {
   }
 };
 
+// The keyboard focus on the program's own controls (image buttons, radio rows, sidebar entries):
+// they paint themselves, so the style's focus frame never reaches them; nor does it reach a
+// widget drawn from a style sheet of its own (the fields of a dialog). One filter for all draws
+// the ring over each focused one right after it has painted itself, so none can forget it.
+// Qt's own widgets, and ours that paint through the style, get the style's frame instead; lists
+// show their focus on the current row.
+class FocusRingPainter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->hasFocus() || !paintsItself(w)) return false;
+    // QObject::event is the widget's own handling, without passing the application's filters again.
+    static_cast<QObject*>(w)->event(event);
+    QPainter p(w);
+    const QVariant radius = w->property(kFocusRingRadius);
+    drawFocusRing(&p, QRectF(w->rect()), radius.isValid() ? radius.toReal() : 4);
+    return true;
+  }
+
+ private:
+  static bool paintsItself(const QWidget* w) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->inherits("QAbstractScrollArea")) return false;
+    if (!w->styleSheet().isEmpty()) return true;
+    if (w->metaObject()->className()[0] == 'Q') return false;
+    for (const char* styled : {"QLineEdit", "QAbstractSpinBox", "QComboBox", "QPushButton", "QToolButton"})
+      if (w->inherits(styled)) return false;
+    return true;
+  }
+};
+
 // Moves every pop-up back inside the window it was opened from before it maps: a menu opened
 // from the window's right edge or a list opened near the bottom stays in the window.
 class PopupKeeper : public QObject {
@@ -219,6 +251,8 @@ QToolTip { background: #282839; color: #ffffff; border: 1px solid #4c4e68; paddi
 }  // namespace
 
 void install(QApplication& app, Sheet sheet) {
+  // First, so that it is asked last: the other filters see every paint before it takes one over.
+  app.installEventFilter(new FocusRingPainter(&app));
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   app.setStyle(new OrvelleStyle);
   QApplication::setPalette(palette());

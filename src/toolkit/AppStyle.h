@@ -22,7 +22,8 @@ class QWidget;
 //    has every widget polished through it and none of its menus or tool tips can show before,
 //  - Qt's own dialogs instead of the platform's (those run as root in the user's session and draw
 //    in the platform's light look),
-//  - the focus ring below for the platform's focus frames,
+//  - the focus ring below for the platform's focus frames, and drawn over every focused control
+//    of the program's own that paints itself (kFocusRingRadius sets its corners),
 //  - a filter that keeps every pop-up (menus, combo lists) inside the window it belongs to.
 namespace AppStyle {
 
@@ -40,6 +41,9 @@ QColor focusRing();        // 120, 158, 255: the keyboard focus
 // The keyboard-focus ring of the program's look: a 2-point rounded outline just inside rect.
 // Buttons, rows and every control the platform style draws a focus frame for use it.
 void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius);
+// The property (a number) that gives a self-painted control's focus ring its corner radius;
+// 4 points without it, a large value for a pill.
+inline constexpr char kFocusRingRadius[] = "focusRingRadius";
 
 QPalette palette();
 // Later leaves the style sheet until the first frame has been painted (see install's notes).

@@ -105,5 +105,4 @@ void ImageStateButton::drawWithoutImages(QPainter& p) {
   p.setPen(getColor(73, 75, 105, 1));
   p.setBrush(getColor(40, 40, 57, takesInput() ? 1.0f : 0.5f));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), 4);
 }

@@ -27,7 +27,12 @@ void apply(QAbstractItemView* view) {
 void paintRowFocus(QAbstractItemView* view) {
   if (!view->hasFocus() || !view->model()) return;
   const QModelIndex current = view->currentIndex();
-  if (!current.isValid()) return;
+  if (!current.isValid()) {
+    // No row to mark (an empty list): the list itself shows that it holds the keyboard.
+    QPainter p(view->viewport());
+    AppStyle::drawFocusRing(&p, QRectF(view->viewport()->rect()), 4);
+    return;
+  }
   // The whole row: from its first to its last column.
   const QModelIndex first = current.siblingAtColumn(0);
   const QModelIndex last = current.siblingAtColumn(view->model()->columnCount(current.parent()) - 1);

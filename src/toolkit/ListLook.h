@@ -7,8 +7,8 @@ class QAbstractItemView;
 // highlight (the lists paint their chosen row themselves).
 namespace ListLook {
 void apply(QAbstractItemView* view);
-// Draws the focus ring around the current row while the view has the keyboard focus; views call
-// it at the end of their paintEvent.
+// Draws the focus ring around the current row while the view has the keyboard focus (around the
+// whole list when no row is current); views call it at the end of their paintEvent.
 void paintRowFocus(QAbstractItemView* view);
 }
 

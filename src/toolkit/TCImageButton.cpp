@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TCImageButton::TCImageButton(QWidget* parent) : ImageStateButton(parent) {}
+TCImageButton::TCImageButton(QWidget* parent) : ImageStateButton(parent) { setProperty(AppStyle::kFocusRingRadius, 5); }
 
 void TCImageButton::imagesChanged() { normalSize_ = Images::naturalSize(imageName(kNormal)); }
 
@@ -50,7 +50,6 @@ void TCImageButton::paintEvent(QPaintEvent*) {
   const QRectF source(0, (own.height() - normalSize_.height()) * dpr, normalSize_.width() * dpr,
                       normalSize_.height() * dpr);
   p.drawPixmap(QRectF(dstRect()), pm, source);
-  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), 5);
 }
 
 void TCImageButton::mouseReleaseEvent(QMouseEvent* e) {

@@ -58,6 +58,7 @@ void TextImageButton::setTextWithName(const QString& title, float fontSize) {
   textField_->setText(title);
   setText(title);
   setFocusPolicy(Qt::TabFocus);
+  setProperty(AppStyle::kFocusRingRadius, 1000);  // a pill, as the button
   update();
 }
 
@@ -101,5 +102,4 @@ void TextImageButton::paintEvent(QPaintEvent*) {
     return;
   }
   if (!l.image.isEmpty()) drawStretchedImage(p, rect(), l.image);
-  if (hasFocus()) AppStyle::drawFocusRing(&p, QRectF(rect()), height() / 2.0);
 }

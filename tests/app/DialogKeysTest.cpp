@@ -2,6 +2,8 @@
 // action, and neither does anything the dialog does not offer.
 #include "APFSScanViewController.h"
 #include "AboutViewController.h"
+#include "CustemTypeButtonView.h"
+#include "DoDataBase.h"
 #include "CleanerInterEndViewController.h"
 #include "CloseBrowerViewController.h"
 #include "CopyMakeSureVC.h"
@@ -20,11 +22,13 @@
 #include "FileEraserProgressViewController.h"
 #include "FileEraserSuccessViewController.h"
 #include "FormatProViewController.h"
+#include "HistoryViewController.h"
 #include "LeftOutViewController.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "MakeSureFormatViewController.h"
 #include "MarkSureDeleteVC.h"
 #include "NTFSViewController.h"
+#include "RadioImageButton.h"
 #include "RepairResultViewController.h"
 #include "SetEraserLevelVC.h"
 #include "SystemEraserViewController.h"
@@ -40,6 +44,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -231,4 +236,148 @@ TEST_F(DialogKeys, TheErasureLevelSheetCancelsOnEscapeAndSavesOnEnter) {
   QTest::keyClick(sheet, Qt::Key_Return);
   EXPECT_EQ(closer.closes, 2);
   EXPECT_EQ(UserDefaults::eraserTimes(), 7);
+}
+
+namespace {
+
+bool takesTab(const QWidget* w, const QWidget* in) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(in) && w->isEnabled();
+}
+
+// The control that holds the keyboard shows it: drawn with the focus it looks different from
+// drawn without (the keyboard handed back to its panel).
+void expectFocusShows(QWidget* control, QWidget* panel) {
+  ASSERT_TRUE(control);
+  ASSERT_TRUE(control->hasFocus()) << control->metaObject()->className();
+  const QImage with = control->grab().toImage();
+  panel->setFocus(Qt::OtherFocusReason);
+  ASSERT_FALSE(control->hasFocus());
+  const QImage without = control->grab().toImage();
+  EXPECT_NE(with, without) << control->metaObject()->className() << " "
+                           << control->objectName().toStdString() << " draws no focus";
+}
+
+// Presses Tab where the keyboard is and answers where it went.
+QWidget* tab(QWidget* window) {
+  QWidget* at = QApplication::focusWidget();
+  QTest::keyClick(at && window->isAncestorOf(at) ? at : window, Qt::Key_Tab);
+  return QApplication::focusWidget();
+}
+
+}  // namespace
+
+// Tab puts the keyboard on a control of the dialog, and that control shows it.
+TEST_F(DialogKeys, TabReachesAControlThatShowsTheFocusInEveryDialog) {
+  for (const Case& c : kDialogs) {
+    SCOPED_TRACE(c.name);
+    DialogViewController* d = c.make();
+    QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    QApplication::setActiveWindow(host);
+    const QList<QWidget*> all = d->findChildren<QWidget*>();
+    const bool anyControl = std::any_of(all.begin(), all.end(), [d](QWidget* w) { return takesTab(w, d); });
+    QWidget* focused = tab(host);
+    if (anyControl) {
+      ASSERT_TRUE(focused && d->isAncestorOf(focused));
+      expectFocusShows(focused, d);
+    }
+    host->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The panels that slide in over a screen answer the keyboard as dialogs do: Escape puts them away,
+// Enter takes their main action (the level panel saves, the history panel closes, whatever holds
+// the keyboard in it), and Tab reaches a control that shows the focus.
+TEST_F(DialogKeys, EveryPanelAnswersEscapeEnterAndTab) {
+  QTemporaryDir dbDir;
+  const QString db = dbDir.path() + "/DataBase.db";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_BUILD_DIR "/defaults/DataBase.db"), db));
+  QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  DoDataBase::returnDoDataBase()->setPathForTesting(db);
+  struct Restore {
+    ~Restore() { DoDataBase::returnDoDataBase()->setPathForTesting({}); }
+  } restore;
+  const auto runs = [] { return DoDataBase::returnDoDataBase()->getAllData().size(); };
+
+  struct Closer : SetEraserLevelVCDelegate, HistoryVCDelegate {
+    int closes = 0;
+    void closeSetEraserLevelView() override { ++closes; }
+    void closeHistoryView() override { ++closes; }
+  };
+  enum class Kind { Level, History, EmptyHistory };
+  struct PanelCase {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"erasure level", Kind::Level},
+               {"history runs", Kind::History},
+               {"no history yet", Kind::EmptyHistory}};
+  for (const PanelCase& c : cases) {
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Tab)}) {
+      SCOPED_TRACE(std::string(c.name) + ", key " + QKeySequence(key).toString().toStdString());
+      for (const QString& k : DoDataBase::returnDoDataBase()->getAllData().keys())
+        DoDataBase::returnDoDataBase()->deleteDataWithKey(k);
+      if (c.kind != Kind::EmptyHistory) {
+        ASSERT_TRUE(DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr({{"/home/a/report.pdf", "Erased"}}));
+      }
+      UserDefaults::setEraserTimes(1);
+      Closer closer;
+      QWidget screen;
+      screen.resize(720, 600);
+      QWidget* panel = nullptr;
+      if (c.kind == Kind::Level) {
+        auto* level = new SetEraserLevelVC(&screen);
+        level->setDelegate(&closer);
+        level->setEraserLevelSelect();
+        level->setLevelStr("3");
+        panel = level;
+      } else {
+        auto* history = new HistoryViewController(&screen);
+        history->setDelegate(&closer);
+        history->getEraserHistory();
+        panel = history;
+      }
+      screen.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+      QApplication::setActiveWindow(&screen);
+      ASSERT_TRUE(panel->isAncestorOf(QApplication::focusWidget()) || panel->hasFocus());
+      if (key == Qt::Key_Tab) {
+        QWidget* focused = tab(&screen);
+        ASSERT_TRUE(focused && panel->isAncestorOf(focused));
+        expectFocusShows(focused, panel);
+        EXPECT_EQ(closer.closes, 0);
+        continue;
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+      EXPECT_EQ(closer.closes, 1);
+      // Only Enter on the level panel stores the level; no key empties the history.
+      EXPECT_EQ(UserDefaults::eraserTimes(), c.kind == Kind::Level && key != Qt::Key_Escape ? 3 : 1);
+      EXPECT_EQ(runs(), c.kind == Kind::EmptyHistory ? 0 : 1);
+    }
+  }
+}
+
+// The controls that paint themselves show the focus too: the erasure levels and the sidebar's tools.
+TEST_F(DialogKeys, SelfPaintedControlsShowTheFocus) {
+  QWidget screen;
+  screen.resize(720, 600);
+  auto* level = new SetEraserLevelVC(&screen);
+  level->setEraserLevelSelect();
+  auto* tool = new CustemTypeButtonView(&screen);
+  tool->nameStr = "Erase Files";
+  tool->iconImage = "ic_file";
+  tool->sleIconImage = "ic_file_sel";
+  tool->setGeometry(0, 0, 190, 28);
+  tool->loadView();
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  QApplication::setActiveWindow(&screen);
+  const QList<RadioImageButton*> radios = level->findChildren<RadioImageButton*>();
+  ASSERT_EQ(radios.size(), 5);
+  for (QWidget* control : {static_cast<QWidget*>(radios[0]), static_cast<QWidget*>(radios[4]),
+                           static_cast<QWidget*>(tool)}) {
+    control->setFocus(Qt::TabFocusReason);
+    expectFocusShows(control, &screen);
+  }
 }

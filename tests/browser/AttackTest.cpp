@@ -95,7 +95,8 @@ TEST(BrowserAttack, AHardLinkedJournalIsNeverWrittenOrHandedOver) {
     const QString side = home.chrome(QStringLiteral("History") + suffix);
     ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(side).constData()), 0);
     giveHomeToNobody(home);
-    ::lchown(QFile::encodeName(secret).constData(), 0, 0);  // the link shares the root-only inode
+    // The link shares the root-only inode.
+    ASSERT_EQ(::lchown(QFile::encodeName(secret).constData(), 0, 0), 0);
     const Snapshot before = snapshot(secret);
     ASSERT_EQ(before.uid, 0u);
 

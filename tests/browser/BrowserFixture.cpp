@@ -234,10 +234,10 @@ InternetCleaner::Environment Home::environment() const {
 
 void giveHomeToNobody(const Home& home) {
   ::chmod(QFile::encodeName(home.dir.path()).constData(), 0755);
-  ::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody);
+  EXPECT_EQ(::chown(QFile::encodeName(home.home).constData(), kNobody, kNobody), 0);
   QDirIterator it(home.home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
-  while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+  while (it.hasNext()) EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
 }
 
 QMap<QString, QByteArray> treeSnapshot(const QString& folder) {

@@ -3,6 +3,7 @@
 // puts a link to a folder outside in its place, then puts the real folder back. Whatever works on
 // paths below the folder meanwhile meets either the real folder or the link.
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -50,7 +51,11 @@ class FolderSwapper {
         std::this_thread::yield();
         continue;
       }
-      ::symlink(outside_.c_str(), tmp_.c_str());
+      // A link left over from a lost race is simply put in place.
+      if (::symlink(outside_.c_str(), tmp_.c_str()) != 0 && errno != EEXIST) {
+        ::rename(aside_.c_str(), folder_.c_str());
+        continue;
+      }
       if (::rename(tmp_.c_str(), folder_.c_str()) == 0) ++swaps_;
       std::this_thread::yield();
       ::unlink(folder_.c_str());

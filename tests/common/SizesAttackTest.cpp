@@ -37,8 +37,7 @@ TEST(SizesAttack, SwappedFoldersAndMountsAreNeverCounted) {
     const std::string target = QFile::encodeName(f.path("outside")).toStdString();
     while (!stop) {
       if (::rename(real.c_str(), aside.c_str()) != 0) break;
-      ::symlink(target.c_str(), tmp.c_str());
-      ::rename(tmp.c_str(), real.c_str());
+      if (::symlink(target.c_str(), tmp.c_str()) == 0) ::rename(tmp.c_str(), real.c_str());
       std::this_thread::yield();
       ::unlink(real.c_str());
       ::rename(aside.c_str(), real.c_str());

@@ -45,8 +45,8 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
   std::thread attacker([&] {
     while (!stop) {
       if (::rename(mid.c_str(), aside.c_str()) != 0) break;
-      ::symlink(QFile::encodeName(secretDir.path()).constData(), tmp.c_str());
-      ::rename(tmp.c_str(), mid.c_str());
+      if (::symlink(QFile::encodeName(secretDir.path()).constData(), tmp.c_str()) == 0)
+        ::rename(tmp.c_str(), mid.c_str());
       std::this_thread::yield();
       ::unlink(mid.c_str());
       ::rename(aside.c_str(), mid.c_str());

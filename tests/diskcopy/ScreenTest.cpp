@@ -190,7 +190,7 @@ TEST(DiskCopyScreen, CopyAllFilesFromOneLoopVolumeToAnother) {
   ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
   file(from.mountPoint + "/Docs/a.txt", "alpha");
   file(from.mountPoint + "/b.bin", QByteArray(100000, 'b'));
-  ::symlink("Docs/a.txt", QFile::encodeName(from.mountPoint + "/a-link").constData());
+  ASSERT_EQ(::symlink("Docs/a.txt", QFile::encodeName(from.mountPoint + "/a-link").constData()), 0);
   Screen s;
   // One volume, one size: the picker shows what diskutil reports on the disk screens, and counts
   // the reserved blocks as free.

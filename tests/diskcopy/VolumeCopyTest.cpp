@@ -62,8 +62,8 @@ void populate(const QString& root) {
   file(root + "/Documents/Deep/er/still.bin", QByteArray(2 * 1024 * 1024, 'S'));
   file(root + "/photo.jpg", QByteArray(300000, 'P'));
   QDir().mkpath(root + "/Empty");
-  ::symlink("Documents/letter.txt", QFile::encodeName(root + "/letter-link").constData());
-  ::symlink("/etc", QFile::encodeName(root + "/etc-link").constData());
+  EXPECT_EQ(::symlink("Documents/letter.txt", QFile::encodeName(root + "/letter-link").constData()), 0);
+  EXPECT_EQ(::symlink("/etc", QFile::encodeName(root + "/etc-link").constData()), 0);
   ::mkfifo(QFile::encodeName(root + "/Documents/pipe").constData(), 0600);
   ::chmod(QFile::encodeName(root + "/Documents").constData(), 0711);
 }

@@ -151,9 +151,32 @@ class Install : public ::testing::Test {
     EXPECT_EQ(modeOf(root + kResources + "/DataBase.db") & 0777, 0600u);
     EXPECT_EQ(sql(root + kResources + "/DataBase.db", "SELECT count(*) FROM BaseTable"), "0");
 
-    // The command on the PATH is the launcher.
+    // The command on the PATH is the launcher, through a relative link: it leads there wherever
+    // the tree stands.
     const QString command = root + prefix + "/bin/zq-orvelle";
-    EXPECT_EQ(QFileInfo(command).symLinkTarget(), kLauncher);
+    char linkText[4096] = {};
+    const ssize_t n = ::readlink(QFile::encodeName(command).constData(), linkText, sizeof linkText - 1);
+    const QString commandLink = n > 0 ? QFile::decodeName(QByteArray(linkText, int(n))) : QString();
+    EXPECT_FALSE(commandLink.isEmpty() || commandLink.startsWith('/')) << commandLink.toStdString();
+    EXPECT_EQ(QFileInfo(command).canonicalFilePath(), QFileInfo(root + kLauncher).canonicalFilePath());
+
+    // The programs, the application running as root above all, carry the hardening Debian gives
+    // every package: PIE, stack protector, fortified functions, read-only relocations bound at start.
+    // Control-flow protection shows on a program only when every object linked into it carries
+    // the mark; where the C library's start files lack it (Debian 12), no program can show it,
+    // though all of ours is compiled with -fcf-protection.
+    QStringList check;
+    const QString startFile = run("gcc", {"-print-file-name=Scrt1.o"}).out.trimmed();
+    if (!run("readelf", {"-n", startFile}).out.contains("IBT")) check << "--nocfprotection";
+    for (const QString& exe : {kLauncher, kApp, kResources + "/srm"}) {
+      const Ran hardened = run("hardening-check", check + QStringList{root + exe});
+      EXPECT_EQ(hardened.code, 0) << hardened.out.toStdString();
+    }
+    // diskutil hands no buffer of its own to the C library (it works through Qt and libblkid): the
+    // only calls counted are the C++ library's inline copies into memory sized at run time, which
+    // no level of fortification turns into checked ones.
+    const Ran diskutil = run("hardening-check", check + QStringList{"--nofortify", root + kResources + "/diskutil"});
+    EXPECT_EQ(diskutil.code, 0) << diskutil.out.toStdString();
 
     const QString desktop = root + prefix + "/share/applications/zq-orvelle.desktop";
     const Ran valid = run("desktop-file-validate", {desktop});
@@ -249,10 +272,13 @@ TEST_F(Install, PackageInstallsTheWholeTree) {
     EXPECT_FALSE(path.startsWith("./opt")) << path.toStdString();
   }
 
-  // Debian's own checks: no error from lintian.
-  const Ran lint = run("lintian", {"--fail-on", "error", "--tag-display-limit", "0", deb_});
+  // Debian's own checks: no error from lintian, and, down to its pedantic notes, nothing about
+  // the hardening of the programs or about how the command links to the launcher.
+  const Ran lint = run("lintian", {"-I", "--pedantic", "--fail-on", "error", "--tag-display-limit", "0", deb_});
   EXPECT_EQ(lint.code, 0) << lint.out.toStdString();
   EXPECT_FALSE(lint.out.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)))
+      << lint.out.toStdString();
+  EXPECT_FALSE(lint.out.contains(QRegularExpression(": (hardening-\\S+|\\S*symlink\\S*) ")))
       << lint.out.toStdString();
 
   const QString root = newRoot("dpkg");
@@ -363,8 +389,10 @@ TEST_F(Install, InstalledLauncherStartsTheApplicationThroughItsPolkitAction) {
                             .toUtf8(),
                         all & ~(QFile::WriteGroup | QFile::WriteOther)));
 
-  // The scratch root's program folder shows in /usr/lib beside this machine's own libraries.
+  // The scratch root's program folder shows in /usr/lib beside this machine's own libraries, and
+  // its command in /usr/bin, where its relative link leads into that /usr/lib.
   const QByteArray libs = QFile::encodeName("lowerdir=" + root + "/usr/lib:/usr/lib");
+  const QByteArray bins = QFile::encodeName("lowerdir=" + root + "/usr/bin:/usr/bin");
   const QByteArray actions = QFile::encodeName(root + "/usr/share/polkit-1/actions");
   QProcess p;
   QProcessEnvironment env;
@@ -372,15 +400,16 @@ TEST_F(Install, InstalledLauncherStartsTheApplicationThroughItsPolkitAction) {
   env.insert("DISPLAY", ":77");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.setChildProcessModifier([libs, actions] {
+  p.setChildProcessModifier([libs, bins, actions] {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("overlay", "/usr/lib", "overlay", MS_RDONLY, libs.constData()) != 0 ||
+        ::mount("overlay", "/usr/bin", "overlay", MS_RDONLY, bins.constData()) != 0 ||
         ::mount(actions.constData(), "/usr/share/polkit-1/actions", nullptr, MS_BIND, nullptr) != 0)
       ::_exit(124);
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
   });
   // Started as the menu does: by the command on the PATH.
-  p.start(root + "/usr/bin/zq-orvelle", {});
+  p.start("/usr/bin/zq-orvelle", {});
   ASSERT_TRUE(p.waitForFinished(60000));
   const QString said = QString::fromLocal8Bit(p.readAll());
   ASSERT_EQ(p.exitCode(), 0) << said.toStdString();

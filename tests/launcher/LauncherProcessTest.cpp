@@ -87,6 +87,10 @@ struct Bundle {
                       " echo >&2; echo 'This incident has been reported.' >&2; exit 127; }\n"
                       "[ -e '%1/noagent' ] && { echo 'Error executing command as another user: No authentication agent"
                       " found.' >&2; exit 127; }\n"
+                      "[ -e '%1/notty' ] && { echo 'Error creating textual authentication agent: Error opening current"
+                      " controlling terminal for the process: No such device or address' >&2; exit 127; }\n"
+                      // The password prompt in a terminal ended by a signal: pkexec itself dies on it.
+                      "[ -e '%1/interrupt' ] && kill -TERM $$\n"
                       // pkexec lets go of every descriptor it inherited when it becomes the program.
                       // Marked close-on-exec, so they close as the program starts, not before.
                       "exec perl -MFcntl -e 'for my $fd (3 .. 255) { open(my $h, \">&=\", $fd) or next; "
@@ -205,6 +209,8 @@ TEST(Launcher, EachRefusalIsToldAndEndsWithItsOwnStatus) {
       {"password dialog dismissed", "refuse", true, true, 2, "The password dialog was closed"},
       {"not authorised", "notauth", true, true, 3, "Administrator rights were refused"},
       {"no authentication agent", "noagent", true, true, 4, "polkit authentication agent"},
+      {"no agent, started without a terminal", "notty", true, true, 4, "No password dialog is available"},
+      {"terminal prompt interrupted", "interrupt", true, true, 2, "The password dialog was closed"},
       {"pkexec missing", "", false, true, 5, "pkexec is not installed"},
       {"application missing", "", true, false, 6, "ZQ Orvelle cannot be started"},
   };

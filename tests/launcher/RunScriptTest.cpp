@@ -145,6 +145,71 @@ TEST(PrivilegeRunner, DirectStartAsRootAndRefusalOfWhatCannotRun) {
   EXPECT_EQ(r.out.trimmed(), "0");
 }
 
+// pkexec's own words and endings, as the installed pkexec prints them, each read by its meaning.
+TEST(RunScript, PkexecsOutcomeIsReadByItsMeaning) {
+  using R = RunScript::Refusal;
+  QTemporaryDir dir;
+  const QString app = "/usr/bin/true";
+  const QString gone = dir.path() + "/ZQ Orvelle";
+  const int kRefused = PrivilegeRunner::kRefused, kFailed = PrivilegeRunner::kAuthenticationFailed;
+  struct Case {
+    const char* name;
+    int status;
+    const char* message;
+    bool appPresent;
+    R refusal;
+    const char* title;
+  } cases[] = {
+      {"no agent, started from a menu", kFailed,
+       "Error creating textual authentication agent: Error opening current controlling terminal for the process "
+       "(`/dev/tty'): No such device or address",
+       true, R::NoAgent, "No password dialog is available"},
+      {"no agent, none may register", kFailed,
+       "Error registering local authentication agent: GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: Cannot "
+       "determine user of subject",
+       true, R::NoAgent, "No password dialog is available"},
+      {"no agent, the authority says so", kFailed, "Error executing command as another user: No authentication agent found.",
+       true, R::NoAgent, "No password dialog is available"},
+      {"dialog closed", kRefused, "Error executing command as another user: Request dismissed", true, R::Dismissed,
+       "ZQ Orvelle was not started"},
+      {"dialog closed, nothing said", kRefused, "", true, R::Dismissed, "ZQ Orvelle was not started"},
+      {"terminal prompt ended by Ctrl+C or a signal", PrivilegeRunner::kInterrupted, "", true, R::Dismissed,
+       "ZQ Orvelle was not started"},
+      {"terminal prompt ended by end of input", kFailed,
+       "polkit-agent-helper-1: Authentication was cancelled\nError executing command as another user: Not authorized",
+       true, R::Dismissed, "ZQ Orvelle was not started"},
+      {"wrong password or no administrator", kFailed,
+       "Error executing command as another user: Not authorized\n\nThis incident has been reported.", true,
+       R::NotAuthorized, "Administrator rights were refused"},
+      {"no polkit daemon", kFailed,
+       "Error getting authority: Error initializing authority: Could not connect: No such file or directory", true,
+       R::Failed, "ZQ Orvelle was not started"},
+      {"pkexec cannot run a program that is there", kFailed,
+       "Cannot run program /usr/bin/true: Permission denied", true, R::Failed, "ZQ Orvelle was not started"},
+      {"the program went away before pkexec ran it", kFailed,
+       "Cannot run program /x/ZQ Orvelle: No such file or directory", false, R::NoApplication,
+       "ZQ Orvelle cannot be started"},
+      {"env could not find it", kFailed, "/usr/bin/env: '/x/ZQ Orvelle': No such file or directory", false,
+       R::NoApplication, "ZQ Orvelle cannot be started"},
+      {"the program is missing before any start", PrivilegeRunner::kNotStarted, "", false, R::NoApplication,
+       "ZQ Orvelle cannot be started"},
+      {"could not start pkexec for another reason", PrivilegeRunner::kNotStarted, "", true, R::Failed,
+       "ZQ Orvelle was not started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const R r = RunScript::refusalOf(c.status, QString(c.message), c.appPresent ? app : gone);
+    EXPECT_EQ(int(r), int(c.refusal));
+    EXPECT_EQ(RunScript::textOf(r).title, c.title);
+  }
+  // Each cause has words of its own, and only a missing application is told to reinstall.
+  const QString noAgent = RunScript::textOf(R::NoAgent).text, dismissed = RunScript::textOf(R::Dismissed).text;
+  EXPECT_TRUE(noAgent.contains("authentication agent"));
+  EXPECT_TRUE(dismissed.contains("The password dialog was closed"));
+  for (R r : {R::Dismissed, R::NotAuthorized, R::NoAgent, R::NoPkexec, R::Failed})
+    EXPECT_FALSE(RunScript::textOf(r).text.contains("Reinstall")) << int(r);
+}
+
 TEST(RunScript, LoginNameComesFromThePasswordDatabase) {
   ScopedEnv env;
   env.set("USER", "someone-else");  // never trusted

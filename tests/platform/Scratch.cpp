@@ -32,8 +32,9 @@ void Scratch::write(const std::string& rel, const std::string& bytes, unsigned m
     ::close(fd);
     throw std::runtime_error("short write " + rel);
   }
-  ::fchmod(fd, mode);
+  const bool modeSet = ::fchmod(fd, mode) == 0;
   ::close(fd);
+  if (!modeSet) throw std::runtime_error("cannot set the mode of " + rel);
 }
 
 std::string Scratch::read(const std::string& rel) const {

@@ -6,6 +6,7 @@
 #include "JXCustomOutlineView.h"
 #include "JXHandButton.h"
 #include "NTFSViewController.h"
+#include "PanelLook.h"
 #include "RadioImageButton.h"
 #include "ScreenTestSupport.h"
 #include "SetEraserLevelVC.h"
@@ -13,6 +14,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -288,6 +290,11 @@ TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
       vc.historyOutlineView()->visualRect(m->index(1, HistoryViewController::kType, m->index(0, 0))),
       "Peter Gutmann's algorithm 35"));
   EXPECT_TRUE(HistoryTextFieldCell::isElided(cell, hardLinks.repeated(3)));
+  // The list, its columns and so the chosen run's strip stay inside the content margins.
+  const QRect list = vc.historyOutlineView()->geometry();
+  EXPECT_GE(list.left(), PanelLook::kTitleLeft);
+  EXPECT_LE(list.right(), vc.width() - PanelLook::kTitleLeft);
+  EXPECT_LE(vc.historyOutlineView()->header()->length(), vc.historyOutlineView()->viewport()->width());
 }
 
 TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {

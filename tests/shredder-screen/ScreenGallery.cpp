@@ -9,6 +9,7 @@
 #include "GalleryShot.h"
 #include "HistoryDeleteTextFieldCell.h"
 #include "HistoryViewController.h"
+#include "RadioImageButton.h"
 #include "ScreenTestSupport.h"
 #include "UserDefaults.h"
 
@@ -80,6 +81,16 @@ TEST(ShredderGallery, States) {
   save(*chooserHost, "file-chooser.png");
   chooser->cancelButtonAction();
 
+  // The erasure levels, the third one holding the keyboard.
+  screen.setButtonAction();
+  QTest::qWait(80);
+  QApplication::setActiveWindow(screen.window());
+  screen.setEraserLevelVC()->levelButton("3")->setFocus(Qt::TabFocusReason);
+  settle(screen);
+  save(screen, "erasure-levels.png");
+  screen.setEraserLevelVC()->cancelButtonAction();
+  QTest::qWait(80);
+
   auto* pro = new FileEraserProgressViewController;
   QPointer<StatusAttachedWindow> host = presentDialog(pro, &screen);
   pro->setRemoveProgress(40, dir.path() + "/passport-scan.pdf", "2 of 5 items");
@@ -95,7 +106,9 @@ TEST(ShredderGallery, States) {
   db->setClockForTesting([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)); });
   db->writePlistForHistoryWithArr({{"/home/alice/Documents/passport-scan.pdf", "Erased"},
                                    {"/home/alice/Documents/Reports", "Erased"},
-                                   {"/home/alice/Documents/tax-2025.zip", "Failed"}});
+                                   {"/home/alice/Documents/tax-2025.zip", "Failed"},
+                                   {"/home/alice/Documents/Shared/budget-2026-final-version.ods",
+                                    "Not erased: changed since it was chosen"}});
   db->setClockForTesting({});
   screen.historyButtonAction();
   screen.historyVC()->outlineViewShouldSelectItem(screen.historyVC()->model()->index(0, 0));

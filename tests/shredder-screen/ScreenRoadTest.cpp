@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -265,6 +266,44 @@ TEST_F(ScreenRoad, HardLinkedFilesAreReportedNotErasedWithTheReason) {
   for (const HistoryLine& line : runs[0].second) results[line.items] = line.result;
   EXPECT_EQ(results.value(linked), "Not erased: other hard links keep its data");
   EXPECT_EQ(results.value(folder), "Not erased: other hard links keep data of files in it");
+  EXPECT_EQ(results.value(plain), "Erased");
+}
+
+// An item swapped for a link, or moved away, after it was chosen is left alone, and its row says
+// why rather than a bare "Failed" (or "Erased" for a path that is merely empty now).
+TEST_F(ScreenRoad, AnItemChangedSinceItWasChosenIsLeftAloneAndSaysSo) {
+  const QString swapped = path("swapped.txt"), moved = path("moved.txt"), plain = path("plain.txt");
+  const QString replaced = path("replaced.txt");
+  const QString outside = path("outside.txt"), away = path("away.txt");
+  for (const QString& f : {swapped, moved, plain, replaced}) write(f, QByteArray(3000, 'c'));
+  write(outside, "someone else's data");
+  screen.viewDragAction({swapped, moved, plain, replaced});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return screen.valueArr().size() == 4; }));
+  // Set aside: the link gets an inode number of its own.
+  ASSERT_TRUE(QFile::rename(swapped, path("swapped.old")));
+  ASSERT_TRUE(QFile::link(outside, swapped));
+  // Removed: the link may well get the file's freed inode number.
+  ASSERT_TRUE(QFile::remove(replaced));
+  ASSERT_TRUE(QFile::link(outside, replaced));
+  ASSERT_TRUE(QFile::rename(moved, away));
+
+  eraseAndWait();
+  EXPECT_EQ(readAll(outside), "someone else's data");
+  EXPECT_EQ(readAll(away), QByteArray(3000, 'c'));
+  EXPECT_EQ(readAll(path("swapped.old")), QByteArray(3000, 'c'));
+  EXPECT_TRUE(QFileInfo(swapped).isSymLink());
+  ASSERT_TRUE(screen.fileEraserFailVC());
+  const QString reasons = screen.fileEraserFailVC()->reasons()->text();
+  EXPECT_TRUE(reasons.contains("swapped.txt: Not erased: changed since it was chosen")) << reasons.toStdString();
+  EXPECT_TRUE(reasons.contains("moved.txt: Not erased: changed since it was chosen")) << reasons.toStdString();
+  const auto runs = DoDataBase::returnDoDataBase()->getAllDataWithKey("WipeFile");
+  ASSERT_EQ(runs.size(), 1);
+  QMap<QString, QString> results;
+  for (const HistoryLine& line : runs[0].second) results[line.items] = line.result;
+  EXPECT_EQ(results.value(swapped), "Not erased: changed since it was chosen");
+  EXPECT_EQ(results.value(moved), "Not erased: changed since it was chosen");
+  EXPECT_EQ(results.value(replaced), "Not erased: changed since it was chosen");
+  EXPECT_TRUE(QFileInfo(replaced).isSymLink());
   EXPECT_EQ(results.value(plain), "Erased");
 }
 

@@ -1,5 +1,7 @@
 #include "RemoveFileAndFolder.h"
+#include "SetEraserLevelVC.h"
 #include "ShredderTestSupport.h"
+#include "SrmCore.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,37 @@ TEST(ShredderLevel, EraserTimesToFlags) {
   for (const auto& [stored, read] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {2, 2}, {35, 35}}) {
     Level l(stored);
     EXPECT_EQ(RemoveFileAndFolder::getEraserTimes(), read) << stored;
+  }
+}
+
+// Each level's label says what runs: for files, the passes of srm's plan for the level's flags,
+// the last one zeros (levels 1 and 2 run the same); for free space, the level's count of fills.
+TEST(ShredderLevel, LabelsSayWhatEachLevelRuns) {
+  std::vector<srm::Pass> first;
+  for (int level : {1, 2, 3, 7, 35}) {
+    SCOPED_TRACE(level);
+    srm::Options o;
+    std::vector<std::string> operands;
+    std::string error;
+    ASSERT_TRUE(srm::parseArguments({RemoveFileAndFolder::flagsFor(level, false).toStdString(), "x"}, o, operands,
+                                    error));
+    const std::vector<srm::Pass> plan = srm::passPlan(o.level, o.zero);
+    ASSERT_GE(plan.size(), 2u);
+    EXPECT_EQ(plan.back(), srm::bytePass(0));
+    const int before = int(plan.size()) - 1;
+    const QString effect = SetEraserLevelVC::levelEffect(level);
+    const QString files = before == 1 && plan.front().random ? QStringLiteral("1 random pass, then zeros")
+                                                            : QStringLiteral("%1 passes, then zeros").arg(before);
+    EXPECT_TRUE(effect.startsWith("Files: ")) << effect.toStdString();
+    EXPECT_TRUE(effect.contains(files)) << effect.toStdString();
+    EXPECT_TRUE(effect.endsWith(QStringLiteral("Free space: %1 of zeros")
+                                    .arg(level == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(level))))
+        << effect.toStdString();
+    if (level == 1) first = plan;
+    if (level == 2) {
+      EXPECT_EQ(plan, first);
+      EXPECT_TRUE(effect.contains("as above")) << effect.toStdString();
+    }
   }
 }
 

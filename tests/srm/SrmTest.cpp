@@ -169,30 +169,51 @@ TEST_F(SrmTool, FlushesEveryPassOnce) {
   }
 }
 
+// A script reads the status alone: 0 only when every named file was overwritten and removed.
 TEST_F(SrmTool, ExitCodes) {
   writeFile(p("kept"), "keep me");
   ::mkdir(p("folder").c_str(), 0755);
   writeFile(p("folder/inner"), "inner");
+  writeFile(p("plain"), "plain");
+  writeFile(p("linked"), "linked data");
+  ASSERT_EQ(::link(p("linked").c_str(), p("other-name").c_str()), 0);
+  ::mkdir(p("holder").c_str(), 0755);
+  writeFile(p("holder/linked"), "held data");
+  ASSERT_EQ(::link(p("holder/linked").c_str(), p("holder-other").c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(p("kept").c_str(), &st), 0);
+  const QString notKept = QString("--same=%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino) + 1);
   struct Case {
     QStringList args;
     int exit;
+    const char* said;  // a word of the message, or ""
   } cases[] = {
-      {{}, 64},
-      {{"-fsvrz"}, 64},
-      {{"-fqvrz", q("kept")}, 64},      // unknown letter: nothing touched
-      {{"-fsvrz", q("missing")}, 0},    // f: a missing operand is fine
-      {{"-svrz", q("missing")}, 1},
-      {{"-fsvz", q("folder")}, 1},      // a folder needs r
+      {{}, 64, "usage"},
+      {{"-fsvrz"}, 64, "usage"},
+      {{"-fqvrz", q("kept")}, 64, "usage"},  // unknown letter: nothing touched
+      {{"-fsvrz", q("missing")}, 0, ""},     // f: a missing operand is fine
+      {{"-svrz", q("missing")}, 1, "missing"},
+      {{"-fsvz", q("folder")}, 1, "is a folder"},  // a folder needs r
+      {{"-sz", notKept, q("kept")}, 1, "changed"},  // not the object chosen: left alone
+      {{"-rsz", q("folder") + "/."}, 1, "refusing"},
+      {{"-sz", q("plain")}, 0, ""},
+      // Only the name goes, the data stays under the other name: not erased.
+      {{"-sz", q("linked")}, 1, "hard links"},
+      {{"-rsz", q("holder")}, 1, "hard links"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exit) << r.report().toStdString();
-    if (c.exit != 0) {
-      EXPECT_FALSE(r.err.isEmpty());
-    }
+    EXPECT_EQ(r.err.isEmpty(), c.exit == 0) << r.report().toStdString();
+    EXPECT_TRUE(r.err.contains(c.said)) << c.said << ": " << r.report().toStdString();
   }
   EXPECT_EQ(readFile(p("kept")), "keep me");
   EXPECT_EQ(readFile(p("folder/inner")), "inner");
+  EXPECT_FALSE(exists(p("plain")));
+  EXPECT_FALSE(exists(p("linked")));
+  EXPECT_FALSE(exists(p("holder")));
+  EXPECT_EQ(readFile(p("other-name")), "linked data");
+  EXPECT_EQ(readFile(p("holder-other")), "held data");
 }
 
 TEST_F(SrmTool, RemovesFoldersContentsFirstAndNamesEachObject) {
@@ -233,7 +254,7 @@ TEST_F(SrmTool, NeverWritesThroughLinksFifosOrOtherHardLinks) {
 
   const CommandResult r = run({"-fsvrz", q("toplink"), q("fifo"), q("shared"), q("tree")});
   EXPECT_FALSE(r.timedOut) << "a FIFO was opened";
-  EXPECT_EQ(r.exitCode, 0) << r.report().toStdString();
+  EXPECT_EQ(r.exitCode, 1) << r.report().toStdString();  // "shared" was not overwritten
   for (const char* gone : {"toplink", "fifo", "shared", "tree"}) EXPECT_FALSE(exists(p(gone))) << gone;
   EXPECT_EQ(readFile(target), "target data");
   EXPECT_EQ(readFile(dirPath(outside) + "/tdir/inside"), "inside");

@@ -327,6 +327,8 @@ class Remover {
   // Folders are synced by syncFolders() instead of after each removal.
   void deferSyncs() { defer_ = true; }
   bool syncFolders();
+  // Whether a file was removed by its name only, its data left under its other hard links.
+  bool leftDataBehind() const { return leftDataBehind_; }
 
  private:
   bool syncFolder(int dirFd);
@@ -350,6 +352,7 @@ class Remover {
   std::vector<std::pair<dev_t, ino_t>> pendingIds_;
   std::vector<int> pending_;  // duplicates of the folders still to sync
   bool syncFailed_ = false;
+  bool leftDataBehind_ = false;
 };
 
 struct Fd {
@@ -427,6 +430,7 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
     // Overwriting would destroy the data under the file's other names as well.
     err_ << "srm: " << path << ": has " << st.st_nlink
          << " hard links; removing this name without overwriting\n";
+    leftDataBehind_ = true;
     return unlinkOnly(dirFd, name, path);
   }
   Fd f(::openat(dirFd, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -554,9 +558,11 @@ bool Remover::removeOperand(const std::string& operand) {
 }  // namespace
 
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
-                   std::ostream& err, const std::function<void(size_t pass)>& afterPass) {
+                   std::ostream& err, const std::function<void(size_t pass)>& afterPass, bool* leftDataBehind) {
   Remover r(options, out, err, afterPass);
-  return r.removeOperand(path);
+  const bool gone = r.removeOperand(path);
+  if (leftDataBehind) *leftDataBehind = r.leftDataBehind();
+  return gone;
 }
 
 namespace {

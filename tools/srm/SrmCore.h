@@ -65,8 +65,11 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
 // without being opened; folders (with recursive) are emptied first, never crossing into another
 // file system. The operand's folder is reached without following a link in any component, and
 // everything below it relative to descriptors held (SafeFs). Returns true when the operand is gone. Messages go to out (verbose) and err.
+// A file with other hard links loses only its name (overwriting would destroy the others' data):
+// *leftDataBehind then says that something named was gone without being overwritten.
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
-                   std::ostream& err, const std::function<void(size_t pass)>& afterPass = {});
+                   std::ostream& err, const std::function<void(size_t pass)>& afterPass = {},
+                   bool* leftDataBehind = nullptr);
 
 // Removes many operands in one process, one after the other, each only while it is the object its
 // caller chose. Each record read from inFd is "DEV:INO<TAB>PATH" ended by a NUL byte; for each, in
