@@ -294,8 +294,11 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
     return false;
   }
   // Direct writes keep the old contents out of the page cache and skip a copy; a file system
-  // without them (tmpfs) is written through the cache.
-  setDirect(fd, true);
+  // without them (tmpfs) is written through the cache. A file of less than one block goes through
+  // the cache too: a direct write waits for the drive before the flush that follows it, one more
+  // round trip per pass that a small file cannot spread over (its pages are dropped after each
+  // flush all the same).
+  if (length >= kBlock) setDirect(fd, true);
   Prng prng;
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
@@ -556,7 +559,15 @@ bool Remover::removeOperand(const std::string& operand) {
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass) {
   Remover r(options, out, err, afterPass);
-  return r.removeOperand(path);
+  // A folder's files are each flushed before their names go; the folders' entries are then synced
+  // once per folder before the operand counts as gone, not after every file, as in a batch.
+  r.deferSyncs();
+  const bool gone = r.removeOperand(path);
+  if (!r.syncFolders()) {
+    err << "srm: " << path << ": " << errnoText("sync of its folders") << '\n';
+    return false;
+  }
+  return gone;
 }
 
 namespace {
