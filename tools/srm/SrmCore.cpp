@@ -296,9 +296,11 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
   // Direct writes keep the old contents out of the page cache and skip a copy; a file system
   // without them (tmpfs) is written through the cache. A file of less than one block goes through
   // the cache too: a direct write waits for the drive before the flush that follows it, one more
-  // round trip per pass that a small file cannot spread over (its pages are dropped after each
-  // flush all the same).
-  if (length >= kBlock) setDirect(fd, true);
+  // round trip per pass. Its first pass replaces whatever of the old contents was cached, and its
+  // few pages go with the truncation after the last pass; dropping them after every pass instead
+  // would make the kernel drain every processor's page lists each time.
+  const bool small = length < kBlock;
+  if (!small) setDirect(fd, true);
   Prng prng;
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
@@ -312,7 +314,7 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
       error = errnoText("fdatasync");
       return false;
     }
-    if (!isDirect(fd)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (!small && !isDirect(fd)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (afterPass) afterPass(p);
   }
   return true;
