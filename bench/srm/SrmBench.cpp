@@ -12,8 +12,8 @@
 //   large_dd the same srm against its floor: dd writing as many bytes over the file in two passes,
 //            each flushed (oflag=direct conv=notrunc,fdatasync, as srm writes directly and flushes
 //            each pass), then an unlink. dd writes zeros in both: the floor costs no generator.
-// Each round makes fresh data for both, each file's pages dropped from the cache once written, and
-// the order alternates between rounds. Every round's ratio (ours / peer; below 1.0 means we are
+// Each round makes fresh data for both, and each side starts on the volume just mounted again (its
+// journal written out, nothing of the data cached); the order alternates between rounds. Every round's ratio (ours / peer; below 1.0 means we are
 // faster) is printed, and at the end one line:
 //   ratios small=MIN/MEDIAN/MAX level7=… srm_r=… large=… large_dd=…
 #include "../common/BenchVolume.h"
@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -165,32 +166,37 @@ int main(int argc, char** argv) {
   const QString shred = QStandardPaths::findExecutable(QStringLiteral("shred"));
   const QString dd = QStandardPaths::findExecutable(QStringLiteral("dd"));
   const auto wanted = [&](const char* key) { return only.empty() || only == key; };
+  // Each side starts on a volume at rest: whoever ran first would otherwise pay for writing out
+  // the journal that making the data filled.
+  const auto rested = [&](const std::string& name, std::function<double()> run) {
+    return bench::Side{name, [&volume, run] {
+                         if (!volume.remount()) die("cannot mount the volume again");
+                         return run();
+                       }};
+  };
   bench::RatiosLine line;
   std::vector<std::string> shredFiles;
   const auto makeBoth = [&](const std::string& ours) {
     return [&, ours](int) {
       makeSmallFiles(dir + "/" + ours, files, gen);
       shredFiles = makeSmallFiles(dir + "/shred", files, gen);
-      ::sync();
     };
   };
-  const bench::Side shredSmall1{"shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); }};
+  const bench::Side shredSmall1 = rested("shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); });
   struct Small {
     const char* key;
     bench::Side ours, peer;
   };
   const Small smallCases[] = {
-      {"small", {"engine", [&] { return runEngine(dir + "/ours", 1); }}, shredSmall1},
-      {"level7",
-       {"engine", [&] { return runEngine(dir + "/ours", 7); }},
-       {"shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); }}},
-      {"srm_r",
-       {"srm -r",
-        [&] {
-          const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
-          if (!gone(dir + "/ours")) die("srm -r left files behind");
-          return t;
-        }},
+      {"small", rested("engine", [&] { return runEngine(dir + "/ours", 1); }), shredSmall1},
+      {"level7", rested("engine", [&] { return runEngine(dir + "/ours", 7); }),
+       rested("shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); })},
+      {"srm_r", rested("srm -r",
+                       [&] {
+                         const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
+                         if (!gone(dir + "/ours")) die("srm -r left files behind");
+                         return t;
+                       }),
        shredSmall1},
   };
   for (const Small& c : smallCases) {
@@ -203,18 +209,17 @@ int main(int argc, char** argv) {
   const auto makeLarge = [&](int) {
     writeRandomFile(ours, mib << 20, gen);
     writeRandomFile(peer, mib << 20, gen);
-    ::sync();
   };
-  const bench::Side srmLarge{"srm", [&] {
-                               const double t = runTool(kSrm, {"-fsvrz", QString::fromStdString(ours)});
-                               if (!gone(ours)) die("srm left the large file");
-                               return t;
-                             }};
+  const bench::Side srmLarge = rested("srm", [&] {
+    const double t = runTool(kSrm, {"-fsvrz", QString::fromStdString(ours)});
+    if (!gone(ours)) die("srm left the large file");
+    return t;
+  });
   if (wanted("large")) {
     if (shred.isEmpty()) line.skip("large", "shred is not installed");
     else
       line.add("large", bench::interleave("large", rounds, srmLarge,
-                                          {"shred", [&] { return runShredOver({peer}, "1", {}); }}, makeLarge));
+                                          rested("shred", [&] { return runShredOver({peer}, "1", {}); }), makeLarge));
   }
   if (wanted("large_dd")) {
     const auto ddFloor = [&] {
@@ -229,7 +234,7 @@ int main(int argc, char** argv) {
       return std::chrono::duration<double>(Clock::now() - t0).count();
     };
     if (dd.isEmpty()) line.skip("large_dd", "dd is not installed");
-    else line.add("large_dd", bench::interleave("large_dd", rounds, srmLarge, {"dd", ddFloor}, makeLarge));
+    else line.add("large_dd", bench::interleave("large_dd", rounds, srmLarge, rested("dd", ddFloor), makeLarge));
   }
   return line.print();
 }
