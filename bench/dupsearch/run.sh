@@ -40,8 +40,8 @@ out=$work/out
 mkdir "$out"
 cold=0
 if [ "$(id -u)" -eq 0 ]; then
-  # Room for the tree (about 8 KiB a file on average, blocks and folders included) and slack.
-  fallocate -l "$((files / 100 + 256))M" "$work/image"
+  # Room for the tree (about 20 KiB a file on average, blocks and folders included) and slack.
+  fallocate -l "$((files / 32 + 256))M" "$work/image"
   mkfs.ext4 -q -F -m 0 -E lazy_itable_init=0,lazy_journal_init=0 "$work/image"
   dev=$(losetup --find --show --direct-io=on "$work/image")
   mount "$dev" "$mnt"
