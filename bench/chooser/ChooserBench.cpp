@@ -1,9 +1,12 @@
 // chooser_bench [folder] [files] [rounds]: makes a folder of files (default 100,000) in a private
 // folder (default: the temp folder) and lists it through both choosers, shown on the offscreen
-// platform, a few times each (default 3): the disk-copy chooser's list and model, and the file
-// chooser of Erase Files and the Duplicate Finder. Prints per round and as medians the time from
-// the start of the listing to the last row in the model, and the longest stall of the GUI thread
-// meanwhile (the largest gap between the ticks of a 1 ms timer, less 1 ms).
+// platform, in rounds (default 5) against `ls -l` of the same folder (which reads and sorts the
+// same names and sizes), the order alternating: the disk-copy chooser's list and model, and the
+// file chooser of Erase Files and the Duplicate Finder. Prints per round the time from the start
+// of the listing to the last row in the model, the time of ls -l, and the longest stall of the GUI
+// thread meanwhile (the largest gap between the ticks of a 1 ms timer, less 1 ms); then
+//   ratios chooser=MIN/MEDIAN/MAX file_chooser=MIN/MEDIAN/MAX   (chooser ÷ ls -l)
+#include "../common/Rounds.h"
 #include "FileChooserDialog.h"
 #include "FileTreeModel.h"
 #include "FolderListModel.h"
@@ -13,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
   const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   QTemporaryDir work(base + "/chooserbench-XXXXXX");
   if (!work.isValid()) return 1;
   const QString folder = work.path() + "/many";
@@ -103,17 +108,32 @@ int main(int argc, char** argv) {
          measure(chooser, chooser.fileModel(), [&] { chooser.setDirectory(folder); }, last, stall);
        }},
   };
+  const QString ls = QStandardPaths::findExecutable(QStringLiteral("ls"));
+  const bench::Side lsSide{"ls -l", [&] {
+                             QProcess p;
+                             p.setStandardOutputFile(QProcess::nullDevice());
+                             QElapsedTimer t;
+                             t.start();
+                             p.start(ls, {QStringLiteral("-l"), folder});
+                             p.waitForFinished(-1);
+                             return t.nsecsElapsed() / 1e9;
+                           }};
+  bench::RatiosLine line;
   for (const Chooser& c : choosers) {
-    std::vector<double> toLast, stalls;
-    for (int round = 0; round < rounds; ++round) {
-      double last = 0, stall = 0;
-      c.round(&last, &stall);
-      std::printf("%s round %d: last row after %.3f s, longest GUI stall %.1f ms\n", c.name, round + 1, last, stall);
-      toLast.push_back(last);
-      stalls.push_back(stall);
+    if (ls.isEmpty()) {
+      line.skip(c.name, "ls is not installed");
+      continue;
     }
-    std::printf("%s files=%d last_row=%.3f s longest_stall=%.1f ms (medians of %d)\n", c.name, files,
-                median(toLast), median(stalls), rounds);
+    std::vector<double> stalls;
+    const bench::Side ours{c.name, [&] {
+                             double last = 0, stall = 0;
+                             c.round(&last, &stall);
+                             stalls.push_back(stall);
+                             if (last < 0) std::printf("%s: the last row never came\n", c.name);
+                             return last;
+                           }};
+    line.add(c.name, bench::interleave(c.name, rounds, ours, lsSide));
+    std::printf("%s files=%d longest_stall=%.1f ms (median of %d)\n", c.name, files, median(stalls), rounds);
   }
-  return 0;
+  return line.print();
 }

@@ -60,6 +60,15 @@ class BenchVolume {
   BenchVolume(const BenchVolume&) = delete;
   BenchVolume& operator=(const BenchVolume&) = delete;
 
+  // Unmounts the volume and mounts it again: its cache is emptied and its journal written out, so
+  // that the next run meets a volume at rest whatever ran before, and nothing else on the machine
+  // is touched. The loop device stays, held by our descriptor.
+  bool remount() {
+    if (!mounted_ || ::umount2(mountPoint_.c_str(), 0) != 0) return false;
+    mounted_ = ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
+    return mounted_;
+  }
+
   bool ok() const { return mounted_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return mountPoint_; }

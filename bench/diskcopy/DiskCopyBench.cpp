@@ -1,21 +1,26 @@
-// diskcopy_bench [--dir D] [--rounds N] [--cross-mib N] [--only CASE]   (as root: it makes two loop
-// volumes)
+// diskcopy_bench [--dir D] [--rounds N] [--files N] [--mib N] [--only CASE] [--tiny]   (as root: it
+// makes two loop volumes)
 //
-// Copies the same trees with the Disk Copy engine and with cp -a, taking turns which goes first, on
-// ext4 loop volumes of its own whose images lie under --dir (default /var/tmp, disk-backed):
-//   small        4000 files of 4 KB in 40 folders            within one volume
-//   large        one file of 256 MB                          within one volume
+// Copies the same trees with the Disk Copy engine and with each peer, cp -a and rsync -a, on ext4
+// loop volumes of its own whose images lie under --dir (default /var/tmp, disk-backed):
+//   small        --files files (default 20,000) of 1-16 KiB of random bytes in folders of 100
+//                                                            within one volume
+//   large        one file of --mib MiB (default 2048) of random bytes   within one volume
 //   sparse       a 1 GiB file holding 8 MB of data, plus 500 small files and one of 16 MB
 //                                                            within one volume
-//   cross_large  one file of --cross-mib MiB (default 2048)  from one volume to the other, where the
-//                kernel copies nothing itself and the data goes through reads and writes
-// Each pair is preceded by an unmeasured copy, so both sides meet the same memory state, and before
-// each copy the source's pages are dropped from the cache, so both read from the drive.
-// cp -a is timed up to a syncfs of its destination, as the engine waits for its data to reach the
-// drive before it reports success. Prints every round's times (with the processor time of each),
-// ratios (engine ÷ cp -a) and the bytes allocated at the destination by each, then one line, each figure MIN/MEDIAN/MAX over the rounds:
-// "ratios small=… large=… sparse=… allocated_sparse=… cross_large=…".
+//   cross_small, cross_large  the small and the large tree from one volume to the other, where
+//                the kernel copies nothing itself and the data goes through reads and writes
+// Each round copies a tree once with the engine and once with the peer, the order alternating
+// between rounds; an unmeasured copy precedes each pair, so both sides meet the same memory state,
+// and before each copy the source's pages are dropped from the cache, so both read from the drive.
+// The peers are timed up to a syncfs of their destination, as the engine waits for its data to
+// reach the drive before it reports success. Prints every round's times, ratios (engine ÷ peer)
+// and, for sparse, the bytes allocated at the destination by the engine and cp -a; then one line,
+// each figure MIN/MEDIAN/MAX over the rounds:
+//   ratios small_cp=… small_rsync=… large_cp=… … allocated_sparse=… cross_large_rsync=…
+// --tiny: 40 small files, 4 MiB, one round (to see that it runs).
 #include "../common/BenchVolume.h"
+#include "../common/Rounds.h"
 #include "CommandRunner.h"
 #include "DoCopyFiles.h"
 #include "TreeWalk.h"
@@ -30,8 +35,8 @@
 #include <clocale>
 #include <fcntl.h>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -54,11 +59,12 @@ double engine(const QString& src, const QString& dst) {
   return s;
 }
 
-double cpA(const QString& cp, const QString& src, const QString& dst) {
+// cp -a or rsync -a of src into dst.
+double peerCopy(const QString& program, const QString& src, const QString& dst) {
   QElapsedTimer t;
   t.start();
-  const CommandResult r = CommandRunner::run(cp, {"-a", src, dst + "/"}, {}, -1);
-  // The engine reports success only once the data is on the drive: cp -a is given the same end.
+  const CommandResult r = CommandRunner::run(program, {"-a", src, dst + "/"}, {}, -1);
+  // The engine reports success only once the data is on the drive: the peer is given the same end.
   const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::syncfs(fd);
@@ -92,13 +98,6 @@ void dropCache(const QString& path) {
   });
 }
 
-// Processor seconds (user + system) of this process or of its waited-for children.
-double cpuSeconds(int who) {
-  rusage u {};
-  ::getrusage(who, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 void syncAll(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -114,10 +113,25 @@ void writeFile(const QString& path, qint64 bytes, char fill) {
   for (qint64 done = 0; done < bytes; done += chunk.size()) f.write(chunk.constData(), std::min<qint64>(chunk.size(), bytes - done));
 }
 
-void smallFiles(const QString& root, int folders, int perFolder) {
-  for (int d = 0; d < folders; ++d) {
-    QDir().mkpath(QStringLiteral("%1/d%2").arg(root).arg(d));
-    for (int f = 0; f < perFolder; ++f) writeFile(QStringLiteral("%1/d%2/f%3").arg(root).arg(d).arg(f), 4096, char('a' + f % 26));
+// Random bytes: a copy cannot get away with less work than the data asks for.
+void writeRandom(const QString& path, qint64 bytes, std::mt19937_64& gen) {
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  std::vector<uint64_t> chunk(1 << 17);
+  for (qint64 done = 0; done < bytes;) {
+    for (uint64_t& w : chunk) w = gen();
+    const qint64 n = std::min<qint64>(qint64(chunk.size() * 8), bytes - done);
+    f.write(reinterpret_cast<const char*>(chunk.data()), n);
+    done += n;
+  }
+}
+
+void smallFiles(const QString& root, int count, int minBytes, int maxBytes, std::mt19937_64& gen) {
+  std::uniform_int_distribution<int> size(minBytes, maxBytes);
+  for (int i = 0; i < count; ++i) {
+    const QString folder = QStringLiteral("%1/d%2").arg(root).arg(i / 100);
+    if (i % 100 == 0) QDir().mkpath(folder);
+    writeRandom(QStringLiteral("%1/f%2").arg(folder).arg(i), size(gen), gen);
   }
 }
 
@@ -125,10 +139,6 @@ struct Tree {
   const char* name;
   QString path;
   QString outRoot;  // where the copies go
-};
-
-struct Measured {
-  std::vector<double> ratio, allocated;
 };
 
 [[noreturn]] void die(const std::string& why) {
@@ -141,96 +151,119 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QCoreApplication app(argc, argv);
   QString base = QStringLiteral("/var/tmp");
-  int rounds = 5;
-  qint64 crossMiB = 2048;
+  int rounds = 5, files = 20000;
+  qint64 mib = 2048;
   std::string only;  // one case by name, to look at it alone
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--dir") base = QString::fromLocal8Bit(argv[i + 1]);
-    else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (a == "--cross-mib") crossMiB = std::max(1LL, std::atoll(argv[i + 1]));
-    else if (a == "--only") only = argv[i + 1];
+    if (a == "--tiny") {
+      rounds = 1;
+      files = 40;
+      mib = 4;
+      continue;
+    }
+    if (i + 1 >= argc) die("option " + a + " needs a value");
+    const char* v = argv[++i];
+    if (a == "--dir") base = QString::fromLocal8Bit(v);
+    else if (a == "--rounds") rounds = std::max(1, std::atoi(v));
+    else if (a == "--files") files = std::max(1, std::atoi(v));
+    else if (a == "--mib" || a == "--cross-mib") mib = std::max(1LL, std::atoll(v));
+    else if (a == "--only") only = v;
     else die("unknown option " + a);
   }
   if (::geteuid() != 0) die("run as root: the data lives on loop volumes of the benchmark's own");
   QTemporaryDir work(base + "/dcbench-XXXXXX");
   if (!work.isValid()) die("cannot make a folder in " + base.toStdString());
-  const QString cp = QStandardPaths::findExecutable("cp");
-  // The source holds the trees, one tree's two copies at a time, and the cross-volume file; the
-  // destination one copy of that file at a time.
-  BenchVolume source(work.path().toStdString(), "source", uint64_t(crossMiB) + 1536);
-  BenchVolume dest(work.path().toStdString(), "dest", uint64_t(crossMiB) + 512);
+  // The source holds the trees and one within-volume copy at a time; the destination one copy.
+  const qint64 smallMiB = qint64(files) * 24 / 1024 + 64;
+  BenchVolume source(work.path().toStdString(), "source", uint64_t(2 * mib + 2 * smallMiB + 1024));
+  BenchVolume dest(work.path().toStdString(), "dest", uint64_t(mib + smallMiB + 512));
   if (!source.ok() || !dest.ok()) die(source.ok() ? dest.error() : source.error());
   const QString src = QString::fromStdString(source.path()), dst = QString::fromStdString(dest.path());
 
+  std::mt19937_64 gen(37);
   const Tree trees[] = {{"small", src + "/small", src},
                         {"large", src + "/large", src},
                         {"sparse", src + "/sparse", src},
-                        {"cross_large", src + "/cross", dst}};
-  smallFiles(trees[0].path, 40, 100);
+                        {"cross_small", src + "/small", dst},
+                        {"cross_large", src + "/large", dst}};
+  smallFiles(trees[0].path, files, 1 << 10, 16 << 10, gen);
   QDir().mkpath(trees[1].path);
-  writeFile(trees[1].path + "/big.bin", 256LL << 20, 'b');
+  writeRandom(trees[1].path + "/big.bin", mib << 20, gen);
   {
     const QString s = trees[2].path;
     QDir().mkpath(s);
     QFile img(s + "/disk.img");
     img.open(QIODevice::WriteOnly);
     img.resize(1LL << 30);
-    const QByteArray mib(1 << 20, 'd');
+    const QByteArray chunk(1 << 20, 'd');
     for (qint64 at : {0LL, 100LL << 20, 300LL << 20, 301LL << 20, 600LL << 20, 900LL << 20, 1000LL << 20, 1023LL << 20}) {
       img.seek(at);
-      img.write(mib);
+      img.write(chunk);
     }
     img.close();
-    smallFiles(s + "/mix", 5, 100);
+    for (int d = 0; d < 5; ++d) {
+      QDir().mkpath(QStringLiteral("%1/mix/d%2").arg(s).arg(d));
+      for (int f = 0; f < 100; ++f)
+        writeFile(QStringLiteral("%1/mix/d%2/f%3").arg(s).arg(d).arg(f), 4096, char('a' + f % 26));
+    }
     writeFile(s + "/mix/medium.bin", 16LL << 20, 'm');
   }
-  QDir().mkpath(trees[3].path);
-  writeFile(trees[3].path + "/big.bin", crossMiB << 20, 'x');
   ::sync();
-  std::printf("ext4 loop volumes; %d rounds, order alternating; seconds\n", rounds);
+  std::printf("ext4 loop volumes; %d small files of 1-16 KiB, a large file of %lld MiB; %d rounds, order alternating\n",
+              files, static_cast<long long>(mib), rounds);
+  std::fflush(stdout);
 
-  Measured m[4];
-  for (int round = 0; round < rounds; ++round) {
-    for (int t = 0; t < 4; ++t) {
-      if (!only.empty() && only != trees[t].name) continue;
-      double e = 0, c = 0, eCpu = 0, cCpu = 0;
-      qint64 engineBytes = 0, cpBytes = 0;
-      {
-        // An unmeasured copy first: whichever side came first would otherwise meet the memory
-        // that earlier cases filled and pay for reclaiming it.
-        const QString warm = trees[t].outRoot + "/out-warm";
-        QDir().mkpath(warm);
-        cpA(cp, trees[t].path, warm);
-        QDir(warm).removeRecursively();
-        syncAll(trees[t].outRoot);
+  struct Peer {
+    const char* key;
+    QString program;
+  };
+  const Peer peers[] = {{"cp", QStandardPaths::findExecutable("cp")}, {"rsync", QStandardPaths::findExecutable("rsync")}};
+  bench::RatiosLine line;
+  for (const Tree& tree : trees) {
+    if (!only.empty() && only != tree.name) continue;
+    for (const Peer& peer : peers) {
+      const std::string key = std::string(tree.name) + "_" + peer.key;
+      if (peer.program.isEmpty()) {
+        line.skip(key, std::string(peer.key) + " is not installed");
+        continue;
       }
-      for (int turn = 0; turn < 2; ++turn) {
-        const bool ours = (turn + round) % 2 == 0;
-        const QString out = QStringLiteral("%1/out-%2").arg(trees[t].outRoot, ours ? "engine" : "cp");
+      std::vector<double> allocated;
+      qint64 engineBytes = -1, peerBytes = -1;
+      const bool countBytes = std::string(tree.name) == "sparse" && std::string(peer.key) == "cp";
+      // One copy into a fresh folder of the tree's destination, from the drive; the copy is
+      // removed afterwards and the next starts without its writeback.
+      const auto copy = [&](bool ours) {
+        const QString out = QStringLiteral("%1/out-%2").arg(tree.outRoot, ours ? "engine" : "peer");
         QDir().mkpath(out);
         ::sync();
-        dropCache(trees[t].path);
-        const double cpu0 = cpuSeconds(ours ? RUSAGE_SELF : RUSAGE_CHILDREN);
-        if (ours) e = engine(trees[t].path, out);
-        else c = cpA(cp, trees[t].path, out);
-        (ours ? eCpu : cCpu) = cpuSeconds(ours ? RUSAGE_SELF : RUSAGE_CHILDREN) - cpu0;
-        (ours ? engineBytes : cpBytes) = allocatedBelow(out);
-        // One copy at a time on the destination, and the next starts without the last one's
-        // writeback.
+        dropCache(tree.path);
+        const double s = ours ? engine(tree.path, out) : peerCopy(peer.program, tree.path, out);
+        (ours ? engineBytes : peerBytes) = allocatedBelow(out);
         QDir(out).removeRecursively();
-        syncAll(trees[t].outRoot);
-      }
-      m[t].ratio.push_back(e / c);
-      m[t].allocated.push_back(cpBytes > 0 ? double(engineBytes) / double(cpBytes) : 0.0);
-      std::printf("%-11s round %d (%s first): engine %7.3f (cpu %.3f)  cp -a %7.3f (cpu %.3f)  ratio %.2f  allocated engine %lld cp -a %lld\n",
-                  trees[t].name, round + 1, round % 2 == 0 ? "engine" : "cp -a", e, eCpu, c, cCpu, e / c,
-                  static_cast<long long>(engineBytes), static_cast<long long>(cpBytes));
-      std::fflush(stdout);
+        syncAll(tree.outRoot);
+        if (countBytes && engineBytes >= 0 && peerBytes >= 0) {
+          std::printf("sparse: allocated engine %lld bytes, cp -a %lld bytes\n", static_cast<long long>(engineBytes),
+                      static_cast<long long>(peerBytes));
+          allocated.push_back(peerBytes > 0 ? double(engineBytes) / double(peerBytes) : 0.0);
+        }
+        return s;
+      };
+      const bench::Side ours{"engine", [&] { return copy(true); }};
+      const bench::Side theirs{std::string(peer.key) + " -a", [&] { return copy(false); }};
+      // An unmeasured copy first: whichever side came first would otherwise meet the memory that
+      // earlier cases filled and pay for reclaiming it.
+      const auto warm = [&](int) {
+        engineBytes = peerBytes = -1;
+        const QString out = tree.outRoot + "/out-warm";
+        QDir().mkpath(out);
+        peerCopy(peer.program, tree.path, out);
+        QDir(out).removeRecursively();
+        syncAll(tree.outRoot);
+      };
+      line.add(key, bench::interleave(key, rounds, ours, theirs, warm));
+      line.add("allocated_" + std::string(tree.name), allocated);
     }
   }
-  std::printf("ratios small=%s large=%s sparse=%s allocated_sparse=%s cross_large=%s\n", ratioSpread(m[0].ratio).c_str(),
-              ratioSpread(m[1].ratio).c_str(), ratioSpread(m[2].ratio).c_str(), ratioSpread(m[2].allocated).c_str(),
-              ratioSpread(m[3].ratio).c_str());
-  return 0;
+  return line.print();
 }

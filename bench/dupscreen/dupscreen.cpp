@@ -1,6 +1,7 @@
-// dupscreen scan FOLDER: runs the Duplicate Finder screen's scan of FOLDER (the worker thread,
-// the 0.1 s poll, the result tree and its categories) and prints the seconds until the result is
-// loaded.
+// dupscreen scan FOLDER: clicks the Duplicate Finder screen's Scan button, FOLDER chosen in the
+// folder dialog, and prints "SHOWN READY": the seconds from the click until the screen shows the
+// results (what the user waits for) and until the result tree is loaded; the difference is the
+// screen's own fixed pause between the two.
 // dupscreen engine FOLDER: the engine alone on a thread of this process, for comparison.
 // dupscreen pairs FOLDER COUNT: makes COUNT pairs of copies in FOLDER (a/fileN.dat and
 // b/fileN.dat.copy) for dupremove.
@@ -45,6 +46,12 @@ double scan(SameFileDeleteViewController& vc, const QString& folder) {
   return seconds;
 }
 
+// Notes when the screen turns to the results.
+struct Shown : SameFileDeleteViewControllerDelegate {
+  bool shown = false;
+  void changeToDetailView() override { shown = true; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +77,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[1] == "scan") {
-    std::printf("%.3f\n", scan(vc, folder));
+    Shown shown;
+    vc.setDelegate(&shown);
+    vc.services().chooseFolder = [&](QWidget*, const QString&) { return folder; };
+    QElapsedTimer t;
+    t.start();
+    vc.clickScanBtn();
+    waitFor([&] { return vc.model()->allTreeNode() != nullptr || shown.shown; });
+    const double ready = t.nsecsElapsed() / 1e9;
+    waitFor([&] { return shown.shown; });
+    std::printf("%.4f %.4f\n", t.nsecsElapsed() / 1e9, ready);
+    vc.setDelegate(nullptr);
     return 0;
   }
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Times the Duplicate Finder screen against its engine alone: the scan of a generated tree through
-# the screen (worker thread, poll, result tree, categories) and dupsearch on the same tree, then
-# the removal of COUNT ticked copies with the longest interface stall and the interface thread's
-# busy time, and the real removal through the screen (dupremove: every check made right before
-# each removal, the byte comparison with the kept copy included) against find -delete of the
-# same number of files.
+# Times the Duplicate Finder screen against its engine alone: from the click on Scan (the folder
+# chosen) to the results shown, against dupsearch (the engine's command line: a process of its
+# own, start and output included) on the same tree, in rounds, the order alternating; the screen's
+# fixed pause between the loaded result and its display is named apart, as the scan less that
+# pause. Then the removal of COUNT ticked copies with the longest interface stall and the
+# interface thread's busy time, and the real removal through the screen (dupremove: every check
+# made right before each removal, the byte comparison with the kept copy included) against
+# find -delete of the same number of files. The last line (screen ÷ dupsearch):
+#   ratios scan=MIN/MEDIAN/MAX scan_less_pause=MIN/MEDIAN/MAX
 #
-# usage: bench/dupscreen/run.sh [FILES] [RUNS] [COUNT]   (defaults: 100000 files, 3 runs, 10000)
+# usage: bench/dupscreen/run.sh [FILES] [ROUNDS] [COUNT]   (defaults: 100000 files, 5 rounds, 10000)
 # Environment: BUILD_DIR (default: build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/common/rounds.sh"
 files=${1:-100000}
-runs=${2:-3}
+rounds=${2:-5}
 count=${3:-10000}
 build=${BUILD_DIR:-$top/build}
 for p in dupscreen dupsearch dupgen dupremove; do
@@ -23,19 +27,31 @@ echo "generating $files files"
 "$build/bench/dupgen" "$work/tree" "$files" 1 >/dev/null
 "$build/bench/dupsearch" "$work/tree" >/dev/null 2>&1  # warm the cache alike for both
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-screen_t=() engine_t=()
-for ((i = 0; i < runs; i++)); do
-  s=$(date +%s.%N)
-  "$build/bench/dupsearch" "$work/tree" >/dev/null 2>&1
-  e=$(date +%s.%N)
-  engine_t+=("$(awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f", b - a }')")
-  screen_t+=("$("$build/bench/dupscreen" scan "$work/tree" 2>/dev/null | tail -1)")
-done
-es=$(printf '%s\n' "${engine_t[@]}" | median)
-ss=$(printf '%s\n' "${screen_t[@]}" | median)
-echo "scan of $files files (median of $runs): dupsearch ${es} s, screen ${ss} s, ratio $(awk -v a="$ss" -v b="$es" 'BEGIN { printf "%.2f", a / b }') (limit 1.20)"
-"$build/bench/dupscreen" remove "$work/pairs" "$count" 2>/dev/null
+# The screen's two figures: the click to the results shown (printed) and to the result loaded
+# (kept for the pause).
+screen() {
+  local shown ready
+  read -r shown ready < <(QT_QPA_PLATFORM=offscreen "$build/bench/dupscreen" scan "$work/tree" 2>/dev/null)
+  [ -n "${ready:-}" ] || { echo "the screen showed no result" >&2; return 1; }
+  echo "$shown $ready" >>"$work/screen.times"
+  echo "$shown"
+}
+dupsearch() { seconds "$build/bench/dupsearch" "$work/tree"; }
+: >"$work/screen.times"
+interleave scan "$rounds" screen dupsearch
+scan=("${RATIOS[@]}")
+less=()
+r=0
+while read -r shown ready; do
+  pause=$(awk -v a="$shown" -v b="$ready" 'BEGIN { printf "%.3f", a - b }')
+  less+=("$(awk -v s="$shown" -v p="$pause" -v q="${scan[$r]}" 'BEGIN { printf "%.4f", (s > 0 ? q * (s - p) / s : 0) }')")
+  echo "scan round $((r + 1)): the screen's fixed pause $pause s"
+  r=$((r + 1))
+done <"$work/screen.times"
+ratios_add scan "${scan[@]}"
+ratios_add scan_less_pause "${less[@]}"
+"$build/bench/dupscreen" remove "$work/pairs" "$count" 2>/dev/null ||
+  echo "(the interface stalled for longer than 50 ms during the removal)"
 
 # The real removal: dupremove ticks the b/*.copy half of COUNT pairs, waits for a line, removes.
 "$build/bench/dupscreen" pairs "$work/real" "$count" 2>/dev/null
@@ -62,4 +78,5 @@ find "$work/plain/b" -name '*.copy' -delete
 e=$(date +%s.%N)
 plain_t=$(awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f", b - a }')
 echo "real removal of $count ticked copies through the screen: ${real_t} s ($removed removed); find -delete of as many files: ${plain_t} s; ratio $(awk -v a="$real_t" -v b="$plain_t" 'BEGIN { printf "%.1f", a / b }')"
-[ "$removed" -eq "$count" ]
+[ "$removed" -eq "$count" ] || { echo "only $removed of $count ticked copies were removed" >&2; exit 1; }
+ratios_print

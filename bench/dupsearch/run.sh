@@ -1,67 +1,80 @@
 #!/usr/bin/env bash
 # Compares dupsearch (the Duplicate Finder's engine) with fdupes, jdupes, rdfind and rmlint on one
-# generated tree: checks that all of them find the same groups, then prints wall time and peak
-# memory with a warm cache and with a dropped cache, and the ratios tool / dupsearch (above 1 means
-# dupsearch is faster or leaner).
+# generated tree: checks that all of them find the same groups, then times each against dupsearch
+# in rounds: every round runs dupsearch and each peer once, dupsearch first in odd rounds and last
+# in even ones. Warm: the tree's pages cached, as after a first search. Cold (as root): the tree
+# lies on an ext4 loop volume of the benchmark's own, unmounted and mounted again before every run,
+# which empties that volume's cache and nothing else. A peer that is not installed is skipped with
+# the reason. Prints each round with its peak memory, then one line of ratios dupsearch ÷ peer
+# (below 1.0: dupsearch is faster):
+#   ratios warm_fdupes=MIN/MEDIAN/MAX … cold_fdupes=… …
 #
-# usage: bench/dupsearch/run.sh [FILES] [RUNS]     (defaults: 100000 files, 3 runs per case)
-# Environment: BUILD_DIR (default: build), WORK (a folder for the tree; default: a fresh temporary
-# folder, removed at the end). Dropping the cache needs root; without it only warm runs are made.
+# usage: bench/dupsearch/run.sh [FILES] [ROUNDS]     (defaults: 100000 files, 5 rounds)
+# Environment: BUILD_DIR (default: build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/common/rounds.sh"
 files=${1:-100000}
-runs=${2:-3}
+rounds=${2:-5}
 build=${BUILD_DIR:-$top/build}
 dupsearch=$build/bench/dupsearch
 dupgen=$build/bench/dupgen
 [ -x "$dupsearch" ] && [ -x "$dupgen" ] || { echo "build first: scripts/build $build" >&2; exit 1; }
-
-tools=(fdupes jdupes rdfind rmlint)
-missing=()
-for t in "${tools[@]}"; do command -v "$t" >/dev/null || missing+=("$t"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "missing: ${missing[*]} (run as root to install them)" >&2; exit 1; }
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
-fi
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 
-if [ -n "${WORK:-}" ]; then
-  work=$WORK
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/dupbench.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-tree=$work/tree
+tools=()
+for t in fdupes jdupes rdfind rmlint; do
+  if command -v "$t" >/dev/null; then tools+=("$t"); else ratios_skip "$t" "$t is not installed"; fi
+done
+
+work=$(mktemp -d /var/tmp/dupbench.XXXXXX)
+mnt=$work/volume
+dev=""
+cleanup() {
+  if [ -n "$dev" ]; then mountpoint -q "$mnt" && umount "$mnt"; losetup -d "$dev" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$mnt"
 out=$work/out
-mkdir -p "$out"
-if [ ! -f "$work/tree.$files" ]; then
-  rm -rf "$tree" "$work"/tree.*
-  echo "generating $files files in $tree"
-  "$dupgen" "$tree" "$files" 1
-  touch "$work/tree.$files"
+mkdir "$out"
+cold=0
+if [ "$(id -u)" -eq 0 ]; then
+  # Room for the tree (about 20 KiB a file on average, blocks and folders included) and slack.
+  fallocate -l "$((files / 32 + 256))M" "$work/image"
+  mkfs.ext4 -q -F -m 0 -E lazy_itable_init=0,lazy_journal_init=0 "$work/image"
+  dev=$(losetup --find --show --direct-io=on "$work/image")
+  mount "$dev" "$mnt"
+  cold=1
 fi
+tree=$mnt/tree
+echo "generating $files files in $tree"
+"$dupgen" "$tree" "$files" 1 >/dev/null
 
-can_drop=0
-if [ "$(id -u)" -eq 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then can_drop=1; fi
+# clocked CMD...: runs CMD under GNU time, its wall seconds into $out/wall and its peak KB into
+# $out/time.
+clocked() {
+  local s e status=0
+  s=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$out/time" "$@" || status=$?
+  e=$(date +%s%N)
+  awk -v a="$s" -v b="$e" 'BEGIN { printf "%.4f", (b - a) / 1e9 }' >"$out/wall"
+  return $status
+}
 
-# run TOOL OUTFILE: runs the tool alone under GNU time (wall seconds and peak KB into $out/time)
-# and leaves its plain group list in OUTFILE.
+# run TOOL OUTFILE: runs the tool, clocked, and leaves its plain group list in OUTFILE.
 run_tool() {
-  local timed=(/usr/bin/time -f "%e %M" -o "$out/time")
   case $1 in
-    dupsearch) "${timed[@]}" "$dupsearch" "$tree" >"$2" 2>/dev/null ;;
-    fdupes) "${timed[@]}" fdupes -q -r "$tree" >"$2" ;;
-    jdupes) "${timed[@]}" jdupes -q -r "$tree" >"$2" || true ;;
+    dupsearch) clocked "$dupsearch" "$tree" >"$2" 2>/dev/null ;;
+    fdupes) clocked fdupes -q -r "$tree" >"$2" ;;
+    jdupes) clocked jdupes -q -r "$tree" >"$2" || true ;;
     rdfind)
-      (cd "$out" && "${timed[@]}" rdfind -outputname "$out/rdfind.results" "$tree" >/dev/null)
+      (cd "$out" && clocked rdfind -outputname "$out/rdfind.results" "$tree" >/dev/null)
       # "DUPTYPE id depth size device inode priority name": a group shares |id|.
       grep -v '^#' "$out/rdfind.results" |
         awk '{ id = $2 < 0 ? -$2 : $2; for (i = 0; i < 7; i++) sub(/^[^ ]+ /, ""); print id "\t" $0 }' | sort -t'	' -k1,1n -s |
         awk -F'\t' '$1 != prev { if (NR > 1) print ""; prev = $1 } { print $2 } END { if (NR) print "" }' >"$2" ;;
-    rmlint) (cd "$out" && "${timed[@]}" rmlint -T df -o fdupes:"$2" "$tree" >/dev/null 2>&1) ;;
+    rmlint) (cd "$out" && clocked rmlint -T df -o fdupes:"$2" "$tree" >/dev/null 2>&1) ;;
   esac
 }
 
@@ -71,8 +84,6 @@ canon() {
     awk -F'\t' '{ if ($1 != g) { if (s != "") print s; g = $1; s = $2 } else s = s "\t" $2 } END { if (s != "") print s }' |
     sort
 }
-
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 echo "checking that every tool finds the same groups"
 run_tool dupsearch "$out/dupsearch.txt"
@@ -91,35 +102,35 @@ for t in "${tools[@]}"; do
   fi
 done
 echo "tree: $files files, $(du -sh "$tree" | cut -f1), $paths of them in $groups groups"
+[ "$cold" -eq 1 ] || echo "(not root: no volume of our own to remount, so the cold runs are left out)"
+
+# timed MODE TOOL: one run, "SECONDS PEAK_KB"; a cold run first remounts the volume.
+timed() {
+  if [ "$1" = cold ]; then umount "$mnt" && mount "$dev" "$mnt"; fi
+  run_tool "$2" "$out/$2.txt"
+  echo "$(cat "$out/wall") $(cat "$out/time")"
+}
 
 modes=(warm)
-[ $can_drop -eq 1 ] && modes+=(cold)
-all=(dupsearch "${tools[@]}")
+[ "$cold" -eq 1 ] && modes+=(cold)
 for mode in "${modes[@]}"; do
-  # The tools take turns in every round, so that a slow spell of the machine hits them alike.
-  declare -A times=() mems=()
-  for ((i = 0; i < runs; i++)); do
-    for t in "${all[@]}"; do
-      if [ "$mode" = cold ]; then sync && echo 3 >/proc/sys/vm/drop_caches; else run_tool "$t" "$out/$t.txt"; fi
-      run_tool "$t" "$out/$t.txt"
-      read -r tt tm <"$out/time"
-      times[$t]+="$tt "
-      mems[$t]+="$tm "
+  declare -A ratios=()
+  for ((r = 1; r <= rounds; r++)); do
+    order=(dupsearch "${tools[@]}")
+    ((r % 2)) || order=("${tools[@]}" dupsearch)
+    declare -A secs=() mem=()
+    for t in "${order[@]}"; do read -r secs[$t] mem[$t] < <(timed "$mode" "$t"); done
+    line="$mode round $r ($( ((r % 2)) && echo dupsearch first || echo dupsearch last)): dupsearch ${secs[dupsearch]} s ${mem[dupsearch]} KB"
+    for t in "${tools[@]}"; do
+      ratios[$t]+="$(ratio "${secs[dupsearch]}" "${secs[$t]}") "
+      line+="; $t ${secs[$t]} s ${mem[$t]} KB"
     done
+    echo "$line"
+    unset secs mem
   done
-  echo
-  echo "== $mode cache (median of $runs runs)"
-  printf '%-10s %9s %10s %12s %12s\n' tool "time s" "peak KB" "time ratio" "memory ratio"
-  ds_t=$(printf '%s\n' ${times[dupsearch]} | median)
-  ds_m=$(printf '%s\n' ${mems[dupsearch]} | median)
-  for t in "${all[@]}"; do
-    tt=$(printf '%s\n' ${times[$t]} | median)
-    tm=$(printf '%s\n' ${mems[$t]} | median)
-    printf '%-10s %9s %10s %12s %12s\n' "$t" "$tt" "$tm" \
-      "$(awk -v a="$tt" -v b="$ds_t" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
-      "$(awk -v a="$tm" -v b="$ds_m" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
-  done
-  unset times mems
+  # shellcheck disable=SC2086
+  for t in "${tools[@]}"; do ratios_add "${mode}_$t" ${ratios[$t]}; done
+  unset ratios
 done
-[ $can_drop -eq 1 ] || echo "(not root: the dropped-cache runs were left out)"
 [ $same -eq 1 ] || { echo "the tools disagree on the groups" >&2; exit 1; }
+ratios_print

@@ -4,15 +4,20 @@
 // Erases the same kind of data with ours and with GNU shred at the same number of passes, with the
 // same removal (shred --remove=wipe: the name changed, then unlinked), on an ext4 loop volume of
 // its own whose image lies under --dir (default /var/tmp, disk-backed). Cases:
-//   small   N files of 4-64 KiB (default 1000) in a folder, "EraserTimes" 1, through the shredding
-//           engine                      vs  shred -n 1 -z --remove=wipe over the same files, one call
-//   level7  the same at "EraserTimes" 7 vs  shred -n 7 -z --remove=wipe
-//   large   one file of --mib MiB (default 256): srm -fsvrz  vs  shred -n 1 -z --remove=wipe
-// Each round makes fresh data for both, each file's pages dropped from the cache once written, and
-// the order alternates between rounds. Every round's ratio (ours / shred; below 1.0 means we are
+//   small    N files of 1-64 KiB (default 2000) in a folder, "EraserTimes" 1, through the shredding
+//            engine (srm --batch)      vs  shred -n 1 -z --remove=wipe over the same files, one call
+//   level7   the same at "EraserTimes" 7 vs  shred -n 7 -z --remove=wipe
+//   srm_r    the same files, srm -rfsz on their folder   vs  shred -n 1 -z --remove=wipe, rmdir
+//   large    one file of --mib MiB (default 256): srm -fsvrz  vs  shred -n 1 -z --remove=wipe
+//   large_dd the same srm against its floor: dd writing as many bytes over the file in two passes,
+//            each flushed (oflag=direct conv=notrunc,fdatasync, as srm writes directly and flushes
+//            each pass), then an unlink. dd writes zeros in both: the floor costs no generator.
+// Each round makes fresh data for both, and each side starts on the volume just mounted again (its
+// journal written out, nothing of the data cached); the order alternates between rounds. Every round's ratio (ours / peer; below 1.0 means we are
 // faster) is printed, and at the end one line:
-//   ratios small=MIN/MEDIAN/MAX level7=MIN/MEDIAN/MAX large=MIN/MEDIAN/MAX
+//   ratios small=MIN/MEDIAN/MAX level7=… srm_r=… large=… large_dd=…
 #include "../common/BenchVolume.h"
+#include "../common/Rounds.h"
 #include "RemoveFileAndFolder.h"
 #include "ResourcePaths.h"
 #include "UserDefaults.h"
@@ -20,13 +25,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
+#include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -102,7 +108,7 @@ double runEngine(const std::string& folder, int eraserTimes) {
 std::vector<std::string> makeSmallFiles(const std::string& folder, int count, std::mt19937_64& gen) {
   if (::mkdir(folder.c_str(), 0755) != 0) die("cannot create " + folder);
   std::vector<std::string> files;
-  std::uniform_int_distribution<uint64_t> size(4 << 10, 64 << 10);
+  std::uniform_int_distribution<uint64_t> size(1 << 10, 64 << 10);
   for (int i = 0; i < count; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "/document-%05d.txt", i);
@@ -127,7 +133,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string base = "/var/tmp";
   uint64_t mib = 256;
-  int files = 1000;
+  int files = 2000;
   int rounds = 5;
   std::string only;  // one case by name, to look at it alone
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -157,55 +163,78 @@ int main(int argc, char** argv) {
   std::printf("ext4 loop volume of %llu MiB; %d rounds, order alternating; seconds\n",
               static_cast<unsigned long long>(volumeMiB), rounds);
 
-  struct Case {
-    const char* key;
-    std::function<std::pair<double, double>(bool oursFirst)> round;
+  const QString shred = QStandardPaths::findExecutable(QStringLiteral("shred"));
+  const QString dd = QStandardPaths::findExecutable(QStringLiteral("dd"));
+  const auto wanted = [&](const char* key) { return only.empty() || only == key; };
+  // Each side starts on a volume at rest: whoever ran first would otherwise pay for writing out
+  // the journal that making the data filled.
+  const auto rested = [&](const std::string& name, std::function<double()> run) {
+    return bench::Side{name, [&volume, run] {
+                         if (!volume.remount()) die("cannot mount the volume again");
+                         return run();
+                       }};
   };
-  auto smallCase = [&](int times, const char* passes) {
-    return [&, times, passes](bool oursFirst) {
-      makeSmallFiles(dir + "/engine", files, gen);
-      const std::vector<std::string> shredFiles = makeSmallFiles(dir + "/shred", files, gen);
-      ::sync();
-      double ours = 0, theirs = 0;
-      for (int step = 0; step < 2; ++step) {
-        if ((step == 0) == oursFirst) ours = runEngine(dir + "/engine", times);
-        else theirs = runShredOver(shredFiles, passes, dir + "/shred");
-      }
-      return std::make_pair(ours, theirs);
+  bench::RatiosLine line;
+  std::vector<std::string> shredFiles;
+  const auto makeBoth = [&](const std::string& ours) {
+    return [&, ours](int) {
+      makeSmallFiles(dir + "/" + ours, files, gen);
+      shredFiles = makeSmallFiles(dir + "/shred", files, gen);
     };
   };
-  const Case cases[] = {
-      {"small", smallCase(1, "1")},
-      {"level7", smallCase(7, "7")},
-      {"large",
-       [&](bool oursFirst) {
-         const std::string a = dir + "/large-a.bin", b = dir + "/large-b.bin";
-         writeRandomFile(a, mib << 20, gen);
-         writeRandomFile(b, mib << 20, gen);
-         ::sync();
-         double ours = 0, theirs = 0;
-         for (int step = 0; step < 2; ++step) {
-           if ((step == 0) == oursFirst) ours = runTool(kSrm, {"-fsvrz", QString::fromStdString(a)});
-           else theirs = runShredOver({b}, "1", {});
-         }
-         if (!gone(a) || !gone(b)) die("a large file survived");
-         return std::make_pair(ours, theirs);
-       }},
+  const bench::Side shredSmall1 = rested("shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); });
+  struct Small {
+    const char* key;
+    bench::Side ours, peer;
   };
-  std::string last = "ratios";
-  for (const Case& c : cases) {
-    if (!only.empty() && only != c.key) continue;
-    std::vector<double> ratios;
-    for (int r = 0; r < rounds; ++r) {
-      const bool oursFirst = r % 2 == 0;
-      const auto [ours, theirs] = c.round(oursFirst);
-      ratios.push_back(ours / theirs);
-      std::printf("%-7s round %d (%s first): ours %.3f  shred %.3f  ratio %.2f\n", c.key, r + 1,
-                  oursFirst ? "ours" : "shred", ours, theirs, ours / theirs);
-      std::fflush(stdout);
-    }
-    last += std::string(" ") + c.key + "=" + ratioSpread(ratios);
+  const Small smallCases[] = {
+      {"small", rested("engine", [&] { return runEngine(dir + "/ours", 1); }), shredSmall1},
+      {"level7", rested("engine", [&] { return runEngine(dir + "/ours", 7); }),
+       rested("shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); })},
+      {"srm_r", rested("srm -r",
+                       [&] {
+                         const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
+                         if (!gone(dir + "/ours")) die("srm -r left files behind");
+                         return t;
+                       }),
+       shredSmall1},
+  };
+  for (const Small& c : smallCases) {
+    if (!wanted(c.key)) continue;
+    if (shred.isEmpty()) line.skip(c.key, "shred is not installed");
+    else line.add(c.key, bench::interleave(c.key, rounds, c.ours, c.peer, makeBoth("ours")));
   }
-  std::printf("%s\n", last.c_str());
-  return 0;
+
+  const std::string ours = dir + "/large-ours.bin", peer = dir + "/large-peer.bin";
+  const auto makeLarge = [&](int) {
+    writeRandomFile(ours, mib << 20, gen);
+    writeRandomFile(peer, mib << 20, gen);
+  };
+  const bench::Side srmLarge = rested("srm", [&] {
+    const double t = runTool(kSrm, {"-fsvrz", QString::fromStdString(ours)});
+    if (!gone(ours)) die("srm left the large file");
+    return t;
+  });
+  if (wanted("large")) {
+    if (shred.isEmpty()) line.skip("large", "shred is not installed");
+    else
+      line.add("large", bench::interleave("large", rounds, srmLarge,
+                                          rested("shred", [&] { return runShredOver({peer}, "1", {}); }), makeLarge));
+  }
+  if (wanted("large_dd")) {
+    const auto ddFloor = [&] {
+      const QString of = QStringLiteral("of=") + QString::fromStdString(peer);
+      const QString count = QStringLiteral("count=%1").arg(mib);
+      const auto t0 = Clock::now();
+      for (int pass = 0; pass < 2; ++pass)
+        runTool(dd, {QStringLiteral("if=/dev/zero"), of, QStringLiteral("bs=1M"), count, QStringLiteral("iflag=fullblock"),
+                     QStringLiteral("oflag=direct"), QStringLiteral("conv=notrunc,fdatasync"),
+                     QStringLiteral("status=none")});
+      if (::unlink(peer.c_str()) != 0) die("cannot remove " + peer);
+      return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    if (dd.isEmpty()) line.skip("large_dd", "dd is not installed");
+    else line.add("large_dd", bench::interleave("large_dd", rounds, srmLarge, rested("dd", ddFloor), makeLarge));
+  }
+  return line.print();
 }

@@ -1,11 +1,14 @@
-// uninstall_scan [--home DIR] [--related NAME] [--sheet]
+// uninstall_scan [--home DIR] [--rounds N] [--related NAME] [--sheet]
 // Without --related: one line per application (kind, id, version, size in bytes, name, path,
-// tab-separated), then the times of a first (cold) and a second (warm) listing side by side with
-// `dpkg-query -S` over the same desktop entries (the system's entries the list resolves), and
-// their ratio. With --related: the related files of the application with that name or id, one
+// tab-separated), the time of this first listing and of a second (warm) one, then N rounds
+// (default 5) of a fresh process of ours making the list against a fresh `dpkg-query -S` over the
+// same desktop entries (the system's entries the list resolves), the order alternating, and
+//   ratios cold=MIN/MEDIAN/MAX
+// of ours ÷ dpkg-query. --once: the list alone, its length printed (what each round runs). With --related: the related files of the application with that name or id, one
 // path per line, in search order, then the times of the list and of the search. With --sheet: the
 // time from the click to the sheet's content when every listed application is ticked (one dry
 // run of the package manager for all packages, the related-file searches side by side).
+#include "../common/Rounds.h"
 #include "../common/TabField.h"
 #include "AMAppItem.h"
 #include "DpkgDatabase.h"
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
@@ -43,16 +47,22 @@ int main(int argc, char** argv) {
   QString home;
   QString related;
   bool sheet = false;
+  bool once = false;
+  int rounds = 5;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
       home = args[++i];
+    } else if (args[i] == QLatin1String("--once")) {
+      once = true;
+    } else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
+      rounds = std::max(1, args[++i].toInt());
     } else if (args[i] == QLatin1String("--sheet")) {
       sheet = true;
     } else if (args[i] == QLatin1String("--related") && i + 1 < args.size()) {
       related = args[++i];
     } else {
-      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--related NAME] [--sheet]\n");
+      std::fprintf(stderr, "usage: uninstall_scan [--home DIR] [--rounds N] [--once | --related NAME | --sheet]\n");
       return 2;
     }
   }
@@ -66,6 +76,10 @@ int main(int argc, char** argv) {
   }
   const QList<AMAppItemPtr> apps = UninstallCatalog::applications();
   const double listMs = double(timer.nsecsElapsed()) / 1e6;
+  if (once) {
+    std::printf("%lld applications\n", static_cast<long long>(apps.size()));
+    return 0;
+  }
 
   if (sheet) {
     timer.restart();
@@ -86,13 +100,9 @@ int main(int argc, char** argv) {
                   tabField(a->bundleVersion).constData(), static_cast<unsigned long long>(a->sizeBytes),
                   tabField(a->name).constData(), tabField(a->path).constData());
     // The warm list: the same listing again, as Refresh does.
-    constexpr int kRounds = 5;
-    double warmMs = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-      timer.restart();
-      UninstallCatalog::applications();
-      warmMs = std::min(warmMs, double(timer.nsecsElapsed()) / 1e6);
-    }
+    timer.restart();
+    UninstallCatalog::applications();
+    const double warmMs = double(timer.nsecsElapsed()) / 1e6;
     // dpkg-query -S over the desktop entries of the system's application folders.
     QStringList entries;
     const UninstallLocations locations = UninstallLocations::current();
@@ -101,21 +111,34 @@ int main(int argc, char** argv) {
       for (const QString& name : QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files))
         entries << dir + QLatin1Char('/') + name;
     }
-    double queryMs = 1e9;
-    for (int i = 0; i < kRounds && !entries.isEmpty(); ++i) {
-      QProcess query;
-      query.setProcessChannelMode(QProcess::MergedChannels);
-      timer.restart();
-      query.start(QStringLiteral("/usr/bin/dpkg-query"), QStringList{QStringLiteral("-S")} + entries);
-      query.waitForFinished(-1);
-      query.readAll();
-      queryMs = std::min(queryMs, double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::printf("list %.1f ms cold, %.1f ms warm (%lld applications); dpkg-query -S over the same %lld entries "
-                "%.1f ms; warm/dpkg-query %.2f\n",
-                listMs, warmMs, static_cast<long long>(apps.size()), static_cast<long long>(entries.size()), queryMs,
-                entries.isEmpty() ? 0.0 : warmMs / queryMs);
-    return 0;
+    std::printf("# list %.1f ms first, %.1f ms warm (%lld applications); %lld system desktop entries\n", listMs,
+                warmMs, static_cast<long long>(apps.size()), static_cast<long long>(entries.size()));
+    std::fflush(stdout);
+    // Each side a process of its own, started cold each round: ours loads what the list needs as
+    // dpkg-query loads its database.
+    const auto timedRun = [](const QString& program, const QStringList& arguments) {
+      QProcess p;
+      p.setStandardOutputFile(QProcess::nullDevice());
+      p.setStandardErrorFile(QProcess::nullDevice());
+      QElapsedTimer t;
+      t.start();
+      p.start(program, arguments);
+      p.waitForFinished(-1);
+      return double(t.nsecsElapsed()) / 1e9;
+    };
+    QStringList ourArgs{QStringLiteral("--once")};
+    if (!home.isEmpty()) ourArgs << QStringLiteral("--home") << home;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString dpkgQuery = QStringLiteral("/usr/bin/dpkg-query");
+    bench::RatiosLine line;
+    if (entries.isEmpty()) line.skip("cold", "no system desktop entries to ask dpkg-query about");
+    else if (!QFileInfo(dpkgQuery).isExecutable()) line.skip("cold", "dpkg-query is not installed");
+    else
+      line.add("cold", bench::interleave("cold", rounds, {"list", [&] { return timedRun(self, ourArgs); }},
+                                         {"dpkg-query", [&] {
+                                            return timedRun(dpkgQuery, QStringList{QStringLiteral("-S")} + entries);
+                                          }}));
+    return line.print();
   }
 
   AMAppItemPtr chosen;

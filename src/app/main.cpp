@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
   // and waits for it; pkexec leaves no bus address, so that connection starts dbus-launch. Asked
   // for now, off the interface's thread, it is made while the application connects to the display.
   QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+  // The first frame draws text, for which the font library first reads its configuration and
+  // font caches; read here, they are ready by the time the window asks for its fonts.
+  QThreadPool::globalInstance()->start([] { FcInit(); });
   MyNSApplication app(argc, argv);
   MainWindowController::prefetchFirstFrameArtwork();
   AppDelegate delegate;

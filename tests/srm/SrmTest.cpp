@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -139,14 +140,24 @@ class SrmTool : public ::testing::Test {
 };
 
 // Each pass reaches the disk before the next starts: srm, run with a preloaded library that logs
-// its writes ("w") and flushes ("s") of regular files, writes each pass and then flushes it, once.
+// its writes ("w") and flushes ("s") of regular files, writes each pass and then flushes it, once:
+// large files written directly, small ones through the cache, and every file of a folder.
 TEST_F(SrmTool, FlushesEveryPassOnce) {
+  constexpr size_t kLarge = (size_t(3) << 20) + 100;
   struct Case {
     const char* flags;
     int passes;
-  } cases[] = {{"-fsv", 1}, {"-fEvz", 4}, {"-fmv", 7}};
+    size_t bytes;
+    int filesInFolder;  // 0: the operand is the file itself
+  } cases[] = {{"-fsv", 1, kLarge, 0}, {"-fEvz", 4, kLarge, 0}, {"-fmv", 7, kLarge, 0},
+               {"-fsvz", 2, 5000, 0},  {"-frsvz", 2, 5000, 3}, {"-frEv", 3, 70000, 2}};
   for (const Case& c : cases) {
-    writeFile(p("data"), std::string((size_t(3) << 20) + 100, 'd'));
+    if (c.filesInFolder == 0) {
+      writeFile(p("data"), std::string(c.bytes, 'd'));
+    } else {
+      ASSERT_EQ(::mkdir(p("data").c_str(), 0755), 0);
+      for (int f = 0; f < c.filesInFolder; ++f) writeFile(p("data/f" + std::to_string(f)), std::string(c.bytes, 'd'));
+    }
     ::unlink(p("sync.log").c_str());
     QProcess srm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -164,7 +175,7 @@ TEST_F(SrmTool, FlushesEveryPassOnce) {
     for (char e : readFile(p("sync.log")))
       if (order.empty() || !(e == 'w' && order.back() == 'w')) order += e;
     std::string expected;
-    for (int i = 0; i < c.passes; ++i) expected += "ws";
+    for (int i = 0; i < c.passes * std::max(1, c.filesInFolder); ++i) expected += "ws";
     EXPECT_EQ(order, expected) << c.flags;
   }
 }

@@ -294,8 +294,13 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
     return false;
   }
   // Direct writes keep the old contents out of the page cache and skip a copy; a file system
-  // without them (tmpfs) is written through the cache.
-  setDirect(fd, true);
+  // without them (tmpfs) is written through the cache. A file of less than one block goes through
+  // the cache too: a direct write waits for the drive before the flush that follows it, one more
+  // round trip per pass. Its first pass replaces whatever of the old contents was cached, and its
+  // few pages go with the truncation after the last pass; dropping them after every pass instead
+  // would make the kernel drain every processor's page lists each time.
+  const bool small = length < kBlock;
+  if (!small) setDirect(fd, true);
   Prng prng;
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
@@ -309,7 +314,7 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
       error = errnoText("fdatasync");
       return false;
     }
-    if (!isDirect(fd)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (!small && !isDirect(fd)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (afterPass) afterPass(p);
   }
   return true;
@@ -560,8 +565,15 @@ bool Remover::removeOperand(const std::string& operand) {
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass, bool* leftDataBehind) {
   Remover r(options, out, err, afterPass);
+  // A folder's files are each flushed before their names go; the folders' entries are then synced
+  // once per folder before the operand counts as gone, not after every file, as in a batch.
+  r.deferSyncs();
   const bool gone = r.removeOperand(path);
   if (leftDataBehind) *leftDataBehind = r.leftDataBehind();
+  if (!r.syncFolders()) {
+    err << "srm: " << path << ": " << errnoText("sync of its folders") << '\n';
+    return false;
+  }
   return gone;
 }
 
