@@ -28,8 +28,8 @@ ino_t mountNamespace(const QString& pid) {
 // a copy of that mount. Ended by its pid when the object goes.
 class NamespaceHolder {
  public:
-  NamespaceHolder() {
-    p_.start(QStringLiteral("unshare"), {"--mount", "--propagation", "private", "sleep", "600"});
+  explicit NamespaceHolder(const char* propagation = "private") {
+    p_.start(QStringLiteral("unshare"), {"--mount", "--propagation", propagation, "sleep", "600"});
     if (!p_.waitForStarted(10000)) return;
     pid_ = QString::number(p_.processId());
     // Ready once it runs sleep in the new namespace.
@@ -103,6 +103,54 @@ TEST_P(HeldElsewhere, EveryVerbThatUnmountsIsRefusedAndTheVolumeStaysWhereItWas)
 INSTANTIATE_TEST_SUITE_P(Fs, HeldElsewhere,
                          ::testing::Values(Fs{"ext4", "mkfs.ext4", true}, Fs{"exFAT", "mkfs.exfat", false}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A namespace whose copy of the mount is a slave of the mount here, under a slave of its parent (as
+// services and sandboxes get on a shared root), loses it when the volume is unmounted here: it
+// holds nothing, and the volume ejects. A shared mount under a private parent is not unmounted
+// elsewhere by the unmount here, so its copy still holds the volume.
+TEST(HeldElsewhereNot, ASlaveCopyGoesWithTheUnmountAndDoesNotHoldTheVolume) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-L", uniqueLabel("SLAVE")})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(mp).constData(), nullptr, MS_SHARED, nullptr), 0);
+  {
+    NamespaceHolder holder("slave");
+    ASSERT_TRUE(holder.ready());
+    const ToolRun r = diskutil({"eject", v.node()}, v);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("sleep (" + holder.pid() + ")")) << r.err.toStdString();
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+  }
+  ASSERT_EQ(::umount2(QFile::encodeName(mp).constData(), 0), 0);
+
+  // The root's shared mount, in the namespace of its own this test runs in.
+  const QString parent = v.dir() + "/shared";
+  ASSERT_TRUE(QDir().mkpath(parent));
+  ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(parent).constData(), "tmpfs", 0, "size=1m"), 0);
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(parent).constData(), nullptr, MS_SHARED, nullptr), 0);
+  struct Unmount {
+    QByteArray path;
+    ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+  } unmountParent{QFile::encodeName(parent)};
+  const QString sharedMp = parent + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(sharedMp));
+  ASSERT_EQ(::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(sharedMp).constData(), "ext4", 0,
+                    nullptr), 0);
+
+  NamespaceHolder holder("slave");
+  ASSERT_TRUE(holder.ready());
+  auto heldThere = [&] {
+    QFile f("/proc/" + holder.pid() + "/mountinfo");
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(QFile::encodeName(sharedMp));
+  };
+  ASSERT_TRUE(heldThere());
+  const ToolRun r = diskutil({"eject", v.node()}, v);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(v.mountPoints().isEmpty());
+  EXPECT_FALSE(heldThere());
+}
 
 // A volume mounted at two places, one of them busy with a file open: the rename unmounts the other
 // and then cannot go on; both places hold the volume again when the failure is reported, the

@@ -21,6 +21,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+// A program that makes test volumes keeps them in a mount namespace of its own: any process that
+// takes a namespace of its own while they are mounted here (another test, a benchmark) would hold
+// copies of them, and diskutil rightly refuses a volume mounted in another namespace.
+const bool g_privateMounts = TestScratch::privateMounts();
+
 namespace {
 // The scratch folder is made, and the leftovers of earlier runs swept, before main: one thread,
 // and TMPDIR and the volumes root set before anything reads them.

@@ -73,6 +73,27 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
   if (devices.isEmpty()) return {};
   const ino_t own = mountNamespaceOf(QStringLiteral("self"));
   QSet<ino_t> seen{own};
+  // Another namespace's copy goes when the mount here is unmounted only where the unmount reaches
+  // it: the copy is a peer or a slave of the mount here, and its parent of the mount's parent (as
+  // the namespaces of services and sandboxes on a shared root are). Such a copy holds nothing.
+  QSet<int> ownGroups, ownParentGroups;
+  const QList<MountEntry> ownTable = MountTable::current();
+  for (const MountEntry& m : ownTable) {
+    if (m.peerGroup == 0) continue;
+    for (const BlockDevice& d : devices) {
+      if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
+      ownGroups.insert(m.peerGroup);
+      for (const MountEntry& parent : ownTable)
+        if (parent.mountId == m.parentId && parent.peerGroup != 0) ownParentGroups.insert(parent.peerGroup);
+    }
+  }
+  auto goesWithTheUnmount = [&](const MountEntry& m, const QList<MountEntry>& table) {
+    if (!ownGroups.contains(m.peerGroup) && !ownGroups.contains(m.masterGroup)) return false;
+    for (const MountEntry& parent : table)
+      if (parent.mountId == m.parentId)
+        return ownParentGroups.contains(parent.peerGroup) || ownParentGroups.contains(parent.masterGroup);
+    return false;
+  };
   const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& pid : pids) {
     bool numeric = false;
@@ -84,8 +105,9 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
     seen.insert(ns);
     QFile f(QStringLiteral("/proc/%1/mountinfo").arg(pid));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) continue;
-    for (const MountEntry& m : MountTable::parse(f.readAll())) {
-      if (MountTable::isPseudoFileSystem(m.fsType)) continue;
+    const QList<MountEntry> table = MountTable::parse(f.readAll());
+    for (const MountEntry& m : table) {
+      if (MountTable::isPseudoFileSystem(m.fsType) || goesWithTheUnmount(m, table)) continue;
       for (const BlockDevice& d : devices) {
         if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
         return QStringLiteral("%1 is in use: mounted at \"%2\" in another mount namespace, held by %3 (%4); it "
