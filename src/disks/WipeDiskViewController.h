@@ -168,6 +168,7 @@ class WipeDiskViewController : public QWidget,
   QString errorString_;
   qint64 keptFree_ = 0;
   qint64 unreached_ = 0;
+  qint64 written_ = 0;
   // A run was started and its history row is not written yet.
   bool runUnrecorded_ = false;
   bool runRecordedOk_ = false;

@@ -55,6 +55,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   errorString_.clear();
   keptFree_ = 0;
   unreached_ = 0;
+  written_ = 0;
   runUnrecorded_ = true;
   isRounding_ = true;
   if (superDelegate_) superDelegate_->canChangeType(false);
@@ -95,6 +96,7 @@ void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
   keptFree_ = run_ ? run_->keptFreeBytes() : 0;
   unreached_ = run_ ? run_->unreachedBytes() : 0;
+  written_ = run_ ? run_->bytesWritten() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
   QTimer::singleShot(endDelayMs_, this, &WipeDiskViewController::showComplite);
 }
@@ -106,7 +108,10 @@ void WipeDiskViewController::showComplite() {
 
 QString WipeDiskViewController::runResultText() const {
   const bool cancelled = isCancelEraser_ || errorString_ == FreeSpaceFill::cancelledText();
-  return cancelled                ? QStringLiteral("Cancelled")
+  // A stopped fill says how much free space it had overwritten by then.
+  return cancelled                ? (written_ > 0 ? QStringLiteral("Cancelled: %1 written")
+                                                        .arg(DiskQueries::byteToSizeWithByte(quint64(written_)))
+                                                  : QStringLiteral("Cancelled"))
          : !errorString_.isEmpty() ? QStringLiteral("Failed")
          : keptFree_ > 0           ? partlyErasedText(keptFree_)
          : unreached_ > 0          ? partlyErasedUnreachedText(unreached_)
@@ -181,6 +186,7 @@ void WipeDiskViewController::endAppRemoveFolder() {
     if (runUnrecorded_) {
       keptFree_ = run_->keptFreeBytes();
       unreached_ = run_->unreachedBytes();
+      written_ = run_->bytesWritten();
     }
   }
   recordRun();

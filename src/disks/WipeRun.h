@@ -44,6 +44,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   qint64 keptFreeBytes() const { return fill_ ? fill_->keptFreeBytes() : 0; }
   // Free space the fill could not reach (FreeSpaceFill::unreachedBytes).
   qint64 unreachedBytes() const { return fill_ ? fill_->unreachedBytes() : 0; }
+  // Fill bytes written so far, all passes (FreeSpaceFill::bytesWritten).
+  qint64 bytesWritten() const { return fill_ ? fill_->bytesWritten() : 0; }
 
   // Tests: a smaller fill unit, a shorter wait for the reformatted volume, another diskutil or srm.
   void setFillUnit(qint64 unit) { fillUnit_ = unit; }

@@ -187,7 +187,8 @@ TEST_F(WipeScreen, CancelInTheFirstOfThreePassesIsReportedAndRecordedAsCancelled
   ASSERT_FALSE(texts.isEmpty());
   EXPECT_TRUE(texts.filter("of 3 passes").size() == texts.size());
   EXPECT_TRUE(texts.filter("Erased 100%").isEmpty());
-  EXPECT_EQ(recorded("Erase Free Space:" + name), "Cancelled");
+  const QString row = recorded("Erase Free Space:" + name);
+  EXPECT_TRUE(row.startsWith("Cancelled: ") && row.endsWith(" written")) << row.toStdString();
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
   screen->lastDialog()->closeDialog();
 }
@@ -213,7 +214,8 @@ TEST_F(WipeScreen, ARunTheProgramEndsIsRecordedAsItEnded) {
     QObject::connect(screen->run(), &WipeRun::finished, [&] { ended = true; });
     ASSERT_TRUE(processUntil([&] { return midway ? filling : ended; }));
     screen->endAppRemoveFolder();
-    EXPECT_EQ(recorded("Erase Free Space:" + name), midway ? "Cancelled" : "Erased");
+    const QString row = recorded("Erase Free Space:" + name);
+    EXPECT_TRUE(midway ? row.startsWith("Cancelled") : row == "Erased") << row.toStdString();
     EXPECT_EQ(wipeHistoryFlag(), "1");
     EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
     // Nothing more comes of the run: no result is shown once the program ends.
