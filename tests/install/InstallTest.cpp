@@ -165,7 +165,9 @@ class Install : public ::testing::Test {
     // Control-flow protection shows on a program only when every object linked into it carries
     // the mark; where the C library's start files lack it (Debian 12), no program can show it,
     // though all of ours is compiled with -fcf-protection.
+    // A debug build (the sanitizers' run) has no fortified functions to show.
     QStringList check;
+    if (!ORVELLE_FORTIFIED) check << "--nofortify";
     const QString startFile = run("gcc", {"-print-file-name=Scrt1.o"}).out.trimmed();
     if (!run("readelf", {"-n", startFile}).out.contains("IBT")) check << "--nocfprotection";
     for (const QString& exe : {kLauncher, kApp, kResources + "/srm"}) {
@@ -175,7 +177,8 @@ class Install : public ::testing::Test {
     // diskutil hands no buffer of its own to the C library (it works through Qt and libblkid): the
     // only calls counted are the C++ library's inline copies into memory sized at run time, which
     // no level of fortification turns into checked ones.
-    const Ran diskutil = run("hardening-check", check + QStringList{"--nofortify", root + kResources + "/diskutil"});
+    if (!check.contains("--nofortify")) check << "--nofortify";
+    const Ran diskutil = run("hardening-check", check + QStringList{root + kResources + "/diskutil"});
     EXPECT_EQ(diskutil.code, 0) << diskutil.out.toStdString();
 
     const QString desktop = root + prefix + "/share/applications/zq-orvelle.desktop";
@@ -278,8 +281,9 @@ TEST_F(Install, PackageInstallsTheWholeTree) {
   EXPECT_EQ(lint.code, 0) << lint.out.toStdString();
   EXPECT_FALSE(lint.out.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)))
       << lint.out.toStdString();
-  EXPECT_FALSE(lint.out.contains(QRegularExpression(": (hardening-\\S+|\\S*symlink\\S*) ")))
-      << lint.out.toStdString();
+  const QRegularExpression hardeningOrLink(ORVELLE_FORTIFIED ? ": (hardening-\\S+|\\S*symlink\\S*) "
+                                                             : ": (hardening-(?!no-fortify-functions)\\S+|\\S*symlink\\S*) ");
+  EXPECT_FALSE(lint.out.contains(hardeningOrLink)) << lint.out.toStdString();
 
   const QString root = newRoot("dpkg");
   const Ran installed = dpkg(root, {"-i", deb_});
