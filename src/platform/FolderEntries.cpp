@@ -1,5 +1,7 @@
 #include "FolderEntries.h"
 
+#include "NativeName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include <unistd.h>
 
 bool FolderEntries::read(const QString& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {
-  return read(QFile::encodeName(path), out, stop);
+  return read(NativeName::encode(path), out, stop);
 }
 
 bool FolderEntries::read(const QByteArray& path, std::vector<Entry>* out, const std::atomic<bool>* stop) {

@@ -8,6 +8,7 @@
 #include "LeftOutViewController.h"
 #include "MAAttachedWindow.h"
 #include "MountTable.h"
+#include "NativeName.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 
@@ -26,7 +27,7 @@ namespace {
 // The mount entry of the file system a path (not followed) lies on.
 const MountEntry* mountOf(const QList<MountEntry>& table, const QString& path) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return nullptr;
+  if (::lstat(NativeName::encode(path).constData(), &st) != 0) return nullptr;
   const MountEntry* found = nullptr;
   for (const MountEntry& e : table)
     if (e.dev == st.st_dev) found = &e;  // the last one mounted there is the one seen
@@ -75,12 +76,12 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
     if (path == QLatin1String("/")) break;
     const MountEntry* mount = mountOf(table, path);
     if (mount && MountTable::isPseudoFileSystem(mount->fsType)) {
-      qWarning("Not added: %s lies on a %s file system", qPrintable(path), qPrintable(mount->fsType));
-      leftOut << QStringLiteral("%1 \u2014 %2").arg(path, LeftOutViewController::reasonFor(mount->fsType));
+      qWarning("Not added: %s lies on a %s file system", qPrintable(NativeName::shown(path)), qPrintable(mount->fsType));
+      leftOut << QStringLiteral("%1 \u2014 %2").arg(NativeName::shown(path), LeftOutViewController::reasonFor(mount->fsType));
       continue;
     }
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+    if (::lstat(NativeName::encode(path).constData(), &st) != 0) continue;
     // A link to a folder is listed as the link itself: erasing never follows it.
     addFileToArr(path, S_ISDIR(st.st_mode));
   }

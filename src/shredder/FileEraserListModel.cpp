@@ -1,5 +1,7 @@
 #include "FileEraserListModel.h"
 
+#include "NativeName.h"
+
 
 FileEraserListModel::FileEraserListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -43,10 +45,10 @@ QVariant FileEraserListModel::data(const QModelIndex& index, int role) const {
   if (!f) return {};
   if (role == kTitleRole || role == Qt::ToolTipRole) {
     switch (index.column()) {
-      case kName: return f->name;
-      case kPath: return f->url;
+      case kName: return NativeName::shown(f->name);
+      case kPath: return NativeName::shown(f->url);
       case kSize: return sizeText(*f);
-      case kType: return f->type;
+      case kType: return NativeName::shown(f->type);
       default: return {};
     }
   }

@@ -1,5 +1,7 @@
 #include "FileEraserProgressViewController.h"
 
+#include "NativeName.h"
+
 #include "CommUti.h"
 #include "PanelLook.h"
 #include "ProgressView.h"
@@ -38,8 +40,8 @@ void FileEraserProgressViewController::addProView() {
 void FileEraserProgressViewController::setRemoveProgress(float percent, const QString& path, const QString& round) {
   eraserRoundLabel_->setText(round);
   progressBar_->changeProgressValue(percent < 2 ? 2 : percent);
-  eraserPath_ = path;
-  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, eraserPathLabel_->width()));
+  eraserPath_ = NativeName::shown(path);
+  eraserPathLabel_->setText(eraserPathLabel_->fontMetrics().elidedText(eraserPath_, Qt::ElideMiddle, eraserPathLabel_->width()));
 }
 
 void FileEraserProgressViewController::setUsedTimeLabelValue(const QString& text) { usedTimeLabel_->setText(text); }

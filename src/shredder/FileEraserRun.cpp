@@ -5,6 +5,7 @@
 #include "FileEraserListModel.h"
 #include "FileEraserSuccessViewController.h"
 #include "FileObjHistory.h"
+#include "NativeName.h"
 #include "PublicUtilities.h"
 #include "TextImageButton.h"
 
@@ -73,7 +74,7 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
   for (const FileObjPtr& f : deleteErrorArr_) {
     anyLeft = anyLeft || !FileObjHistory::erased(*f);
     if (!FileObjHistory::erased(*f) && f->failStr != QLatin1String("Failed"))
-      reasons << QStringLiteral("%1: %2").arg(f->name, f->failStr);
+      reasons << QStringLiteral("%1: %2").arg(NativeName::shown(f->name), f->failStr);
   }
   const bool recorded =
       DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));

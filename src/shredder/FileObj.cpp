@@ -1,6 +1,6 @@
 #include "FileObj.h"
 
-#include <QFile>
+#include "NativeName.h"
 
 namespace {
 QString lastComponent(const QString& path) {
@@ -34,7 +34,7 @@ FileObjPtr FileObj::fromStat(const QString& path, bool isDir, const struct stat&
 
 FileObjPtr FileObj::buildFileObj(const QString& path, bool isDir) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) st = {};
+  if (::lstat(NativeName::encode(path).constData(), &st) != 0) st = {};
   return fromStat(path, isDir, st);
 }
 
@@ -46,7 +46,7 @@ FileObjPtr FileObj::listItem(const QString& path, bool isDir) {
 
 bool FileObj::isFileSymbolicLink(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+  return ::lstat(NativeName::encode(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void FileObj::setIsSymbolicLink() { isSymbolicLink = isFileSymbolicLink(url); }

@@ -1,6 +1,6 @@
 #include "FileObjHistory.h"
 
-#include <QFile>
+#include "NativeName.h"
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@ namespace FileObjHistory {
 bool stillExists(const QString& path) {
   struct stat st {};
   // Anything but "not there" counts as there: an item we cannot even look at was not erased.
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+  return ::lstat(NativeName::encode(path).constData(), &st) == 0 || errno != ENOENT;
 }
 
 QString hardLinkedText() { return QStringLiteral("Not erased: other hard links keep its data"); }
@@ -43,7 +43,7 @@ bool erased(const FileObj& item) { return item.failStr == QLatin1String("Erased"
 QVector<HistoryItem> toHistoryItems(const FileObjList& items) {
   QVector<HistoryItem> out;
   out.reserve(items.size());
-  for (const FileObjPtr& f : items) out.append({f->url, f->failStr});
+  for (const FileObjPtr& f : items) out.append({NativeName::shown(f->url), f->failStr});
   return out;
 }
 

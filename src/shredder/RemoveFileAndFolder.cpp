@@ -1,6 +1,7 @@
 #include "RemoveFileAndFolder.h"
 
 #include "FileObjHistory.h"
+#include "NativeName.h"
 
 #include "PlainRemoval.h"
 #include "ResourcePaths.h"
@@ -24,7 +25,7 @@ Q_LOGGING_CATEGORY(lcShred, "orvelle.shredder", QtWarningMsg)
 
 namespace {
 
-std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string local(const QString& path) { return NativeName::encode(path).toStdString(); }
 
 }  // namespace
 
@@ -113,7 +114,7 @@ class RemoveFileAndFolder::SrmSession {
     if (process_ && flags != flags_) finish();
     if (!process_ && !start(flags)) return false;
     QByteArray record = QByteArray::number(quint64(id.dev)) + ':' + QByteArray::number(quint64(id.ino)) + '\t' +
-                        QFile::encodeName(path);
+                        NativeName::encode(path);
     record.append('\0');
     process_->write(record);
     while (!process_->canReadLine()) {

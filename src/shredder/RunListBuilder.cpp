@@ -1,8 +1,7 @@
 #include "RunListBuilder.h"
 
+#include "NativeName.h"
 #include "TreeWalk.h"
-
-#include <QFile>
 
 namespace RunListBuilder {
 
@@ -11,7 +10,7 @@ bool eumeAllArrWithFileObj(const FileObj& folder, FileObjList& runList, const st
   TreeWalk::Options o;
   o.postOrder = true;
   o.sameFileSystem = true;
-  TreeWalk::walk(QFile::encodeName(folder.url).toStdString(), o,
+  TreeWalk::walk(NativeName::encode(folder.url).toStdString(), o,
                  [&](const TreeWalk::Entry& e, bool post) {
                    if (cancel && cancel->load(std::memory_order_relaxed)) {
                      cancelled = true;
@@ -23,7 +22,7 @@ bool eumeAllArrWithFileObj(const FileObj& folder, FileObjList& runList, const st
                    // (another file system, unreadable) never gets its post visit and stays out,
                    // so the folder holding it fails instead of being removed around it.
                    if (dir != post) return TreeWalk::Action::Continue;
-                   FileObjPtr item = FileObj::fromStat(QFile::decodeName(e.path.c_str()), dir, e.st);
+                   FileObjPtr item = FileObj::fromStat(NativeName::decode(QByteArray::fromStdString(e.path)), dir, e.st);
                    item->expanded = true;
                    runList.append(std::move(item));
                    return TreeWalk::Action::Continue;

@@ -1,5 +1,7 @@
 #include "DragView.h"
 
+#include "NativeName.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,8 +16,11 @@ QStringList DragView::localPaths(const QMimeData* data) {
   QStringList paths;
   if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
+    // A file on another host is not one of ours to erase.
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))) continue;
+    // From the path's bytes, not toLocalFile(), which turns a byte that is not UTF-8 into a
+    // replacement character and so names another file.
+    const QString path = NativeName::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) continue;
     // Cleaned so that "a/./b" and a trailing slash name the item itself, but never resolved:
     // a dropped link stays the link.

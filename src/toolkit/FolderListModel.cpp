@@ -1,5 +1,7 @@
 #include "FolderListModel.h"
 
+#include "NativeName.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileIconProvider>
@@ -170,7 +172,8 @@ void FolderListModel::waitForListed() {
 
 QString FolderListModel::filePath(int row) const {
   if (row < 0 || size_t(row) >= rows_.size()) return {};
-  const QString& name = rows_[size_t(row)].name;
+  // From the bytes the folder holds: a name that is not valid UTF-8 still names its own file.
+  const QString name = NativeName::decode(rows_[size_t(row)].nativeName);
   return folder_.endsWith(QLatin1Char('/')) ? folder_ + name : folder_ + QLatin1Char('/') + name;
 }
 
@@ -207,7 +210,7 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
         default: return {};
       }
     case Qt::ToolTipRole:
-      return index.column() == kName ? filePath(index.row()) : QVariant();
+      return index.column() == kName ? NativeName::shown(filePath(index.row())) : QVariant();
     case Qt::DecorationRole:
       if (index.column() == kName) {
         static const QFileIconProvider provider;

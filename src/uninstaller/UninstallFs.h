@@ -12,13 +12,10 @@
 // Read-only file questions the uninstaller's scans ask; links are never followed in the last
 // component. A question about a path in the invoking user's home is asked with that user's rights.
 namespace UninstallFs {
-// Names are bytes: a path the uninstaller carries as text holds each byte that is not part of
-// valid UTF-8 as one of the code points U+DC80-U+DCFF (which valid UTF-8 never yields), so that
-// the text names exactly the object the listing saw. Every question below, and every removal,
+// Names are bytes, carried as text the NativeName way: every question below, and every removal,
 // goes back to the bytes through encodePath; shown is the text for people to read.
 QByteArray encodePath(const QString& path);
 QString decodePath(const QByteArray& bytes);
-// The text to show: each byte that is not valid UTF-8 as a replacement character.
 QString shown(const QString& path);
 
 // The invoking user's home as the password database gives it, resolved once through the links

@@ -1,3 +1,5 @@
+#include "FileObjHistory.h"
+#include "NativeName.h"
 #include "RemoveFileAndFolder.h"
 #include "SetEraserLevelVC.h"
 #include "ShredderTestSupport.h"
@@ -254,4 +256,53 @@ TEST(ShredderEngine, HundredThousandEmptyFiles) {
   EXPECT_EQ(r.percents.size(), 100001u);
   EXPECT_EQ(r.percents.back(), 99.0f);
   EXPECT_FALSE(exists(s.path("many")));
+}
+
+// Names are bytes: a name that is not valid UTF-8 reaches srm and the removal as the bytes the
+// folder holds, whether the item was chosen or met inside a chosen folder, and its erasure is
+// reported as what it was.
+TEST(ShredderEngine, ErasesNamesThatAreNotUtf8) {
+  struct Case {
+    const char* what;
+    QByteArray chosen;  // relative to the scratch folder
+    bool isDir;
+    int items;  // in the run list
+  };
+  const Case cases[] = {
+      {"a folder holding them", "D", true, 5},
+      {"the file by itself", "D/bad\xff", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const QByteArray root = s.path().toUtf8();
+    auto at = [&](const QByteArray& rel) { return QByteArray(root + '/' + rel); };
+    ASSERT_EQ(::mkdir(at("D").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("D/sub\xfe").constData(), 0755), 0);
+    for (const QByteArray& rel : {QByteArray("D/bad\xff"), QByteArray("D/plain"), QByteArray("D/sub\xfe/in\xe9")}) {
+      const int fd = ::open(at(rel).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "some data", 9), 9);
+      ::close(fd);
+    }
+    const QString chosenPath = NativeName::decode(at(c.chosen));
+    const FileObjPtr chosen = FileObj::listItem(chosenPath, c.isDir);
+    ASSERT_NE(chosen->ino, ino_t(0));
+
+    const Recorder r = runChosen({chosen});
+    EXPECT_EQ(r.fails, 0);
+    ASSERT_EQ(r.processed.size(), c.items);
+    for (const FileObjPtr& f : r.processed) EXPECT_EQ(f->failStr, "Success") << NativeName::shown(f->url).toStdString();
+    FileObjHistory::judge({chosen}, r.processed);
+    EXPECT_EQ(chosen->failStr, "Erased");
+    struct stat st {};
+    EXPECT_NE(::lstat(at(c.chosen).constData(), &st), 0);
+    EXPECT_NE(::lstat(at("D/bad\xff").constData(), &st), 0);
+    EXPECT_EQ(::lstat(at("D").constData(), &st) == 0, !c.isDir);
+    EXPECT_EQ(NativeName::shown(chosen->name), c.isDir ? QString("D") : QString("bad\uFFFD"));
+    // What the run left, by its bytes: the scratch folder's own clean-up goes by text and would
+    // miss these names.
+    for (const char* rel : {"D/plain", "D/sub\xfe/in\xe9"}) ::unlink(at(rel).constData());
+    for (const char* rel : {"D/sub\xfe", "D"}) ::rmdir(at(rel).constData());
+  }
 }

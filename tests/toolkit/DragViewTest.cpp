@@ -1,4 +1,5 @@
 #include "DragView.h"
+#include "NativeName.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,4 +84,33 @@ TEST(DragView, AClickAsksForTheChooser) {
   QTest::mouseClick(&view, Qt::LeftButton);
   QTest::mouseClick(&view, Qt::RightButton);
   EXPECT_EQ(owner.clicks, 1);
+}
+
+// A drop names files by their bytes, as the file manager percent-encoded them: a name that is not
+// valid UTF-8 keeps its bytes instead of turning into another name.
+TEST(DragView, DroppedPathsKeepTheNamesBytes) {
+  const struct {
+    const char* uri;
+    QByteArray bytes;  // what the path names on disk; empty when nothing is delivered
+  } cases[] = {
+      {"file:///tmp/bad%FF", "/tmp/bad\xff"},
+      {"file:///tmp/sub%FE/in%E9", "/tmp/sub\xfe/in\xe9"},
+      {"file:///tmp/caf%C3%A9", "/tmp/caf\xc3\xa9"},
+      {"file:///tmp/a%20b/", "/tmp/a b"},
+      {"file:///tmp/100%25", "/tmp/100%"},
+      {"file://localhost/tmp/x", "/tmp/x"},
+      {"file://otherhost/tmp/x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    QMimeData data;
+    data.setData("text/uri-list", QByteArray(c.uri) + "\r\n");
+    const QStringList paths = DragView::localPaths(&data);
+    if (c.bytes.isEmpty()) {
+      EXPECT_TRUE(paths.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_EQ(NativeName::encode(paths[0]), c.bytes);
+  }
 }

@@ -1,4 +1,5 @@
 #include "FolderListModel.h"
+#include "NativeName.h"
 
 #include "TempDir.h"
 
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -102,4 +104,22 @@ TEST(FolderList, SortKeepsSelectionOnItsEntries) {
   m.waitForListed();
   EXPECT_EQ(namesOf(m), (QStringList{"folder", "large", "medium", "small", "c.tar.gz", "b.txt", "a.ZIP"}));
   EXPECT_EQ(m.index(m.rowOf("c.tar.gz"), FolderListModel::kKind).data().toString(), "GZ File");
+}
+
+// A chosen entry's path is built from the bytes the folder holds: a name that is not valid UTF-8
+// names its own file, and is shown with a replacement character.
+TEST(FolderList, PathsKeepTheNamesBytes) {
+  TestFolder dir;
+  const QByteArray file = QFile::encodeName(dir.dir.path()) + "/bad\xff";
+  const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  FolderListModel m;
+  m.setFolder(dir.dir.path());
+  m.waitForListed();
+  ASSERT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(NativeName::encode(m.filePath(0)), file);
+  EXPECT_EQ(m.index(0, FolderListModel::kName).data(Qt::ToolTipRole).toString(), dir.path("bad\uFFFD"));
+  ::unlink(file.constData());  // the folder's own clean-up goes by text and would miss it
 }
