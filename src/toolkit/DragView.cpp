@@ -20,7 +20,10 @@ QStringList DragView::localPaths(const QMimeData* data) {
     if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))) continue;
     // From the path's bytes, not toLocalFile(), which turns a byte that is not UTF-8 into a
     // replacement character and so names another file.
-    const QString path = NativeName::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // No file name holds a NUL byte: one would cut the path short and name another object.
+    if (bytes.contains('\0')) continue;
+    const QString path = NativeName::decode(bytes);
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) continue;
     // Cleaned so that "a/./b" and a trailing slash name the item itself, but never resolved:
     // a dropped link stays the link.

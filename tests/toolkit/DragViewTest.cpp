@@ -100,6 +100,7 @@ TEST(DragView, DroppedPathsKeepTheNamesBytes) {
       {"file:///tmp/100%25", "/tmp/100%"},
       {"file://localhost/tmp/x", "/tmp/x"},
       {"file://otherhost/tmp/x", ""},
+      {"file:///tmp/x%00/etc", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
