@@ -41,6 +41,9 @@ class BrowerObj {
   QString leftAloneWhy;
   // The reason above is a running program holding the data: closing the browser may help.
   bool inUse = false;
+  // A browser that keeps several profiles: which one is cleaned and that the others stay (empty
+  // when it keeps one).
+  QString profileNote;
 
   BrowerObjPtr parent() const { return parObj.lock(); }
 };

@@ -8,12 +8,19 @@
 #include <QLabel>
 
 CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& inUse, const QStringList& notCleaned,
-                                                             QWidget* parent)
+                                                             const QStringList& profiles, QWidget* parent)
     : DialogViewController(parent) {
   QStringList failed = notCleaned;
   for (const QString& name : inUse) failed << (notCleaned.isEmpty() ? name : name + QStringLiteral(" (in use)"));
   const bool ok = failed.isEmpty();
-  int listHeight = ok ? 0 : int(qMin<qsizetype>(failed.size(), 6)) * 18 + 8;
+  // Data left in another profile is never said to be removed: which profile was cleaned is listed.
+  QStringList lines = failed;
+  if (lines.size() > 6) {
+    lines = lines.mid(0, 6);
+    lines.last() = QStringLiteral("… and %1 more").arg(failed.size() - 5);
+  }
+  lines << profiles;
+  int listHeight = lines.isEmpty() ? 0 : int(qMin<qsizetype>(lines.size(), 8)) * 18 + 8;
   auto* image = new QLabel(this);
   image->setPixmap(Images::pixmap(ok ? QStringLiteral("ic_result_ok") : QStringLiteral("ic_result_fail"), QSize(40, 40)));
   image->setGeometry(30, 30, 40, 40);
@@ -21,15 +28,14 @@ CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& 
                                  PanelLook::dialogTitleFont(), PanelLook::white(), QRect(88, 28, 300, 22));
   // "In use" only where a running program holds the data: closing the browser helps there and
   // nowhere else.
-  QString text = ok                    ? QStringLiteral("The selected browser data has been removed.")
+  QString text = ok && profiles.isEmpty() ? QStringLiteral("The selected browser data has been removed.")
+                 : ok                    ? QStringLiteral("The selected data has been removed from the profile each browser uses:")
                  : notCleaned.isEmpty() ? QStringLiteral("They are in use. Close the browser and try again:")
                  : inUse.isEmpty()      ? QStringLiteral("These items could not be cleaned:")
                                         : QStringLiteral("These items could not be cleaned; close the browser for those in use:");
   textLabel_ = PanelLook::wrappingLabel(this, text, PanelLook::dialogTextFont(), PanelLook::dialogTextColor(), QRect(88, 56, 300, 40));
-  if (!ok) {
-    QStringList shown = failed.mid(0, 6);
-    if (failed.size() > 6) shown.last() = QStringLiteral("… and %1 more").arg(failed.size() - 5);
-    listLabel_ = PanelLook::wrappingLabel(this, shown.join('\n'), CommUti::lightFont(12), PanelLook::white(),
+  if (!lines.isEmpty()) {
+    listLabel_ = PanelLook::wrappingLabel(this, lines.join('\n'), CommUti::lightFont(12), PanelLook::white(),
                                           QRect(88, 100, 300, listHeight));
     // Long lines (a reason after a name) wrap: the list takes the height they need.
     listHeight = qMax(listHeight, listLabel_->heightForWidth(300) + 8);

@@ -11,14 +11,15 @@ class CleanerInterEndViewController : public DialogViewController {
   Q_OBJECT
  public:
   // inUse: "<browser>: <item>" for every item a running browser held; notCleaned: "<browser>:
-  // <item> (<reason>)" for every other item whose data stayed.
+  // <item> (<reason>)" for every other item whose data stayed; profiles: "<browser>: <profile>
+  // cleaned; N other profiles left as they are" for every browser that keeps other profiles.
   explicit CleanerInterEndViewController(const QStringList& inUse = {}, const QStringList& notCleaned = {},
-                                         QWidget* parent = nullptr);
+                                         const QStringList& profiles = {}, QWidget* parent = nullptr);
   void closeWindow() { closeDialog(); }
   TextImageButton* closeButton() const { return closeButton_; }
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* textLabel() const { return textLabel_; }
-  // The items not cleaned; none after a clean that took everything.
+  // The items not cleaned, then the profiles left as they are; none when there is neither.
   QLabel* listLabel() const { return listLabel_; }
 
  private:

@@ -169,6 +169,7 @@ void InternetCleaner::applicationsInPath(const QString& folder, QList<BrowerObjP
         browser->iconBytes = QByteArray::fromStdString(bytes);
       browser->browserKey = key;
       browser->isSelect = key == kSafari ? 0 : 1;
+      browser->profileNote = profileNote(key, false);
       found->append(browser);
       getSubArrWithKey(key, browser);
     }
@@ -292,6 +293,87 @@ QList<std::pair<QString, QHash<QString, QString>>> parseIni(const QByteArray& by
 
 }  // namespace
 
+InternetCleaner::ChromePlace InternetCleaner::chromePlace() const {
+  ChromePlace place;
+  const QString history = tableItem(kChrome, QStringLiteral("Browsing History")).urlStr;
+  if (history.isEmpty()) return place;
+  const QString folder = QDir::cleanPath(pathFor(history)).section('/', 0, -2);
+  place.dataFolder = folder.section('/', 0, -2);
+  place.tableProfile = place.profile = folder.section('/', -1);
+  const QString localState = place.dataFolder + "/Local State";
+  QJsonObject state;
+  if (files_.exists(localState)) {
+    // A link is leftAloneWhy's to report; anything else that cannot be read leaves the profile
+    // in use unknown, and no other stands in for it.
+    if (!files_.linkOnTheWay(localState).isEmpty()) return place;
+    const std::optional<QByteArray> bytes = files_.readFile(localState);
+    QJsonParseError error{};
+    const QJsonDocument doc = bytes ? QJsonDocument::fromJson(*bytes, &error) : QJsonDocument();
+    if (!bytes || error.error != QJsonParseError::NoError || !doc.isObject()) {
+      place.why = files_.unreadableWhy(localState);
+      if (place.why.isEmpty())
+        place.why = QStringLiteral("%1 cannot be read: which profile is in use is unknown").arg(localState);
+      return place;
+    }
+    state = doc.object().value(QStringLiteral("profile")).toObject();
+  }
+  const QString named = state.value(QStringLiteral("last_used")).toString();
+  if (!named.isEmpty()) {
+    // A folder of the data folder and nothing else: never a path that leads elsewhere.
+    if (named.contains('/') || named == QLatin1String(".") || named == QLatin1String("..")) {
+      place.why = QStringLiteral("its profile \"%1\" lies outside %2: left alone").arg(named, place.dataFolder);
+      return place;
+    }
+    place.profile = named;
+    struct stat st {};
+    const QString path = place.dataFolder + "/" + named;
+    if (!files_.entryStat(path, &st)) {
+      place.why = files_.unreadableWhy(path);
+      if (place.why.isEmpty()) place.why = QStringLiteral("its profile %1 is missing").arg(path);
+      return place;
+    }
+  }
+  QStringList others = state.value(QStringLiteral("info_cache")).toObject().keys();
+  // Profiles the list does not name (a "Local State" from before they were made) count as well.
+  for (const QString& name : files_.getAllFileWithPath(place.dataFolder).value_or(QStringList()))
+    if ((name == QLatin1String("Default") || name.startsWith(QLatin1String("Profile "))) && !others.contains(name) &&
+        files_.exists(place.dataFolder + "/" + name + "/Preferences"))
+      others << name;
+  for (const QString& name : std::as_const(others)) {
+    struct stat st {};
+    if (name != place.profile && !name.contains('/') && files_.entryStat(place.dataFolder + "/" + name, &st) &&
+        S_ISDIR(st.st_mode))
+      place.others << name;
+  }
+  place.others.sort();
+  return place;
+}
+
+QString InternetCleaner::itemPath(const BrowerObj& item) const {
+  const QString p = pathFor(item.urlStr);
+  if (item.browserKey != kChrome || item.urlStr.isEmpty()) return p;
+  const ChromePlace place = chromePlace();
+  if (place.profile == place.tableProfile || place.tableProfile.isEmpty()) return p;
+  // The table's profile folder, in the data folder or the cache, is the profile in use.
+  QStringList parts = p.split('/');
+  const qsizetype at = parts.lastIndexOf(place.tableProfile);
+  if (at <= env_.home.count('/')) return p;
+  parts[at] = place.profile;
+  return parts.join('/');
+}
+
+QString InternetCleaner::profileNote(const QString& key, bool afterClean) const {
+  if (key != kChrome) return {};
+  const ChromePlace place = chromePlace();
+  const qsizetype n = place.others.size();
+  if (!place.why.isEmpty() || n == 0) return {};
+  if (afterClean)
+    return n == 1 ? QStringLiteral("%1 cleaned; 1 other profile left as it is").arg(place.profile)
+                  : QStringLiteral("%1 cleaned; %2 other profiles left as they are").arg(place.profile).arg(n);
+  return n == 1 ? QStringLiteral("Cleans %1; 1 other profile is left as it is.").arg(place.profile)
+                : QStringLiteral("Cleans %1; %2 other profiles are left as they are.").arg(place.profile).arg(n);
+}
+
 InternetCleaner::FirefoxPlace InternetCleaner::firefoxPlace(const BrowerObj& item) const {
   FirefoxPlace place;
   QStringList roots;
@@ -369,7 +451,7 @@ QString InternetCleaner::sizeOfItem(const BrowerObj& item, Trouble* trouble) con
 }
 
 QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item, Trouble* t) const {
-  const QString p = pathFor(item.urlStr);
+  const QString p = itemPath(item);
   const QString& n = item.name;
   if (n == QLatin1String("Session")) return byteText(sizeOfEntriesContaining(p, QStringLiteral("Session")));
   if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getGooglePasswordItems, t));
@@ -486,6 +568,13 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
     paths << place.root << place.profile;
     if (item.name == QLatin1String("Caches")) paths << place.cache;
   } else {
+    if (item.browserKey == kChrome) {
+      const ChromePlace place = chromePlace();
+      if (!place.why.isEmpty()) return place.why;
+      // The profile in use is read from "Local State": one reached through a link is not the
+      // browser's own.
+      if (!place.dataFolder.isEmpty()) paths << place.dataFolder + "/Local State";
+    }
     paths << itemFiles(item);
   }
   paths.removeAll(QString());
@@ -506,7 +595,7 @@ BrowerObj InternetCleaner::tableItem(const QString& key, const QString& name) co
 }
 
 QStringList InternetCleaner::itemFiles(const BrowerObj& item) const {
-  const QString p = QDir::cleanPath(pathFor(item.urlStr));
+  const QString p = QDir::cleanPath(itemPath(item));
   if (item.browserKey != kChrome && item.browserKey != kOpera) return {p};
   const QString folder = p.section('/', 0, -2);
   // The cookie file moved into "Network" with the network service on some systems; either may
@@ -548,10 +637,30 @@ QString InternetCleaner::profileFolder(const BrowerObj& item) const {
   if (item.browserKey != kChrome && item.browserKey != kOpera) return {};
   // History lies at the top of the profile; the item's own path may lie elsewhere (the cache).
   const BrowerObj history = tableItem(item.browserKey, QStringLiteral("Browsing History"));
-  return history.urlStr.isEmpty() ? QString() : QDir::cleanPath(pathFor(history.urlStr)).section('/', 0, -2);
+  return history.urlStr.isEmpty() ? QString() : QDir::cleanPath(itemPath(history)).section('/', 0, -2);
+}
+
+QString InternetCleaner::lockFolder(const BrowerObj& item) const {
+  const QString profile = profileFolder(item);
+  if (profile.isEmpty() || item.browserKey != kChrome) return profile;
+  return profile.section('/', 0, -2);
+}
+
+std::shared_ptr<ProfileHold> InternetCleaner::holdProfile(const BrowerObj& item, Trouble* trouble) const {
+  const QString folder = lockFolder(item);
+  struct stat st {};
+  // No profile folder: no browser has anything there to open.
+  if (folder.isEmpty() || !files_.entryStat(folder, &st) || !S_ISDIR(st.st_mode)) return nullptr;
+  ProfileHold::Refusal refusal;
+  std::shared_ptr<ProfileHold> hold = item.browserKey == kFirefox ? ProfileHold::firefox(files_, folder, env_.user, &refusal)
+                                                                  : ProfileHold::chromium(files_, folder, env_.user, &refusal);
+  if (!hold && trouble) *trouble = {refusal.why, refusal.inUse};
+  return hold;
 }
 
 ProfileLock::State InternetCleaner::profileLock(const BrowerObj& item) const {
+  // The cleaner's own hold holds nothing against it.
+  if (ProfileHold::heldHere(lockFolder(item))) return {};
   const QString profile = profileFolder(item);
   if (item.browserKey == kFirefox) return ProfileLock::firefox(files_, profile);
   if (item.browserKey == kChrome || item.browserKey == kOpera) return ProfileLock::chromium(files_, profile);
@@ -594,6 +703,17 @@ bool InternetCleaner::cleanItem(const BrowerObj& item, QString* newSize, Trouble
       *t = before;
       return;
     }
+    // The profile is the cleaner's while it cleans: a browser started meanwhile finds it in use.
+    std::shared_ptr<ProfileHold> hold;
+    if (item.browserKey != kSafari) {
+      Trouble refused;
+      hold = holdProfile(item, &refused);
+      if (refused.any()) {
+        qWarning("Browser Cleaner: %s", qUtf8Printable(refused.why));
+        *t = refused;
+        return;
+      }
+    }
     if (item.browserKey == kChrome) ok = deleteGoogleWithBrower(item, newSize, t);
     else if (item.browserKey == kFirefox) ok = deleteFirefoxWithBrower(item, newSize, t);
     else if (item.browserKey == kOpera) ok = deleteOpearWithBrower(item, newSize, t);
@@ -620,7 +740,7 @@ bool done(bool ok, const QString& text, QString* newSize) {
 }  // namespace
 
 bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
-  const QString p = pathFor(item.urlStr);
+  const QString p = itemPath(item);
   const QString& n = item.name;
   if (n == QLatin1String("Session"))
     return done(deleteEntriesContaining(p, QStringLiteral("Session"), t), kZeroBytes, newSize);

@@ -1,6 +1,7 @@
 #pragma once
 #include "BrowerObj.h"
 #include "ProfileFiles.h"
+#include "ProfileHold.h"
 #include "ProfileLock.h"
 #include "SafeFs.h"
 #include "ToGetDB.h"
@@ -70,6 +71,28 @@ class InternetCleaner {
   // it. Its cache is the folder of the same name under ~/.cache/mozilla/firefox.
   FirefoxPlace firefoxPlace(const BrowerObj& item) const;
 
+  // The Chrome profile the cleaner works on: the one the browser's "Local State" names as last
+  // used (profile.last_used), "Default" when it names none or is not there. dataFolder is the
+  // folder holding the profiles (where the item table's "Default" lies), profile the chosen
+  // profile's folder name, others the browser's other profiles (those "Local State" lists and the
+  // profile folders beside it), each left as it is. why says why no profile can be chosen: the
+  // name is no folder of dataFolder, the profile is missing, or "Local State" cannot be read.
+  struct ChromePlace {
+    QString dataFolder;
+    QString profile;
+    QString tableProfile;  // the profile the item table names ("Default")
+    QStringList others;
+    QString why;
+  };
+  ChromePlace chromePlace() const;
+  // An item's own path: the item table's, with Chrome's profile folder (in the data folder and in
+  // the cache) being the profile in use.
+  QString itemPath(const BrowerObj& item) const;
+  // What the screen says of a browser's profiles, empty when it keeps only the one cleaned: before
+  // a clean "Cleans Profile 1; 2 other profiles are left as they are.", after it "Profile 1
+  // cleaned; 2 other profiles left as they are".
+  QString profileNote(const QString& key, bool afterClean) const;
+
   // Sizes: a byte text, a count text or the empty string. trouble, when given, receives why the
   // data that is there could not be measured (the text is then meaningless).
   QString sizeOfItem(const BrowerObj& item, ToGetDB::Trouble* trouble = nullptr) const;
@@ -98,6 +121,14 @@ class InternetCleaner {
   // The browsers among keys whose profile is held now, each with its lock; read with the user's
   // rights.
   QList<std::pair<QString, ProfileLock::State>> heldProfiles(const QStringList& keys) const;
+  // The folder whose lock guards the item's profile: Firefox's profile, the data folder of
+  // Chrome's profiles, Opera's profile; empty when there is none.
+  QString lockFolder(const BrowerObj& item) const;
+  // Takes the profile's lock for the cleaner (or shares the hold this process has on it) for as
+  // long as the hold is kept; nullptr when there is no profile to hold, or when it cannot be
+  // held (trouble then says why). cleanItem holds the profile itself while it cleans; a caller
+  // that cleans several items keeps a hold across them, so no browser starts in between.
+  std::shared_ptr<ProfileHold> holdProfile(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
   // leftAloneWhy, else the profile's lock: why the item may not be touched now, if at all.
   ToGetDB::Trouble troubleBefore(const BrowerObj& item) const;
   // The files of a Chrome-engine (or Safari) item: its own path, and where the browser keeps the

@@ -43,9 +43,12 @@ void InternetViewController::changeDetail() {
   // The chosen item's reason for being left alone, in full; the list shows only a word.
   const BrowerObjPtr item = b ? b->chrArr.value(rightTableView_->rowNum()) : nullptr;
   const QString why = item ? item->leftAloneWhy : QString();
-  nodeLabel_->setText(why.isEmpty() ? QStringLiteral("Tick the data to remove.")
-                                    : nodeLabel_->fontMetrics().elidedText(why, Qt::ElideMiddle, nodeLabel_->width()));
-  nodeLabel_->setToolTip(why);
+  // Else which of the browser's profiles is cleaned, when it keeps several.
+  const QString text = !why.isEmpty()                      ? why
+                       : b && !b->profileNote.isEmpty() ? b->profileNote
+                                                          : QStringLiteral("Tick the data to remove.");
+  nodeLabel_->setText(nodeLabel_->fontMetrics().elidedText(text, Qt::ElideMiddle, nodeLabel_->width()));
+  nodeLabel_->setToolTip(text == QLatin1String("Tick the data to remove.") ? QString() : text);
 }
 
 void InternetViewController::selectBrower(BroTableView* table, int row) {

@@ -140,7 +140,14 @@ void InternetViewController::cleanBrowerFiles() {
   cleanWatcher_.setFuture(QtConcurrent::run([env, jobs] {
     const InternetCleaner worker(env);
     QList<CleanOutcome> outcomes;
+    // Each profile stays the cleaner's from its first item to the end of the clean.
+    QList<std::shared_ptr<ProfileHold>> holds;
     for (const BrowerObjPtr& item : jobs) {
+      if (item->browserKey != QLatin1String("Safari"))
+        SafeFs::runAs(env.user, [&] {
+          if (worker.troubleBefore(*item).any()) return;
+          if (std::shared_ptr<ProfileHold> h = worker.holdProfile(*item, nullptr)) holds << h;
+        });
       CleanOutcome o;
       o.item = item;
       o.ok = worker.cleanItem(*item, &o.newSize, &o.trouble);
@@ -181,7 +188,22 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
   reloadTables();
   changeCleanButtonState();
   if (cleanerEndVC_) cleanerEndVC_->closeWindow();
-  auto* vc = new CleanerInterEndViewController(inUse, failed);
+  // Which profile each browser that keeps several had cleaned, read now as the clean found it.
+  QStringList profiles;
+  if (services_.environment) {
+    const InternetCleaner cleaner(services_.environment());
+    QSet<QString> keys;
+    for (const CleanOutcome& o : outcomes)
+      if (o.ok && o.item->parent()) keys.insert(o.item->browserKey);
+    for (const BrowerObjPtr& b : browserArr_)
+      if (keys.contains(b->browserKey)) {
+        keys.remove(b->browserKey);
+        QString note;
+        SafeFs::runAs(cleaner.environment().user, [&] { note = cleaner.profileNote(b->browserKey, true); });
+        if (!note.isEmpty()) profiles << QStringLiteral("%1: %2").arg(b->name, note);
+      }
+  }
+  auto* vc = new CleanerInterEndViewController(inUse, failed, profiles);
   cleanerEndVC_ = vc;
   presentDialog(vc, mainWindow());
 }

@@ -37,6 +37,26 @@ bool ProfileLock::processLives(pid_t pid) {
   return end < 0 || line.mid(end + 2, 1) != "Z";
 }
 
+bool ProfileLock::isBrowserBinary(const QString& fileName) {
+  static const QStringList names = {"chrome", "chromium", "chromium-browser", "google-chrome",
+                                    "google-chrome-stable", "google-chrome-beta", "google-chrome-unstable",
+                                    "opera", "opera-beta", "opera-developer", "firefox", "firefox-esr",
+                                    "firefox-bin"};
+  return names.contains(fileName);
+}
+
+bool ProfileLock::isBrowserProcess(pid_t pid) {
+  if (!processLives(pid)) return false;
+  char target[4096];
+  const QByteArray exe = "/proc/" + QByteArray::number(pid) + "/exe";
+  const ssize_t n = ::readlink(exe.constData(), target, sizeof target - 1);
+  if (n < 0) return errno == EACCES || errno == EPERM;
+  QByteArray path(target, qsizetype(n));
+  // A browser updated while it runs still runs the binary that was replaced.
+  if (path.endsWith(" (deleted)")) path.chop(10);
+  return isBrowserBinary(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+}
+
 QString ProfileLock::hostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};
@@ -78,7 +98,7 @@ ProfileLock::State ProfileLock::firefox(const ProfileFiles& files, const QString
   // With "+" the write lock above decided already: it is free, so the link is left over.
   QByteArray address;
   const pid_t pid = pidAfter(*target, ':', &address);
-  if (pid > 0 && !target->contains(":+") && isThisMachine(QString::fromLatin1(address)) && processLives(pid)) {
+  if (pid > 0 && !target->contains(":+") && isThisMachine(QString::fromLatin1(address)) && isBrowserProcess(pid)) {
     s.held = true;
     s.pid = pid;
     s.lockPath = link;
@@ -96,7 +116,7 @@ ProfileLock::State ProfileLock::chromium(const ProfileFiles& files, const QStrin
     if (!target) continue;
     QByteArray host;
     const pid_t pid = pidAfter(*target, '-', &host);
-    if (pid > 0 && QString::fromLocal8Bit(host) == hostName() && processLives(pid)) {
+    if (pid > 0 && QString::fromLocal8Bit(host) == hostName() && isBrowserProcess(pid)) {
       s.held = true;
       s.pid = pid;
       s.lockPath = link;

@@ -23,15 +23,22 @@ class ProfileLock {
   // Firefox: ".parentlock" carries a write lock while the browser runs; the "lock" link names
   // "<address>:+<pid>" (the "+" saying the write lock is taken too, which then alone decides, so a
   // link a crash left behind counts for nothing) or "<address>:<pid>" on file systems without
-  // such locks, held while that process lives on this machine.
+  // such locks, held while that process lives on this machine and is a browser.
   static State firefox(const ProfileFiles& files, const QString& profile);
   // Chrome and Opera: "SingletonLock" in the browser's data folder, a link to "<host>-<pid>",
-  // held while that process lives on this host. Chrome keeps it one level above its profiles
+  // held while that process lives on this host and is a browser. Chrome keeps it one level above its profiles
   // ("Default"), Opera in the profile folder itself: both places are looked at.
   static State chromium(const ProfileFiles& files, const QString& profile);
 
   // Whether process pid exists on this machine (someone else's included).
   static bool processLives(pid_t pid);
+  // Whether process pid lives and runs a browser: its executable, as the kernel names it, is a
+  // Chrome, Chromium, Opera or Firefox binary. A lock naming any other process (its number reused
+  // after the browser ended) holds nothing. One whose executable cannot be looked at counts as a
+  // browser: nothing says it is not.
+  static bool isBrowserProcess(pid_t pid);
+  // Whether an executable's file name is one of those browsers' binaries.
+  static bool isBrowserBinary(const QString& fileName);
   // This machine's name, as the browsers write it.
   static QString hostName();
   // Whether an IPv4 address in text is this machine's (a loopback address, or one its name

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -87,6 +88,25 @@ class Connection {
     sqlite3_finalize(st);
     if (*rc == SQLITE_ROW) return 1;
     return *rc == SQLITE_DONE ? 0 : -1;
+  }
+
+  // Whether the file fails its own quick check: nothing when it passes, else the result code of
+  // the check (SQLITE_CORRUPT when it ran and found damage, SQLITE_BUSY when it could not read).
+  std::optional<int> damaged() {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &st, nullptr);
+    bool ok = false;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st);
+      const auto* text = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : nullptr;
+      ok = text && std::strcmp(text, "ok") == 0;
+      // A damaged file gives one row per finding; a sound one a single "ok".
+      if (ok) ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    if (ok) return std::nullopt;
+    rc &= 0xff;
+    return rc == SQLITE_ROW || rc == SQLITE_OK || rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
   }
 
   QString journalMode() {
@@ -213,6 +233,15 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
   c.exec("pragma temp_store = memory");
   if ((rc = c.exec("begin immediate")) != SQLITE_DONE) return fail(rc);
+  // Nothing is written into a file that fails its own check: a damaged page rewritten by a delete
+  // or a rewrite would lose more than the rows asked for (places.sqlite also holds bookmarks).
+  if (const std::optional<int> damaged = c.damaged()) {
+    if (busy(*damaged)) return fail(*damaged);
+    c.exec("rollback");
+    out.trouble.why = QStringLiteral("%1: the database is damaged: left alone").arg(path);
+    qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+    return out;
+  }
   std::vector<const Step*> ran;
   for (const Step& step : steps) {
     bool all = true;
@@ -224,6 +253,20 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
     if (!all) continue;
     if ((rc = c.exec(step.sql.constData())) != SQLITE_DONE) return fail(rc);
     ran.push_back(&step);
+  }
+  // Judged by effect before anything is committed: a row that stayed rolls the whole item back, so
+  // a failed item leaves its file as it was.
+  for (const Step* step : ran) {
+    const QByteArray check =
+        step->check.isEmpty() ? QByteArray("select count(*) from ") + step->tables.front() : step->check;
+    const long long left = c.value(check.constData(), &rc);
+    if (rc != SQLITE_ROW) return fail(rc);
+    if (left != 0) {
+      c.exec("rollback");
+      out.trouble.why = QStringLiteral("%1: %2 rows stayed").arg(path).arg(left);
+      qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+      return out;
+    }
   }
   if ((rc = c.exec("commit")) != SQLITE_DONE) return fail(rc);
   // Older copies of the rows (left in free pages and in the free space of pages by the browser's
@@ -240,17 +283,7 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
     qWarning("---%s", qUtf8Printable(out.trouble.why));
     return out;
   }
-  // Judged by effect: no row left, no page of the old content in the log or the journal.
-  for (const Step* step : ran) {
-    const QByteArray check =
-        step->check.isEmpty() ? QByteArray("select count(*) from ") + step->tables.front() : step->check;
-    const long long left = c.value(check.constData(), &rc);
-    if (rc != SQLITE_ROW || left != 0) {
-      out.trouble.why = rc != SQLITE_ROW ? c.trouble(rc).why : QStringLiteral("%1: %2 rows stayed").arg(path).arg(left);
-      qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
-      return out;
-    }
-  }
+  // No page of the old content in the log or the journal.
   for (const char* suffix : {"-wal", "-journal"}) {
     if (sideFileSize(path, suffix) > 0) {
       out.trouble.why = QStringLiteral("%1%2 still holds old pages").arg(path, QLatin1String(suffix));

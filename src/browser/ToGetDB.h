@@ -9,11 +9,13 @@
 // thread do not interfere.
 //
 // The databases belong to the browsers, so a call never creates a file, never follows a link to
-// one, waits a while for a lock and then gives up rather than forcing anything. A delete runs its
-// statements in one transaction (all of them or none), overwrites what it deleted (secure delete),
-// rewrites the file so that no older copy of a deleted row lingers in its free space, folds the
-// write-ahead log in and empties it, and then checks by effect that the rows are gone from the
-// file, its log and its journal. A table the file does not have holds nothing to delete.
+// one, waits a while for a lock and then gives up rather than forcing anything. A delete first
+// checks the file (a damaged one is left as it is), runs its statements in one transaction and
+// checks by effect that the rows are gone before it commits (a row that stayed rolls everything
+// back, so a failed delete leaves the file as it was), overwrites what it deleted (secure delete),
+// and after the commit rewrites the file so that no older copy of a deleted row lingers in its
+// free space, folds the write-ahead log in and empties it, and checks that its log and journal
+// hold no old page. A table the file does not have holds nothing to delete.
 class ToGetDB {
  public:
   // Why a call could not do its work: the reason to show, and whether a running program holds
@@ -55,9 +57,10 @@ class ToGetDB {
   int getFirefoxFormValueItems(const QString& path, Trouble* trouble = nullptr) const;
   int getSafariBrowsingHistoryItems(const QString& path, Trouble* trouble = nullptr) const;
 
-  // Deletes. Not ok when the file is missing, locked by a running browser, not a database, cannot
-  // be written, or the effect check found rows or old pages left; nothing changed then unless the
-  // trouble says so.
+  // Deletes. Not ok when the file is missing, locked by a running browser, not a database, damaged
+  // ("the database is damaged: left alone"), cannot be written, or the effect check found rows
+  // (the file then stays as it was) or old pages left; nothing changed then unless the trouble says
+  // so.
   // Chrome's (and Opera's) history: the visited addresses and titles with every table that holds
   // one (visits, segments, search terms, annotations, clusters …).
   Outcome toDeleteHistoryWith(const QString& path) const;

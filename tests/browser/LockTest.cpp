@@ -28,8 +28,9 @@ void makeLink(const QString& target, const QString& link) {
 
 TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
   // link: where the lock link goes, relative to the home ("" for none); its target with HOST for
-  // this machine's name, LIVE for a process that lives, DEAD for one that ended, HOLDER for the
-  // process that holds ".parentlock" (taken when parentLock is set).
+  // this machine's name, LIVE for a live browser process, OTHER for a live process that is no
+  // browser (a browser's number taken by another program), DEAD for one that ended, HOLDER for
+  // the process that holds ".parentlock" (taken when parentLock is set).
   struct Case {
     const char* name;
     const char* key;
@@ -40,8 +41,10 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
   };
   const char* firefoxLink = ".mozilla/firefox/k3x9.default-release/lock";
   const Case cases[] = {
-      {"Chrome's lock naming a live process of this host", "Google Chrome", ".config/google-chrome/SingletonLock",
+      {"Chrome's lock naming a live browser of this host", "Google Chrome", ".config/google-chrome/SingletonLock",
        "HOST-LIVE", false, true},
+      {"Chrome's lock naming a live process that is no browser", "Google Chrome",
+       ".config/google-chrome/SingletonLock", "HOST-OTHER", false, false},
       {"Chrome's lock left by a browser that was killed", "Google Chrome", ".config/google-chrome/SingletonLock",
        "HOST-DEAD", false, false},
       {"Chrome's lock of another machine sharing the home", "Google Chrome", ".config/google-chrome/SingletonLock",
@@ -51,11 +54,16 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
       {"Firefox's .parentlock held, with the link that says so", "Firefox", firefoxLink, "127.0.0.1:+HOLDER", true, true},
       {"Firefox's .parentlock held without a link", "Firefox", "", "", true, true},
       {"Firefox's link left by a crash: .parentlock is free", "Firefox", firefoxLink, "127.0.0.1:+LIVE", false, false},
-      {"Firefox's link alone (no fcntl locks) naming a live process", "Firefox", firefoxLink, "127.0.0.1:LIVE", false,
+      {"Firefox's link alone (no fcntl locks) naming a live browser", "Firefox", firefoxLink, "127.0.0.1:LIVE", false,
        true},
+      {"Firefox's link alone naming a live process that is no browser", "Firefox", firefoxLink, "127.0.0.1:OTHER",
+       false, false},
       {"Firefox's link alone naming a process that ended", "Firefox", firefoxLink, "127.0.0.1:DEAD", false, false},
+      {"Firefox's link of another machine, .parentlock free", "Firefox", firefoxLink, "192.0.2.7:LIVE", false, false},
   };
   const QString dead = QString::number(endedPid());
+  FakeBrowser browser(QStringLiteral("chromium"));
+  ASSERT_GT(browser.pid(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Home home;
@@ -67,7 +75,8 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
     if (*c.link) {
       QString target = QString::fromLatin1(c.target);
       target.replace("HOST", ProfileLock::hostName())
-          .replace("LIVE", QString::number(::getpid()))
+          .replace("LIVE", QString::number(browser.pid()))
+          .replace("OTHER", QString::number(::getpid()))
           .replace("DEAD", dead)
           .replace("HOLDER", QString::number(holder ? holder->pid() : 0));
       const QString link = home.home + "/" + c.link;
@@ -78,7 +87,7 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
     const ProfileLock::State state = cleaner.profileLock(tableItem(cleaner, c.key, "Cookies"));
     EXPECT_EQ(state.held, c.held);
     if (c.held) {
-      EXPECT_EQ(state.pid, holder ? holder->pid() : ::getpid());
+      EXPECT_EQ(state.pid, holder ? holder->pid() : browser.pid());
     }
     // Every item of the browser goes by the same lock, its cache (kept outside the profile) too.
     EXPECT_EQ(cleaner.profileLock(tableItem(cleaner, c.key, "Caches")).held, c.held);
@@ -93,7 +102,8 @@ TEST(ProfileLocks, AHeldProfileFailsEveryItemAsInUseAndChangesNoFile) {
   auto firefox = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
   ASSERT_TRUE(firefox->holds());
   makeLink(QStringLiteral("127.0.0.1:+%1").arg(firefox->pid()), home.firefoxProfile() + "/lock");
-  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(::getpid()), chromeLock(home));
+  FakeBrowser chrome(QStringLiteral("chrome"));
+  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(chrome.pid()), chromeLock(home));
   const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
 
   const InternetCleaner cleaner(home.environment());

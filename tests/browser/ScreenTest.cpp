@@ -231,7 +231,8 @@ TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   const BrowerObjPtr chrome = s.browser("Google Chrome");
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "120 Items");
 
-  holdBy(::getpid());  // a process the user's list does not show
+  FakeBrowser hidden(QStringLiteral("chrome"));
+  holdBy(hidden.pid());  // a browser the user's list does not show
   s.vc.cleanButtonAction();
   ASSERT_TRUE(s.vc.closeBroVC());
   EXPECT_TRUE(s.vc.closeBroVC()->noteLabel()->text().startsWith("Google Chrome is running"));

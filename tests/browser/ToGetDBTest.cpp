@@ -156,18 +156,22 @@ TEST(ToGetDB, AFailingStatementUndoesTheWholeDelete) {
   EXPECT_EQ(queryInt(h, "select count(*) from visits"), 5);
 }
 
-// What a delete leaves is counted afterwards, and a row that stayed (here kept by a trigger, as a
-// browser's own schema could) makes the delete a failure rather than a success.
-TEST(ToGetDB, RowsThatStayMakeTheDeleteFail) {
+// What a delete leaves is counted before it is committed, and a row that stayed (here kept by a
+// trigger, as a browser's own schema could) makes the delete a failure that changes nothing: the
+// other tables' rows come back, and the file is byte for byte what it was.
+TEST(ToGetDB, RowsThatStayMakeTheDeleteFailAndChangeNothing) {
   QTemporaryDir dir;
   const QString history = dir.path() + "/History";
   chromeHistory(history, 5, 0);
   exec(history, "create trigger keep before delete on urls when old.id = 1 begin select raise(ignore); end");
+  const QByteArray before = readAll(history);
   const ToGetDB::Outcome chrome = db()->toDeleteHistoryWith(history);
   EXPECT_FALSE(chrome);
   EXPECT_EQ(chrome.trouble.why, history + ": 1 rows stayed");
   EXPECT_FALSE(chrome.trouble.inUse);
-  EXPECT_EQ(queryInt(history, "select count(*) from urls"), 1);
+  EXPECT_TRUE(readAll(history) == before) << "a failed item leaves its file as it was";
+  EXPECT_FALSE(QFile::exists(history + "-journal"));
+  EXPECT_EQ(queryInt(history, "select count(*) from visits"), 5);
 
   // Firefox's bookmarked place stays, but must forget that it was visited.
   const QString profile = dir.path() + "/firefox/p.default-release";
@@ -175,9 +179,39 @@ TEST(ToGetDB, RowsThatStayMakeTheDeleteFail) {
   const QString places = profile + "/places.sqlite";
   exec(places, "create trigger remember after update of visit_count on moz_places begin "
                "update moz_places set visit_count = 1 where id = new.id; end");
+  const QByteArray placesBefore = readAll(places);
+  const int visits = queryInt(places, "select count(*) from moz_historyvisits");
+  ASSERT_GT(visits, 0);
   const ToGetDB::Outcome firefox = db()->firefoxDeleteHistoryWith(places);
   EXPECT_FALSE(firefox);
   EXPECT_EQ(firefox.trouble.why, places + ": 1 rows stayed");
+  EXPECT_TRUE(readAll(places) == placesBefore);
+  EXPECT_EQ(queryInt(places, "select count(*) from moz_historyvisits"), visits);
+}
+
+// A file that fails its own check is not written to at all: a delete would rewrite its damaged
+// pages (places.sqlite keeps the bookmarks beside the history).
+TEST(ToGetDB, ADamagedDatabaseIsLeftAsItIs) {
+  QTemporaryDir dir;
+  const QString cookies = dir.path() + "/Cookies";
+  makeDatabase(cookies, "chrome-cookies.sql");
+  insertRows(cookies,
+             "insert into cookies values (?1, '.damaged.example', '', 'cookie-of-a-damaged-file-' || ?1, '', x'00', "
+             "'/', 0, 1, 1, 0, 1, 1, 1, 0, 2, 443, 0, 0, 0)",
+             400);
+  ASSERT_GT(readAll(cookies).size(), 8192);
+  // The header of the second page overwritten, as a torn write leaves it.
+  QByteArray bytes = readAll(cookies);
+  for (int i = 4096 + 3; i < 4096 + 8; ++i) bytes[i] = char(0xA5);
+  writeFile(cookies, bytes);
+  ASSERT_NE(queryInt(cookies, "select count(*) from pragma_quick_check where quick_check = 'ok'"), 1);
+
+  const ToGetDB::Outcome out = db()->toDeleteGoogleCookiesWith(cookies);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(out.trouble.why, cookies + ": the database is damaged: left alone");
+  EXPECT_FALSE(out.trouble.inUse);
+  EXPECT_TRUE(readAll(cookies) == bytes);
+  EXPECT_FALSE(QFile::exists(cookies + "-journal"));
 }
 
 TEST(ToGetDB, ABrowsersLockIsReportedAndRespected) {
