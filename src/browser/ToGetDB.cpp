@@ -183,7 +183,14 @@ const ToGetDB::Step kFirefoxOriginsOfGonePlaces = {
     "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)",
     "select count(*) from moz_origins where id not in (select origin_id from moz_places where origin_id is not null)"};
 
+std::function<void(const QString&)>& beforeCommit() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void ToGetDB::setBeforeCommitForTesting(std::function<void(const QString&)> hook) { beforeCommit() = std::move(hook); }
 
 ToGetDB* ToGetDB::returnToGetDB() {
   static ToGetDB* shared = new ToGetDB;  // thread-safe first use; lives until the process ends
@@ -268,6 +275,7 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
       return out;
     }
   }
+  if (beforeCommit()) beforeCommit()(path);
   if ((rc = c.exec("commit")) != SQLITE_DONE) return fail(rc);
   // Older copies of the rows (left in free pages and in the free space of pages by the browser's
   // own updates) go only when the whole file is rewritten.

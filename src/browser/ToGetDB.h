@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,10 @@ class ToGetDB {
   // Busy when another connection (a running browser) uses the file; NotADatabase when SQLite
   // cannot read it as a database at all, which nobody can be using as one either.
   static HoldResult holdExclusively(const QString& path, std::unique_ptr<ExclusiveHold>* hold);
+
+  // Called inside a delete's transaction, once its rows are gone and checked and before they are
+  // committed; for tests that need a clean caught in the middle.
+  static void setBeforeCommitForTesting(std::function<void(const QString& path)> hook);
 
   // How long a call waits for a browser's lock before it gives up.
   static constexpr int kBusyTimeoutMs = 2000;

@@ -14,7 +14,10 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -327,4 +330,149 @@ TEST(RealBrowser, FirefoxWritesAProfileAndTheCleanerEmptiesIt) {
                      "select count(*) from moz_bookmarks b left join moz_places p on p.id = b.fk "
                      "where b.fk is not null and p.id is null"),
             0);
+}
+
+namespace {
+
+const QStringList kChromiumFlags = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                    "--no-first-run"};
+
+// Chromium, its data where Chrome's would be, visits the form page in profile (its folder name)
+// until the visit and the cookies are in that profile's files; then it quits.
+void browseWithChromium(const QString& chromium, const Home& home, const PageServer& server, const QString& profile) {
+  const QString data = home.home + "/.config/google-chrome";
+  RunningBrowser browser(chromium,
+                         kChromiumFlags + QStringList{"--user-data-dir=" + data, "--profile-directory=" + profile,
+                                                      server.url("form.html")},
+                         home.home);
+  ASSERT_TRUE(browser.started());
+  const QString folder = data + "/" + profile;
+  ASSERT_TRUE(waitForBytes({folder + "/History", folder + "/History-journal"}, "MarkerDoneZQ", 30000))
+      << "the browser never wrote its history in " << profile.toStdString();
+  ASSERT_TRUE(waitForBytes({folder + "/Cookies", folder + "/Network/Cookies"}, "MarkerHttpCookieZQ", 60000))
+      << "the browser never wrote its cookies in " << profile.toStdString();
+  browser.stop();
+}
+
+}  // namespace
+
+// Chromium keeps two profiles and used "Profile 1" last: that one is scanned and cleaned, its
+// cache too, and Default stays byte for byte; the screen's texts name the profile cleaned and the
+// one left.
+TEST(RealBrowser, ChromiumsLastUsedProfileIsTheOneCleaned) {
+  const QString chromium = findProgram("/usr/lib/chromium/chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/deps --tests installs it)";
+  Home home(false);
+  writeFile(home.applications + "/google-chrome.desktop", "[Desktop Entry]\nName=Google Chrome\nType=Application\n");
+  PageServer server;
+  ASSERT_GT(server.port(), 0);
+  browseWithChromium(chromium, home, server, "Default");
+  browseWithChromium(chromium, home, server, "Profile 1");
+  const QString data = home.home + "/.config/google-chrome";
+  const QString profile = data + "/Profile 1";
+  ASSERT_TRUE(readAll(data + "/Local State").contains("\"last_used\":\"Profile 1\""));
+  // Default's counts made to differ from Profile 1's, so the counts shown say which was read.
+  insertRows(data + "/Default/History",
+             "insert into urls(url, title, visit_count, typed_count, last_visit_time, hidden) values "
+             "('https://default.example/' || ?1, 'Default only', 1, 0, 13300000000000000, 0)",
+             5);
+  for (const QString& file : {data + "/Default/Cookies", data + "/Default/Network/Cookies"})
+    if (QFileInfo::exists(file)) exec(file, "delete from cookies");
+  const QMap<QString, QByteArray> defaultBefore = treeSnapshot(data + "/Default");
+  const QMap<QString, QByteArray> defaultCacheBefore = treeSnapshot(home.home + "/.cache/google-chrome/Default");
+  ASSERT_TRUE(readAll(data + "/Default/History").contains("MarkerTitleZQ"));
+  ASSERT_FALSE(filesContaining(home.home + "/.cache/google-chrome/Profile 1", "MarkerDoneZQ").isEmpty());
+
+  const InternetCleaner cleaner(home.environment());
+  int cookies = 0;
+  for (const QString& file : {profile + "/Cookies", profile + "/Network/Cookies"})
+    if (QFileInfo::exists(file)) cookies += queryInt(file, "select count(*) from cookies");
+  ASSERT_GE(cookies, 2);
+  QStringList sizes;
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr()) {
+    if (b->browserKey == "Google Chrome") {
+      EXPECT_EQ(b->profileNote, "Cleans Profile 1; 1 other profile is left as it is.");
+    }
+  }
+  EXPECT_EQ(cleanEverything(cleaner, "Google Chrome", &sizes).join("; ").toStdString(), "");
+  EXPECT_TRUE(sizes.contains("Browsing History=2 Items")) << sizes.join(", ").toStdString();
+  EXPECT_TRUE(sizes.contains(QStringLiteral("Cookies=%1 Items").arg(cookies))) << sizes.join(", ").toStdString();
+  EXPECT_EQ(cleaner.profileNote("Google Chrome", true), "Profile 1 cleaned; 1 other profile left as it is");
+
+  for (const char* marker : {"MarkerHttpCookieZQ", "MarkerJsCookieZQ", "MarkerCookieZQ"})
+    EXPECT_EQ(filesContaining(profile, marker).join(", ").toStdString(), "") << marker;
+  const QRegularExpression stays("^(Top Sites|Favicons|Shortcuts|Network Action Predictor|shared_proto_db/)");
+  for (const char* marker : {"MarkerTitleZQ", "MarkerDoneZQ", "MarkerFormZQ"}) {
+    QStringList left = filesContaining(profile, marker);
+    left.removeIf([&](const QString& f) { return stays.match(f).hasMatch(); });
+    EXPECT_EQ(left.join(", ").toStdString(), "") << marker;
+    EXPECT_EQ(filesContaining(home.home + "/.cache/google-chrome/Profile 1", marker).join(", ").toStdString(), "")
+        << marker;
+  }
+  EXPECT_TRUE(treeSnapshot(data + "/Default") == defaultBefore) << "the other profile is left as it is";
+  EXPECT_TRUE(treeSnapshot(home.home + "/.cache/google-chrome/Default") == defaultCacheBefore);
+  EXPECT_FALSE(QFileInfo(data + "/SingletonLock").isSymLink()) << "the cleaner's own lock goes with its clean";
+}
+
+// A browser started while a large History is being cleaned finds the profile in use: it waits
+// for the cleaner's answer instead of opening the files, starts once the clean is over, and the
+// History it then opens is whole and clean.
+TEST(RealBrowser, ChromiumStartedDuringACleanWaitsForIt) {
+  const QString chromium = findProgram("/usr/lib/chromium/chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/deps --tests installs it)";
+  Home home(false);
+  writeFile(home.applications + "/google-chrome.desktop", "[Desktop Entry]\nName=Google Chrome\nType=Application\n");
+  PageServer server;
+  ASSERT_GT(server.port(), 0);
+  browseWithChromium(chromium, home, server, "Default");
+  const QString data = home.home + "/.config/google-chrome";
+  const QString history = data + "/Default/History";
+  insertRows(history,
+             "insert into urls(url, title, visit_count, typed_count, last_visit_time, hidden) values "
+             "('https://large.example/page-' || ?1, 'A page of a long history, number ' || ?1 || ' of many', 1, 0, "
+             "13300000000000000 + ?1, 0)",
+             200000);
+  const QString ours = QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(::getpid());
+
+  std::mutex m;
+  std::condition_variable asked;
+  bool browserAsked = false;
+  ProfileHold::setOnAskedForTesting([&] {
+    std::lock_guard<std::mutex> l(m);
+    browserAsked = true;
+    asked.notify_all();
+  });
+  std::unique_ptr<RunningBrowser> browser;
+  QString lockWhileAsked;
+  // In the middle of the History's clean, before its commit: the browser starts and asks.
+  ToGetDB::setBeforeCommitForTesting([&](const QString& path) {
+    if (path != history || browser) return;
+    browser = std::make_unique<RunningBrowser>(
+        chromium, kChromiumFlags + QStringList{"--user-data-dir=" + data, "about:blank"}, home.home);
+    std::unique_lock<std::mutex> l(m);
+    asked.wait_for(l, std::chrono::seconds(30), [&] { return browserAsked; });
+    lockWhileAsked = QFile::symLinkTarget(data + "/SingletonLock").section('/', -1);
+  });
+  const InternetCleaner cleaner(home.environment());
+  QString size;
+  ToGetDB::Trouble trouble;
+  const bool cleaned = cleaner.cleanItem(tableItem(cleaner, "Google Chrome", "Browsing History"), &size, &trouble);
+  ToGetDB::setBeforeCommitForTesting({});
+  ProfileHold::setOnAskedForTesting({});
+  EXPECT_TRUE(cleaned) << trouble.why.toStdString();
+  ASSERT_TRUE(browser && browser->started());
+  EXPECT_TRUE(browserAsked) << "the browser found the profile in use and asked the cleaner";
+  EXPECT_EQ(lockWhileAsked, ours) << "the lock stayed the cleaner's while it cleaned";
+
+  // Once the clean is over the browser goes on and takes the profile itself.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 30000 && !QFileInfo(data + "/SingletonLock").isSymLink()) ::usleep(100 * 1000);
+  const QString lockAfter = QFileInfo(data + "/SingletonLock").symLinkTarget().section('/', -1);
+  EXPECT_TRUE(lockAfter.startsWith(ProfileLock::hostName() + "-") && lockAfter != ours) << lockAfter.toStdString();
+  browser->stop();
+  EXPECT_EQ(queryInt(history, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"), 1);
+  EXPECT_EQ(queryInt(history, "select count(*) from urls"), 0);
+  EXPECT_FALSE(readAll(history).contains("large.example"));
 }
