@@ -164,3 +164,26 @@ TEST(ProfileLocks, ACookieDatabaseHeldExclusivelyStaysAndIsInUse) {
   EXPECT_EQ(size, "0 byte");
   EXPECT_EQ(filesContaining(home.firefoxProfile(), "ffcookie-secret").join(", ").toStdString(), "");
 }
+
+// In write-ahead mode a connection that has only read keeps its hold on the file (no transaction
+// open, nothing written): cookies.sqlite is still in use then, and stays with its rows.
+TEST(ProfileLocks, ACookieDatabaseAnotherConnectionHasReadStaysAndIsInUse) {
+  Home home;
+  const QString cookies = home.firefoxProfile() + "/cookies.sqlite";
+  exec(cookies, "pragma journal_mode = wal");
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(cookies.toUtf8().constData(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "select count(*) from moz_cookies", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  const InternetCleaner cleaner(home.environment());
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_FALSE(cleaner.cleanItem(tableItem(cleaner, "Firefox", "Cookies"), &size, &trouble));
+  EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
+  EXPECT_TRUE(QFile::exists(cookies));
+  sqlite3_close(reader);
+  EXPECT_EQ(queryInt(cookies, "select count(*) from moz_cookies where name like 'ffcookie-secret-%'"), 3);
+
+  EXPECT_TRUE(cleaner.cleanItem(tableItem(cleaner, "Firefox", "Cookies"), &size, &trouble)) << trouble.why.toStdString();
+  EXPECT_FALSE(QFile::exists(cookies));
+}
