@@ -57,6 +57,7 @@ QList<MountEntry> parse(const QByteArray& mountinfo) {
     e.options = QString::fromUtf8(f[5]);
     e.fsType = unescape(f[dash + 1]);
     e.source = unescape(f[dash + 2]);
+    if (dash + 3 < f.size()) e.superOptions = QString::fromUtf8(f[dash + 3]);
     for (qsizetype i = 6; i < dash; ++i) {
       if (f[i].startsWith("shared:")) e.peerGroup = f[i].mid(7).toInt();
       else if (f[i].startsWith("master:")) e.masterGroup = f[i].mid(7).toInt();

@@ -17,6 +17,7 @@ struct MountEntry {
   QString options;        // per-mount options ("rw,nosuid,…")
   QString fsType;         // "ext4", "fuseblk", …
   QString source;         // "/dev/loop3", "proc", …
+  QString superOptions;   // the file system's own options, shared by all its mounts ("ro,errors=…")
   int peerGroup = 0;      // "shared:N": mounts of one peer group mount and unmount together
   int masterGroup = 0;    // "master:N": a slave, which the mounts of peer group N reach
   bool readOnly() const;

@@ -180,3 +180,51 @@ TEST(HeldHere, ARenameThatUnmountedAndFailedMountsTheVolumeBack) {
   ASSERT_TRUE(QFile(second + "/through-second").open(QIODevice::WriteOnly));
   EXPECT_TRUE(QFile::exists(mp + "/through-second"));
 }
+
+// A mount namespace that no process is in, kept alive by a bind of its nsfs file ("unshare
+// --mount=FILE" whose command has ended): its copy of the mount holds the volume, and the file
+// that keeps it is named. Nothing is unmounted.
+TEST(HeldElsewhere, ANamespaceKeptByItsFileAloneIsFoundAndNamed) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("NSFS");
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-L", name})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  // unshare binds the file only on a private mount: a small one of the test's own.
+  const QString holderDir = v.dir() + "/holder";
+  ASSERT_TRUE(QDir().mkpath(holderDir));
+  ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(holderDir).constData(), "tmpfs", 0, "size=1m"), 0);
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(holderDir).constData(), nullptr, MS_PRIVATE, nullptr), 0);
+  const QString file = holderDir + "/namespace";
+  struct Unmount {
+    QByteArray file, dir;
+    ~Unmount() {
+      ::umount2(file.constData(), MNT_DETACH);
+      ::umount2(dir.constData(), MNT_DETACH);
+    }
+  } unmount{QFile::encodeName(file), QFile::encodeName(holderDir)};
+  ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+  QProcess unshare;
+  unshare.start(QStringLiteral("unshare"), {"--mount=" + file, "true"});
+  ASSERT_TRUE(unshare.waitForFinished(30000));
+  ASSERT_EQ(unshare.exitCode(), 0) << unshare.readAllStandardError().toStdString();
+  QFile table("/proc/self/mountinfo");
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(table.readAll().contains(" nsfs ")) << "no namespace file was bound";
+
+  for (const QStringList& verb : {QStringList{"reformat", v.node()}, QStringList{"rename", v.node(), uniqueLabel("NEW")},
+                                  QStringList{"eraseVolume", "ExFAT", uniqueLabel("ERASED"), v.node()},
+                                  QStringList{"eject", v.node()}}) {
+    SCOPED_TRACE(verb.first().toStdString());
+    const ToolRun r = diskutil(verb, v);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("mounted at \"" + mp + "\" in another mount namespace, held by the namespace file \"" +
+                               file + "\""))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("Unmounting")) << r.out.toStdString();
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+    EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+    EXPECT_TRUE(v.isAttached());
+  }
+}

@@ -157,6 +157,29 @@ bool LoopVolume::swapOn() {
   return swap_;
 }
 
+bool LoopVolume::reattachReadOnly() {
+  if (!mountPoints().isEmpty()) {
+    error_ = "still mounted";
+    return false;
+  }
+  const CommandResult d = CommandRunner::run(sbin("losetup"), {"-d", node_}, {}, 60000);
+  if (!d.ok) {
+    error_ = d.report();
+    return false;
+  }
+  node_.clear();
+  const CommandResult r = CommandRunner::run(sbin("losetup"), {"--read-only", "--find", "--show", image_}, {}, 60000);
+  const QString node = QString::fromLocal8Bit(r.out).trimmed();
+  struct stat ds {};
+  if (!r.ok || ::stat(QFile::encodeName(node).constData(), &ds) != 0 || !S_ISBLK(ds.st_mode)) {
+    error_ = r.report();
+    return false;
+  }
+  dev_ = ds.st_rdev;
+  node_ = node;
+  return true;
+}
+
 QStringList LoopVolume::mountPoints() const {
   QStringList out;
   for (const MountEntry& m : MountTable::current())

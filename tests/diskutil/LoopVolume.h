@@ -35,6 +35,8 @@ class LoopVolume {
   // Asks again for a while when the mount is busy: other programs look at every mounted volume.
   bool unmount(const QString& mountPoint);
   bool swapOn();
+  // Attaches the image again as a read-only device (losetup -r): nothing may be mounted from it.
+  bool reattachReadOnly();
   // Whether the device still serves our image.
   bool isAttached() const;
   // The device's mount points, in table order.

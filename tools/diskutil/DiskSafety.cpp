@@ -4,7 +4,14 @@
 #include <QFile>
 #include <QSet>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/nsfs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace DiskSafety {
 
@@ -67,6 +74,86 @@ QString processName(const QString& pid) {
   return comm.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? QString::fromLocal8Bit(comm.readAll()).trimmed()
                                                                  : QString();
 }
+
+// A mount namespace that no process may be in, kept by a bind of its nsfs file ("unshare
+// --mount=FILE"): the file, where it was found, and the namespace's inode.
+struct NamespaceFile {
+  QString path;    // the path that opens it from here
+  QString shown;   // how the message names it
+  ino_t ns = 0;
+};
+
+// The namespace files among the mounts of a table; prefix leads to that table's root from here.
+QList<NamespaceFile> namespaceFiles(const QList<MountEntry>& table, const QString& prefix, const QString& where) {
+  QList<NamespaceFile> out;
+  for (const MountEntry& m : table) {
+    if (m.fsType != QLatin1String("nsfs") || !m.root.startsWith(QLatin1String("mnt:[")) ||
+        !m.root.endsWith(QLatin1Char(']')))
+      continue;
+    bool ok = false;
+    const qulonglong ino = m.root.mid(5, m.root.size() - 6).toULongLong(&ok);
+    if (!ok) continue;
+    const QString shown = where.isEmpty() ? QStringLiteral("the namespace file \"%1\"").arg(m.mountPoint)
+                                          : QStringLiteral("the namespace file \"%1\" %2").arg(m.mountPoint, where);
+    out.append({prefix + m.mountPoint, shown, ino_t(ino)});
+  }
+  return out;
+}
+
+// The mount table of the namespace a namespace file holds, read by a child that enters it (a
+// process with threads cannot). Nothing when the file is not that namespace's any more (another
+// mount over it) or the table cannot be read.
+std::optional<QByteArray> mountTableOf(const NamespaceFile& f) {
+  const int nsFd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (nsFd < 0) return std::nullopt;
+  struct stat st {};
+  const bool isIt = ::fstat(nsFd, &st) == 0 && st.st_ino == f.ns && ::ioctl(nsFd, NS_GET_NSTYPE) == CLONE_NEWNS;
+  const int procFd = isIt ? ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  int pipeFds[2] = {-1, -1};
+  if (procFd < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (procFd >= 0) ::close(procFd);
+    ::close(nsFd);
+    return std::nullopt;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only calls a forked child of a threaded process may make.
+    ::close(pipeFds[0]);
+    if (::setns(nsFd, CLONE_NEWNS) != 0) ::_exit(1);
+    const int in = ::openat(procFd, "thread-self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (in < 0) ::_exit(1);
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(in, buf, sizeof buf);
+      if (n == 0) ::_exit(0);
+      if (n < 0) ::_exit(1);
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(pipeFds[1], buf + done, size_t(n - done));
+        if (w <= 0) ::_exit(1);
+        done += w;
+      }
+    }
+  }
+  ::close(pipeFds[1]);
+  ::close(procFd);
+  ::close(nsFd);
+  QByteArray table;
+  if (child > 0) {
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+      if (n > 0) table.append(buf, n);
+      else if (n == 0 || errno != EINTR) break;
+    }
+  }
+  ::close(pipeFds[0]);
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return table;
+}
 }  // namespace
 
 QString mountedElsewhere(const QList<BlockDevice>& devices) {
@@ -94,6 +181,24 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
         return ownParentGroups.contains(parent.peerGroup) || ownParentGroups.contains(parent.masterGroup);
     return false;
   };
+  // The device's first mount in a table that still holds it after the unmount here, or empty.
+  auto heldIn = [&](const QList<MountEntry>& table, QString* device) -> QString {
+    for (const MountEntry& m : table) {
+      if (MountTable::isPseudoFileSystem(m.fsType) || goesWithTheUnmount(m, table)) continue;
+      for (const BlockDevice& d : devices) {
+        if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
+        *device = d.name;
+        return m.mountPoint;
+      }
+    }
+    return {};
+  };
+  auto refused = [](const QString& device, const QString& mountPoint, const QString& holder) {
+    return QStringLiteral("%1 is in use: mounted at \"%2\" in another mount namespace, held by %3; it will not be "
+                          "touched")
+        .arg(device, mountPoint, holder);
+  };
+  QList<NamespaceFile> files = namespaceFiles(ownTable, {}, {});
   const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& pid : pids) {
     bool numeric = false;
@@ -106,15 +211,21 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
     QFile f(QStringLiteral("/proc/%1/mountinfo").arg(pid));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) continue;
     const QList<MountEntry> table = MountTable::parse(f.readAll());
-    for (const MountEntry& m : table) {
-      if (MountTable::isPseudoFileSystem(m.fsType) || goesWithTheUnmount(m, table)) continue;
-      for (const BlockDevice& d : devices) {
-        if (m.dev != d.dev && MountTable::blockDeviceOf(m) != d.dev) continue;
-        return QStringLiteral("%1 is in use: mounted at \"%2\" in another mount namespace, held by %3 (%4); it "
-                              "will not be touched")
-            .arg(d.name, m.mountPoint, processName(pid), pid);
-      }
-    }
+    QString device;
+    const QString at = heldIn(table, &device);
+    if (!at.isEmpty()) return refused(device, at, QStringLiteral("%1 (%2)").arg(processName(pid), pid));
+    files << namespaceFiles(table, QStringLiteral("/proc/%1/root").arg(pid),
+                            QStringLiteral("in the mount namespace of %1 (%2)").arg(processName(pid), pid));
+  }
+  // Namespaces no process is in, each kept by a bind of its file here or in a process's namespace.
+  for (const NamespaceFile& file : files) {
+    if (seen.contains(file.ns)) continue;
+    seen.insert(file.ns);
+    const auto raw = mountTableOf(file);
+    if (!raw) continue;
+    QString device;
+    const QString at = heldIn(MountTable::parse(*raw), &device);
+    if (!at.isEmpty()) return refused(device, at, file.shown);
   }
   return {};
 }

@@ -35,7 +35,9 @@ QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>
 // Why a verb that unmounts must leave these devices alone because one of them is mounted in
 // another mount namespace (a sandboxed program's or a service's view of the file systems), which
 // an unmount here does not reach: the device would stay in use there, or be written by two
-// drivers at once. Names the mount and the process that holds it; empty when there is none.
+// drivers at once. The namespaces are those of the processes and those no process is in, kept
+// alive by a bind of their nsfs file ("unshare --mount=FILE"). Names the mount and the process or
+// the file that holds it; empty when there is none.
 QString mountedElsewhere(const QList<BlockDevice>& devices);
 // The devices /proc/swaps lists as active swap.
 QList<dev_t> activeSwap();

@@ -9,13 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/mount.h>
 
 namespace Verbs {
 
 namespace {
 
 using VolumeOps::Kind;
+using VolumeOps::Place;
 
 const char* const kUsage =
     "Usage: diskutil info -plist <disk>\n"
@@ -80,26 +80,45 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
   return d;
 }
 
-// Mounts the volume back where it was before a verb unmounted it and then failed or was refused,
-// so that it stays as the user found it. The device is mounted once: where it is still mounted,
-// or at the first place, and bound from there to the others. What could not be mounted back is
-// added to the verb's error.
-QString mountedBack(Kind kind, const BlockDevice& d, const QStringList& mountPoints, const QString& error) {
-  if (mountPoints.isEmpty() || kind == Kind::None) return error;
-  const QList<MountEntry> still = DiskInfo::mountsOf(d, MountTable::current());
-  QString source = still.isEmpty() ? QString() : still.first().mountPoint;
-  for (const QString& mp : mountPoints) {
-    if (!QFileInfo(mp).isDir()) QDir().mkpath(mp);
-    QString why;
-    if (source.isEmpty()) {
-      if (!VolumeOps::mount(kind, d, mp, &why)) return error + QStringLiteral("; it could not be mounted back: ") + why;
-      source = mp;
-    } else if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(mp).constData(), nullptr, MS_BIND,
-                       nullptr) != 0) {
-      return error + QStringLiteral("; it could not be mounted back at %1").arg(mp);
-    }
-  }
+// Mounts the volume back where it was before a verb unmounted it and then failed, with the options
+// each place had, so that it stays as the user found it. What could not be mounted back is added
+// to the verb's error.
+QString mountedBack(Kind kind, const BlockDevice& d, const QList<Place>& places, const QString& error) {
+  if (places.isEmpty() || kind == Kind::None) return error;
+  QString why;
+  if (!VolumeOps::mountPlaces(kind, d, places, &why)) return error + QStringLiteral("; it could not be mounted back: ") + why;
   return error;
+}
+
+bool isDirectlyInVolumesRoot(const QString& path) {
+  return QFileInfo(path).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
+}
+
+// The places of a volume that takes a new name: a place directly in the volumes root moves to a
+// folder there by the new name, as does the first place with firstToRoot (a volume just erased);
+// other places stay where they were. A volume that was mounted nowhere gets a folder by its name
+// with firstToRoot, and stays unmounted without. The folders made are added to *made.
+std::optional<QList<Place>> placesNamed(const QString& name, const QList<Place>& old, bool firstToRoot,
+                                        QStringList* made, QString* error) {
+  QList<Place> out = old;
+  if (out.isEmpty() && firstToRoot) out << VolumeOps::newPlace({});
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    if (!(i == 0 && firstToRoot) && !isDirectlyInVolumesRoot(out[i].mountPoint)) continue;
+    out[i].mountPoint = VolumeOps::makeMountPoint(name, error);
+    if (out[i].mountPoint.isEmpty()) return std::nullopt;
+    *made << out[i].mountPoint;
+  }
+  return out;
+}
+
+// The folders a verb made for places it then could not mount.
+void removeUnused(const QStringList& made) {
+  const QList<MountEntry> mounts = MountTable::current();
+  for (const QString& dir : made) {
+    bool used = false;
+    for (const MountEntry& m : mounts) used = used || m.mountPoint == dir;
+    if (!used) QDir().rmdir(dir);
+  }
 }
 
 int unsupported(Context& c, const VolumeProbe& p, const BlockDevice& d, const char* done) {
@@ -124,31 +143,35 @@ int list(Context& c, const QStringList& a) {
   return 0;
 }
 
-// Unmount, create the file system, mount: the common tail of reformat and eraseVolume.
-// mountAt empty: mount under the volumes root by the label.
+// Unmount, create the file system, mount: the common tail of reformat and eraseVolume. With
+// keepPlaces the volume is mounted again where it was (and stays unmounted when it was mounted
+// nowhere); without, it moves to the volumes root by its new label (placesNamed). Each place gets
+// the new file system's defaults with the read-only, noexec, nosuid and nodev it had.
 // oldKind: the file system the device holds now, mounted back when the erase stops before it made
 // a new one.
 int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QString& label, const QString& oldName,
-          QString mountAt, bool keepMountPoints) {
+          bool keepPlaces) {
   QString error;
   c.say(QStringLiteral("Started erase on %1 %2").arg(d.name, oldName));
   c.say(QStringLiteral("Unmounting disk"));
-  QStringList unmounted;
-  if (!VolumeOps::unmountAll(d, !keepMountPoints, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
+  QList<Place> unmounted;
+  if (!VolumeOps::unmountAll(d, !keepPlaces, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
     return c.fail(mountedBack(oldKind, d, unmounted, error));
   c.say(QStringLiteral("Erasing"));
   if (!VolumeOps::makeFileSystem(kind, label, d, &error)) return c.fail(mountedBack(oldKind, d, unmounted, error));
   c.say(QStringLiteral("Initialized %1 as %2").arg(d.node, VolumeOps::kindName(kind)));
-  const bool newFolder = mountAt.isEmpty() && !keepMountPoints;
-  if (newFolder) {
-    mountAt = VolumeOps::makeMountPoint(label.isEmpty() ? d.name : label, &error);
-    if (mountAt.isEmpty()) return c.fail(error);
+  QList<Place> places = unmounted;
+  for (Place& p : places) p.atime = 0;
+  QStringList made;
+  if (!keepPlaces) {
+    const auto named = placesNamed(label.isEmpty() ? d.name : label, places, true, &made, &error);
+    if (!named) return c.fail(error);
+    places = *named;
   }
-  if (!mountAt.isEmpty()) {
+  if (!places.isEmpty()) {
     c.say(QStringLiteral("Mounting disk"));
-    if (!QFileInfo(mountAt).isDir()) QDir().mkpath(mountAt);
-    if (!VolumeOps::mount(kind, d, mountAt, &error)) {
-      if (newFolder) QDir().rmdir(mountAt);
+    if (!VolumeOps::mountPlaces(kind, d, places, &error)) {
+      removeUnused(made);
       return c.fail(QStringLiteral("Erased %1 as %2, but it could not be mounted: %3")
                         .arg(d.name, VolumeOps::kindName(kind), error));
     }
@@ -166,9 +189,7 @@ int reformat(Context& c, const QStringList& a) {
   const Kind kind = VolumeOps::kindOf(p);
   if (kind == Kind::None) return unsupported(c, p, *d, "reformatted");
   const QList<MountEntry> mounts = MountTable::current();
-  const auto m = DiskInfo::mountOf(*d, mounts);
-  // Remounted where it was; a volume that was not mounted stays unmounted.
-  return erase(c, *d, kind, kind, p.label, DiskInfo::volumeName(*d, p, mounts), m ? m->mountPoint : QString(), true);
+  return erase(c, *d, kind, kind, p.label, DiskInfo::volumeName(*d, p, mounts), true);
 }
 
 int eraseVolume(Context& c, const QStringList& a) {
@@ -191,7 +212,7 @@ int eraseVolume(Context& c, const QStringList& a) {
   const QList<MountEntry> mounts = MountTable::current();
   const VolumeProbe old = BlockDevices::probe(d->node);
   const QString oldName = DiskInfo::volumeName(*d, old, mounts);
-  return erase(c, *d, kind, VolumeOps::kindOf(old), name, oldName, {}, false);
+  return erase(c, *d, kind, VolumeOps::kindOf(old), name, oldName, false);
 }
 
 int rename(Context& c, const QStringList& a) {
@@ -218,20 +239,21 @@ int rename(Context& c, const QStringList& a) {
     if (!VolumeOps::setLabel(kind, name, d, &error)) return c.fail(error);
   } else {
     // A FAT or exFAT driver keeps its own copy of the label, so the volume is relabelled
-    // unmounted and mounted again: under its new name when it lived in the volumes root.
-    const QString was = own.first().mountPoint;
-    const bool inRoot = QFileInfo(was).dir().path() == QDir::cleanPath(MountTable::volumesRoot());
-    QStringList unmounted;
-    if (!VolumeOps::unmountAll(d, inRoot, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
+    // unmounted and mounted again, each place with its options: under the new name where it
+    // lived in the volumes root.
+    QList<Place> unmounted;
+    if (!VolumeOps::unmountAll(d, true, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
       return c.fail(mountedBack(kind, d, unmounted, error));
     if (!VolumeOps::setLabel(kind, name, d, &error)) return c.fail(mountedBack(kind, d, unmounted, error));
-    QString mountAt = inRoot ? VolumeOps::makeMountPoint(name, &error) : was;
-    if (mountAt.isEmpty()) return c.fail(mountedBack(kind, d, unmounted, error));
-    if (inRoot && !QFileInfo(mountAt).isDir()) QDir().mkpath(mountAt);
-    QString mountError;
-    if (!VolumeOps::mount(kind, d, mountAt, &mountError)) {
-      if (inRoot) QDir().rmdir(mountAt);
-      return c.fail(mountError);
+    QStringList made;
+    const auto places = placesNamed(name, unmounted, false, &made, &error);
+    if (!places) {
+      removeUnused(made);
+      return c.fail(mountedBack(kind, d, unmounted, error));
+    }
+    if (!VolumeOps::mountPlaces(kind, d, *places, &error)) {
+      removeUnused(made);
+      return c.fail(error);
     }
   }
   c.say(QStringLiteral("Volume on %1 renamed to %2").arg(d.name, name));

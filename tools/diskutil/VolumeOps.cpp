@@ -86,7 +86,31 @@ QString kindName(Kind k) {
   return {};
 }
 
-bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QStringList* unmounted, QString* error) {
+Place placeOf(const MountEntry& m) {
+  const QStringList own = m.options.split(QLatin1Char(','));
+  Place p;
+  p.mountPoint = m.mountPoint;
+  p.readOnly = own.contains(QLatin1String("ro"));
+  p.fileSystemReadOnly = m.superOptions.split(QLatin1Char(',')).contains(QLatin1String("ro"));
+  if (own.contains(QLatin1String("nosuid"))) p.flags |= MS_NOSUID;
+  if (own.contains(QLatin1String("nodev"))) p.flags |= MS_NODEV;
+  if (own.contains(QLatin1String("noexec"))) p.flags |= MS_NOEXEC;
+  // The table names no atime option for strict access times.
+  p.atime = own.contains(QLatin1String("noatime"))    ? MS_NOATIME
+            : own.contains(QLatin1String("relatime")) ? MS_RELATIME
+                                                      : MS_STRICTATIME;
+  if (own.contains(QLatin1String("nodiratime"))) p.atime |= MS_NODIRATIME;
+  return p;
+}
+
+Place newPlace(const QString& mountPoint) {
+  Place p;
+  p.mountPoint = mountPoint;
+  p.flags = MS_NOSUID | MS_NODEV;
+  return p;
+}
+
+bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QList<Place>* unmounted, QString* error) {
   const QList<MountEntry> mounts = DiskInfo::mountsOf(d, MountTable::current());
   for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
     const QString mp = mounts[i].mountPoint;
@@ -102,7 +126,7 @@ bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QStringList* unmount
       *error = QStringLiteral("Could not unmount %1: %2").arg(mp, errnoText(errno));
       return false;
     }
-    if (unmounted) unmounted->prepend(mp);
+    if (unmounted) unmounted->prepend(placeOf(mounts[i]));
     if (removeEmptyDirs && isDirectlyInVolumesRoot(mp)) ::rmdir(QFile::encodeName(mp).constData());
   }
   return true;
@@ -201,16 +225,32 @@ bool setLabel(Kind k, const QString& label, const BlockDevice& d, QString* error
   return false;
 }
 
-bool mount(Kind k, const BlockDevice& d, const QString& mountPoint, QString* error) {
-  const QByteArray src = QFile::encodeName(d.node), dst = QFile::encodeName(mountPoint);
-  const unsigned long flags = MS_NOSUID | MS_NODEV;
+namespace {
+
+bool isMountedAt(const BlockDevice& d, const QString& mountPoint) {
+  for (const MountEntry& m : DiskInfo::mountsOf(d, MountTable::current()))
+    if (m.mountPoint == QDir::cleanPath(mountPoint)) return true;
+  return false;
+}
+
+// The device's own mount at one place: read-only, nosuid, nodev and noexec as the place asks.
+bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* error) {
+  const QByteArray src = QFile::encodeName(d.node), dst = QFile::encodeName(place.mountPoint);
+  const unsigned long flags = place.flags | place.atime | (place.readOnly ? MS_RDONLY : 0);
   bool done = false;
   switch (k) {
     case Kind::ExFAT:
       if (::mount(src.constData(), dst.constData(), "exfat", flags, nullptr) == 0) {
         done = true;
       } else if (errno == ENODEV) {
-        if (!runTool("mount.exfat-fuse", {"-o", "nosuid,nodev", d.node, mountPoint}, error)) return false;
+        // The helper opens the device read-only only when asked to; its other flags are set on
+        // the mount afterwards, as it leaves some of them out.
+        QStringList options{place.readOnly ? QStringLiteral("ro") : QStringLiteral("rw")};
+        if (place.flags & MS_NOSUID) options << QStringLiteral("nosuid");
+        if (place.flags & MS_NODEV) options << QStringLiteral("nodev");
+        if (place.flags & MS_NOEXEC) options << QStringLiteral("noexec");
+        if (!runTool("mount.exfat-fuse", {"-o", options.join(QLatin1Char(',')), d.node, place.mountPoint}, error))
+          return false;
         done = true;
       }
       break;
@@ -235,13 +275,52 @@ bool mount(Kind k, const BlockDevice& d, const QString& mountPoint, QString* err
       break;
   }
   if (!done) {
-    *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, mountPoint, errnoText(errno));
+    *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, place.mountPoint, errnoText(errno));
     return false;
   }
-  for (const MountEntry& m : DiskInfo::mountsOf(d, MountTable::current()))
-    if (m.mountPoint == QDir::cleanPath(mountPoint)) return true;
-  *error = QStringLiteral("%1 did not appear at %2").arg(d.node, mountPoint);
+  if (isMountedAt(d, place.mountPoint)) return true;
+  *error = QStringLiteral("%1 did not appear at %2").arg(d.node, place.mountPoint);
   return false;
+}
+
+}  // namespace
+
+bool mountPlaces(Kind k, const BlockDevice& d, const QList<Place>& places, QString* error) {
+  if (places.isEmpty()) return true;
+  const QList<MountEntry> still = DiskInfo::mountsOf(d, MountTable::current());
+  QString source = still.isEmpty() ? QString() : still.first().mountPoint;
+  // The file system is read-only as it was (its places share that); a place that was read-only
+  // on its own on a writable file system is made so below.
+  bool fileSystemReadOnly = false;
+  for (const Place& p : places) fileSystemReadOnly = fileSystemReadOnly || p.fileSystemReadOnly;
+  for (const Place& p : places) {
+    if (!QFileInfo(p.mountPoint).isDir() && !QDir().mkpath(p.mountPoint)) {
+      *error = QStringLiteral("Could not create %1").arg(p.mountPoint);
+      return false;
+    }
+    const QByteArray dst = QFile::encodeName(p.mountPoint);
+    if (source.isEmpty()) {
+      Place first = p;
+      first.readOnly = fileSystemReadOnly;
+      if (!mountDevice(k, d, first, error)) return false;
+      source = p.mountPoint;
+    } else if (::mount(QFile::encodeName(source).constData(), dst.constData(), nullptr, MS_BIND, nullptr) != 0) {
+      *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, p.mountPoint, errnoText(errno));
+      return false;
+    }
+    // A bind takes the flags of its source, and a FUSE helper leaves some out: each place gets
+    // its own.
+    const unsigned long flags = MS_REMOUNT | MS_BIND | p.flags | p.atime | (p.readOnly ? MS_RDONLY : 0);
+    if (::mount(nullptr, dst.constData(), nullptr, flags, nullptr) != 0) {
+      *error = QStringLiteral("Could not set the options of %1: %2").arg(p.mountPoint, errnoText(errno));
+      return false;
+    }
+    if (!isMountedAt(d, p.mountPoint)) {
+      *error = QStringLiteral("%1 did not appear at %2").arg(d.node, p.mountPoint);
+      return false;
+    }
+  }
+  return true;
 }
 
 QString makeMountPoint(const QString& name, QString* error) {
