@@ -90,6 +90,8 @@ TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
   MainWindowController win(defaultScreenFactory(Sweep::Skip));
   BaseWindow* w = win.window();
   GalleryShot::settle(*w);
+  // Without a window manager nothing hands the window the keyboard.
+  w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   win.makeOtherScreens();
   const auto focused = [] { return QApplication::focusWidget(); };
