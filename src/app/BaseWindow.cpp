@@ -1,5 +1,7 @@
 #include "BaseWindow.h"
 
+#include "FocusChain.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,3 +55,5 @@ void BaseWindow::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(25, 25, 38));
   p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
+
+bool BaseWindow::focusNextPrevChild(bool next) { return FocusChain::focusNext(this, next); }

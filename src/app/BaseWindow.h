@@ -16,6 +16,8 @@ class BaseWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Tab visits only what is in view, in reading order (see FocusChain).
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent*) override;

@@ -3,6 +3,7 @@
 #include "BaseWindow.h"
 #include "Color.h"
 #include "CommUti.h"
+#include "FocusChain.h"
 #include "Images.h"
 #include "MainLeftBgView.h"
 
@@ -74,8 +75,8 @@ class MenuButton : public QToolButton {
 
 }  // namespace
 
-ScreenFactory defaultScreenFactory() {
-  return [](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
+ScreenFactory defaultScreenFactory(Sweep sweep) {
+  return [sweep](const QVector<QWidget*>& c, MainWindowSuperDelegate* super) {
     MainScreens s;
     auto* eraser = new FileEraserViewController(c[0], FileEraserViewController::Build::ShownFirst);
     eraser->setGeometry(c[0]->rect());
@@ -83,15 +84,17 @@ ScreenFactory defaultScreenFactory() {
     s.fileEraser = eraser;
     // The first frame shows the shredder only: the other screens, and the volume queries they and
     // the leftover-fill sweep make, come after it.
-    s.makeOthers = [c, super, eraser](MainScreens& others) {
+    s.makeOthers = [c, super, eraser, sweep](MainScreens& others) {
       eraser->finishBuilding();
       // A fill killed mid-run leaves its folder keeping a volume nearly full, and an ext4
       // volume's reserved pool emptied; both are set right at start, off the interface's thread.
       // A fill still running elsewhere holds its folder and is passed over.
-      QThreadPool::globalInstance()->start([] {
-        Ext4ReservePool::restoreRecorded();
-        FreeSpaceFill::clearLeftovers(MountTable::current());
-      });
+      if (sweep == Sweep::Run) {
+        QThreadPool::globalInstance()->start([] {
+          Ext4ReservePool::restoreRecorded();
+          FreeSpaceFill::clearLeftovers(MountTable::current());
+        });
+      }
       auto* wipe = fill<WipeDiskViewController>(c[1]);
       wipe->setSuperDelegate(super);
       auto* repair = fill<RepairDiskViewController>(c[2]);
@@ -128,6 +131,8 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
 
   leftView_ = new MainLeftBgView(content);
   leftView_->setGeometry(0, 0, kSidebarWidth, kHeight);
+  // Tab reads the sidebar first, then the screen, then the title row's buttons.
+  leftView_->setProperty(FocusChain::kGroup, 0);
 
   auto* logo = new QLabel(leftView_);
   logo->setGeometry(QRect(QPoint(24, 44), kLogoSize));
@@ -147,10 +152,12 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   QPalette pal = topBar->palette();
   pal.setColor(QPalette::Window, getColor(29, 29, 42, 1));
   topBar->setPalette(pal);
+  topBar->setProperty(FocusChain::kGroup, 2);
   menuButton_ = new MenuButton(topBar);
   menuButton_->setGeometry(topBar->width() - 40, 8, 28, 24);
   menuButton_->setText(QStringLiteral("\u2261"));
   menuButton_->setToolTip(QStringLiteral("Menu"));
+  menuButton_->setAccessibleName(QStringLiteral("Menu"));
   menuButton_->setAutoRaise(true);
   menuButton_->setPopupMode(QToolButton::InstantPopup);
   QPalette menuPal = menuButton_->palette();
@@ -173,6 +180,8 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   for (int i = 0; i < 7; ++i) {
     auto* c = new QWidget(rightView_);
     c->setGeometry(0, i == 0 ? 0 : -rightView_->height(), rightView_->width(), rightView_->height());
+    // A screen out of view is hidden, so that neither Tab nor the arrow keys reach it.
+    if (i != 0) c->hide();
     allBaseViewArr_.append(c);
   }
   const QVector<QWidget*>& d = allBaseViewArr_;
@@ -284,6 +293,7 @@ void MainWindowController::mouseClickAction(int tag) {
 void MainWindowController::slide(QWidget* outgoing, QWidget* incoming) {
   const int h = rightView_->height();
   incoming->move(0, -h);
+  incoming->show();
   auto* group = new QParallelAnimationGroup(this);
   auto* out = new QPropertyAnimation(outgoing, "pos", group);
   out->setDuration(kSlideMs);
@@ -296,6 +306,12 @@ void MainWindowController::slide(QWidget* outgoing, QWidget* incoming) {
   group->addAnimation(out);
   group->addAnimation(in);
   animation_ = group;
+  // The keyboard follows the slide: the incoming screen takes it on its first control, and the
+  // outgoing one leaves the focus chain.
+  connect(group, &QAbstractAnimation::finished, this, [outgoing, incoming] {
+    if (QWidget* first = FocusChain::firstStop(incoming)) first->setFocus(Qt::OtherFocusReason);
+    outgoing->hide();
+  });
   group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

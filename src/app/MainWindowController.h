@@ -40,7 +40,10 @@ struct MainScreens {
 // browser cleaner, disk copy, duplicate finder; the super delegate goes to the screens that lock
 // the sidebar.
 using ScreenFactory = std::function<MainScreens(const QVector<QWidget*>& containers, MainWindowSuperDelegate*)>;
-ScreenFactory defaultScreenFactory();
+// The program's screens. At start they set right what a killed free-space fill left on any
+// volume; tests that show the real screens leave other people's volumes alone (Sweep::Skip).
+enum class Sweep { Run, Skip };
+ScreenFactory defaultScreenFactory(Sweep sweep = Sweep::Run);
 
 // The one window: sidebar of nine tools on the left, seven screen containers on the right.
 class MainWindowController : public QObject,

@@ -12,7 +12,9 @@ BroTableView::BroTableView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->hide();
   horizontalHeader()->hide();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFocusPolicy(Qt::NoFocus);
+  // One Tab stop: the arrows move the keyboard's row (ringed while the list has the focus) and
+  // Space ticks it, as a click on its box does.
+  setFocusPolicy(Qt::StrongFocus);
   QPalette pal = palette();
   pal.setColor(QPalette::Base, getColor(25, 25, 38, 1));
   setPalette(pal);
@@ -21,6 +23,11 @@ BroTableView::BroTableView(QWidget* parent) : QTableView(parent) {
 void BroTableView::setRowNum(int row) {
   rowNum_ = row;
   viewport()->update();
+}
+
+void BroTableView::keepCurrentRow() {
+  if (!model() || !selectionModel() || rowNum_ < 0 || rowNum_ >= model()->rowCount(rootIndex())) return;
+  selectionModel()->setCurrentIndex(model()->index(rowNum_, 0, rootIndex()), QItemSelectionModel::NoUpdate);
 }
 
 void BroTableView::paintEvent(QPaintEvent* e) {
@@ -40,4 +47,5 @@ void BroTableView::paintEvent(QPaintEvent* e) {
     }
   }
   QTableView::paintEvent(e);
+  ListLook::paintRowFocus(this);
 }

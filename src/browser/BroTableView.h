@@ -10,6 +10,8 @@ class BroTableView : public QTableView {
   explicit BroTableView(QWidget* parent = nullptr);
   int rowNum() const { return rowNum_; }
   void setRowNum(int row);
+  // Puts the keyboard's row back on the chosen row, after the model was reset.
+  void keepCurrentRow();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

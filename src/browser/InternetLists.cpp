@@ -21,6 +21,9 @@ void InternetViewController::reloadTables() {
   rightModel_->setObjects(b ? b->chrArr : QList<BrowerObjPtr>());
   leftTableView_->viewport()->update();
   rightTableView_->viewport()->update();
+  // A reset model forgets the keyboard's row: it goes back to the chosen one.
+  leftTableView_->keepCurrentRow();
+  rightTableView_->keepCurrentRow();
 }
 
 void InternetViewController::selectLeftRow(int row) {

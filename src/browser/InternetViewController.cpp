@@ -150,6 +150,13 @@ void InternetViewController::buildDetailView() {
     if (i.column() == BrowserListModel::kSelect) selectBrower(rightTableView_, i.row());
     selectRightRow(i.row());
   });
+  // The arrows choose a row as a click on it does.
+  connect(leftTableView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    if (i.isValid() && i.row() != leftTableView_->rowNum()) selectLeftRow(i.row());
+  });
+  connect(rightTableView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    if (i.isValid() && i.row() != rightTableView_->rowNum()) selectRightRow(i.row());
+  });
 
   noBrowserLabel_ = PanelLook::wrappingLabel(
       detailView_, QStringLiteral("No supported browser was found on this computer."),

@@ -23,6 +23,7 @@ LComboBox::LComboBox(QWidget* parent) : QWidget(parent) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
   openButton_ = new TCImageButton(subView_);
   openButton_->setGeometry(152, 6, 16, 16);
+  openButton_->setToolTip(QStringLiteral("What to copy"));
   connect(openButton_, &QAbstractButton::clicked, this, [this] { openMenu(); });
   searchButton_ = new TextImageButton(this);
   searchButton_->setGeometry(192, 0, 80, 28);

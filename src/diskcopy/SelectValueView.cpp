@@ -40,6 +40,7 @@ SelectValueView::SelectValueView(int diskFrom, QWidget* parent) : SelectBgView(p
   selectDiskBut_ = new QPushButton(dragVie_);
   selectDiskBut_->setGeometry(rect());
   selectDiskBut_->setFlat(true);
+  selectDiskBut_->setAccessibleName(diskFrom == 1 ? QStringLiteral("Choose the source") : QStringLiteral("Choose the destination"));
   selectDiskBut_->setCursor(Qt::PointingHandCursor);
   selectDiskBut_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
   connect(selectDiskBut_, &QAbstractButton::clicked, this, [this] { selectDiskButtonAction(); });

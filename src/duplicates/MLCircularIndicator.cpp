@@ -1,7 +1,9 @@
 #include "MLCircularIndicator.h"
 
+#include "AppStyle.h"
 #include "CommUti.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,9 @@
 MLCircularIndicator::MLCircularIndicator(QWidget* parent) : QWidget(parent) {
   resize(80, 80);
   setCursor(Qt::PointingHandCursor);
+  // A round button: Tab reaches it, Space and Enter press it, and its ring is a circle.
+  setFocusPolicy(Qt::TabFocus);
+  setProperty(AppStyle::kFocusRingRadius, 1000);
 }
 
 void MLCircularIndicator::setPercentage(double p) {
@@ -24,6 +29,7 @@ void MLCircularIndicator::setIsScaning(bool on) {
 
 void MLCircularIndicator::setTextStr(const QString& text) {
   textStr_ = text;
+  setAccessibleName(text);
   update();
 }
 
@@ -36,6 +42,15 @@ void MLCircularIndicator::click() {
 
 void MLCircularIndicator::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) click();
+}
+
+void MLCircularIndicator::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (!e->isAutoRepeat()) click();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void MLCircularIndicator::enterEvent(QEnterEvent*) {

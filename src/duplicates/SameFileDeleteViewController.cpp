@@ -3,6 +3,7 @@
 #include "CommUti.h"
 #include "DeleteAllCopiesAlert.h"
 #include "FileChooserDialog.h"
+#include "FocusChain.h"
 #include "Images.h"
 #include "InvokingUser.h"
 #include "JXLinkUrl.h"
@@ -116,6 +117,7 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   buildDetailView();
   aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), PanelLook::titleIconFrame(0));
   aboutButton_->setToolTip(QStringLiteral("Help"));
+  aboutButton_->setProperty(FocusChain::kGroup, 2);
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
 
   removeDrain_.setInterval(kRemoveDrainInterval);

@@ -153,6 +153,7 @@ void FileEraserViewController::buildListView() {
   // The tick-all box sits in the list's header.
   selectAllButton_ = new TCImageButton(valueTableView_->horizontalHeader());
   selectAllButton_->setGeometry(16, 6, 16, 16);
+  selectAllButton_->setToolTip(QStringLiteral("Tick all"));
   selectAllButton_->setButtonEnabled(true);
   selectAllButton_->setImageFromFileNormalName("checkbox_yes", "checkbox_yes", "checkbox_yes", "checkbox_yes");
   connect(selectAllButton_, &QAbstractButton::clicked, this, [this] { setAllSelectOrNoSelect(); });

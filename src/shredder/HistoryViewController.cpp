@@ -5,6 +5,7 @@
 #include "DialogKeys.h"
 #include "DialogViewController.h"
 #include "ExportViewController.h"
+#include "FocusChain.h"
 #include "HistoryExport.h"
 #include "Images.h"
 #include "InvokingUser.h"
@@ -89,6 +90,7 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   historyOutlineView_->setColumnWidth(kName, 158);
   historyOutlineView_->setColumnWidth(kType, 198);
   historyOutlineView_->setColumnWidth(kState, historyOutlineView_->width() - 158 - 198);
+  historyOutlineView_->installEventFilter(this);
   historyOutlineView_->setRowClickHandler([this](const QModelIndex& idx, const QRect& cell, const QPoint& pos) {
     return idx.column() == kState && stateCell_->hitTest(idx, cell, pos);
   });
@@ -124,7 +126,36 @@ void HistoryViewController::paintEvent(QPaintEvent*) { QPainter(this).fillRect(r
 void HistoryViewController::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   DialogKeys::orderTabsByLayout(this);
-  if (!isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
+  FocusChain::hold(this);
+}
+
+void HistoryViewController::hideEvent(QHideEvent* e) {
+  FocusChain::release(this);
+  QWidget::hideEvent(e);
+}
+
+bool HistoryViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != historyOutlineView_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  // The current row's run answers the keys of its two buttons: Enter exports it, Delete deletes it.
+  const auto* k = static_cast<QKeyEvent*>(event);
+  if (k->modifiers() & ~Qt::KeypadModifier) return false;
+  const QString key = historyOutlineView_->currentIndex().data(HistoryDeleteTextFieldCell::kKeyRole).toString();
+  if (key.isEmpty()) return false;
+  switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!k->isAutoRepeat()) clickExportWithDate(key);
+      return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      if (!k->isAutoRepeat()) {
+        clickDeleteWithDate(key);
+        if (model_->rowCount() > 0) historyOutlineView_->setCurrentIndex(model_->index(0, kName));
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 void HistoryViewController::keyPressEvent(QKeyEvent* e) {
@@ -184,6 +215,8 @@ void HistoryViewController::outlineViewShouldSelectItem(const QModelIndex& index
 }
 
 void HistoryViewController::closeButtonAction() {
+  // The panel slides away: the keyboard goes back at once to what opened it.
+  FocusChain::release(this);
   if (delegate_) delegate_->closeHistoryView();
 }
 

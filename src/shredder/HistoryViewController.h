@@ -85,9 +85,12 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  // The panel takes the keyboard when it slides in: Escape and Enter put it away ("Close", or
-  // "OK" when there is no history), as in every dialog; Tab walks its controls.
+  // The panel holds the keyboard while it shows: Escape and Enter put it away ("Close", or "OK"
+  // when there is no history), as in every dialog; Tab cycles its controls. In the list of runs,
+  // Enter exports the current row's run and Delete deletes it.
   void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent*) override;
 
  private:

@@ -16,7 +16,8 @@ JXCustomOutlineView::JXCustomOutlineView(QWidget* parent) : QTreeView(parent) {
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setFocusPolicy(Qt::NoFocus);
+  // One Tab stop; the arrows move the current row, which is ringed while the list has the focus.
+  setFocusPolicy(Qt::StrongFocus);
   setExpandsOnDoubleClick(true);
   setAllColumnsShowFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -73,4 +74,9 @@ void JXCustomOutlineView::mousePressEvent(QMouseEvent* e) {
     }
   }
   QTreeView::mousePressEvent(e);
+}
+
+void JXCustomOutlineView::paintEvent(QPaintEvent* e) {
+  QTreeView::paintEvent(e);
+  ListLook::paintRowFocus(this);
 }

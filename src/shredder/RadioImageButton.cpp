@@ -1,6 +1,7 @@
 #include "RadioImageButton.h"
 
 #include "CommUti.h"
+#include "FocusChain.h"
 #include "Images.h"
 #include "PanelLook.h"
 
@@ -9,6 +10,8 @@
 RadioImageButton::RadioImageButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFont(CommUti::lightFont(14));
+  // Space picks the level; Enter saves the one picked.
+  setProperty(FocusChain::kEnterPassesOn, true);
 }
 
 void RadioImageButton::setImageName(const QString& name) {

@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "CommUti.h"
 #include "DialogKeys.h"
+#include "FocusChain.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
@@ -59,7 +60,12 @@ void SetEraserLevelVC::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect()
 void SetEraserLevelVC::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   DialogKeys::orderTabsByLayout(this);
-  setFocus(Qt::OtherFocusReason);
+  FocusChain::hold(this);
+}
+
+void SetEraserLevelVC::hideEvent(QHideEvent* e) {
+  FocusChain::release(this);
+  QWidget::hideEvent(e);
 }
 
 void SetEraserLevelVC::keyPressEvent(QKeyEvent* e) {
@@ -92,5 +98,7 @@ void SetEraserLevelVC::saveButtonAction() {
 }
 
 void SetEraserLevelVC::cancelButtonAction() {
+  // The panel slides away: the keyboard goes back at once to what opened it.
+  FocusChain::release(this);
   if (delegate_) delegate_->closeSetEraserLevelView();
 }

@@ -48,8 +48,10 @@ class SetEraserLevelVC : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  // The panel is a sheet: it takes the keyboard when it shows, Escape cancels and Enter saves.
+  // The panel is a sheet: it holds the keyboard while it shows (Tab cycles its controls), Escape
+  // cancels and Enter saves, also with a level focused (Space picks a level).
   void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

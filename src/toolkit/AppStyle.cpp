@@ -1,6 +1,7 @@
 #include "AppStyle.h"
 
 #include "Color.h"
+#include "FocusChain.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -262,6 +263,8 @@ void install(QApplication& app, Sheet sheet) {
   else
     app.installEventFilter(new SheetAfterFirstFrame(&app, QString::fromLatin1(kStyleSheet)));
   app.installEventFilter(new PopupKeeper(&app));
+  // The ring is drawn for keyboard users; the keys it answers belong with it.
+  FocusChain::install(app);
 }
 
 }  // namespace AppStyle

@@ -24,7 +24,9 @@ class QWidget;
 //    in the platform's light look),
 //  - the focus ring below for the platform's focus frames, and drawn over every focused control
 //    of the program's own that paints itself (kFocusRingRadius sets its corners),
-//  - a filter that keeps every pop-up (menus, combo lists) inside the window it belongs to.
+//  - a filter that keeps every pop-up (menus, combo lists) inside the window it belongs to,
+//  - the keys that go with the ring (FocusChain::install): Enter presses the focused button, a
+//    list is one Tab stop.
 namespace AppStyle {
 
 // The colours of the dark interface.

@@ -1,5 +1,6 @@
 #include "DialogKeys.h"
 
+#include "FocusChain.h"
 #include "ImageStateButton.h"
 
 #include <QAbstractButton>
@@ -78,6 +79,8 @@ bool handle(const QWidget* panel, QKeyEvent* event, QAbstractButton* escape, QAb
     const bool inside = focus && panel->isAncestorOf(focus);
     if (inside && ownsEnter(focus)) return false;
     auto* focused = inside ? qobject_cast<QAbstractButton*>(focus) : nullptr;
+    // A choice leaves Enter to the dialog's action.
+    if (focused && (focused->isCheckable() || focused->property(FocusChain::kEnterPassesOn).toBool())) focused = nullptr;
     target = focused && takesClicks(focused, panel) ? focused : enter;
   } else {
     return false;

@@ -42,6 +42,18 @@ class ChooserDelegate : public QStyledItemDelegate {
   }
 };
 
+// The ring marks the current row while the list has the keyboard.
+class ChooserView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QTreeView::paintEvent(e);
+    ListLook::paintRowFocus(this);
+  }
+};
+
 struct Place {
   QString title;
   QString path;
@@ -105,7 +117,7 @@ FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewCon
   model_->setSizeText([](quint64 bytes) { return SizeText::upToTB(int64_t(qMin<quint64>(bytes, INT64_MAX))); });
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { applyPendingSelection(); });
   connect(model_, &FolderListModel::listed, this, [this] { pendingSelection_.clear(); });
-  view_ = new QTreeView(this);
+  view_ = new ChooserView(this);
   ListLook::apply(view_);
   view_->setItemDelegate(new ChooserDelegate(view_));
   QPalette pal = view_->palette();

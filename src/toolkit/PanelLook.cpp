@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "FocusChain.h"
 #include "Images.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
@@ -101,6 +102,8 @@ TCImageButton* titleIconButton(QWidget* parent, const QString& base, int slot, c
                                int screenWidth) {
   TCImageButton* b = iconButton(parent, base, titleIconFrame(slot, screenWidth));
   b->setToolTip(toolTip);
+  // The title row's buttons come after the screen's own controls, with the window's menu button.
+  b->setProperty(FocusChain::kGroup, 2);
   return b;
 }
 

@@ -4,6 +4,8 @@
 
 namespace {
 const char* const kBases[3] = {"tab_app", "tab_wid", "tab_plugin"};
+// The titles the artwork shows, for the keyboard and assistive tools.
+const char* const kTitles[3] = {"Applications", "Widgets", "Plug-ins"};
 }
 
 CustemSegmentVC::CustemSegmentVC(QWidget* parent) : QWidget(parent) {
@@ -11,6 +13,7 @@ CustemSegmentVC::CustemSegmentVC(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 3; ++i) {
     auto* b = new TCImageButton(this);
     b->setObjectName(QString::number(i));
+    b->setAccessibleName(QString::fromLatin1(kTitles[i]));
     b->setGeometry(i * (kTabWidth + kGap), 0, kTabWidth, kTabHeight);
     b->setButtonEnabled(true);
     b->setCursor(Qt::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include "CommUti.h"
 #include "CustemTextFieldCell.h"
 #include "CustomTableView.h"
+#include "FocusChain.h"
 #include "Images.h"
 #include "ImageAndTextCell.h"
 #include "ImageTextCell.h"
@@ -93,6 +94,7 @@ void UninstallViewController::buildTopBar() {
   closeSearchButton_->setGeometry(164, 6, 16, 16);
   closeSearchButton_->setButtonEnabled(true);
   closeSearchButton_->setImageFromFileNormalName("ic_close", "ic_close_press", "ic_close_hover", "ic_close");
+  closeSearchButton_->setToolTip(QStringLiteral("Clear the search"));
   closeSearchButton_->hide();
   connect(closeSearchButton_, &QAbstractButton::clicked, this, [this] { closeSearchButton(); });
 
@@ -101,10 +103,12 @@ void UninstallViewController::buildTopBar() {
   connect(refButton_, &QAbstractButton::clicked, this, [this] { refButtonAction(); });
   sortButton_ = PanelLook::iconButton(this, QStringLiteral("sortby"), PanelLook::titleIconFrame(1));
   sortButton_->setImageFromFileNormalName("sortby", "sortby_press", "sortby_hover", "sortby");
+  sortButton_->setToolTip(QStringLiteral("Sort by"));
   connect(sortButton_, &QAbstractButton::clicked, this, [this] { sortButtonAction(); });
   aboutButton_ = PanelLook::iconButton(this, QStringLiteral("ic_help"), PanelLook::titleIconFrame(0));
   aboutButton_->setToolTip(QStringLiteral("Help"));
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+  for (TCImageButton* b : {refButton_, sortButton_, aboutButton_}) b->setProperty(FocusChain::kGroup, 2);
 }
 
 void UninstallViewController::buildList() {

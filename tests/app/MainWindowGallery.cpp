@@ -2,6 +2,7 @@
 // the same frame, the ≡ menu opened, and checks that every screen is dark and titled alike.
 #include "AppStyle.h"
 #include "BaseWindow.h"
+#include "FocusChain.h"
 #include "GalleryShot.h"
 #include "MainWindowController.h"
 #include "RepairDiskViewController.h"
@@ -9,6 +10,8 @@
 #include "WipeDiskViewController.h"
 #include "XvfbDisplay.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -34,7 +37,7 @@ QLabel* titleLabel(QWidget* container, const QString& title) {
 }  // namespace
 
 TEST(MainWindowGallery, NineScreensInOneFrame) {
-  MainWindowController win;
+  MainWindowController win(defaultScreenFactory(Sweep::Skip));
   BaseWindow* w = win.window();
   GalleryShot::settle(*w);
   QVector<QPoint> titleAt;
@@ -78,6 +81,78 @@ TEST(MainWindowGallery, NineScreensInOneFrame) {
     menu.close();
   });
   win.menuButton()->showMenu();
+}
+
+// Keyboard alone on the real window: from the sidebar, Tab and Space pick each tool, and Tab goes
+// on to the screen's main button (Space on a list on the way picks its current row, as a click
+// would). One PNG per screen with the main button focused; its ring must be on the screen.
+TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
+  MainWindowController win(defaultScreenFactory(Sweep::Skip));
+  BaseWindow* w = win.window();
+  GalleryShot::settle(*w);
+  // Without a window manager nothing hands the window the keyboard.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  win.makeOtherScreens();
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto nameOf = [](const QWidget* f) {
+    if (const auto* b = qobject_cast<const QAbstractButton*>(f); b && !b->text().isEmpty()) return b->text();
+    return f->accessibleName();
+  };
+  // A PNG of the real screen, and the ring there: pixels of its colour along the focused control.
+  const auto shoot = [&](const QString& name) {
+    QTest::qWait(150);
+    const QImage shot = w->screen()->grabWindow(0).toImage().copy(w->geometry());
+    const QString path = GalleryShot::dir(QStringLiteral("main")) + "/tab-" + name + ".png";
+    EXPECT_TRUE(shot.save(path, "PNG"));
+    std::printf("gallery: %s\n", qPrintable(path));
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect r(focused()->mapTo(w, QPoint(0, 0)) * ratio, focused()->size() * ratio);
+    const QColor want = AppStyle::focusRing();
+    int ring = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60)
+          ++ring;
+      }
+    EXPECT_GT(ring, r.width()) << "no focus ring on " << name.toStdString();
+  };
+  const struct {
+    int tag;
+    const char* main;
+  } screens[] = {{1, "Erase Now"}, {3, "Format"},    {5, "Copy Now"}, {6, "Uninstall"},
+                 {7, "Scan"},      {8, "Scan"},      {0, "Add"}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(kTitles[s.tag]);
+    QWidget* tool = win.allTypeButArr()[s.tag];
+    for (int i = 0; i < 80 && focused() != tool; ++i) QTest::keyClick(focused() ? focused() : w, Qt::Key_Tab);
+    ASSERT_EQ(focused(), tool);
+    QTest::keyClick(tool, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.isSliding(); }, 5000));
+    auto* wipe = static_cast<WipeDiskViewController*>(win.screens().wipeDisk);
+    auto* repair = static_cast<RepairDiskViewController*>(win.screens().repairDisk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wipe->isScanning() && !repair->isScanV(); }, 60000));
+    QTest::qWait(150);
+    for (int i = 0; i < 80 && focused() && nameOf(focused()) != QLatin1String(s.main); ++i)
+      QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_TRUE(focused());
+    ASSERT_EQ(nameOf(focused()).toStdString(), s.main);
+    shoot(QString::number(s.tag) + "-" + QString(s.main).toLower().replace(' ', '-'));
+    // Browser Cleaner: Enter starts the scan, and Tab goes on to Clean on the list it shows.
+    if (s.tag == 7) {
+      QTest::keyClick(focused(), Qt::Key_Return);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto* b : win.allBaseViewArr()[5]->findChildren<QAbstractButton*>())
+          if (b->text() == QLatin1String("Clean") && FocusChain::isInView(b)) return true;
+        return false;
+      }, 60000));
+      for (int i = 0; i < 80 && focused() && nameOf(focused()) != QLatin1String("Clean"); ++i)
+        QTest::keyClick(focused(), Qt::Key_Tab);
+      ASSERT_EQ(nameOf(focused()).toStdString(), "Clean");
+      shoot(QStringLiteral("7-clean"));
+    }
+  }
 }
 
 int main(int argc, char** argv) {

@@ -68,6 +68,9 @@ TEST_F(MainWindow, ToolSwitchesRescanSetModesAndSlide) {
   settle();
   EXPECT_EQ(shown(), QVector<int>{1});
   EXPECT_EQ(win->allBaseViewArr()[0]->y(), 600);  // left downwards
+  // Out of view, out of the keyboard's reach.
+  EXPECT_FALSE(win->allBaseViewArr()[0]->isVisible());
+  EXPECT_TRUE(win->allBaseViewArr()[1]->isVisible());
 
   click(1);  // → Erase Hard Drive: same screen, new mode, no rescan, no slide
   EXPECT_EQ(fakes.wipe->rescans, 1);
@@ -130,7 +133,8 @@ TEST_F(MainWindow, CloseRemovesTheFillFolderFirst) {
 }
 
 // A factory that leaves the screens out of view for later gets them made once: after the window's
-// first frame, or at the first click on a tool should that come first; shown either way.
+// first frame, or at the first click on a tool should that come first; shown either way in their
+// containers, which stay hidden until they slide in.
 TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
   for (const bool showFirst : {true, false}) {
     int made = 0;
@@ -160,13 +164,14 @@ TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
       win.window()->show();
       EXPECT_EQ(made, 0) << "before the first frame";
       ASSERT_TRUE(waitFor([&] { return made == 1; }));
-      EXPECT_TRUE(wipe->isVisible());
+      EXPECT_TRUE(wipe->isVisibleTo(wipe->parentWidget()));
+      EXPECT_FALSE(wipe->isVisible());
     }
     win.mouseClickAction(2);
     EXPECT_EQ(made, 1) << showFirst;
     ASSERT_NE(wipe, nullptr);
     EXPECT_EQ(wipe->modes, QVector<int>{2});
-    EXPECT_EQ(win.screens().duplicate->isVisibleTo(win.window()), true);
+    EXPECT_TRUE(win.screens().duplicate->isVisibleTo(win.screens().duplicate->parentWidget()));
     QCoreApplication::processEvents();
     EXPECT_EQ(made, 1);
   }

@@ -18,6 +18,11 @@ class XvfbDisplay {
     // from 0 up, connecting to the other tests' servers as it goes. Each server gets a number of
     // its own instead, from the process id, and the next ones when that is taken; -displayfd
     // still tells when it listens.
+    // ORVELLE_XVFB_DISPLAY names the one number to use, where a machine sets numbers aside per user.
+    if (const char* fixed = std::getenv("ORVELLE_XVFB_DISPLAY"); fixed && *fixed) {
+      start(std::atoi(fixed));
+      return;
+    }
     for (int attempt = 0; attempt < 8 && !ok_; ++attempt) start(200 + (int(getpid()) * 8 + attempt) % 60000);
   }
   ~XvfbDisplay() {

@@ -1,0 +1,217 @@
+#include "FocusChain.h"
+
+#include "ImageStateButton.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <algorithm>
+
+namespace FocusChain {
+namespace {
+
+constexpr char kHolds[] = "holdsFocus";
+
+// Remembers, for a panel that holds the keyboard, what had the focus before it opened.
+class Holder : public QObject {
+ public:
+  using QObject::QObject;
+  QPointer<QWidget> before;
+};
+
+constexpr char kHolderName[] = "focusChainHolder";
+
+Holder* holderOf(QWidget* panel) {
+  for (QObject* c : panel->children())
+    if (c->objectName() == QLatin1String(kHolderName)) return static_cast<Holder*>(c);
+  auto* h = new Holder(panel);
+  h->setObjectName(QLatin1String(kHolderName));
+  return h;
+}
+
+int groupOf(const QWidget* w) {
+  for (const QWidget* c = w; c; c = c->isWindow() ? nullptr : c->parentWidget()) {
+    const QVariant g = c->property(kGroup);
+    if (g.isValid()) return g.toInt();
+  }
+  return 1;
+}
+
+bool takesClicks(const QAbstractButton* b) {
+  if (!b->isEnabled() || !b->isVisible()) return false;
+  const auto* image = qobject_cast<const ImageStateButton*>(b);
+  return !image || image->buttonEnabled();
+}
+
+// Rows of controls whose tops lie within a few points of the row's first, each left to right;
+// rows from top to bottom.
+void sortByReading(QList<QWidget*>& list, QWidget* window) {
+  const auto at = [window](const QWidget* w) { return w->mapTo(window, QPoint(0, 0)); };
+  std::stable_sort(list.begin(), list.end(), [&](const QWidget* a, const QWidget* b) { return at(a).y() < at(b).y(); });
+  for (qsizetype start = 0; start < list.size();) {
+    qsizetype end = start + 1;
+    while (end < list.size() && at(list[end]).y() - at(list[start]).y() <= 8) ++end;
+    std::stable_sort(list.begin() + start, list.begin() + end,
+                     [&](const QWidget* a, const QWidget* b) { return at(a).x() < at(b).x(); });
+    start = end;
+  }
+  std::stable_sort(list.begin(), list.end(), [](const QWidget* a, const QWidget* b) { return groupOf(a) < groupOf(b); });
+  // The title row's buttons sit at slightly different heights; they read as one row.
+  const auto row = std::find_if(list.begin(), list.end(), [](const QWidget* w) { return groupOf(w) >= 2; });
+  std::stable_sort(row, list.end(), [&](const QWidget* a, const QWidget* b) {
+    return groupOf(a) != groupOf(b) ? groupOf(a) < groupOf(b) : at(a).x() < at(b).x();
+  });
+}
+
+QWidget* focusOf(QWidget* window) {
+  QWidget* f = QApplication::focusWidget();
+  return f && f->window() == window ? f : window->focusWidget();
+}
+
+// Enter presses the focused button; lists are one stop and show a current row once focused.
+class Rules : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Polish:
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched)) view->setTabKeyNavigation(false);
+        break;
+      case QEvent::FocusIn:
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched)) giveCurrentRow(view, static_cast<QFocusEvent*>(event));
+        break;
+      case QEvent::KeyPress:
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+          pressCurrentRow(view, static_cast<QKeyEvent*>(event));
+          return false;
+        }
+        return pressOnEnter(watched, static_cast<QKeyEvent*>(event));
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static void giveCurrentRow(QAbstractItemView* view, const QFocusEvent* e) {
+    if (e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) return;
+    if (!view->model() || !view->selectionModel() || view->currentIndex().isValid()) return;
+    const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+    if (first.isValid()) view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  }
+
+  // Space on a list does to its current row what a click does (picks a volume, ticks an item);
+  // the list's own handling of the key still follows.
+  static void pressCurrentRow(QAbstractItemView* view, const QKeyEvent* k) {
+    if (k->key() != Qt::Key_Space || k->modifiers() != Qt::NoModifier || k->isAutoRepeat()) return;
+    if (view != QApplication::focusWidget() || !view->currentIndex().isValid()) return;
+    const QModelIndex current = view->currentIndex();
+    Q_EMIT view->pressed(current);
+    Q_EMIT view->clicked(current);
+  }
+
+  static bool pressOnEnter(QObject* watched, QKeyEvent* k) {
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+    if (k->modifiers() & ~Qt::KeypadModifier) return false;
+    auto* b = qobject_cast<QAbstractButton*>(watched);
+    if (!b || b != QApplication::focusWidget()) return false;
+    // A choice (a radio row, a tick box) leaves Enter to its panel.
+    if (b->isCheckable() || b->property(kEnterPassesOn).toBool()) return false;
+    if (!takesClicks(b)) return false;
+    if (!k->isAutoRepeat()) {
+      auto* tool = qobject_cast<QToolButton*>(b);
+      if (tool && tool->menu() && tool->popupMode() != QToolButton::DelayedPopup)
+        tool->showMenu();
+      else
+        b->click();
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool isInView(const QWidget* w) {
+  if (!w || !w->isVisible()) return false;
+  QRect r = w->rect();
+  for (const QWidget* c = w; !c->isWindow(); c = c->parentWidget()) {
+    const QWidget* p = c->parentWidget();
+    if (!p) break;
+    r = r.translated(c->pos()) & p->rect();
+    if (r.isEmpty()) return false;
+  }
+  return !r.isEmpty();
+}
+
+bool isStop(const QWidget* w) {
+  if (!w || w->isWindow() || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || w->focusProxy()) return false;
+  // A scroll area's controls are the stops; the area itself shows nothing when focused.
+  if (qobject_cast<const QScrollArea*>(w)) return false;
+  return isInView(w);
+}
+
+QWidget* holdingPanel(QWidget* window) {
+  QWidget* found = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->property(kHolds).toBool() && w->window() == window && w->isVisible()) found = w;
+  return found;
+}
+
+QList<QWidget*> stops(QWidget* window) {
+  QWidget* root = holdingPanel(window);
+  if (!root) root = window;
+  QList<QWidget*> list;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->window() == window && isStop(w)) list << w;
+  sortByReading(list, window);
+  return list;
+}
+
+QWidget* firstStop(QWidget* area) {
+  for (QWidget* w : stops(area->window()))
+    if (area->isAncestorOf(w)) return w;
+  return nullptr;
+}
+
+bool focusNext(QWidget* window, bool next) {
+  const QList<QWidget*> list = stops(window);
+  if (list.isEmpty()) return false;
+  QWidget* f = focusOf(window);
+  qsizetype i = list.indexOf(f);
+  for (qsizetype k = 0; i < 0 && f && k < list.size(); ++k)
+    if (list[k]->isAncestorOf(f)) i = k;
+  const qsizetype n = list.size();
+  const qsizetype to = i < 0 ? (next ? 0 : n - 1) : (i + (next ? 1 : n - 1)) % n;
+  list[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void hold(QWidget* panel) {
+  panel->setProperty(kHolds, true);
+  QWidget* f = focusOf(panel->window());
+  if (f == panel || panel->isAncestorOf(f)) return;
+  holderOf(panel)->before = f;
+  // The panel itself, so that no control of it is pressed by Enter before the user picks one.
+  panel->setFocus(Qt::OtherFocusReason);
+}
+
+void release(QWidget* panel) {
+  panel->setProperty(kHolds, false);
+  QWidget* f = focusOf(panel->window());
+  if (f != panel && !panel->isAncestorOf(f)) return;
+  QWidget* before = holderOf(panel)->before;
+  if (before && isStop(before) && !panel->isAncestorOf(before)) {
+    before->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* first = stops(panel->window()).value(0)) {
+    first->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void install(QApplication& app) { app.installEventFilter(new Rules(&app)); }
+
+}  // namespace FocusChain

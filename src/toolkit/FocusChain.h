@@ -1,0 +1,45 @@
+#pragma once
+#include <QList>
+
+class QApplication;
+class QWidget;
+
+// The keyboard's path through a window. Tab and Shift+Tab visit only controls the user can see:
+// shown, enabled and not clipped away (a screen that slid out, a state moved aside), in reading
+// order within their group, and come back round. A button drawn as off until something is chosen
+// (Erase Now before a volume) is still a stop: the user finds it, and Enter does nothing yet. A panel that holds the keyboard keeps
+// Tab among its own controls while it is open.
+//
+// Groups order a window's parts: a widget takes the group set on it or on its nearest ancestor
+// (kGroup), 1 when none is. The main window puts its sidebar first (0) and its title-row buttons
+// last (2); the title row reads left to right as one row.
+namespace FocusChain {
+inline constexpr char kGroup[] = "focusGroup";
+// Set on a button for which Enter is not its own press but its panel's main action (a choice in
+// a list of choices: Space picks it, Enter takes the choice).
+inline constexpr char kEnterPassesOn[] = "enterPassesOn";
+
+// Whether the user sees w: it and its ancestors are shown, and its rect is not clipped away.
+bool isInView(const QWidget* w);
+// Whether Tab stops at w.
+bool isStop(const QWidget* w);
+// The stops Tab visits in window now, in order: those of the open panel that holds the keyboard
+// when there is one.
+QList<QWidget*> stops(QWidget* window);
+// The first stop inside area, in the window's order; null when it has none.
+QWidget* firstStop(QWidget* area);
+// Moves the focus one stop on (or back) and comes round; false when the window has no stop.
+bool focusNext(QWidget* window, bool next);
+
+// The panel holds the keyboard from now on: it takes the focus, and Tab stays among its controls.
+// What had the focus before gets it back on release().
+void hold(QWidget* panel);
+void release(QWidget* panel);
+// The open panel of the window that holds the keyboard, or null.
+QWidget* holdingPanel(QWidget* window);
+
+// The application's keyboard rules, once per program: Enter presses the focused button as Space
+// does, a list is one stop (arrows move within it), a list that takes the focus has a current row,
+// and Space on a list does to that row what a click does.
+void install(QApplication& app);
+}  // namespace FocusChain

@@ -1,0 +1,336 @@
+// Every screen and panel of the real main window by keyboard alone: Tab from where the screen puts
+// the focus comes back round, reaches each named control of it, lands only on what is in view in
+// that screen (or the sidebar and title row around it) or inside the open panel, Shift+Tab walks the
+// same way back, and Enter on the main button presses it.
+#include "BaseWindow.h"
+#include "CustemTypeButtonView.h"
+#include "DialogViewController.h"
+#include "DoDataBase.h"
+#include "ExportViewController.h"
+#include "Fakes.h"
+#include "FileEraserViewController.h"
+#include "FocusChain.h"
+#include "HistoryViewController.h"
+#include "ImageStateButton.h"
+#include "JXCustomOutlineView.h"
+#include "MLCircularIndicator.h"
+#include "PublicUtilities.h"
+#include "RadioImageButton.h"
+#include "RepairDiskViewController.h"
+#include "RightBgView.h"
+#include "SetEraserLevelVC.h"
+#include "TCImageButton.h"
+#include "TextImageButton.h"
+#include "UserDefaults.h"
+#include "WipeDiskViewController.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+const char* const kTools[9] = {"Erase Files", "Erase Hard Drive", "Erase Free Space", "Disk Format", "Disk Tool",
+                               "Disk Copy",   "Uninstaller",      "Browser Cleaner",  "Duplicate Finder"};
+
+// What the user would call the control: its title, else what it tells assistive tools, else its tip.
+QString nameOf(const QWidget* w) {
+  if (!w->accessibleName().isEmpty()) return w->accessibleName();
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+    return b->text().section(QLatin1Char('\n'), 0, 0);
+  if (!w->toolTip().isEmpty()) return w->toolTip();
+  if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->placeholderText().isEmpty() ? "field" : e->placeholderText();
+  if (qobject_cast<const QAbstractItemView*>(w)) return QStringLiteral("list");
+  return QString::fromLatin1(w->metaObject()->className());
+}
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// Presses Tab (or Shift+Tab) until the focus is back where it started; at most limit times.
+QList<QWidget*> walk(bool forward, int limit = 150) {
+  QWidget* start = focused();
+  QList<QWidget*> seen;
+  for (int i = 0; i < limit && focused(); ++i) {
+    QTest::keyClick(focused(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    seen << focused();
+    if (focused() == start) break;
+  }
+  return seen;
+}
+
+QString names(const QList<QWidget*>& list) {
+  QStringList out;
+  for (QWidget* w : list) out << (w ? nameOf(w) : QStringLiteral("(none)"));
+  return out.join(QStringLiteral(" | "));
+}
+
+// Copies of the shipped resources (settings, history, our tools): the level panel writes settings.
+struct Resources {
+  QTemporaryDir dir;
+  Resources() {
+    const QDir from(QStringLiteral(ORVELLE_RESOURCES_DIR));
+    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
+    QFile(dir.filePath("TamblewickBase.plist")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ResourcePaths::setResourcesDirForTesting(dir.path());
+    QFile::copy(QStringLiteral(ORVELLE_BUILD_DIR "/defaults/DataBase.db"), dir.filePath("keyboard-history.db"));
+    QFile(dir.filePath("keyboard-history.db")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    DoDataBase::returnDoDataBase()->setPathForTesting(dir.filePath("keyboard-history.db"));
+  }
+  ~Resources() {
+    DoDataBase::returnDoDataBase()->setPathForTesting({});
+    ResourcePaths::setResourcesDirForTesting({});
+  }
+};
+
+struct Recorder : MLIndicatorViewDelegate {
+  int presses = 0;
+  void buttonAction(bool) override { ++presses; }
+};
+
+class KeyboardWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win = std::make_unique<MainWindowController>(defaultScreenFactory(Sweep::Skip));
+    win->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+    win->makeOtherScreens();
+  }
+  void TearDown() override {
+    win.reset();
+    QCoreApplication::processEvents();
+  }
+
+  void settle() {
+    ASSERT_TRUE(waitFor([&] { return !win->isSliding(); }));
+    auto* wipe = static_cast<WipeDiskViewController*>(win->screens().wipeDisk);
+    auto* repair = static_cast<RepairDiskViewController*>(win->screens().repairDisk);
+    ASSERT_TRUE(waitFor([&] { return !wipe->isScanning() && !repair->isScanV(); }, 60000));
+    QCoreApplication::processEvents();
+  }
+
+  // Where focus may go on a screen: the screen, the sidebar and the window's menu button.
+  bool onScreen(QWidget* w, QWidget* container) const {
+    return container->isAncestorOf(w) || w == win->menuButton() ||
+           win->allTypeButArr().contains(qobject_cast<CustemTypeButtonView*>(w));
+  }
+
+  // Walks round from the focus both ways, checks every stop, and returns the forward walk.
+  QList<QWidget*> walkRound(const std::function<bool(QWidget*)>& allowed) {
+    // A panel takes the keyboard itself when it opens; the first Tab goes to its first control.
+    if (focused() && !FocusChain::isStop(focused())) QTest::keyClick(focused(), Qt::Key_Tab);
+    QWidget* start = focused();
+    EXPECT_TRUE(start != nullptr);
+    const QList<QWidget*> forward = walk(true);
+    SCOPED_TRACE("walk: " + names(forward).toStdString());
+    EXPECT_EQ(forward.value(forward.size() - 1), start) << "Tab did not come round";
+    for (QWidget* w : forward) {
+      EXPECT_TRUE(w && allowed(w)) << (w ? nameOf(w).toStdString() : "(none)") << " is outside";
+      EXPECT_TRUE(w && FocusChain::isInView(w)) << (w ? nameOf(w).toStdString() : "(none)") << " is out of view";
+    }
+    const QList<QWidget*> backward = walk(false);
+    QList<QWidget*> expectedBack(forward.rbegin() + 1, forward.rend());
+    expectedBack << start;
+    EXPECT_EQ(names(backward).toStdString(), names(expectedBack).toStdString()) << "Shift+Tab does not walk the same way back";
+    return forward;
+  }
+
+  // The main button presses its action no more: Enter is seen through its clicked signal.
+  static void neuter(QWidget* main) {
+    if (auto* b = qobject_cast<QAbstractButton*>(main)) {
+      QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+      b->setEnabled(true);
+      if (auto* image = qobject_cast<ImageStateButton*>(b)) image->setButtonEnabled(true);
+    }
+    if (auto* circle = qobject_cast<MLCircularIndicator*>(main)) circle->setButtonEnabled(true);
+  }
+
+  Resources resources;
+  std::unique_ptr<MainWindowController> win;
+};
+
+}  // namespace
+
+struct ScreenCase {
+  const char* name;
+  int tag;
+  std::vector<const char*> controls;  // besides the nine tools and the menu button
+  const char* main;
+};
+
+TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
+  QTemporaryDir files;
+  QFile f(files.filePath("notes.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("x");
+  f.close();
+
+  const ScreenCase cases[] = {
+      {"Erase Files, empty", 0, {"Add", "Erasure Level", "Erasure History", "Help"}, "Add"},
+      {"Erase Files, files listed",
+       0,
+       {"list", "Tick all", "Empty the list", "Add more", "Erase Now", "Sort by", "Erasure Level", "Erasure History", "Help"},
+       "Erase Now"},
+      {"Erase Hard Drive", 1, {"list", "Erase Now", "Erasure Level", "Erasure History", "Help"}, "Erase Now"},
+      {"Erase Free Space", 2, {"list", "Erase Now", "Erasure Level", "Erasure History", "Help"}, "Erase Now"},
+      {"Disk Format", 3, {"list", "Format", "Help"}, "Format"},
+      {"Disk Tool", 4, {"list", "Rename", "Eject", "Help"}, "Rename"},
+      {"Disk Copy", 5, {"Choose the source", "Choose the destination", "What to copy", "Copy Now", "Help"}, "Copy Now"},
+      {"Uninstaller",
+       6,
+       {"Applications", "Widgets", "Plug-ins", "Search", "list", "Select all", "Uninstall", "Refresh", "Sort by", "Help"},
+       "Uninstall"},
+      {"Browser Cleaner", 7, {"Scan", "Help"}, "Scan"},
+      {"Duplicate Finder", 8, {"Add", "Scan", "Help"}, "Scan"},
+  };
+  // From the last screen, so that each case slides its screen in.
+  win->mouseClickAction(8);
+  settle();
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool listed = std::string(c.name).find("listed") != std::string::npos;
+    const bool slides = !listed && MainWindowController::displayIndexForTag(c.tag) !=
+                                       MainWindowController::displayIndexForTag(win->indexSelectView());
+    QWidget* container = win->allBaseViewArr()[MainWindowController::displayIndexForTag(c.tag)];
+    if (listed) {
+      auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+      eraser->viewDragAction({f.fileName()});
+      ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()) && !eraser->mainView()->isVisible(); }));
+    } else {
+      win->mouseClickAction(c.tag);
+      settle();
+    }
+    ASSERT_TRUE(waitFor([&] {
+      QWidget* fw = focused();
+      return fw && FocusChain::isStop(fw);
+    })) << "no control has the focus";
+    // The screen that slid in takes the keyboard on a control of its own.
+    if (slides) {
+      EXPECT_TRUE(container->isAncestorOf(focused())) << nameOf(focused()).toStdString();
+    }
+
+    QWidget* main = nullptr;
+    for (QWidget* w : container->findChildren<QWidget*>())
+      if (FocusChain::isInView(w) && nameOf(w) == QLatin1String(c.main)) main = w;
+    ASSERT_TRUE(main) << "no " << c.main;
+    neuter(main);
+    Recorder recorder;
+    if (auto* circle = qobject_cast<MLCircularIndicator*>(main)) circle->setDelegate(&recorder);
+    int clicks = 0;
+    if (auto* b = qobject_cast<QAbstractButton*>(main)) QObject::connect(b, &QAbstractButton::clicked, b, [&] { ++clicks; });
+
+    const QList<QWidget*> stops = walkRound([&](QWidget* w) { return onScreen(w, container); });
+    std::set<QString> reached;
+    for (QWidget* w : stops) reached.insert(nameOf(w));
+    for (const char* tool : kTools) EXPECT_TRUE(reached.count(QString::fromLatin1(tool))) << tool;
+    EXPECT_TRUE(reached.count(QStringLiteral("Menu")));
+    for (const char* name : c.controls) EXPECT_TRUE(reached.count(QString::fromLatin1(name))) << name << " not reached";
+
+    for (int i = 0; i < 150 && focused() != main; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), main);
+    QTest::keyClick(main, Qt::Key_Return);
+    EXPECT_EQ(clicks + recorder.presses, 1) << "Enter did not press " << c.main;
+  }
+}
+
+// The two panels over Erase Files hold the keyboard while open: Tab cycles their own controls,
+// Enter takes their main action (also on a focused level), Escape puts them away, and the focus
+// goes back to the button that opened them.
+TEST_F(KeyboardWalk, PanelsHoldTheKeyboard) {
+  auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+  eraser->setSlideDurationForTesting(0);
+  UserDefaults::setEraserTimes(1);
+
+  // The level panel, opened with Enter on its button.
+  eraser->setButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  SetEraserLevelVC* level = eraser->setEraserLevelVC();
+  ASSERT_TRUE(level && level->isVisible());
+  ASSERT_TRUE(level->hasFocus() || level->isAncestorOf(focused()));
+  {
+    SCOPED_TRACE("level panel");
+    const QList<QWidget*> stops = walkRound([&](QWidget* w) { return level->isAncestorOf(w); });
+    std::set<QString> reached;
+    for (QWidget* w : stops) reached.insert(nameOf(w));
+    for (int n : {1, 2, 3, 7, 35}) EXPECT_TRUE(reached.count(PublicUtilities::eraserLevelName(n))) << n;
+    EXPECT_TRUE(reached.count("Cancel"));
+    EXPECT_TRUE(reached.count("Save"));
+  }
+  // Space picks a level; Enter on it saves it and closes the panel.
+  for (int i = 0; i < 20 && focused() != level->levelButton("7"); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), level->levelButton("7"));
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(level->eraserLevel(), "7");
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);
+  ASSERT_TRUE(waitFor([&] { return !eraser->setEraserLevelView()->isVisible(); }));
+  EXPECT_EQ(focused(), eraser->setButton());
+
+  // Escape cancels: the level stays.
+  QTest::keyClick(focused(), Qt::Key_Return);
+  level = eraser->setEraserLevelVC();
+  ASSERT_TRUE(level && level->isVisible());
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  EXPECT_EQ(UserDefaults::eraserTimes(), 7);
+  ASSERT_TRUE(waitFor([&] { return !eraser->setEraserLevelView()->isVisible(); }));
+  EXPECT_EQ(focused(), eraser->setButton());
+
+  // The history panel, with two runs.
+  ASSERT_TRUE(DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr({{"/home/a/report.pdf", "Erased"}}));
+  DoDataBase::returnDoDataBase()->setClockForTesting([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+  ASSERT_TRUE(DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr({{"/home/a/older.pdf", "Erased"}}));
+  DoDataBase::returnDoDataBase()->setClockForTesting({});
+  ASSERT_EQ(DoDataBase::returnDoDataBase()->getAllData().size(), 2);
+  eraser->historyButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  HistoryViewController* history = eraser->historyVC();
+  ASSERT_TRUE(history && history->isVisible());
+  QTemporaryDir out;
+  history->setSavePathChooser([&](QWidget*, const QString&, const QString&) { return out.filePath("run.html"); });
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  {
+    SCOPED_TRACE("history panel");
+    const QList<QWidget*> stops = walkRound([&](QWidget* w) { return history->isAncestorOf(w); });
+    std::set<QString> reached;
+    for (QWidget* w : stops) reached.insert(nameOf(w));
+    for (const char* name : {"list", "Empty All", "Close"}) EXPECT_TRUE(reached.count(name)) << name;
+  }
+  // The runs are reachable: the list takes the focus with a current run, the arrows move it, Enter
+  // exports that run and Delete deletes it.
+  JXCustomOutlineView* runs = history->historyOutlineView();
+  for (int i = 0; i < 10 && focused() != runs; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), runs);
+  ASSERT_TRUE(runs->currentIndex().isValid());
+  const QString older = history->historyAllArr().value(1);
+  const auto onOlderRun = [&] {
+    const QModelIndex i = runs->currentIndex();
+    return !i.parent().isValid() && i.data(HistoryDeleteTextFieldCell::kKeyRole).toString() == older;
+  };
+  for (int i = 0; i < 10 && !onOlderRun(); ++i) QTest::keyClick(runs, Qt::Key_Down);
+  ASSERT_TRUE(onOlderRun());
+  EXPECT_EQ(history->keyClickStr(), older);
+  QTest::keyClick(runs, Qt::Key_Return);
+  EXPECT_TRUE(QFile::exists(out.filePath("run.html")));
+  if (ExportViewController* notice = history->exportViewController()) notice->closeDialog();
+  QApplication::setActiveWindow(win->window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+  runs->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(runs, Qt::Key_Delete);
+  EXPECT_EQ(DoDataBase::returnDoDataBase()->getAllData().size(), 1);
+  EXPECT_FALSE(DoDataBase::returnDoDataBase()->getAllData().contains(older));
+  EXPECT_TRUE(history->isAncestorOf(focused()) || history->hasFocus());
+
+  // Escape closes it; the keyboard goes back to the history button.
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return !eraser->historyView()->isVisible(); }));
+  EXPECT_EQ(focused(), eraser->historyButton());
+}
