@@ -4,6 +4,7 @@
 
 #include "VolumeTable.h"
 
+#include "Color.h"
 #include "CommUti.h"
 #include "CustomTableView.h"
 #include "ImageAndTextCell.h"
@@ -94,6 +95,10 @@ void WipeDiskViewController::buildView() {
   failNodeLabel_ = PanelLook::label(mainView_, QStringLiteral("The last erasure was cancelled."),
                                     CommUti::lightFont(12), PanelLook::grey(), QRect(24, 508, 460, 20));
   failNodeLabel_->hide();
+  // Why the selected volume cannot be erased, under the button that stays off for it.
+  noteLabel_ = PanelLook::wrappingLabel(mainView_, QString(), CommUti::lightFont(12), getColor(255, 196, 0, 1),
+                                        QRect(24, 530, 470, 40));
+  noteLabel_->hide();
   wipeButton_ = PanelLook::mainButton(mainView_, QStringLiteral("Erase Now"), QRect(516, 522, 180, 48));
   wipeButton_->setButtonEnabled(false);
   connect(wipeButton_, &QAbstractButton::clicked, this, [this] { wipeButtonAction(); });
@@ -151,6 +156,7 @@ void WipeDiskViewController::tableShouldSelectRow(int row) {
 
 void WipeDiskViewController::selectVolumeButton(int clickedRow) {
   selectDiskInfoLabel_->setText(QStringLiteral(" "));
+  noteLabel_->hide();
   const int row = clickedRow >= 0 ? clickedRow : selectIndex_;
   if (row < 0 || row >= model_->rowCount()) {
     wipeButton_->setButtonEnabled(false);
@@ -159,8 +165,15 @@ void WipeDiskViewController::selectVolumeButton(int clickedRow) {
   selectIndex_ = row;
   selectVolumeObj_ = model_->volumes()[row];
   reloadTable();
-  wipeButton_->setButtonEnabled(true);
   selectDiskInfoLabel_->setText(QStringLiteral("You have selected: %1").arg(selectVolumeObj_.volumeName));
+  // The system's own volume may have its free space erased, never the whole drive: as on the
+  // other disk screens, the button stays where it is but off, with diskutil's reason below.
+  const bool refused = selectEraserType_ == 2 && VolumeRecords::isSystem(selectVolumeObj_);
+  wipeButton_->setButtonEnabled(!refused);
+  if (refused) {
+    noteLabel_->setText(QStringLiteral("This drive cannot be erased: %1.").arg(selectVolumeObj_.refusal));
+    noteLabel_->show();
+  }
 }
 
 void WipeDiskViewController::changeFormatOrFreeSpaceView(int mode) {
@@ -170,6 +183,8 @@ void WipeDiskViewController::changeFormatOrFreeSpaceView(int mode) {
   mainView_->show();
   for (RightBgView* v : {setEraserLevelView_, historyView_})
     if (v->isVisible()) slidePanel(v, false);
+  // What may be done with the selected volume depends on the mode.
+  if (!isRunning()) selectVolumeButton();
 }
 
 void WipeDiskViewController::changeHistoryButtonState() {
@@ -231,6 +246,7 @@ void WipeDiskViewController::wipeButtonAction() {
     present(new NTFSViewController);
     return;
   }
+  // The button is off for the system's volume; a call that still comes is refused here too.
   if (VolumeRecords::isSystem(selectVolumeObj_) && selectEraserType_ == 2) {
     auto* notice = new SystemEraserViewController;
     notice->setReason(selectVolumeObj_.refusal);

@@ -91,6 +91,8 @@ class WipeDiskViewController : public QWidget,
   TextImageButton* wipeButton() const { return wipeButton_; }
   QLabel* selectDiskInfoLabel() const { return selectDiskInfoLabel_; }
   QLabel* failNodeLabel() const { return failNodeLabel_; }
+  // Why the selected volume cannot be erased (hidden when it can).
+  QLabel* noteLabel() const { return noteLabel_; }
   TCImageButton* historyButton() const { return historyButton_; }
   QWidget* wipeHardNodeView() const;
   QWidget* wipeFreeSpaceNodeView() const;
@@ -142,6 +144,7 @@ class WipeDiskViewController : public QWidget,
   RightBgView* historyView_ = nullptr;
   TextImageButton* wipeButton_ = nullptr;
   QLabel* failNodeLabel_ = nullptr;
+  QLabel* noteLabel_ = nullptr;
   QLabel* selectDiskInfoLabel_ = nullptr;
   QLabel* loadPro_ = nullptr;
   TCImageButton* setButton_ = nullptr;

@@ -122,8 +122,8 @@ void SameFileDeleteViewController::deleteFinishedAfterResults() {
   dupliDetProVC_ = nullptr;
   removeSnapshot_.clear();
   removeLeaves_.clear();
+  // The copies still there keep their ticks: only what was removed has left the list.
   if (isClickStopRemove_) {
-    model_->updateCheckBox();
     auto* fail = new DuplicationDetFailViewController;
     fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
@@ -143,7 +143,6 @@ void SameFileDeleteViewController::alertCanNotRemoveSome() {
                               : QStringLiteral("These files are still there:"));
     fail->setStayedFiles(removeStayed_);
     dupliDetFailVC_ = fail;
-    model_->updateCheckBox();
     finishRemoval();
     presentDialog(fail, mainWindow());
   } else {

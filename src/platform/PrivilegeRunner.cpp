@@ -9,8 +9,10 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -132,15 +134,40 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     for (int& fd : errFds)
       if (fd >= 0) ::close(fd), fd = -1;
   };
+  // Ctrl+C (or the quit key) at pkexec's password prompt in a terminal reaches the whole foreground
+  // group; it is pkexec's to die of, while this process stays to say that the prompt was left.
+  // pkexec gets back what this process had, so a start from a background job still ignores them.
+  // A prompt that dies with echo off would leave the terminal so: its settings are put back.
+  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  const auto restoreSignals = [&] {
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  };
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios ttyBefore{};
+  const bool ttyKnown = tty >= 0 && ::tcgetattr(tty, &ttyBefore) == 0;
+  const auto finish = [&](int status) {
+    // Only from the foreground: a background job that set the terminal would be stopped for it.
+    if (status == kInterrupted && ttyKnown && ::tcgetpgrp(tty) == ::getpgrp()) ::tcsetattr(tty, TCSANOW, &ttyBefore);
+    if (tty >= 0) ::close(tty);
+    restoreSignals();
+    return status;
+  };
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
     closeErr();
-    return kNotStarted;
+    return finish(kNotStarted);
   }
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
     if (errFds[1] >= 0) ::dup2(errFds[1], STDERR_FILENO);
     if (fds[1] == kStartedFd)
       ::fcntl(kStartedFd, F_SETFD, 0);
@@ -167,13 +194,13 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     if (r == pid) {
       if (errFds[0] >= 0) *pkexecMessage = QString::fromLocal8Bit(readAll(errFds[0])).trimmed();
       closeErr();
-      if (!WIFEXITED(status)) return kInterrupted;
+      if (!WIFEXITED(status)) return finish(kInterrupted);
       // pkexec hands on the program's own status: 0 means the program ran (and has already ended).
-      return WEXITSTATUS(status);
+      return finish(WEXITSTATUS(status));
     }
     if (r < 0 && errno != EINTR) {
       closeErr();
-      return kNotStarted;
+      return finish(kNotStarted);
     }
     if (!commandLineOf(pid).isEmpty()) break;
     ::usleep(10000);
@@ -183,6 +210,7 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     // process's own error output for as long as the program keeps the pipe open.
     const pid_t relay = ::fork();
     if (relay == 0) {
+      restoreSignals();
       char buf[4096];
       while (true) {
         const ssize_t n = ::read(errFds[0], buf, sizeof buf);
@@ -203,7 +231,7 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  return 0;
+  return finish(0);
 }
 
 CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) {

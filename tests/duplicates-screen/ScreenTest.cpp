@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QStyle>
 #include <cmath>
+#include <condition_variable>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -202,6 +203,83 @@ TEST(DuplicateScreen, FailedRemovalClosesTheProgressAndSaysSo) {
   EXPECT_EQ(s.vc->model()->rowCount(), 2);
   EXPECT_EQ(s.view.indexPage(), 2);
   EXPECT_TRUE(s.vc->model()->isCanClick());
+}
+
+// What a removal leaves keeps the user's choice: the copies still there stay ticked, only those
+// removed leave the list, whether the user stopped the removal or some copy could not go.
+TEST(DuplicateScreen, CopiesThatStayKeepTheirTicks) {
+  struct Case {
+    const char* name;
+    bool cancelAfterFirst;  // else the second copy is refused
+  } cases[] = {{"cancelled after the first copy", true}, {"the second copy refused", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DupFolder f;
+    Screen s;
+    s.scan(f.dir.path());
+    auto& services = s.vc->services();
+    const auto realRemove = services.removeItem;
+    std::mutex gate;
+    std::condition_variable opened;
+    bool firstDone = false, mayFinish = false;
+    QStringList attempted;
+    services.removeItem = [&](const DuplicateRemoval::Item& item) {
+      std::unique_lock lock(gate);
+      attempted << item.ticked.shown;
+      const qsizetype n = attempted.size();
+      lock.unlock();
+      if (!c.cancelAfterFirst && n == 2)
+        return DuplicateRemoval::Outcome{false, QStringLiteral("the system refused its removal"), 0, true};
+      const DuplicateRemoval::Outcome outcome = realRemove(item);
+      if (c.cancelAfterFirst && n == 1) {
+        // Holds the removal until the user's Cancel has been taken.
+        lock.lock();
+        firstDone = true;
+        opened.wait(lock, [&] { return mayFinish; });
+      }
+      return outcome;
+    };
+    s.vc->setAllSelectOrNoSelect();
+    DuplicateOutlineModel* m = s.vc->model();
+    const QList<TreeNodePtr> ticked = m->allSelectNumArr();
+    ASSERT_EQ(ticked.size(), 3);
+    s.vc->removeBtnClicked();
+    MarkSureDeleteVC* sure = ScreenTest::openDialog<MarkSureDeleteVC>();
+    ASSERT_NE(sure, nullptr);
+    sure->continueButton()->click();
+    if (c.cancelAfterFirst) {
+      ASSERT_TRUE(ScreenTest::waitFor([&] {
+        std::lock_guard lock(gate);
+        return firstDone;
+      }));
+      ASSERT_NE(s.vc->progressDialog(), nullptr);
+      s.vc->progressDialog()->cancelEraserButton()->click();
+      {
+        std::lock_guard lock(gate);
+        mayFinish = true;
+      }
+      opened.notify_all();
+    }
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc->isRemoving(); }));
+    ASSERT_TRUE(s.vc->failDialog());
+    // The copies removed went; those still there are still ticked, and nothing else is.
+    const auto nameOf = [](const TreeNodePtr& leaf) {
+      return dynamic_cast<SimpleNodeData*>(leaf->nodeData())->name();
+    };
+    const QStringList stayed = c.cancelAfterFirst ? QStringList{nameOf(ticked[1]), nameOf(ticked[2])}
+                                                  : QStringList{nameOf(ticked[1])};
+    for (const TreeNodePtr& leaf : ticked)
+      EXPECT_EQ(QFileInfo::exists(nameOf(leaf)), stayed.contains(nameOf(leaf))) << nameOf(leaf).toStdString();
+    QStringList stillTicked;
+    for (const TreeNodePtr& leaf : m->allSelectNumArr()) stillTicked << nameOf(leaf);
+    EXPECT_EQ(stillTicked.join(", ").toStdString(), stayed.join(", ").toStdString());
+    EXPECT_EQ(m->tickedCount(), stayed.size());
+    EXPECT_TRUE(s.vc->summaryLabel()->text().contains(QStringLiteral("selected %1 file").arg(stayed.size())))
+        << s.vc->summaryLabel()->text().toStdString();
+    EXPECT_TRUE(s.vc->deleteButton()->isEnabled());
+    EXPECT_EQ(attempted.size(), c.cancelAfterFirst ? 1 : 3);
+    closeAllDialogs();
+  }
 }
 
 TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {

@@ -15,7 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +96,8 @@ struct Bundle {
                       " controlling terminal for the process: No such device or address' >&2; exit 127; }\n"
                       // The password prompt in a terminal ended by a signal: pkexec itself dies on it.
                       "[ -e '%1/interrupt' ] && kill -TERM $$\n"
+                      // pkexec's textual prompt in the terminal: echo off, then the password read.
+                      "[ -e '%1/prompt' ] && { stty -echo; printf 'Password: '; read pw; exit 126; }\n"
                       // pkexec lets go of every descriptor it inherited when it becomes the program.
                       // Marked close-on-exec, so they close as the program starts, not before.
                       "exec perl -MFcntl -e 'for my $fd (3 .. 255) { open(my $h, \">&=\", $fd) or next; "
@@ -236,6 +243,76 @@ TEST(Launcher, EachRefusalIsToldAndEndsWithItsOwnStatus) {
   b.giveSettingsTo(kNobody);
   writeFile(b.out + "/noagent", "", kExec);
   EXPECT_TRUE(b.launch(kNobody).err.contains("Error executing command as another user: No authentication agent found."));
+}
+
+// Ctrl+C at pkexec's password prompt in a terminal goes to the whole foreground group, the
+// launcher too: it is told like a closed dialog, and the terminal gets its echo back. The launcher
+// runs as a session leader on a terminal of its own, as under a shell.
+TEST(Launcher, CtrlCAtTheTerminalPromptIsAClosedDialog) {
+  for (const int key : {'\x03', '\x1c'}) {  // the interrupt key, the quit key
+    SCOPED_TRACE(key);
+    Bundle b;
+    b.giveSettingsTo(kNobody);
+    writeFile(b.out + "/prompt", "", kExec);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QByteArray slave = ::ptsname(master);
+    const QByteArray exe = QFile::encodeName(b.outer + "/Contents/MacOS/launcher");
+    const QByteArray path = "PATH=" + QFile::encodeName(b.root) + "/bin:/usr/bin:/bin";
+    const char* argv[] = {exe.constData(), nullptr};
+    const char* envp[] = {path.constData(), "DISPLAY=:77", nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setsid();
+      const int fd = ::open(slave.constData(), O_RDWR);  // the first terminal a session opens is its own
+      if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(125);
+      for (int std : {0, 1, 2}) ::dup2(fd, std);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+      ::execve(exe.constData(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+      ::_exit(127);
+    }
+    // What the terminal shows, read until the prompt is there (or the launcher has gone).
+    QByteArray shown;
+    bool prompted = false;
+    QElapsedTimer t;
+    t.start();
+    while (!prompted && t.elapsed() < 60000) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      shown.append(buf, n);
+      prompted = shown.contains("Password: ");
+    }
+    EXPECT_TRUE(prompted) << shown.toStdString();
+    termios prompting{};
+    ::tcgetattr(master, &prompting);
+    EXPECT_FALSE(prompting.c_lflag & ECHO);  // the stand-in does turn echo off
+    if (prompted) ASSERT_EQ(::write(master, &key, 1), 1);
+    else ::kill(pid, SIGKILL);
+    // The launcher's last words arrive before its end; the master is drained so it never blocks.
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) {
+        char buf[512];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) shown.append(buf, n);
+      }
+    }
+    termios after{};
+    ::tcgetattr(master, &after);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << shown.toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 2) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("The password dialog was closed")) << shown.toStdString();
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_FALSE(b.started());
+  }
 }
 
 // A normal start says nothing, also when the installed bundle's settings belong to root and the

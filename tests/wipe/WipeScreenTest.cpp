@@ -421,6 +421,21 @@ TEST_F(WipeScreen, NoticesForNtfsAndTheSystemVolume) {
     ASSERT_TRUE(processUntil([&] { return !screen->isScanning() && screen->allVolumeArr().size() == 1; }));
     screen->changeFormatOrFreeSpaceView(c.mode);
     screen->tableShouldSelectRow(0);
+    // The system's volume keeps "Erase Now" off in Erase Hard Drive, with diskutil's reason below.
+    const bool refused = QString(c.shows) == "SystemEraserViewController";
+    EXPECT_EQ(screen->wipeButton()->buttonEnabled(), !refused);
+    EXPECT_EQ(screen->noteLabel()->isVisibleTo(screen.get()), refused);
+    if (refused) {
+      EXPECT_TRUE(screen->noteLabel()->text().contains(c.record.refusal)) << screen->noteLabel()->text().toStdString();
+    }
+    // The other mode judges again: only a whole-drive erasure is refused.
+    if (!c.record.refusal.isEmpty()) {
+      screen->changeFormatOrFreeSpaceView(c.mode == 1 ? 2 : 1);
+      EXPECT_EQ(screen->wipeButton()->buttonEnabled(), refused);
+      EXPECT_EQ(screen->noteLabel()->isVisibleTo(screen.get()), !refused);
+      screen->changeFormatOrFreeSpaceView(c.mode);
+    }
+    // A call that comes anyway is refused with the notice.
     screen->wipeButtonAction();
     ASSERT_NE(screen->lastDialog(), nullptr);
     EXPECT_STREQ(screen->lastDialog()->metaObject()->className(), c.shows);
