@@ -30,6 +30,11 @@ namespace {
 
 constexpr size_t kCompareBlock = 1 << 20;
 
+std::function<void(Moment, const QByteArray&)>& testHook() {
+  static std::function<void(Moment, const QByteArray&)> hook;
+  return hook;
+}
+
 SafeFs::Identity idOf(const ObjectStamp& s) { return SafeFs::Identity{dev_t(s.device), ino_t(s.inode)}; }
 
 bool plainAbsolute(const QByteArray& p) {
@@ -177,9 +182,11 @@ Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
     }
     if (cancel && cancel->load()) return {false, cancelledReason(), 0};
     if (!held) return {false, keptUnreadable ? keptUnreadableReason() : noKeptCopyReason(), 0};
-    // A write while the bytes were compared shows in the stamp.
-    if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   }
+  if (testHook()) testHook()(Moment::Judged, t.path);
+  // A write since the first look (while the bytes were compared) shows in the stamp.
+  if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
+  if (testHook()) testHook()(Moment::LastLook, t.path);
   if (!SafeFs::isStill(parent.dir.get(), parent.name, id, nullptr, &why)) return stayed(why);
   if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0) return couldNotRemove(errno);
   struct stat after {};
@@ -229,6 +236,7 @@ Outcome removeBundle(const Item& item) {
     }
     if (!held) return {false, keptUnreadable ? keptUnreadableReason() : noKeptCopyReason(), 0};
   }
+  if (testHook()) testHook()(Moment::Judged, t.path);
   if (SafeFs::isMountPointAt(parent.dir.get(), parent.name))
     return {false, QStringLiteral("a mount point is never removed"), 0};
 
@@ -300,6 +308,8 @@ QList<Item> snapshot(const QList<TreeNodePtr>& ticked) {
   }
   return out;
 }
+
+void setHookForTesting(std::function<void(Moment, const QByteArray& path)> hook) { testHook() = std::move(hook); }
 
 QList<Item> snapshot(const DuplicateOutlineModel& model) { return snapshot(model.allSelectNumArr()); }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class DuplicateOutlineModel;
 
@@ -65,5 +66,13 @@ QList<Item> snapshot(const DuplicateOutlineModel& model);
 Outcome remove(const Item& item, const std::atomic_bool* cancel = nullptr);
 // The same with the rights of user (the caller's own when null).
 Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel = nullptr);
+
+// Tests only: the moments in a ticked copy's removal where a test may change the copy, each
+// before the check that must notice it. Nothing runs unless a test sets the hook.
+enum class Moment {
+  Judged,    // its kept copy compared (a bundle: found unchanged); its stamp is read again next
+  LastLook,  // a file's stamp read again; its name is looked at once more, then unlinked
+};
+void setHookForTesting(std::function<void(Moment, const QByteArray& path)> hook);
 
 }  // namespace DuplicateRemoval

@@ -176,6 +176,91 @@ TEST(Removal, NothingWithoutAnUnchangedKeptCopy) {
   }
 }
 
+// The same pairs, changed at the last moments: after the ticked copy was judged removable, where
+// only the last checks before the removal stand between the change and the loss.
+TEST(Removal, ChangeRightBeforeTheRemovalKeepsTheCopy) {
+  const std::string body = randomBytes(9000, 21);
+  const std::string other = randomBytes(9000, 22);
+  struct Case {
+    const char* what;
+    bool bundle;
+    DuplicateRemoval::Moment at;
+    std::function<void(const TestTree&)> meanwhile;
+    const char* stays;  // what must still hold `written` afterwards
+    std::string written;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"another file renamed over the ticked name", false, DuplicateRemoval::Moment::LastLook,
+       [&](const TestTree& t) {
+         t.write("tick/.f.dat.new", other);
+         ASSERT_EQ(::rename(t.path("tick/.f.dat.new").c_str(), t.path("tick/f.dat").c_str()), 0);
+       },
+       "tick/f.dat", other, DuplicateRemoval::changedReason()},
+      {"the ticked file written to", false, DuplicateRemoval::Moment::Judged,
+       [&](const TestTree& t) {
+         std::ofstream(t.path("tick/f.dat"), std::ios::binary | std::ios::app) << "more";
+       },
+       "tick/f.dat", body + "more", DuplicateRemoval::changedReason()},
+      {"a file added inside the ticked bundle", true, DuplicateRemoval::Moment::Judged,
+       [&](const TestTree& t) { t.write("tick/X.app/Contents/added.txt", other); }, "tick/X.app/Contents/added.txt",
+       other, QStringLiteral("changed while it was being removed: what was added stays")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree t;
+    for (const char* side : {"keep", "tick"}) {
+      if (c.bundle) {
+        t.write(std::string(side) + "/X.app/Contents/bin/tool", body);
+        t.write(std::string(side) + "/X.app/Contents/Info.plist", "<plist/>");
+      } else {
+        t.write(std::string(side) + "/f.dat", body);
+      }
+    }
+    const std::string ticked = t.path(c.bundle ? "tick/X.app" : "tick/f.dat");
+    const Scan scan(t.root());
+    ASSERT_EQ(scan.leaves().size(), 2u);
+    int calls = 0;
+    DuplicateRemoval::setHookForTesting([&](DuplicateRemoval::Moment at, const QByteArray& path) {
+      EXPECT_EQ(path.toStdString(), ticked);
+      if (at != c.at) return;
+      ++calls;
+      c.meanwhile(t);
+    });
+    const auto outcomes = removeTicked(scan, {ticked});
+    DuplicateRemoval::setHookForTesting({});
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].removed);
+    EXPECT_EQ(outcomes[0].reason, c.reason);
+    EXPECT_EQ(readAll(t.path(c.stays)), c.written);
+    EXPECT_EQ(readAll(t.path(c.bundle ? "keep/X.app/Contents/bin/tool" : "keep/f.dat")), body);
+  }
+}
+
+// A bundle that holds the invoking user's home, or is it, is never removed, even with an
+// unchanged twin elsewhere.
+TEST(Removal, BundleHoldingTheHomeStays) {
+  const std::string body = randomBytes(4000, 23);
+  for (const char* home : {"tick/X.app/Contents", "tick/X.app"}) {
+    SCOPED_TRACE(home);
+    TestTree t;
+    for (const char* side : {"keep", "tick"}) {
+      t.write(std::string(side) + "/X.app/Contents/bin/tool", body);
+      t.write(std::string(side) + "/X.app/Contents/Info.plist", "<plist/>");
+    }
+    const Scan scan(t.root());
+    ASSERT_TRUE(scan.leaf(t.path("tick/X.app")));
+    InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), QString::fromStdString(t.path(home)), 65534, 65534});
+    const auto outcomes = removeTicked(scan, {t.path("tick/X.app")});
+    InvokingUser::clearForTesting();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].removed);
+    EXPECT_EQ(outcomes[0].reason, QStringLiteral("the home folder is never removed"));
+    EXPECT_EQ(readAll(t.path("tick/X.app/Contents/bin/tool")), body);
+  }
+}
+
 TEST(Removal, EveryCopyGoesOnlyWhenConfirmedAndUnchanged) {
   TestTree t;
   const std::string body = randomBytes(5000, 3);

@@ -27,8 +27,8 @@ std::string errnoText(const char* what) { return std::string(what) + ": " + std:
 
 bool LoopVolume::privateMounts() { return TestScratch::privateMounts(); }
 
-LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, int sizeMiB)
-    : image_(image), mountPoint_(mountPoint) {
+LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, int sizeMiB, Fs fs)
+    : image_(image), mountPoint_(mountPoint), fs_(fs) {
   if (!privateMounts()) {
     error_ = "no private mount namespace";
     return;
@@ -43,8 +43,11 @@ LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, 
     ::close(fd);
   }
   // No lazy table initialisation: nothing keeps writing to the image after it is unmounted.
-  if (!runQuietly({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image})) {
-    error_ = "mkfs.ext4 failed";
+  const bool made = fs == Fs::Ext4
+                        ? runQuietly({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image})
+                        : runQuietly({"mkfs.exfat", image});
+  if (!made) {
+    error_ = fs == Fs::Ext4 ? "mkfs.ext4 failed" : "mkfs.exfat failed";
     return;
   }
   loopFd_ = attachLoop(image, 0, &device_);
@@ -52,11 +55,18 @@ LoopVolume::LoopVolume(const std::string& image, const std::string& mountPoint, 
     error_ = "no free loop device";
     return;
   }
-  if (::mount(device_.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
-    error_ = errnoText("mount");
-    return;
+  mount();
+}
+
+bool LoopVolume::mount() {
+  if (mounted_ || loopFd_ < 0) return mounted_;
+  if (fs_ == Fs::Ext4 ? ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0
+                      : !runQuietly({"/usr/sbin/mount.exfat-fuse", device_, mountPoint_})) {
+    error_ = fs_ == Fs::Ext4 ? errnoText("mount") : "mount.exfat-fuse failed";
+    return false;
   }
   mounted_ = true;
+  return true;
 }
 
 bool LoopVolume::unmount() {

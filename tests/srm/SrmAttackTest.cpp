@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -122,4 +123,52 @@ TEST(SrmAttack, BatchAnswersEachRecordInOrderAndKeepsReplacedFiles) {
   EXPECT_EQ(r.exitCode, 64);
   r = CommandRunner::run(kSrm, {"-fsvz", "--batch"}, {}, 60000);
   EXPECT_EQ(r.exitCode, 0) << "no records, nothing to do";
+}
+
+// Between the look at a file and its opening for the overwrite, another file is renamed over it,
+// or it gains another name: it is left alone and says why, and no byte behind either name changes.
+TEST(SrmAttack, FileSwappedOrLinkedBeforeItsOpeningIsLeftAlone) {
+  const std::string chosen(5000, 'c');
+  const std::string impostor(5000, 'i');
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& w)> meanwhile;
+    const char* said;
+    std::vector<std::pair<std::string, std::string>> after;  // name in the folder, bytes it holds
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [&](const std::string& w) {
+         writeFile(w + "/impostor", impostor);
+         ASSERT_EQ(::rename((w + "/impostor").c_str(), (w + "/f").c_str()), 0);
+       },
+       "changed while it was being removed",
+       {{"f", impostor}}},
+      {"a hard link made to it",
+       [&](const std::string& w) { ASSERT_EQ(::link((w + "/f").c_str(), (w + "/other-name").c_str()), 0); },
+       "gained a hard link",
+       {{"f", chosen}, {"other-name", chosen}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir work;
+    const std::string w = work.path().toStdString();
+    writeFile(w + "/f", chosen);
+    int calls = 0;
+    srm::setBeforeOpenForTesting([&](const std::string& path) {
+      EXPECT_EQ(path, w + "/f");
+      ++calls;
+      c.meanwhile(w);
+    });
+    srm::Options o;
+    o.level = 's';
+    o.zero = true;
+    std::ostringstream out, err;
+    const bool gone = srm::removeOperand(w + "/f", o, out, err);
+    srm::setBeforeOpenForTesting({});
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(gone);
+    EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+    for (const auto& [name, bytes] : c.after) EXPECT_EQ(readFile(w + "/" + name), bytes) << name;
+  }
 }

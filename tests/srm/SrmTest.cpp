@@ -141,19 +141,27 @@ class SrmTool : public ::testing::Test {
 
 // Each pass reaches the disk before the next starts: srm, run with a preloaded library that logs
 // its writes ("w") and flushes ("s") of regular files, writes each pass and then flushes it, once:
-// large files written directly, small ones through the cache, and every file of a folder.
+// large files written directly, small ones through the cache, and every file of a folder. The
+// removals of the names reach the disk too: each folder that lost a name is flushed ("d") once, at
+// the end, also for a link, which is never opened.
 TEST_F(SrmTool, FlushesEveryPassOnce) {
   constexpr size_t kLarge = (size_t(3) << 20) + 100;
   struct Case {
     const char* flags;
     int passes;
     size_t bytes;
-    int filesInFolder;  // 0: the operand is the file itself
-  } cases[] = {{"-fsv", 1, kLarge, 0}, {"-fEvz", 4, kLarge, 0}, {"-fmv", 7, kLarge, 0},
-               {"-fsvz", 2, 5000, 0},  {"-frsvz", 2, 5000, 3}, {"-frEv", 3, 70000, 2}};
+    int filesInFolder;  // 0: the operand is the file itself; -1: a link to a file
+    int folders;        // the folders that lose a name
+  } cases[] = {{"-fsv", 1, kLarge, 0, 1}, {"-fEvz", 4, kLarge, 0, 1},   {"-fmv", 7, kLarge, 0, 1},
+               {"-fsvz", 2, 5000, 0, 1},  {"-frsvz", 2, 5000, 3, 2}, {"-frEv", 3, 70000, 2, 2},
+               {"-fsvz", 0, 5000, -1, 1}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << ", files in the folder: " << c.filesInFolder);
     if (c.filesInFolder == 0) {
       writeFile(p("data"), std::string(c.bytes, 'd'));
+    } else if (c.filesInFolder < 0) {
+      writeFile(p("target"), std::string(c.bytes, 'd'));
+      ASSERT_EQ(::symlink(p("target").c_str(), p("data").c_str()), 0);
     } else {
       ASSERT_EQ(::mkdir(p("data").c_str(), 0755), 0);
       for (int f = 0; f < c.filesInFolder; ++f) writeFile(p("data/f" + std::to_string(f)), std::string(c.bytes, 'd'));
@@ -176,7 +184,9 @@ TEST_F(SrmTool, FlushesEveryPassOnce) {
       if (order.empty() || !(e == 'w' && order.back() == 'w')) order += e;
     std::string expected;
     for (int i = 0; i < c.passes * std::max(1, c.filesInFolder); ++i) expected += "ws";
+    expected += std::string(size_t(c.folders), 'd');
     EXPECT_EQ(order, expected) << c.flags;
+    ::unlink(p("target").c_str());
   }
 }
 

@@ -86,6 +86,35 @@ TEST(SrmVolume, ErasedBytesAreAbsentFromTheRawImage) {
   EXPECT_TRUE(fileContains(image, kept));
 }
 
+// A file cut short keeps its old bytes past its end, in the rest of its last cluster: srm overwrites
+// that cluster whole. On exFAT (through FUSE, as the machine mounts it) a file of 4096 bytes is
+// truncated to 100 and read back from the device before srm runs.
+TEST(SrmVolume, TheLastClusterIsOverwrittenWhole) {
+  ASSERT_TRUE(g_private);
+  QTemporaryDir work;
+  const std::string mnt = work.path().toStdString() + "/mnt";
+  ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+  const std::string image = work.path().toStdString() + "/volume.img";
+  LoopVolume vol(image, mnt, 16, LoopVolume::Fs::ExFat);
+  ASSERT_TRUE(vol.ok()) << vol.error();
+  const std::string m = marker(4);
+  ASSERT_TRUE(writeSynced(mnt + "/short", repeat(m, 4096)));
+  ASSERT_EQ(::truncate((mnt + "/short").c_str(), 100), 0);
+  ASSERT_TRUE(vol.unmount());
+  // The control: the bytes past the end are still on the device.
+  ASSERT_TRUE(fileContains(image, m));
+  ASSERT_TRUE(vol.mount()) << vol.error();
+  struct stat st {};
+  ASSERT_EQ(::stat((mnt + "/short").c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, 100);
+
+  const CommandResult r = CommandRunner::run(kSrm, {"-fsvz", QString::fromStdString(mnt + "/short")}, {}, 60000);
+  EXPECT_TRUE(r.ok) << r.report().toStdString();
+  EXPECT_FALSE(exists(mnt + "/short"));
+  ASSERT_TRUE(vol.unmount());
+  EXPECT_FALSE(fileContains(image, m));
+}
+
 // A volume mounted inside a folder is never entered: its files survive and srm reports the folder
 // it could not empty.
 TEST(SrmVolume, StaysOnTheFileSystemItStarts) {

@@ -1,6 +1,7 @@
 // Preloaded into srm by the tests: appends one letter per call to the file named by
-// ORVELLE_SYNC_LOG, "w" for a write to a regular file and "s" for a flush of one, so that a test
-// sees how the writes of each pass and the flushes follow each other.
+// ORVELLE_SYNC_LOG, "w" for a write to a regular file, "s" for a flush of one and "d" for a flush
+// of a folder, so that a test sees how the writes of each pass and the flushes follow each other,
+// and that the removals of names reach the disk too.
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -21,10 +22,15 @@ int logFd() {
   return fd;
 }
 
-void note(int fd, char letter) {
+// A flush of a folder is noted as "d", whatever the call.
+void note(int fd, char letter, bool flush = false) {
   const int log = logFd();
   struct stat st {};
-  if (log < 0 || fd == log || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (log < 0 || fd == log || ::fstat(fd, &st) != 0) return;
+  if (flush && S_ISDIR(st.st_mode))
+    letter = 'd';
+  else if (!S_ISREG(st.st_mode))
+    return;
   const int saved = errno;
   ::syscall(SYS_write, log, &letter, 1);
   errno = saved;
@@ -59,13 +65,13 @@ ssize_t write(int fd, const void* buf, size_t n) {
 
 int fdatasync(int fd) {
   static const auto real = next<int (*)(int)>("fdatasync");
-  note(fd, 's');
+  note(fd, 's', true);
   return real(fd);
 }
 
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
-  note(fd, 's');
+  note(fd, 's', true);
   return real(fd);
 }
 

@@ -51,9 +51,19 @@ TEST(Names, TextCarriesTheBytesBothWays) {
   const struct {
     QByteArray raw;
     bool valid;  // valid UTF-8: shown as it reads
-  } rows[] = {{"plain", true},          {"caf\xc3\xa9", true},   {"\xf0\x9f\x98\x80", true},
-              {"MyTool\xff", false},    {"\xed\xa0\x80", false}, {"a\xc3", false},
-              {"\xc0\xaf", false},      {"\xf0\x9f\x98\x80\xfe", false}};
+  } rows[] = {{"plain", true},
+              {"caf\xc3\xa9", true},
+              {"\xf0\x9f\x98\x80", true},
+              // U+1F4A9: its low surrogate (U+DCA9) reads like the code of the byte 0xA9.
+              {"\xf0\x9f\x92\xa9", true},
+              {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF, the last code point
+              {"MyTool\xff", false},
+              {"\xed\xa0\x80", false},
+              {"a\xc3", false},
+              {"\xc0\xaf", false},
+              {"\xf0\x9f\x98\x80\xfe", false},
+              {"\xf4\x8f\xbf\xbf\xff", false},
+              {"\xf4\x90\x80\x80", false}};  // past U+10FFFF
   for (const auto& r : rows) {
     const QString text = UninstallFs::decodePath(r.raw);
     EXPECT_EQ(UninstallFs::encodePath(text), r.raw) << r.raw.toHex().constData();

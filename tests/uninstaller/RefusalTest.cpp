@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace ExecutorTest;
@@ -94,7 +96,7 @@ TEST(Packages, RemovalTakingAPackageTheSystemNeedsIsRefused) {
 }
 
 // A file the package installs in the machine's caches belongs to the package: the search never
-// offers it and the remover refuses it.
+// offers it, and the remover and a removal run refuse it as the package's.
 TEST(Packages, PackageOwnedCacheIsNeverRelated) {
   Fixture fx("debcache");
   const QString name = packageName("cache");
@@ -119,8 +121,27 @@ TEST(Packages, PackageOwnedCacheIsNeverRelated) {
   EXPECT_TRUE(group[paths.indexOf(unowned)]->startsUnticked);
 
   const SafeRemover remover(fx.locations, SafeFs::UserRights{});
-  EXPECT_FALSE(remover.refusal(owned).isEmpty());
+  EXPECT_TRUE(remover.refusal(owned).contains("a package owns it")) << remover.refusal(owned).toStdString();
   EXPECT_FALSE(remover.remove(owned).ok);
+  EXPECT_TRUE(fx.exists(owned + "/index"));
+
+  // Named in a sheet all the same (the package came after the search), beside a program folder
+  // of the user's: the folder goes, the package's file stays, refused for what it is.
+  auto program = std::make_shared<AMAppItem>();
+  program->name = QStringLiteral("CacheTool");
+  program->kind = AppKind::Standalone;
+  program->path = fx.home + "/Applications/CacheTool";
+  fx.write(program->path + "/run");
+  auto related = std::make_shared<AMAppItem>(*group[paths.indexOf(unowned)]);
+  related->path = owned;
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(owned).constData(), &st), 0);
+  related->identity = SafeFs::Identity::of(st);
+  Recorder rec;
+  runExecutor({{program, related}}, rec);
+  EXPECT_EQ(rec.done, QStringList{program->path});
+  EXPECT_EQ(rec.failed, QStringList{owned});
+  EXPECT_TRUE(related->failure.contains("a package owns it")) << related->failure.toStdString();
   EXPECT_TRUE(fx.exists(owned + "/index"));
 }
 

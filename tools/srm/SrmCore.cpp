@@ -322,6 +322,11 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
 
 namespace {
 
+std::function<void(const std::string&)>& beforeOpenHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 class Remover {
  public:
   Remover(const Options& o, std::ostream& out, std::ostream& err,
@@ -438,6 +443,7 @@ bool Remover::shredFile(int dirFd, const char* name, const struct stat& st, cons
     leftDataBehind_ = true;
     return unlinkOnly(dirFd, name, path);
   }
+  if (beforeOpenHook()) beforeOpenHook()(path);
   Fd f(::openat(dirFd, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) {
     fail(path, errnoText("open"));
@@ -561,6 +567,8 @@ bool Remover::removeOperand(const std::string& operand) {
 }
 
 }  // namespace
+
+void setBeforeOpenForTesting(std::function<void(const std::string& path)> hook) { beforeOpenHook() = std::move(hook); }
 
 bool removeOperand(const std::string& path, const Options& options, std::ostream& out,
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass, bool* leftDataBehind) {

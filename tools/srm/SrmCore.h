@@ -71,6 +71,11 @@ bool removeOperand(const std::string& path, const Options& options, std::ostream
                    std::ostream& err, const std::function<void(size_t pass)>& afterPass = {},
                    bool* leftDataBehind = nullptr);
 
+// Tests only: runs with a regular file's path between the look at it and its opening for the
+// overwrite, where another program could put something else in its place or link it elsewhere.
+// Nothing runs unless a test sets it.
+void setBeforeOpenForTesting(std::function<void(const std::string& path)> hook);
+
 // Removes many operands in one process, one after the other, each only while it is the object its
 // caller chose. Each record read from inFd is "DEV:INO<TAB>PATH" ended by a NUL byte; for each, in
 // order, one line goes to outFd as soon as it is done: "ok" when the operand is gone, "fail" when
