@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -181,50 +183,85 @@ TEST(HeldHere, ARenameThatUnmountedAndFailedMountsTheVolumeBack) {
   EXPECT_TRUE(QFile::exists(mp + "/through-second"));
 }
 
-// A mount namespace that no process is in, kept alive by a bind of its nsfs file ("unshare
-// --mount=FILE" whose command has ended): its copy of the mount holds the volume, and the file
-// that keeps it is named. Nothing is unmounted.
-TEST(HeldElsewhere, ANamespaceKeptByItsFileAloneIsFoundAndNamed) {
-  LoopVolume v(64LL << 20);
-  ASSERT_TRUE(v.ok()) << v.error().toStdString();
-  const QString name = uniqueLabel("NSFS");
-  ASSERT_TRUE(v.format("mkfs.ext4", {"-L", name})) << v.error().toStdString();
-  const QString mp = v.mountExt4("mnt");
-  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
-  // unshare binds the file only on a private mount: a small one of the test's own.
-  const QString holderDir = v.dir() + "/holder";
-  ASSERT_TRUE(QDir().mkpath(holderDir));
-  ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(holderDir).constData(), "tmpfs", 0, "size=1m"), 0);
-  ASSERT_EQ(::mount(nullptr, QFile::encodeName(holderDir).constData(), nullptr, MS_PRIVATE, nullptr), 0);
-  const QString file = holderDir + "/namespace";
-  struct Unmount {
-    QByteArray file, dir;
-    ~Unmount() {
-      ::umount2(file.constData(), MNT_DETACH);
-      ::umount2(dir.constData(), MNT_DETACH);
+// A mount namespace that no process is in, kept alive by a bind of its nsfs file: bound here
+// ("unshare --mount=FILE" whose command has ended), or inside the namespace of a process that
+// itself holds nothing of the volume. Its copy of the mount holds the volume, and the file that
+// keeps it is named. Nothing is unmounted.
+TEST(HeldByNamespaceFile, ANamespaceNoProcessIsInIsFoundAndTheFileNamed) {
+  for (const bool inAProcessNamespace : {false, true}) {
+    SCOPED_TRACE(inAProcessNamespace ? "bound in a process's namespace" : "bound here");
+    LoopVolume v(64LL << 20);
+    ASSERT_TRUE(v.ok()) << v.error().toStdString();
+    const QString name = uniqueLabel("NSFS");
+    ASSERT_TRUE(v.format("mkfs.ext4", {"-L", name})) << v.error().toStdString();
+    // The file is bound only on a private mount: a small one of the test's own.
+    const QString holderDir = v.dir() + "/holder";
+    ASSERT_TRUE(QDir().mkpath(holderDir));
+    ASSERT_EQ(::mount("orvelle-test", QFile::encodeName(holderDir).constData(), "tmpfs", 0, "size=1m"), 0);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(holderDir).constData(), nullptr, MS_PRIVATE, nullptr), 0);
+    const QString file = holderDir + "/namespace";
+    struct Unmount {
+      QByteArray file, dir;
+      ~Unmount() {
+        ::umount2(file.constData(), MNT_DETACH);
+        ::umount2(dir.constData(), MNT_DETACH);
+      }
+    } unmount{QFile::encodeName(file), QFile::encodeName(holderDir)};
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    // Made before the volume is mounted, so that its own copy of the mounts lacks it.
+    std::unique_ptr<NamespaceHolder> keeper;
+    if (inAProcessNamespace) {
+      keeper = std::make_unique<NamespaceHolder>();
+      ASSERT_TRUE(keeper->ready());
     }
-  } unmount{QFile::encodeName(file), QFile::encodeName(holderDir)};
-  ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
-  QProcess unshare;
-  unshare.start(QStringLiteral("unshare"), {"--mount=" + file, "true"});
-  ASSERT_TRUE(unshare.waitForFinished(30000));
-  ASSERT_EQ(unshare.exitCode(), 0) << unshare.readAllStandardError().toStdString();
-  QFile table("/proc/self/mountinfo");
-  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(table.readAll().contains(" nsfs ")) << "no namespace file was bound";
+    const QString mp = v.mountExt4("mnt");
+    ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
 
-  for (const QStringList& verb : {QStringList{"reformat", v.node()}, QStringList{"rename", v.node(), uniqueLabel("NEW")},
-                                  QStringList{"eraseVolume", "ExFAT", uniqueLabel("ERASED"), v.node()},
-                                  QStringList{"eject", v.node()}}) {
-    SCOPED_TRACE(verb.first().toStdString());
-    const ToolRun r = diskutil(verb, v);
-    EXPECT_NE(r.code, 0);
-    EXPECT_TRUE(r.err.contains("mounted at \"" + mp + "\" in another mount namespace, held by the namespace file \"" +
-                               file + "\""))
-        << r.err.toStdString();
-    EXPECT_FALSE(r.out.contains("Unmounting")) << r.out.toStdString();
-    EXPECT_EQ(v.mountPoints(), QStringList{mp});
-    EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
-    EXPECT_TRUE(v.isAttached());
+    // The kernel binds a namespace's file only into an older namespace, and numbers namespaces
+    // from batches of each processor: a new one may count as older than the binding one. Another
+    // is made until one is newer.
+    QString failed;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      QProcess bind;
+      std::unique_ptr<NamespaceHolder> ended;
+      if (inAProcessNamespace) {
+        ended = std::make_unique<NamespaceHolder>();
+        ASSERT_TRUE(ended->ready());
+        bind.start(QStringLiteral("nsenter"), {"--target", keeper->pid(), "--mount", "--", "mount", "--bind",
+                                                "/proc/" + ended->pid() + "/ns/mnt", file});
+      } else {
+        bind.start(QStringLiteral("unshare"), {"--mount=" + file, "true"});
+      }
+      ASSERT_TRUE(bind.waitForFinished(30000));
+      failed = QString::fromLocal8Bit(bind.readAllStandardError());
+      if (bind.exitStatus() == QProcess::NormalExit && bind.exitCode() == 0) {
+        failed.clear();
+        break;
+      }
+    }
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QFile table(inAProcessNamespace ? "/proc/" + keeper->pid() + "/mountinfo" : QString("/proc/self/mountinfo"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(table.readAll().contains(" nsfs ")) << "no namespace file was bound";
+    const QString holder = inAProcessNamespace
+                               ? "the namespace file \"" + file + "\" in the mount namespace of sleep (" +
+                                     keeper->pid() + ")"
+                               : "the namespace file \"" + file + "\"";
+
+    const QList<QStringList> verbs = {{"reformat", v.node()},
+                                      {"rename", v.node(), uniqueLabel("NEW")},
+                                      {"eraseVolume", "ExFAT", uniqueLabel("ERASED"), v.node()},
+                                      {"eject", v.node()}};
+    for (const QStringList& verb : verbs) {
+      SCOPED_TRACE(verb.first().toStdString());
+      const ToolRun r = diskutil(verb, v);
+      EXPECT_NE(r.code, 0);
+      EXPECT_TRUE(r.err.contains("mounted at \"" + mp + "\" in another mount namespace, held by " + holder))
+          << r.err.toStdString();
+      EXPECT_FALSE(r.out.contains("Unmounting")) << r.out.toStdString();
+      EXPECT_EQ(v.mountPoints(), QStringList{mp});
+      EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+      EXPECT_TRUE(v.isAttached());
+    }
   }
 }

@@ -1,6 +1,7 @@
-// A volume mounted at two places, each with options of its own, goes through reformat, erase and
-// rename: whether the verb succeeds, its tool fails (a read-only device) or an unmount fails (one
-// place busy), every place holds the volume afterwards with the options it had. Our diskutil runs
+// A volume mounted at two places, each with options of its own, goes through reformat, erase,
+// rename and eject: whether the verb succeeds, its tool fails (a read-only device) or an unmount
+// fails (one place busy), every place holds the volume afterwards with the options it had (none
+// after an eject that succeeded). Our diskutil runs
 // as a real child process on real loop devices.
 #include "CommandRunner.h"
 #include "DiskutilRun.h"
@@ -115,7 +116,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(MountBack, EveryPlaceHoldsTheVolumeWithItsOptionsAfterEachVerb) {
   const Case& c = GetParam();
-  for (const char* verb : {"reformat", "eraseVolume", "rename"}) {
+  for (const char* verb : {"reformat", "eraseVolume", "rename", "eject"}) {
     SCOPED_TRACE(verb);
     LoopVolume v;
     ASSERT_TRUE(v.ok()) << v.error().toStdString();
@@ -126,7 +127,8 @@ TEST_P(MountBack, EveryPlaceHoldsTheVolumeWithItsOptionsAfterEachVerb) {
     const QString type = blkidValue(v.node(), "TYPE"), uuid = blkidValue(v.node(), "UUID");
     // Held open on every path until the verb has run.
     int busy = -1;
-    if (c.trouble == Trouble::BusyPlace) busy = ::open(QFile::encodeName(v.dir() + "/mnt/open").constData(), O_RDONLY | O_CLOEXEC);
+    if (c.trouble == Trouble::BusyPlace)
+      busy = ::open(QFile::encodeName(v.dir() + "/mnt/open").constData(), O_RDONLY | O_CLOEXEC);
     struct Close {
       int& fd;
       ~Close() {
@@ -136,16 +138,18 @@ TEST_P(MountBack, EveryPlaceHoldsTheVolumeWithItsOptionsAfterEachVerb) {
     ASSERT_TRUE(c.trouble != Trouble::BusyPlace || busy >= 0);
 
     const QString name = uniqueLabel("NEW");
-    const QStringList args = QString(verb) == "reformat"      ? QStringList{verb, v.node()}
-                             : QString(verb) == "eraseVolume" ? QStringList{verb, "ExFAT", name, v.node()}
-                                                              : QStringList{verb, v.node(), name};
+    const QStringList args = QString(verb) == "eraseVolume" ? QStringList{verb, "ExFAT", name, v.node()}
+                             : QString(verb) == "rename"    ? QStringList{verb, v.node(), name}
+                                                            : QStringList{verb, v.node()};
     const ToolRun r = diskutil(args, v);
     ::close(busy);
     busy = -1;
 
-    // An ext4 label changes while mounted: a busy place does not stop the rename.
+    // An ext4 label changes while mounted: a busy place does not stop the rename. An eject writes
+    // nothing: a read-only device does not stop it.
     const bool renamedInPlace = c.fs == Fs::Ext4 && QString(verb) == "rename";
-    if (c.trouble == Trouble::ReadOnlyDevice || (c.trouble == Trouble::BusyPlace && !renamedInPlace)) {
+    const bool eject = QString(verb) == "eject";
+    if ((c.trouble == Trouble::ReadOnlyDevice && !eject) || (c.trouble == Trouble::BusyPlace && !renamedInPlace)) {
       EXPECT_EQ(r.code, 1) << r.out.toStdString();
       EXPECT_FALSE(r.err.contains("mounted back")) << r.err.toStdString();
       if (c.trouble == Trouble::BusyPlace) {
@@ -158,6 +162,11 @@ TEST_P(MountBack, EveryPlaceHoldsTheVolumeWithItsOptionsAfterEachVerb) {
       continue;
     }
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    if (eject) {
+      EXPECT_TRUE(places(v).isEmpty());
+      EXPECT_FALSE(v.isAttached());
+      continue;
+    }
     QList<PlaceState> expected = kept(before);
     if (QString(verb) == "eraseVolume") {
       // A volume just erased moves to the volumes root by its name; its other places stay.

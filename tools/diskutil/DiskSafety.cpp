@@ -154,6 +154,7 @@ std::optional<QByteArray> mountTableOf(const NamespaceFile& f) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return table;
 }
+
 }  // namespace
 
 QString mountedElsewhere(const QList<BlockDevice>& devices) {

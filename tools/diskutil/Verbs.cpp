@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
 
 namespace Verbs {
 
@@ -86,7 +87,8 @@ std::optional<BlockDevice> target(Context& c, const QString& id, bool wholeDisk,
 QString mountedBack(Kind kind, const BlockDevice& d, const QList<Place>& places, const QString& error) {
   if (places.isEmpty() || kind == Kind::None) return error;
   QString why;
-  if (!VolumeOps::mountPlaces(kind, d, places, &why)) return error + QStringLiteral("; it could not be mounted back: ") + why;
+  if (!VolumeOps::mountPlaces(kind, d, places, &why))
+    return error + QStringLiteral("; it could not be mounted back: ") + why;
   return error;
 }
 
@@ -165,7 +167,10 @@ int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QStri
   QStringList made;
   if (!keepPlaces) {
     const auto named = placesNamed(label.isEmpty() ? d.name : label, places, true, &made, &error);
-    if (!named) return c.fail(error);
+    if (!named) {
+      removeUnused(made);
+      return c.fail(error);
+    }
     places = *named;
   }
   if (!places.isEmpty()) {
@@ -270,9 +275,20 @@ int eject(Context& c, const QStringList& a) {
   for (const QString& p : whole->partitions)
     if (const auto part = BlockDevices::byName(p)) devices << *part;
   devices << *whole;
-  for (const BlockDevice& d : devices)
-    if (!VolumeOps::unmountAll(d, true, nullptr, &error)) return c.fail(error);
-  if (whole->isLoop() && !VolumeOps::detachLoop(*whole, &error)) return c.fail(error);
+  // An eject that stops half-way mounts back what it unmounted: the disk stays as it was.
+  QList<std::pair<BlockDevice, QList<Place>>> unmounted;
+  auto failed = [&] {
+    for (const auto& [d, places] : unmounted)
+      error = mountedBack(VolumeOps::kindOf(BlockDevices::probe(d.node)), d, places, error);
+    return c.fail(error);
+  };
+  for (const BlockDevice& d : devices) {
+    QList<Place> places;
+    const bool ok = VolumeOps::unmountAll(d, true, &places, &error);
+    if (!places.isEmpty()) unmounted.append({d, places});
+    if (!ok) return failed();
+  }
+  if (whole->isLoop() && !VolumeOps::detachLoop(*whole, &error)) return failed();
   c.say(QStringLiteral("Disk %1 ejected").arg(whole->name));
   return 0;
 }
