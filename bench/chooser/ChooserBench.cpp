@@ -1,11 +1,13 @@
 // chooser_bench [folder] [files] [rounds]: makes a folder of files (default 100,000) in a private
-// folder (default: the temp folder) and lists it through both choosers, shown on the offscreen
+// folder (default: TMPDIR, else /tmp) and lists it through both choosers, shown on the offscreen
 // platform, in rounds (default 5) against `ls -l` of the same folder (which reads and sorts the
 // same names and sizes), the order alternating: the disk-copy chooser's list and model, and the
 // file chooser of Erase Files and the Duplicate Finder. Prints per round the time from the start
 // of the listing to the last row in the model, the time of ls -l, and the longest stall of the GUI
 // thread meanwhile (the largest gap between the ticks of a 1 ms timer, less 1 ms); then
 //   ratios chooser=MIN/MEDIAN/MAX file_chooser=MIN/MEDIAN/MAX   (chooser ÷ ls -l)
+// A round fails the benchmark, with its reason, when the last row does not come within two
+// minutes or ls -l fails.
 #include "../common/Rounds.h"
 #include "FileChooserDialog.h"
 #include "FileTreeModel.h"
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
   const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   QTemporaryDir work(base + "/chooserbench-XXXXXX");
-  if (!work.isValid()) return 1;
+  if (!work.isValid()) bench::fail("cannot make a folder in " + base.toStdString());
   const QString folder = work.path() + "/many";
   QDir().mkpath(folder);
   {
@@ -115,8 +117,12 @@ int main(int argc, char** argv) {
                              QElapsedTimer t;
                              t.start();
                              p.start(ls, {QStringLiteral("-l"), folder});
+                             if (!p.waitForStarted()) bench::fail("ls did not start");
                              p.waitForFinished(-1);
-                             return t.nsecsElapsed() / 1e9;
+                             const double s = t.nsecsElapsed() / 1e9;
+                             if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                               bench::fail("ls -l ended with status " + std::to_string(p.exitCode()));
+                             return s;
                            }};
   bench::RatiosLine line;
   for (const Chooser& c : choosers) {
@@ -129,7 +135,9 @@ int main(int argc, char** argv) {
                              double last = 0, stall = 0;
                              c.round(&last, &stall);
                              stalls.push_back(stall);
-                             if (last < 0) std::printf("%s: the last row never came\n", c.name);
+                             if (last < 0)
+                               bench::fail(std::string(c.name) + ": the last of " + std::to_string(files) +
+                                           " rows did not come within two minutes");
                              return last;
                            }};
     line.add(c.name, bench::interleave(c.name, rounds, ours, lsSide));

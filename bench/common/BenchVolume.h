@@ -1,10 +1,12 @@
 #pragma once
 // An ext4 volume on a loop device for one benchmark: the image lies in a disk-backed folder of the
-// benchmark's own and is read and written directly, the mount in a mount namespace of the benchmark process only, so that nothing
-// is left mounted should it be stopped. The destructor unmounts it and removes the image; the loop
-// device detaches itself once unmounted.
+// benchmark's own and is read and written directly, the device presents itself as the disk under
+// the image does, and the mount lies in a mount namespace of the benchmark process only, so that
+// nothing is left mounted should it be stopped. The destructor unmounts it and removes the image;
+// the loop device detaches itself once unmounted.
 #include "../../tests/common/AttachLoop.h"
 #include "../../tests/common/RunQuietly.h"
+#include "DiskUnder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,10 @@ class BenchVolume {
   BenchVolume(const std::string& workDir, const std::string& name, uint64_t sizeMiB)
       : image_(workDir + "/" + name + ".img"), mountPoint_(workDir + "/" + name) {
     if (!privateMounts()) { fail("no private mount namespace"); return; }
+    if (bench::diskUnder(workDir).empty()) {
+      fail(workDir + " lies on no disk (tmpfs?): give a folder on a disk with --dir or TMPDIR");
+      return;
+    }
     const int img = ::open(image_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (img < 0) { fail("cannot create " + image_); return; }
     const bool sized = ::fallocate(img, 0, 0, off_t(sizeMiB) << 20) == 0;
@@ -47,6 +53,7 @@ class BenchVolume {
     // second page cache on the host, as with a drive of its own.
     loopFd_ = attachLoop(image_, LO_FLAGS_DIRECT_IO, &device_);
     if (loopFd_ < 0) { fail("no free loop device"); return; }
+    note_ = bench::presentLoopAsDisk(device_, image_);
     if (::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) { fail("mount failed"); return; }
     mounted_ = true;
   }
@@ -72,11 +79,13 @@ class BenchVolume {
   bool ok() const { return mounted_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return mountPoint_; }
+  // What the loop device presents of the disk under it, and what still differs, for the output.
+  const std::string& note() const { return note_; }
 
  private:
   void fail(const std::string& why) { error_ = why; }
 
-  std::string image_, mountPoint_, device_, error_;
+  std::string image_, mountPoint_, device_, error_, note_;
   int loopFd_ = -1;
   bool mounted_ = false;
 };

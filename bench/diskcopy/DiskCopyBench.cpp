@@ -1,8 +1,9 @@
 // diskcopy_bench [--dir D] [--rounds N] [--files N] [--mib N] [--only CASE] [--tiny]   (as root: it
 // makes two loop volumes)
 //
-// Copies the same trees with the Disk Copy engine and with each peer, cp -a and rsync -a, on ext4
-// loop volumes of its own whose images lie under --dir (default /var/tmp, disk-backed):
+// Copies the same trees with the Disk Copy engine and with each peer, cp -a and rsync -a (rsync -aS
+// for the sparse tree, so that it too writes holes as holes), on ext4 loop volumes of its own whose
+// images lie under --dir (default: TMPDIR, else /var/tmp; on a disk), each presented as that disk:
 //   small        --files files (default 20,000) of 1-16 KiB of random bytes in folders of 100
 //                                                            within one volume
 //   large        one file of --mib MiB (default 2048) of random bytes   within one volume
@@ -18,6 +19,7 @@
 // and, for sparse, the bytes allocated at the destination by the engine and cp -a; then one line,
 // each figure MIN/MEDIAN/MAX over the rounds:
 //   ratios small_cp=… small_rsync=… large_cp=… … allocated_sparse=… cross_large_rsync=…
+// A copy that fails (the engine's result, a peer's status) fails the benchmark with its reason.
 // --tiny: 40 small files, 4 MiB, one round (to see that it runs).
 #include "../common/BenchVolume.h"
 #include "../common/Rounds.h"
@@ -45,6 +47,8 @@ struct Done : DoCopyFilesDelegate {
   void copyFilesFinished(const CopyResult&) override { done = true; }
 };
 
+[[noreturn]] void die(const std::string& why) { bench::fail("diskcopy_bench: " + why); }
+
 double engine(const QString& src, const QString& dst) {
   DoCopyFiles e;
   Done d;
@@ -55,15 +59,15 @@ double engine(const QString& src, const QString& dst) {
   e.doCopyFilesWithArr({n}, dst);
   e.waitForDone();
   const double s = t.nsecsElapsed() / 1e9;
-  if (!e.result().ok()) std::fprintf(stderr, "engine: %d items failed\n", e.result().failed);
+  if (!e.result().ok()) die("the engine failed on " + std::to_string(e.result().failed) + " items");
   return s;
 }
 
-// cp -a or rsync -a of src into dst.
-double peerCopy(const QString& program, const QString& src, const QString& dst) {
+// cp -a or rsync -a (options) of src into dst.
+double peerCopy(const QString& program, const QString& options, const QString& src, const QString& dst) {
   QElapsedTimer t;
   t.start();
-  const CommandResult r = CommandRunner::run(program, {"-a", src, dst + "/"}, {}, -1);
+  const CommandResult r = CommandRunner::run(program, {options, src, dst + "/"}, {}, -1);
   // The engine reports success only once the data is on the drive: the peer is given the same end.
   const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -71,7 +75,7 @@ double peerCopy(const QString& program, const QString& src, const QString& dst) 
     ::close(fd);
   }
   const double s = t.nsecsElapsed() / 1e9;
-  if (!r.ok) std::fprintf(stderr, "%s\n", qPrintable(r.report()));
+  if (!r.ok) die(r.report().toStdString());
   return s;
 }
 
@@ -139,18 +143,14 @@ struct Tree {
   const char* name;
   QString path;
   QString outRoot;  // where the copies go
+  bool sparse = false;
 };
-
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "diskcopy_bench: %s\n", why.c_str());
-  std::exit(1);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QCoreApplication app(argc, argv);
-  QString base = QStringLiteral("/var/tmp");
+  QString base = qEnvironmentVariableIsEmpty("TMPDIR") ? QStringLiteral("/var/tmp") : qEnvironmentVariable("TMPDIR");
   int rounds = 5, files = 20000;
   qint64 mib = 2048;
   std::string only;  // one case by name, to look at it alone
@@ -180,11 +180,12 @@ int main(int argc, char** argv) {
   BenchVolume dest(work.path().toStdString(), "dest", uint64_t(mib + smallMiB + 512));
   if (!source.ok() || !dest.ok()) die(source.ok() ? dest.error() : source.error());
   const QString src = QString::fromStdString(source.path()), dst = QString::fromStdString(dest.path());
+  std::printf("source: %s\ndestination: %s\n", source.note().c_str(), dest.note().c_str());
 
   std::mt19937_64 gen(37);
   const Tree trees[] = {{"small", src + "/small", src},
                         {"large", src + "/large", src},
-                        {"sparse", src + "/sparse", src},
+                        {"sparse", src + "/sparse", src, true},
                         {"cross_small", src + "/small", dst},
                         {"cross_large", src + "/large", dst}};
   smallFiles(trees[0].path, files, 1 << 10, 16 << 10, gen);
@@ -230,7 +231,11 @@ int main(int argc, char** argv) {
       }
       std::vector<double> allocated;
       qint64 engineBytes = -1, peerBytes = -1;
-      const bool countBytes = std::string(tree.name) == "sparse" && std::string(peer.key) == "cp";
+      // The sparse tree's copies are judged by the bytes they allocate too, so that a peer that
+      // writes the holes as data is seen doing other work; allocated_sparse is against cp.
+      const bool countBytes = tree.sparse;
+      // rsync writes holes as data unless told; cp finds them by itself.
+      const QString options = tree.sparse && std::string(peer.key) == "rsync" ? QStringLiteral("-aS") : QStringLiteral("-a");
       // One copy into a fresh folder of the tree's destination, from the drive; the copy is
       // removed afterwards and the next starts without its writeback.
       const auto copy = [&](bool ours) {
@@ -238,26 +243,27 @@ int main(int argc, char** argv) {
         QDir().mkpath(out);
         ::sync();
         dropCache(tree.path);
-        const double s = ours ? engine(tree.path, out) : peerCopy(peer.program, tree.path, out);
+        const double s = ours ? engine(tree.path, out) : peerCopy(peer.program, options, tree.path, out);
         (ours ? engineBytes : peerBytes) = allocatedBelow(out);
         QDir(out).removeRecursively();
         syncAll(tree.outRoot);
         if (countBytes && engineBytes >= 0 && peerBytes >= 0) {
-          std::printf("sparse: allocated engine %lld bytes, cp -a %lld bytes\n", static_cast<long long>(engineBytes),
-                      static_cast<long long>(peerBytes));
-          allocated.push_back(peerBytes > 0 ? double(engineBytes) / double(peerBytes) : 0.0);
+          std::printf("sparse: allocated engine %lld bytes, %s %s %lld bytes\n", static_cast<long long>(engineBytes),
+                      peer.key, qPrintable(options), static_cast<long long>(peerBytes));
+          if (engineBytes <= 0 || peerBytes <= 0) die("a copy of the sparse tree allocated nothing");
+          if (std::string(peer.key) == "cp") allocated.push_back(double(engineBytes) / double(peerBytes));
         }
         return s;
       };
       const bench::Side ours{"engine", [&] { return copy(true); }};
-      const bench::Side theirs{std::string(peer.key) + " -a", [&] { return copy(false); }};
+      const bench::Side theirs{std::string(peer.key) + " " + options.toStdString(), [&] { return copy(false); }};
       // An unmeasured copy first: whichever side came first would otherwise meet the memory that
       // earlier cases filled and pay for reclaiming it.
       const auto warm = [&](int) {
         engineBytes = peerBytes = -1;
         const QString out = tree.outRoot + "/out-warm";
         QDir().mkpath(out);
-        peerCopy(peer.program, tree.path, out);
+        peerCopy(peer.program, options, tree.path, out);
         QDir(out).removeRecursively();
         syncAll(tree.outRoot);
       };

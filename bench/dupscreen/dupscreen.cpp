@@ -8,7 +8,9 @@
 // dupscreen remove FOLDER COUNT: makes COUNT pairs of copies in FOLDER, scans it through the
 // screen, ticks one copy of every pair and removes them, while a 5 ms timer on the interface
 // thread measures the longest gap between its ticks (the longest stall of the interface); the
-// interface thread's processor time during the removal is printed too.
+// interface thread's processor time during the removal is printed too. Exit status 1 when the
+// interface stalled for longer than 50 ms, 3 when the removal left a pair doubled or the pairs
+// could not be made.
 #include "DialogViewController.h"
 #include "DuplicateFilesOpt.h"
 #include "SameFileDeleteViewController.h"
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
       QDir().mkpath(folder + side);
       const QString suffix = pairsOnly && side[1] == 'b' ? QStringLiteral(".copy") : QString();
       QFile f(folder + side + QStringLiteral("/file%1.dat").arg(i) + suffix);
-      if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 1;
+      if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 3;
     }
   }
   if (pairsOnly) return 0;
@@ -143,5 +145,6 @@ int main(int argc, char** argv) {
   // busy); the interface thread's own work does not.
   std::printf("interface thread busy during the removal: %.3f s\n", interfaceCpu);
   std::printf("longest interface stall during the removal: %lld ms\n", static_cast<long long>(longest));
+  if (left != 0) return 3;
   return longest <= 50 ? 0 : 1;
 }

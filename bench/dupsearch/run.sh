@@ -4,13 +4,17 @@
 # in rounds: every round runs dupsearch and each peer once, dupsearch first in odd rounds and last
 # in even ones. Warm: the tree's pages cached, as after a first search. Cold (as root): the tree
 # lies on an ext4 loop volume of the benchmark's own, unmounted and mounted again before every run,
-# which empties that volume's cache and nothing else. A peer that is not installed is skipped with
-# the reason. Prints each round with its peak memory, then one line of ratios dupsearch ÷ peer
+# which empties that volume's cache and nothing else. The loop device presents itself as the disk
+# under its image does (rotational above all: rmlint reads it to choose between its spinning-disk
+# path, an fsync and a FIEMAP per file, and its plain one), and the output says what it presents.
+# A peer that is not installed is skipped with the reason; a run that fails (its status) fails the
+# benchmark. Prints each round with its peak memory, then one line of ratios dupsearch ÷ peer
 # (below 1.0: dupsearch is faster):
 #   ratios warm_fdupes=MIN/MEDIAN/MAX … cold_fdupes=… …
 #
 # usage: bench/dupsearch/run.sh [FILES] [ROUNDS]     (defaults: 100000 files, 5 rounds)
-# Environment: BUILD_DIR (default: build).
+# Environment: BUILD_DIR (default: build); TMPDIR, the folder for the scratch files and the
+# volume's image (default /var/tmp; on a disk for the cold runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/common/rounds.sh"
@@ -27,7 +31,7 @@ for t in fdupes jdupes rdfind rmlint; do
   if command -v "$t" >/dev/null; then tools+=("$t"); else ratios_skip "$t" "$t is not installed"; fi
 done
 
-work=$(mktemp -d /var/tmp/dupbench.XXXXXX)
+work=$(scratch_dir dupbench)
 mnt=$work/volume
 dev=""
 cleanup() {
@@ -39,11 +43,16 @@ mkdir "$mnt"
 out=$work/out
 mkdir "$out"
 cold=0
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -ne 0 ]; then
+  echo "(not root: no volume of our own to remount, so the cold runs are left out)"
+elif ! on_disk "$work"; then
+  echo "($work lies on no disk: the cold runs are left out; give TMPDIR a folder on a disk)"
+else
   # Room for the tree (about 20 KiB a file on average, blocks and folders included) and slack.
   fallocate -l "$((files / 32 + 256))M" "$work/image"
   mkfs.ext4 -q -F -m 0 -E lazy_itable_init=0,lazy_journal_init=0 "$work/image"
   dev=$(losetup --find --show --direct-io=on "$work/image")
+  loop_as_disk "$dev" "$work/image"
   mount "$dev" "$mnt"
   cold=1
 fi
@@ -67,9 +76,9 @@ run_tool() {
   case $1 in
     dupsearch) clocked "$dupsearch" "$tree" >"$2" 2>/dev/null ;;
     fdupes) clocked fdupes -q -r "$tree" >"$2" ;;
-    jdupes) clocked jdupes -q -r "$tree" >"$2" || true ;;
+    jdupes) clocked jdupes -q -r "$tree" >"$2" ;;
     rdfind)
-      (cd "$out" && clocked rdfind -outputname "$out/rdfind.results" "$tree" >/dev/null)
+      (cd "$out" && clocked rdfind -outputname "$out/rdfind.results" "$tree" >/dev/null) || return
       # "DUPTYPE id depth size device inode priority name": a group shares |id|.
       grep -v '^#' "$out/rdfind.results" |
         awk '{ id = $2 < 0 ? -$2 : $2; for (i = 0; i < 7; i++) sub(/^[^ ]+ /, ""); print id "\t" $0 }' | sort -t'	' -k1,1n -s |
@@ -86,13 +95,13 @@ canon() {
 }
 
 echo "checking that every tool finds the same groups"
-run_tool dupsearch "$out/dupsearch.txt"
+run_tool dupsearch "$out/dupsearch.txt" || failed "dupsearch ended with status $?"
 canon "$out/dupsearch.txt" >"$out/dupsearch.canon"
 groups=$(wc -l <"$out/dupsearch.canon")
 paths=$(grep -c . "$out/dupsearch.txt" || true)
 same=1
 for t in "${tools[@]}"; do
-  run_tool "$t" "$out/$t.txt"
+  run_tool "$t" "$out/$t.txt" || failed "$t ended with status $?"
   canon "$out/$t.txt" >"$out/$t.canon"
   if cmp -s "$out/dupsearch.canon" "$out/$t.canon"; then
     echo "  $t: same $groups groups"
@@ -102,13 +111,15 @@ for t in "${tools[@]}"; do
   fi
 done
 echo "tree: $files files, $(du -sh "$tree" | cut -f1), $paths of them in $groups groups"
-[ "$cold" -eq 1 ] || echo "(not root: no volume of our own to remount, so the cold runs are left out)"
 
-# timed MODE TOOL: one run, "SECONDS PEAK_KB"; a cold run first remounts the volume.
+# timed MODE TOOL: one run, its seconds and peak KB left in secs[TOOL] and mem[TOOL]; a cold run
+# first remounts the volume. A run that fails ends the benchmark.
 timed() {
-  if [ "$1" = cold ]; then umount "$mnt" && mount "$dev" "$mnt"; fi
-  run_tool "$2" "$out/$2.txt"
-  echo "$(cat "$out/wall") $(cat "$out/time")"
+  if [ "$1" = cold ]; then { umount "$mnt" && mount "$dev" "$mnt"; } || failed "cannot mount the volume again"; fi
+  run_tool "$2" "$out/$2.txt" || failed "$1 round $r: $2 ended with status $?"
+  secs[$2]=$(cat "$out/wall")
+  mem[$2]=$(cat "$out/time")
+  positive "${secs[$2]}" || failed "$1 round $r: $2 gave no time"
 }
 
 modes=(warm)
@@ -119,7 +130,7 @@ for mode in "${modes[@]}"; do
     order=(dupsearch "${tools[@]}")
     ((r % 2)) || order=("${tools[@]}" dupsearch)
     declare -A secs=() mem=()
-    for t in "${order[@]}"; do read -r secs[$t] mem[$t] < <(timed "$mode" "$t"); done
+    for t in "${order[@]}"; do timed "$mode" "$t"; done
     line="$mode round $r ($( ((r % 2)) && echo dupsearch first || echo dupsearch last)): dupsearch ${secs[dupsearch]} s ${mem[dupsearch]} KB"
     for t in "${tools[@]}"; do
       ratios[$t]+="$(ratio "${secs[dupsearch]}" "${secs[$t]}") "

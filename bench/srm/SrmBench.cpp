@@ -2,21 +2,30 @@
 // volume)
 //
 // Erases the same kind of data with ours and with GNU shred at the same number of passes, with the
-// same removal (shred --remove=wipe: the name changed, then unlinked), on an ext4 loop volume of
-// its own whose image lies under --dir (default /var/tmp, disk-backed). Cases:
+// same removal (shred --remove=wipe: the name changed, then unlinked). Its scratch folder lies under
+// --dir, else TMPDIR, else /var/tmp, on a disk (not tmpfs). Cases:
 //   small    N files of 1-64 KiB (default 2000) in a folder, "EraserTimes" 1, through the shredding
 //            engine (srm --batch)      vs  shred -n 1 -z --remove=wipe over the same files, one call
 //   level7   the same at "EraserTimes" 7 vs  shred -n 7 -z --remove=wipe
 //   srm_r    the same files, srm -rfsz on their folder   vs  shred -n 1 -z --remove=wipe, rmdir
 //   large    one file of --mib MiB (default 256): srm -fsvrz  vs  shred -n 1 -z --remove=wipe
-//   large_dd the same srm against its floor: dd writing as many bytes over the file in two passes,
-//            each flushed (oflag=direct conv=notrunc,fdatasync, as srm writes directly and flushes
-//            each pass), then an unlink. dd writes zeros in both: the floor costs no generator.
-// Each round makes fresh data for both, and each side starts on the volume just mounted again (its
-// journal written out, nothing of the data cached); the order alternates between rounds. Every round's ratio (ours / peer; below 1.0 means we are
-// faster) is printed, and at the end one line:
+//   large_dd the same srm against its floor: the fastest of dd's ways of writing as many bytes over
+//            the file in two passes, each flushed (conv=notrunc,fdatasync), then an unlink: through
+//            the page cache and with oflag=direct, each at bs=1M and at srm's own block size. dd
+//            writes zeros in both passes: the floor costs no generator.
+// The small cases run on an ext4 loop volume of their own (its image in the scratch folder, read
+// and written directly), presented as the disk under it; each side starts on the volume just
+// mounted again (its journal written out, nothing of the data cached). The large cases run on the
+// scratch folder's own file system, as srm and shred meet a user's file: no loop device between
+// them and the disk (a loop device that writes directly turns shred's writes through the page
+// cache into direct ones below it, and srm's direct ones too, which is no user's path); each side
+// starts after a syncfs of that file system, its file written out and dropped from the cache.
+// Each round makes fresh data for both; the order alternates between rounds. Every round's ratio
+// (ours / peer; below 1.0 means we are faster) is printed, and at the end one line:
 //   ratios small=MIN/MEDIAN/MAX level7=… srm_r=… large=… large_dd=…
+// A failed run (a tool's status, a file left behind) fails the benchmark with its reason.
 #include "../common/BenchVolume.h"
+#include "../common/DiskUnder.h"
 #include "../common/Rounds.h"
 #include "RemoveFileAndFolder.h"
 #include "ResourcePaths.h"
@@ -45,9 +54,16 @@ using Clock = std::chrono::steady_clock;
 
 const QString kSrm = QStringLiteral(ORVELLE_RESOURCES_DIR "/srm");
 
-void die(const std::string& why) {
-  std::fprintf(stderr, "srm_bench: %s\n", why.c_str());
-  std::exit(1);
+// srm writes in blocks of this size (3 MiB: a multiple of its patterns' period and of every page
+// and sector size); one of the floor's ways writes in the same blocks.
+constexpr uint64_t kSrmBlock = uint64_t(3) << 20;
+
+[[noreturn]] void die(const std::string& why) { bench::fail("srm_bench: " + why); }
+
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) die("cannot sync the file system of " + folder);
+  ::close(fd);
 }
 
 void writeRandomFile(const std::string& path, uint64_t bytes, std::mt19937_64& gen) {
@@ -73,9 +89,10 @@ double runTool(const QString& program, const QStringList& args) {
   p.setStandardOutputFile(QProcess::nullDevice());
   const auto t0 = Clock::now();
   p.start(program, args);
-  if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
-      p.exitCode() != 0)
-    die(program.toStdString() + " failed");
+  if (!p.waitForStarted()) die(program.toStdString() + " did not start");
+  p.waitForFinished(-1);
+  if (p.exitStatus() != QProcess::NormalExit) die(program.toStdString() + " crashed");
+  if (p.exitCode() != 0) die(program.toStdString() + " ended with status " + std::to_string(p.exitCode()));
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -131,21 +148,25 @@ double runShredOver(const std::vector<std::string>& files, const char* passes, c
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::string base = "/var/tmp";
+  std::string base;
   uint64_t mib = 256;
   int files = 2000;
   int rounds = 5;
   std::string only;  // one case by name, to look at it alone
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string a = argv[i];
+    if (i + 1 >= argc) die("option " + a + " needs a value");
     if (a == "--dir") base = argv[i + 1];
-    else if (a == "--mib") mib = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (a == "--files") files = std::atoi(argv[i + 1]);
+    else if (a == "--mib") mib = std::max<uint64_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
+    else if (a == "--files") files = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--only") only = argv[i + 1];
     else die("unknown option " + a);
   }
-  if (::geteuid() != 0) die("run as root: the data lives on a loop volume of the benchmark's own");
+  if (base.empty()) base = qEnvironmentVariableIsEmpty("TMPDIR") ? "/var/tmp" : qgetenv("TMPDIR").toStdString();
+  if (::geteuid() != 0) die("run as root: the small files live on a loop volume of the benchmark's own");
+  const std::string disk = bench::diskUnder(base);
+  if (disk.empty()) die(base + " lies on no disk (tmpfs?): give a folder on a disk with --dir or TMPDIR");
   // The engine reads the level from the user defaults: keep the bench's own.
   QTemporaryDir config;
   ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
@@ -154,87 +175,131 @@ int main(int argc, char** argv) {
 
   QTemporaryDir work(QString::fromStdString(base) + "/srm-bench-XXXXXX");
   if (!work.isValid()) die("cannot create a folder under " + base);
-  // Room for both sides' data of one case at a time, with slack for the journal.
-  const uint64_t volumeMiB = 2 * mib + uint64_t(files) * 2 * 72 / 1024 + 256;
-  BenchVolume volume(work.path().toStdString(), "volume", volumeMiB);
-  if (!volume.ok()) die(volume.error());
-  const std::string dir = volume.path();
-  std::mt19937_64 gen(42);
-  std::printf("ext4 loop volume of %llu MiB; %d rounds, order alternating; seconds\n",
-              static_cast<unsigned long long>(volumeMiB), rounds);
+  const std::string plain = work.path().toStdString();
+  const auto wanted = [&](const char* key) { return only.empty() || only == key; };
+  std::printf("%d rounds, order alternating; seconds\n", rounds);
 
   const QString shred = QStandardPaths::findExecutable(QStringLiteral("shred"));
   const QString dd = QStandardPaths::findExecutable(QStringLiteral("dd"));
-  const auto wanted = [&](const char* key) { return only.empty() || only == key; };
-  // Each side starts on a volume at rest: whoever ran first would otherwise pay for writing out
-  // the journal that making the data filled.
-  const auto rested = [&](const std::string& name, std::function<double()> run) {
-    return bench::Side{name, [&volume, run] {
-                         if (!volume.remount()) die("cannot mount the volume again");
+  bench::RatiosLine line;
+  std::mt19937_64 gen(42);
+
+  if (wanted("small") || wanted("level7") || wanted("srm_r")) {
+    // Room for both sides' files of one case at a time, with slack for the journal.
+    const uint64_t volumeMiB = uint64_t(files) * 2 * 72 / 1024 + 256;
+    BenchVolume volume(plain, "volume", volumeMiB);
+    if (!volume.ok()) die(volume.error());
+    const std::string dir = volume.path();
+    std::printf("small, level7, srm_r: ext4 loop volume of %llu MiB; %s\n", static_cast<unsigned long long>(volumeMiB),
+                volume.note().c_str());
+    std::fflush(stdout);
+    // Each side starts on a volume at rest: whoever ran first would otherwise pay for writing out
+    // the journal that making the data filled.
+    const auto rested = [&](const std::string& name, std::function<double()> run) {
+      return bench::Side{name, [&volume, run] {
+                           if (!volume.remount()) die("cannot mount the volume again");
+                           return run();
+                         }};
+    };
+    std::vector<std::string> shredFiles;
+    const auto makeBoth = [&](int) {
+      makeSmallFiles(dir + "/ours", files, gen);
+      shredFiles = makeSmallFiles(dir + "/shred", files, gen);
+    };
+    const bench::Side shredSmall1 = rested("shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); });
+    struct Small {
+      const char* key;
+      bench::Side ours, peer;
+    };
+    const Small smallCases[] = {
+        {"small", rested("engine", [&] { return runEngine(dir + "/ours", 1); }), shredSmall1},
+        {"level7", rested("engine", [&] { return runEngine(dir + "/ours", 7); }),
+         rested("shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); })},
+        {"srm_r", rested("srm -r",
+                         [&] {
+                           const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
+                           if (!gone(dir + "/ours")) die("srm -r left files behind");
+                           return t;
+                         }),
+         shredSmall1},
+    };
+    for (const Small& c : smallCases) {
+      if (!wanted(c.key)) continue;
+      if (shred.isEmpty()) line.skip(c.key, "shred is not installed");
+      else line.add(c.key, bench::interleave(c.key, rounds, c.ours, c.peer, makeBoth));
+    }
+  }
+
+  if (!wanted("large") && !wanted("large_dd")) return line.print();
+  std::printf("large, large_dd: files of %llu MiB in %s, on %s itself (no loop device)\n",
+              static_cast<unsigned long long>(mib), plain.c_str(), bench::baseName(disk).c_str());
+  std::fflush(stdout);
+  const std::string ours = plain + "/large-ours.bin", peer = plain + "/large-peer.bin";
+  const uint64_t bytes = mib << 20;
+  // Each side starts with the file system's writeback done: whoever ran first would otherwise pay
+  // for what making the data left to write.
+  const auto settled = [&](const std::string& name, std::function<double()> run) {
+    return bench::Side{name, [&plain, run] {
+                         syncFolder(plain);
                          return run();
                        }};
   };
-  bench::RatiosLine line;
-  std::vector<std::string> shredFiles;
-  const auto makeBoth = [&](const std::string& ours) {
-    return [&, ours](int) {
-      makeSmallFiles(dir + "/" + ours, files, gen);
-      shredFiles = makeSmallFiles(dir + "/shred", files, gen);
-    };
-  };
-  const bench::Side shredSmall1 = rested("shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); });
-  struct Small {
-    const char* key;
-    bench::Side ours, peer;
-  };
-  const Small smallCases[] = {
-      {"small", rested("engine", [&] { return runEngine(dir + "/ours", 1); }), shredSmall1},
-      {"level7", rested("engine", [&] { return runEngine(dir + "/ours", 7); }),
-       rested("shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); })},
-      {"srm_r", rested("srm -r",
-                       [&] {
-                         const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
-                         if (!gone(dir + "/ours")) die("srm -r left files behind");
-                         return t;
-                       }),
-       shredSmall1},
-  };
-  for (const Small& c : smallCases) {
-    if (!wanted(c.key)) continue;
-    if (shred.isEmpty()) line.skip(c.key, "shred is not installed");
-    else line.add(c.key, bench::interleave(c.key, rounds, c.ours, c.peer, makeBoth("ours")));
-  }
-
-  const std::string ours = dir + "/large-ours.bin", peer = dir + "/large-peer.bin";
-  const auto makeLarge = [&](int) {
-    writeRandomFile(ours, mib << 20, gen);
-    writeRandomFile(peer, mib << 20, gen);
-  };
-  const bench::Side srmLarge = rested("srm", [&] {
+  const bench::Side srmLarge = settled("srm", [&] {
     const double t = runTool(kSrm, {"-fsvrz", QString::fromStdString(ours)});
     if (!gone(ours)) die("srm left the large file");
     return t;
   });
   if (wanted("large")) {
+    const auto makeLarge = [&](int) {
+      writeRandomFile(ours, bytes, gen);
+      writeRandomFile(peer, bytes, gen);
+    };
     if (shred.isEmpty()) line.skip("large", "shred is not installed");
     else
       line.add("large", bench::interleave("large", rounds, srmLarge,
-                                          rested("shred", [&] { return runShredOver({peer}, "1", {}); }), makeLarge));
+                                          settled("shred", [&] { return runShredOver({peer}, "1", {}); }), makeLarge));
   }
   if (wanted("large_dd")) {
+    struct Way {
+      std::string name;
+      QStringList args;
+    };
+    const QString srmBs = QStringLiteral("bs=%1").arg(kSrmBlock);
+    const QString fdatasync = QStringLiteral("conv=notrunc,fdatasync"), direct = QStringLiteral("oflag=direct");
+    const Way ways[] = {
+        {"buffered bs=1M", {QStringLiteral("bs=1M"), fdatasync}},
+        {"buffered bs=3M", {srmBs, fdatasync}},
+        {"direct bs=1M", {QStringLiteral("bs=1M"), direct, fdatasync}},
+        {"direct bs=3M", {srmBs, direct, fdatasync}},
+    };
+    // The floor: every way once, each over a fresh file written out and dropped from the cache
+    // (not timed), each pass flushed; the fastest is the round's figure.
     const auto ddFloor = [&] {
-      const QString of = QStringLiteral("of=") + QString::fromStdString(peer);
-      const QString count = QStringLiteral("count=%1").arg(mib);
-      const auto t0 = Clock::now();
-      for (int pass = 0; pass < 2; ++pass)
-        runTool(dd, {QStringLiteral("if=/dev/zero"), of, QStringLiteral("bs=1M"), count, QStringLiteral("iflag=fullblock"),
-                     QStringLiteral("oflag=direct"), QStringLiteral("conv=notrunc,fdatasync"),
-                     QStringLiteral("status=none")});
-      if (::unlink(peer.c_str()) != 0) die("cannot remove " + peer);
-      return std::chrono::duration<double>(Clock::now() - t0).count();
+      double best = 0;
+      std::string each;
+      for (const Way& w : ways) {
+        writeRandomFile(peer, bytes, gen);
+        syncFolder(plain);
+        QStringList args = {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + QString::fromStdString(peer),
+                            QStringLiteral("iflag=fullblock,count_bytes"), QStringLiteral("count=%1").arg(bytes),
+                            QStringLiteral("status=none")};
+        args += w.args;
+        const auto t0 = Clock::now();
+        for (int pass = 0; pass < 2; ++pass) runTool(dd, args);
+        if (::unlink(peer.c_str()) != 0) die("cannot remove " + peer);
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%s%s %.3f s", each.empty() ? "" : ", ", w.name.c_str(), t);
+        each += figure;
+        if (best == 0 || t < best) best = t;
+      }
+      std::printf("large_dd dd ways: %s; floor %.3f s\n", each.c_str(), best);
+      return best;
     };
     if (dd.isEmpty()) line.skip("large_dd", "dd is not installed");
-    else line.add("large_dd", bench::interleave("large_dd", rounds, srmLarge, rested("dd", ddFloor), makeLarge));
+    else
+      line.add("large_dd", bench::interleave("large_dd", rounds, srmLarge, {"dd floor", ddFloor},
+                                             [&](int) { writeRandomFile(ours, bytes, gen); }));
   }
   return line.print();
 }

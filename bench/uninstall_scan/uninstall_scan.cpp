@@ -2,7 +2,8 @@
 // Without --related: one line per application (kind, id, version, size in bytes, name, path,
 // tab-separated), the time of this first listing and of a second (warm) one, then N rounds
 // (default 5) of a fresh process of ours making the list against a fresh `dpkg-query -S` over the
-// same desktop entries (the system's entries the list resolves), the order alternating, and
+// same desktop entries (the system's entries the list resolves, those dpkg knows: dpkg-query ends
+// with status 1 over a path no package holds), the order alternating, and
 //   ratios cold=MIN/MEDIAN/MAX
 // of ours ÷ dpkg-query. --once: the list alone, its length printed (what each round runs). With --related: the related files of the application with that name or id, one
 // path per line, in search order, then the times of the list and of the search. With --sheet: the
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // Each side a process of its own, started cold each round: ours loads what the list needs as
     // dpkg-query loads its database.
+    // A run that does not end well (a crash reads as a fast run) fails the benchmark.
     const auto timedRun = [](const QString& program, const QStringList& arguments) {
       QProcess p;
       p.setStandardOutputFile(QProcess::nullDevice());
@@ -123,13 +125,36 @@ int main(int argc, char** argv) {
       QElapsedTimer t;
       t.start();
       p.start(program, arguments);
+      if (!p.waitForStarted()) bench::fail(program.toStdString() + " did not start");
       p.waitForFinished(-1);
-      return double(t.nsecsElapsed()) / 1e9;
+      const double s = double(t.nsecsElapsed()) / 1e9;
+      if (p.exitStatus() != QProcess::NormalExit) bench::fail(program.toStdString() + " crashed");
+      if (p.exitCode() != 0)
+        bench::fail(program.toStdString() + " ended with status " + std::to_string(p.exitCode()));
+      return s;
     };
     QStringList ourArgs{QStringLiteral("--once")};
     if (!home.isEmpty()) ourArgs << QStringLiteral("--home") << home;
     const QString self = QCoreApplication::applicationFilePath();
     const QString dpkgQuery = QStringLiteral("/usr/bin/dpkg-query");
+    if (!entries.isEmpty() && QFileInfo(dpkgQuery).isExecutable()) {
+      // "package[, package]: path" for each entry a package holds; the others are left out of the
+      // rounds, where they would end every run of dpkg-query with status 1.
+      QProcess known;
+      known.setStandardErrorFile(QProcess::nullDevice());
+      known.start(dpkgQuery, QStringList{QStringLiteral("-S")} + entries);
+      if (!known.waitForFinished(-1) || known.exitStatus() != QProcess::NormalExit)
+        bench::fail("dpkg-query -S did not end");
+      QStringList held;
+      for (const QByteArray& l : known.readAllStandardOutput().split('\n')) {
+        const qsizetype at = l.indexOf(": ");
+        if (at > 0 && !l.startsWith("diversion ")) held << QString::fromLocal8Bit(l.mid(at + 2));
+      }
+      const qsizetype before = entries.size();
+      entries.removeIf([&](const QString& e) { return !held.contains(e); });
+      if (entries.size() != before)
+        std::printf("# %lld desktop entries no package holds are left out\n", static_cast<long long>(before - entries.size()));
+    }
     bench::RatiosLine line;
     if (entries.isEmpty()) line.skip("cold", "no system desktop entries to ask dpkg-query about");
     else if (!QFileInfo(dpkgQuery).isExecutable()) line.skip("cold", "dpkg-query is not installed");
