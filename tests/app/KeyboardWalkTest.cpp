@@ -2,12 +2,14 @@
 // the focus comes back round, reaches each named control of it, lands only on what is in view in
 // that screen (or the sidebar and title row around it) or inside the open panel, Shift+Tab walks the
 // same way back, and Enter on the main button presses it.
+#include "AppStyle.h"
 #include "BaseWindow.h"
 #include "CustemTypeButtonView.h"
 #include "DialogViewController.h"
 #include "DoDataBase.h"
 #include "ExportViewController.h"
 #include "Fakes.h"
+#include "FileChooserDialog.h"
 #include "FileEraserViewController.h"
 #include "FocusChain.h"
 #include "HistoryViewController.h"
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -190,9 +193,10 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
       {"Browser Cleaner", 7, {"Scan", "Help"}, "Scan"},
       {"Duplicate Finder", 8, {"Add", "Scan", "Help"}, "Scan"},
   };
-  // From the last screen, so that each case slides its screen in.
+  // From the last screen, so that each case slides its screen in; the keyboard is in use.
   win->mouseClickAction(8);
   settle();
+  win->allTypeButArr()[8]->setFocus(Qt::TabFocusReason);
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool listed = std::string(c.name).find("listed") != std::string::npos;
@@ -333,4 +337,39 @@ TEST_F(KeyboardWalk, PanelsHoldTheKeyboard) {
   QTest::keyClick(focused(), Qt::Key_Escape);
   ASSERT_TRUE(waitFor([&] { return !eraser->historyView()->isVisible(); }));
   EXPECT_EQ(focused(), eraser->historyButton());
+}
+
+// The file chooser's list is one stop: Tab gives it a current row, ringed while it has the focus,
+// and the arrows move that row.
+TEST(KeyboardChooser, TheListTakesTheFocusWithARingedCurrentRow) {
+  QTemporaryDir folder;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  FileChooserDialog chooser;
+  ASSERT_TRUE(chooser.setDirectory(folder.path()));
+  chooser.show();
+  chooser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+  QTreeView* list = chooser.fileView();
+  ASSERT_TRUE(waitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+  for (int i = 0; i < 20 && focused() != list; ++i) QTest::keyClick(focused() ? focused() : &chooser, Qt::Key_Tab);
+  ASSERT_EQ(focused(), list);
+  ASSERT_TRUE(list->currentIndex().isValid());
+  const int first = list->currentIndex().row();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), first + 1);
+  // The ring: pixels of its colour on the current row.
+  const QImage shot = list->viewport()->grab().toImage();
+  const QRect row = list->visualRect(list->currentIndex()).intersected(shot.rect());
+  const QColor want = AppStyle::focusRing();
+  int ring = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixelColor(x, y) == want) ++ring;
+  EXPECT_GT(ring, row.width());
+  // Tab leaves it.
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_NE(focused(), list);
 }
