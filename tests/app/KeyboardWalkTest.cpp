@@ -14,6 +14,7 @@
 #include "FocusChain.h"
 #include "HistoryViewController.h"
 #include "ImageStateButton.h"
+#include "InternetViewController.h"
 #include "JXCustomOutlineView.h"
 #include "MLCircularIndicator.h"
 #include "PublicUtilities.h"
@@ -169,6 +170,8 @@ struct ScreenCase {
 };
 
 TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
+  // A browser found open would be asked about in a dialog; the walk goes on under it.
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
   QTemporaryDir files;
   QFile f(files.filePath("notes.txt"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -191,6 +194,7 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
        {"Applications", "Widgets", "Plug-ins", "Search", "list", "Select all", "Uninstall", "Refresh", "Sort by", "Help"},
        "Uninstall"},
       {"Browser Cleaner", 7, {"Scan", "Help"}, "Scan"},
+      {"Browser Cleaner, scanned", 7, {"Back", "Clean", "Help"}, "Clean"},
       {"Duplicate Finder", 8, {"Add", "Scan", "Help"}, "Scan"},
   };
   // From the last screen, so that each case slides its screen in; the keyboard is in use.
@@ -200,13 +204,18 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool listed = std::string(c.name).find("listed") != std::string::npos;
-    const bool slides = !listed && MainWindowController::displayIndexForTag(c.tag) !=
+    const bool scanned = std::string(c.name).find("scanned") != std::string::npos;
+    const bool slides = !listed && !scanned && MainWindowController::displayIndexForTag(c.tag) !=
                                        MainWindowController::displayIndexForTag(win->indexSelectView());
     QWidget* container = win->allBaseViewArr()[MainWindowController::displayIndexForTag(c.tag)];
     if (listed) {
       auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
       eraser->viewDragAction({f.fileName()});
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()) && !eraser->mainView()->isVisible(); }));
+    } else if (scanned) {
+      auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
+      cleaner->checkOpenBrower();
+      ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(cleaner->cleanButton()); }, 60000));
     } else {
       win->mouseClickAction(c.tag);
       settle();
