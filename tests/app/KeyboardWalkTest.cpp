@@ -382,3 +382,33 @@ TEST(KeyboardChooser, TheListTakesTheFocusWithARingedCurrentRow) {
   QTest::keyClick(list, Qt::Key_Tab);
   EXPECT_NE(focused(), list);
 }
+
+// The same two panels over Erase Hard Drive, where they slide in over the volume list.
+TEST_F(KeyboardWalk, PanelsOverTheDiskScreenHoldTheKeyboardToo) {
+  win->mouseClickAction(1);
+  settle();
+  auto* wipe = static_cast<WipeDiskViewController*>(win->screens().wipeDisk);
+  const auto titled = [&](const char* tip) -> QWidget* {
+    for (QWidget* w : wipe->findChildren<QWidget*>())
+      if (w->toolTip() == QLatin1String(tip) && FocusChain::isInView(w)) return w;
+    return nullptr;
+  };
+  for (const char* opener : {"Erasure Level", "Erasure History"}) {
+    SCOPED_TRACE(opener);
+    QWidget* button = titled(opener);
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    QWidget* panel = std::string(opener) == "Erasure Level" ? static_cast<QWidget*>(wipe->setEraserLevelVC())
+                                                            : static_cast<QWidget*>(wipe->historyVC());
+    QWidget* container = std::string(opener) == "Erasure Level" ? wipe->setEraserLevelView() : wipe->historyView();
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return container->pos() == QPoint(0, 0); }));
+    const QList<QWidget*> stops = walkRound([&](QWidget* w) { return panel->isAncestorOf(w); });
+    // Five levels, Cancel and Save; or, with no history yet, OK alone.
+    EXPECT_EQ(stops.size(), std::string(opener) == "Erasure Level" ? 7 : 1) << names(stops).toStdString();
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !container->isVisible(); }));
+    EXPECT_EQ(focused(), button);
+  }
+}
