@@ -307,9 +307,11 @@ void MainWindowController::slide(QWidget* outgoing, QWidget* incoming) {
   group->addAnimation(in);
   animation_ = group;
   // The keyboard follows the slide: the incoming screen takes it on its first control, and the
-  // outgoing one leaves the focus chain.
-  connect(group, &QAbstractAnimation::finished, this, [outgoing, incoming] {
-    if (QWidget* first = FocusChain::firstStop(incoming)) first->setFocus(Qt::OtherFocusReason);
+  // outgoing one leaves the focus chain. A window no control of which has the keyboard (used by
+  // the mouse alone) gets no ring drawn on the new screen.
+  connect(group, &QAbstractAnimation::finished, this, [this, outgoing, incoming] {
+    QWidget* first = window_->focusWidget() ? FocusChain::firstStop(incoming) : nullptr;
+    if (first) first->setFocus(Qt::OtherFocusReason);
     outgoing->hide();
   });
   group->start(QAbstractAnimation::DeleteWhenStopped);

@@ -142,6 +142,8 @@ void InternetViewController::buildDetailView() {
   rightSize->setTitle(QString(), 100, true, true);
   rightTableView_->setItemDelegateForColumn(BrowserListModel::kSize, rightSize);
 
+  leftTableView_->setAccessibleName(QStringLiteral("Browsers"));
+  rightTableView_->setAccessibleName(QStringLiteral("Data to remove"));
   connect(leftTableView_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
     if (i.column() == BrowserListModel::kSelect) selectBrower(leftTableView_, i.row());
     selectLeftRow(i.row());

@@ -4,8 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFocusEvent>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -73,7 +71,7 @@ QWidget* focusOf(QWidget* window) {
   return f && f->window() == window ? f : window->focusWidget();
 }
 
-// Enter presses the focused button; lists are one stop and show a current row once focused.
+// Enter presses the focused button; lists are one stop, and Space on one clicks its current row.
 class Rules : public QObject {
  public:
   using QObject::QObject;
@@ -81,9 +79,6 @@ class Rules : public QObject {
     switch (event->type()) {
       case QEvent::Polish:
         if (auto* view = qobject_cast<QAbstractItemView*>(watched)) view->setTabKeyNavigation(false);
-        break;
-      case QEvent::FocusIn:
-        if (auto* view = qobject_cast<QAbstractItemView*>(watched)) giveCurrentRow(view, static_cast<QFocusEvent*>(event));
         break;
       case QEvent::KeyPress:
         if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
@@ -98,13 +93,6 @@ class Rules : public QObject {
   }
 
  private:
-  static void giveCurrentRow(QAbstractItemView* view, const QFocusEvent* e) {
-    if (e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) return;
-    if (!view->model() || !view->selectionModel() || view->currentIndex().isValid()) return;
-    const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
-    if (first.isValid()) view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-  }
-
   // Space on a list does to its current row what a click does (picks a volume, ticks an item);
   // the list's own handling of the key still follows.
   static void pressCurrentRow(QAbstractItemView* view, const QKeyEvent* k) {

@@ -39,7 +39,7 @@ void release(QWidget* panel);
 QWidget* holdingPanel(QWidget* window);
 
 // The application's keyboard rules, once per program: Enter presses the focused button as Space
-// does, a list is one stop (arrows move within it), a list that takes the focus has a current row,
-// and Space on a list does to that row what a click does.
+// does, a list is one stop (arrows move within it; Qt gives it a current row when Tab brings the
+// focus), and Space on a list does to that row what a click does.
 void install(QApplication& app);
 }  // namespace FocusChain

@@ -2,16 +2,19 @@
 // the focus comes back round, reaches each named control of it, lands only on what is in view in
 // that screen (or the sidebar and title row around it) or inside the open panel, Shift+Tab walks the
 // same way back, and Enter on the main button presses it.
+#include "AppStyle.h"
 #include "BaseWindow.h"
 #include "CustemTypeButtonView.h"
 #include "DialogViewController.h"
 #include "DoDataBase.h"
 #include "ExportViewController.h"
 #include "Fakes.h"
+#include "FileChooserDialog.h"
 #include "FileEraserViewController.h"
 #include "FocusChain.h"
 #include "HistoryViewController.h"
 #include "ImageStateButton.h"
+#include "InternetViewController.h"
 #include "JXCustomOutlineView.h"
 #include "MLCircularIndicator.h"
 #include "PublicUtilities.h"
@@ -33,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -166,6 +170,8 @@ struct ScreenCase {
 };
 
 TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
+  // A browser found open would be asked about in a dialog; the walk goes on under it.
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
   QTemporaryDir files;
   QFile f(files.filePath("notes.txt"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -188,21 +194,28 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
        {"Applications", "Widgets", "Plug-ins", "Search", "list", "Select all", "Uninstall", "Refresh", "Sort by", "Help"},
        "Uninstall"},
       {"Browser Cleaner", 7, {"Scan", "Help"}, "Scan"},
+      {"Browser Cleaner, scanned", 7, {"Back", "Clean", "Help"}, "Clean"},
       {"Duplicate Finder", 8, {"Add", "Scan", "Help"}, "Scan"},
   };
-  // From the last screen, so that each case slides its screen in.
+  // From the last screen, so that each case slides its screen in; the keyboard is in use.
   win->mouseClickAction(8);
   settle();
+  win->allTypeButArr()[8]->setFocus(Qt::TabFocusReason);
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool listed = std::string(c.name).find("listed") != std::string::npos;
-    const bool slides = !listed && MainWindowController::displayIndexForTag(c.tag) !=
+    const bool scanned = std::string(c.name).find("scanned") != std::string::npos;
+    const bool slides = !listed && !scanned && MainWindowController::displayIndexForTag(c.tag) !=
                                        MainWindowController::displayIndexForTag(win->indexSelectView());
     QWidget* container = win->allBaseViewArr()[MainWindowController::displayIndexForTag(c.tag)];
     if (listed) {
       auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
       eraser->viewDragAction({f.fileName()});
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()) && !eraser->mainView()->isVisible(); }));
+    } else if (scanned) {
+      auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
+      cleaner->checkOpenBrower();
+      ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(cleaner->cleanButton()); }, 60000));
     } else {
       win->mouseClickAction(c.tag);
       settle();
@@ -333,4 +346,69 @@ TEST_F(KeyboardWalk, PanelsHoldTheKeyboard) {
   QTest::keyClick(focused(), Qt::Key_Escape);
   ASSERT_TRUE(waitFor([&] { return !eraser->historyView()->isVisible(); }));
   EXPECT_EQ(focused(), eraser->historyButton());
+}
+
+// The file chooser's list is one stop: Tab gives it a current row, ringed while it has the focus,
+// and the arrows move that row.
+TEST(KeyboardChooser, TheListTakesTheFocusWithARingedCurrentRow) {
+  QTemporaryDir folder;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  FileChooserDialog chooser;
+  ASSERT_TRUE(chooser.setDirectory(folder.path()));
+  chooser.show();
+  chooser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+  QTreeView* list = chooser.fileView();
+  ASSERT_TRUE(waitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+  for (int i = 0; i < 20 && focused() != list; ++i) QTest::keyClick(focused() ? focused() : &chooser, Qt::Key_Tab);
+  ASSERT_EQ(focused(), list);
+  ASSERT_TRUE(list->currentIndex().isValid());
+  const int first = list->currentIndex().row();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), first + 1);
+  // The ring: pixels of its colour on the current row.
+  const QImage shot = list->viewport()->grab().toImage();
+  const QRect row = list->visualRect(list->currentIndex()).intersected(shot.rect());
+  const QColor want = AppStyle::focusRing();
+  int ring = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixelColor(x, y) == want) ++ring;
+  EXPECT_GT(ring, row.width());
+  // Tab leaves it.
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_NE(focused(), list);
+}
+
+// The same two panels over Erase Hard Drive, where they slide in over the volume list.
+TEST_F(KeyboardWalk, PanelsOverTheDiskScreenHoldTheKeyboardToo) {
+  win->mouseClickAction(1);
+  settle();
+  auto* wipe = static_cast<WipeDiskViewController*>(win->screens().wipeDisk);
+  const auto titled = [&](const char* tip) -> QWidget* {
+    for (QWidget* w : wipe->findChildren<QWidget*>())
+      if (w->toolTip() == QLatin1String(tip) && FocusChain::isInView(w)) return w;
+    return nullptr;
+  };
+  for (const char* opener : {"Erasure Level", "Erasure History"}) {
+    SCOPED_TRACE(opener);
+    QWidget* button = titled(opener);
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    QWidget* panel = std::string(opener) == "Erasure Level" ? static_cast<QWidget*>(wipe->setEraserLevelVC())
+                                                            : static_cast<QWidget*>(wipe->historyVC());
+    QWidget* container = std::string(opener) == "Erasure Level" ? wipe->setEraserLevelView() : wipe->historyView();
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return container->pos() == QPoint(0, 0); }));
+    const QList<QWidget*> stops = walkRound([&](QWidget* w) { return panel->isAncestorOf(w); });
+    // Five levels, Cancel and Save; or, with no history yet, OK alone.
+    EXPECT_EQ(stops.size(), std::string(opener) == "Erasure Level" ? 7 : 1) << names(stops).toStdString();
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !container->isVisible(); }));
+    EXPECT_EQ(focused(), button);
+  }
 }

@@ -153,6 +153,10 @@ TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
       shoot(QStringLiteral("7-clean"));
     }
   }
+  // The window's menu button, last in the title row, shows its ring too.
+  for (int i = 0; i < 80 && focused() != win.menuButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), win.menuButton());
+  shoot(QStringLiteral("menu-button"));
 }
 
 int main(int argc, char** argv) {
