@@ -2,8 +2,9 @@
 // Scans HOME's browsers as the Browser Cleaner's screen does, with the rights of HOME's owner,
 // cleans the named items of BROWSER ("Firefox", "Google Chrome", "Opera", "Safari") and prints one
 // line per item as the scan found it, ITEM <tab> found <tab> size <tab> reason, then one per item
-// cleaned: ITEM <tab> ok|failed <tab> new size <tab> reason. Then a line with the times of the
-// scan and of the clean. Exit status 1 when any item failed, 2 for bad arguments.
+// cleaned: ITEM <tab> ok|failed <tab> new size <tab> reason. A browser that keeps several profiles
+// has a line "# <which profile is cleaned>" after the scan and after the clean. Then a line with
+// the times of the scan and of the clean. Exit status 1 when any item failed, 2 for bad arguments.
 #include "../common/TabField.h"
 #include "InternetCleaner.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     SafeFs::runAs(env.user, [&] { cleaner.getSubArrWithKey(key, browser); });
   }
   const qint64 scanMs = timer.restart();
+  // Which of the browser's profiles the counts are of, when it keeps several.
+  if (!browser->profileNote.isEmpty()) std::printf("# %s\n", qUtf8Printable(browser->profileNote));
   // What the scan found, as the screen lists it before the clean.
   for (qsizetype i = 3; i < args.size(); ++i)
     for (const BrowerObjPtr& it : browser->chrArr)
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
     std::printf("%s\t%s\t%s\t%s\n", tabField(item->name).constData(), ok ? "ok" : "failed", tabField(shown).constData(),
                 tabField(trouble.why).constData());
   }
+  QString note;
+  SafeFs::runAs(env.user, [&] { note = cleaner.profileNote(key, true); });
+  if (!note.isEmpty()) std::printf("# %s\n", qUtf8Printable(note));
   std::printf("# scan %lld ms, clean %lld ms\n", static_cast<long long>(scanMs), static_cast<long long>(timer.elapsed()));
   return anyFailed ? 1 : 0;
 }

@@ -574,6 +574,9 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
       // The profile in use is read from "Local State": one reached through a link is not the
       // browser's own.
       if (!place.dataFolder.isEmpty()) paths << place.dataFolder + "/Local State";
+      // The profile itself, for the items kept outside it (the cache) too: every item of a
+      // profile reached through a link is left alone.
+      paths << profileFolder(item);
     }
     paths << itemFiles(item);
   }

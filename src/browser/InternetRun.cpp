@@ -151,6 +151,8 @@ void InternetViewController::cleanBrowerFiles() {
       CleanOutcome o;
       o.item = item;
       o.ok = worker.cleanItem(*item, &o.newSize, &o.trouble);
+      // Which of the browser's profiles that was, as the clean found it.
+      if (o.ok) SafeFs::runAs(env.user, [&] { o.profileNote = worker.profileNote(item->browserKey, true); });
       outcomes << o;
     }
     return outcomes;
@@ -188,20 +190,14 @@ void InternetViewController::cleanFinished(const QList<CleanOutcome>& outcomes) 
   reloadTables();
   changeCleanButtonState();
   if (cleanerEndVC_) cleanerEndVC_->closeWindow();
-  // Which profile each browser that keeps several had cleaned, read now as the clean found it.
+  // Which profile each browser that keeps several had cleaned.
   QStringList profiles;
-  if (services_.environment) {
-    const InternetCleaner cleaner(services_.environment());
-    QSet<QString> keys;
-    for (const CleanOutcome& o : outcomes)
-      if (o.ok && o.item->parent()) keys.insert(o.item->browserKey);
-    for (const BrowerObjPtr& b : browserArr_)
-      if (keys.contains(b->browserKey)) {
-        keys.remove(b->browserKey);
-        QString note;
-        SafeFs::runAs(cleaner.environment().user, [&] { note = cleaner.profileNote(b->browserKey, true); });
-        if (!note.isEmpty()) profiles << QStringLiteral("%1: %2").arg(b->name, note);
-      }
+  QSet<QString> named;
+  for (const CleanOutcome& o : outcomes) {
+    const BrowerObjPtr parent = o.item->parent();
+    if (!o.ok || o.profileNote.isEmpty() || !parent || named.contains(parent->name)) continue;
+    named.insert(parent->name);
+    profiles << QStringLiteral("%1: %2").arg(parent->name, o.profileNote);
   }
   auto* vc = new CleanerInterEndViewController(inUse, failed, profiles);
   cleanerEndVC_ = vc;

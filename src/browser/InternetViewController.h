@@ -102,6 +102,7 @@ class InternetViewController : public QWidget, public CloseBrowerVCDelegate {
     bool ok = false;
     QString newSize;
     ToGetDB::Trouble trouble;  // why it was not cleaned
+    QString profileNote;       // which profile was cleaned, when the browser keeps several
   };
 
   void buildScanView();

@@ -91,6 +91,12 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
     }
     // Every item of the browser goes by the same lock, its cache (kept outside the profile) too.
     EXPECT_EQ(cleaner.profileLock(tableItem(cleaner, c.key, "Caches")).held, c.held);
+    // A lock that holds nothing keeps nothing from being cleaned.
+    QString size;
+    ToGetDB::Trouble trouble;
+    EXPECT_EQ(cleaner.cleanItem(tableItem(cleaner, c.key, "Cookies"), &size, &trouble), !c.held)
+        << trouble.why.toStdString();
+    EXPECT_EQ(trouble.inUse, c.held);
   }
 }
 

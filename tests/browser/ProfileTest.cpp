@@ -313,3 +313,44 @@ TEST(BrowserClean, AMountInsideACacheIsKept) {
   EXPECT_FALSE(QFile::exists(home.firefoxCache() + "/startupCache"));
   EXPECT_TRUE(readAll(QStringLiteral("/proc/self/mountinfo")).contains(QFile::encodeName(mountPoint)));
 }
+
+// The Chrome profile "Local State" names is that profile or nothing: a name that leads out of the
+// data folder, a profile that is missing or a link, and a "Local State" that cannot be read each
+// fail every Chrome item with the reason and touch nothing.
+TEST(ChromeProfiles, ANamedProfileThatCannotBeReachedFailsEveryItem) {
+  struct Case {
+    const char* name;
+    QByteArray localState;
+    bool profileIsALink;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a name leading out", R"({"profile":{"last_used":"../../elsewhere"}})", false, "lies outside"},
+      {"a missing profile", R"({"profile":{"last_used":"Profile 7"}})", false, "is missing"},
+      {"a profile that is a link", R"({"profile":{"last_used":"Profile 1"}})", true, "is a link"},
+      {"a Local State that is no JSON", "{\"profile\":", false, "which profile is in use is unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    const QString data = home.home + "/.config/google-chrome";
+    writeFile(data + "/Local State", c.localState);
+    if (c.profileIsALink) {
+      ASSERT_TRUE(QDir().mkpath(home.dir.path() + "/outside"));
+      ASSERT_TRUE(QFile::link(home.dir.path() + "/outside", data + "/Profile 1"));
+    }
+    const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
+    const InternetCleaner cleaner(home.environment());
+    for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+      if (b->browserKey == "Google Chrome")
+        for (const BrowerObjPtr& item : b->chrArr) {
+          SCOPED_TRACE(item->name.toStdString());
+          EXPECT_TRUE(item->leftAloneWhy.contains(c.why)) << item->leftAloneWhy.toStdString();
+          QString size;
+          ToGetDB::Trouble trouble;
+          EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+          EXPECT_TRUE(trouble.why.contains(c.why)) << trouble.why.toStdString();
+        }
+    EXPECT_TRUE(treeSnapshot(home.dir.path()) == before);
+  }
+}

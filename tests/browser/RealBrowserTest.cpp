@@ -476,3 +476,45 @@ TEST(RealBrowser, ChromiumStartedDuringACleanWaitsForIt) {
   EXPECT_EQ(queryInt(history, "select count(*) from urls"), 0);
   EXPECT_FALSE(readAll(history).contains("large.example"));
 }
+
+// Firefox started in the middle of a clean finds its profile locked, says so in its own words and
+// does not open it; the history it would have opened is cleaned whole.
+TEST(RealBrowser, FirefoxStartedDuringACleanFindsItsProfileInUse) {
+  const QString firefox = findProgram("/usr/lib/firefox-esr/firefox-esr");
+  if (firefox.isEmpty()) GTEST_SKIP() << "firefox-esr is not installed (scripts/deps --tests installs it)";
+  Home home;
+  const QString places = home.firefoxProfile() + "/places.sqlite";
+  QByteArray said;
+  int exitCode = -1;
+  bool ended = false;
+  ToGetDB::setBeforeCommitForTesting([&](const QString& path) {
+    if (path != places || ended) return;
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(QString::fromLatin1(v));
+    env.insert(QStringLiteral("HOME"), home.home);
+    browser.setProcessEnvironment(env);
+    browser.setChildProcessModifier([] { ::setsid(); });
+    browser.start(firefox, {"--headless", "--no-remote", "--profile", home.firefoxProfile(), "about:blank"});
+    // A browser that opened the profile would run on: it is ended, and the test fails below.
+    ended = browser.waitForFinished(60000);
+    if (!ended && browser.processId() > 0) {
+      ::kill(-pid_t(browser.processId()), SIGKILL);
+      browser.waitForFinished(5000);
+    }
+    said = browser.readAllStandardOutput() + browser.readAllStandardError();
+    exitCode = browser.exitCode();
+  });
+  const InternetCleaner cleaner(home.environment());
+  QString size;
+  ToGetDB::Trouble trouble;
+  const bool cleaned = cleaner.cleanItem(tableItem(cleaner, "Firefox", "Browsing History"), &size, &trouble);
+  ToGetDB::setBeforeCommitForTesting({});
+  EXPECT_TRUE(ended) << "the browser opened the profile while it was being cleaned";
+  EXPECT_TRUE(said.contains("already running")) << said.toStdString() << " (exit " << exitCode << ")";
+  EXPECT_TRUE(cleaned) << trouble.why.toStdString();
+  EXPECT_EQ(queryInt(places, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"), 1);
+  EXPECT_EQ(queryInt(places, "select count(*) from moz_historyvisits"), 0);
+  EXPECT_FALSE(QFile::exists(home.firefoxProfile() + "/.parentlock")) << "the lock the cleaner made goes with it";
+}

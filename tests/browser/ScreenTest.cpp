@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -428,4 +429,31 @@ TEST(BrowserDialogs, CloseAndNoticeAndEnd) {
   EXPECT_EQ(end->titleLabel()->text(), "Some items were not cleaned");
   end->closeButton()->click();
   EXPECT_TRUE(end->isDialogClosed());
+}
+
+// Chrome keeps two profiles and used "Profile 1" last: the list says which is cleaned, the clean
+// takes that one's data, and the end names it and the profile left, never saying all was removed.
+TEST(BrowserScreen, TheChromeProfileCleanedIsNamedWithTheOthersLeft) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  const QString data = s.home.home + "/.config/google-chrome";
+  std::filesystem::copy(QFile::encodeName(data + "/Default").toStdString(),
+                        QFile::encodeName(data + "/Profile 1").toStdString(), std::filesystem::copy_options::recursive);
+  writeFile(data + "/Local State",
+            R"({"profile":{"last_used":"Profile 1","info_cache":{"Default":{"name":"Person 1"},"Profile 1":{"name":"Work"}}}})");
+  s.scan();
+  s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
+  s.vc.selectLeftRow(s.row("Google Chrome"));
+  EXPECT_EQ(s.vc.nodeLabel()->toolTip(), "Cleans Profile 1; 1 other profile is left as it is.");
+  s.clean();
+
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
+  EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(),
+            "The selected data has been removed from the profile each browser uses:");
+  ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
+  EXPECT_EQ(s.vc.cleanerEndVC()->listLabel()->text(), "Google Chrome: Profile 1 cleaned; 1 other profile left as it is");
+  EXPECT_EQ(queryInt(data + "/Profile 1/History", "select count(*) from urls"), 0);
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
+  s.vc.cleanerEndVC()->closeButton()->click();
 }
