@@ -438,7 +438,6 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   });
   // ext4 with bigalloc: clusters of several blocks.
   const bool bigalloc = space.extBlock > 0 && space.allocUnit > space.extBlock;
-  if (bigalloc) growFolderOverItsClusters(dirFd, space.allocUnit);
   // On ext4 a planned file's clusters are asked for whole first; with bigalloc, once that is
   // refused, the rest goes in files of four clusters at most: four runs of clusters are what an
   // inode holds, so none of them needs a block of extents, whose cluster would keep old data.
@@ -481,6 +480,7 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // The rest of the free space is full: the pool's clusters are written last, in files of their own.
   if (outcome == Outcome::Full && emptyPool()) toTheEnd();
   pool.reset();
+  // Growing the folder takes no new cluster, so it is done once the volume is full.
   if (bigalloc) growFolderOverItsClusters(dirFd, space.allocUnit);
   if (outcome == Outcome::Failed) {
     error = err == EACCES || err == EPERM ? noPermissionText()
