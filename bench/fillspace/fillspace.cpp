@@ -56,6 +56,13 @@ int main(int argc, char** argv) {
   const qint64 bytes = fill.bytesWritten();
   std::printf("bytes %lld seconds %.3f MB/s %.1f\n", static_cast<long long>(bytes), seconds,
               seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0);
+  // What the fill did not overwrite is said, as the wipe screen says it.
+  if (fill.unreachedBytes() > 0)
+    std::fprintf(stderr, "fillspace: %lld bytes could not be reached\n", static_cast<long long>(fill.unreachedBytes()));
+  if (fill.keptFreeBytes() > 0)
+    std::fprintf(stderr, "fillspace: %lld bytes kept free for the system\n", static_cast<long long>(fill.keptFreeBytes()));
+  if (fill.leavesDataInRecords())
+    std::fprintf(stderr, "fillspace: data kept inside file records is not overwritten on this volume\n");
   if (!error.isEmpty()) {
     std::fprintf(stderr, "fillspace: %s\n", qPrintable(error));
     return 1;

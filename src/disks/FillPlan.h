@@ -12,7 +12,7 @@ struct FillPlan {
   static constexpr qint64 kWholeExtra = 8008;
 
   qint64 unit = kFillUnit;
-  // The volume's allocation unit (cluster or block): every file's size is a whole number of them,
+  // The volume's allocation unit (its cluster, several blocks on ext4 with bigalloc): every file's size is a whole number of them,
   // since the end of a file's last cluster is never written and keeps what was there before.
   qint64 allocUnit = 1;
   qint64 count = 0;

@@ -3,6 +3,7 @@
 #include "SafeFs.h"
 #include "DiskQueries.h"
 #include "Ext4ReservePool.h"
+#include "Ext4Superblock.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +37,32 @@ bool isFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 struct FreeSpace {
   qint64 free = 0;       // every free byte the fill could reach
   qint64 fillable = 0;   // what it may write
-  qint64 allocUnit = 1;  // the cluster or block size
+  qint64 allocUnit = 1;  // the cluster size
+  bool system = false;   // the volume holds a system mount
+  bool dataInRecords = false;  // ext4 inline_data: small files' data lies inside their inodes
+  qint64 extBlock = 0;   // the block size of an ext file system (0 on others)
 };
 
-qint64 allocUnitOf(const struct statvfs& sv) {
+constexpr unsigned long kExtMagic = 0xEF53;
+
+// FAT and exFAT give their cluster as the block size; ext4 gives its block size, which with
+// bigalloc is a fraction of the cluster, so there the superblock says. An ext4 superblock that
+// cannot be read leaves the cluster unknown: a megabyte is a whole number of every cluster size
+// mke2fs makes by default, and a larger unit only costs a few more bytes per file.
+void readAllocUnit(int fd, const MountEntry& mount, dev_t device, const struct statvfs& sv, FreeSpace* space) {
   const qint64 u = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
-  return u > 0 ? u : 1;
+  space->allocUnit = u > 0 ? u : 1;
+  struct statfs sf {};
+  if (::fstatfs(fd, &sf) != 0 || static_cast<unsigned long>(sf.f_type) != kExtMagic) return;
+  if (const std::optional<Ext4Superblock> sb = Ext4Superblock::read(device, mount.source)) {
+    space->allocUnit = qMax(space->allocUnit, sb->clusterBytes);
+    space->dataInRecords = sb->inlineData;
+    space->extBlock = sb->blockBytes;
+  } else {
+    qCWarning(lcFill).noquote() << "cannot read the ext4 superblock of" << mount.source << "; filling in units of"
+                                << FreeSpaceFill::kChunk << "bytes";
+    space->allocUnit = qMax(space->allocUnit, FreeSpaceFill::kChunk);
+  }
 }
 
 // Free bytes left on the volume now, as root counts them.
@@ -54,20 +75,26 @@ qint64 freeNow(int fd) {
 // What the fill may use: everything free, as we write as root and the reserved blocks hold old
 // data too (the space an ordinary writer may use otherwise); on a volume the system runs from,
 // the plan leaves room (FillPlan::fillableBytes).
-FreeSpace freeBytesOf(int fd) {
+FreeSpace freeBytesOf(int fd, const MountEntry& mount, dev_t device) {
   struct statvfs sv {};
   if (::fstatvfs(fd, &sv) != 0) return {};
+  FreeSpace space;
   struct stat st {};
-  const bool system = ::fstat(fd, &st) == 0 &&
-                      MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
+  space.system = ::fstat(fd, &st) == 0 &&
+                 MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
   const qint64 unit = qint64(sv.f_frsize);
   const qint64 available = qint64(sv.f_bavail) * unit;
-  const qint64 free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
-  return {free, FillPlan::fillableBytes(free, available, qint64(sv.f_blocks) * unit, system), allocUnitOf(sv)};
+  space.free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
+  space.fillable = FillPlan::fillableBytes(space.free, available, qint64(sv.f_blocks) * unit, space.system);
+  readAllocUnit(fd, mount, device, sv, &space);
+  return space;
 }
 
-// Removes every entry of the fill folder and then the folder; false when something stayed.
-bool removeFolder(int mountFd, int dirFd) {
+enum class Removal { Done, Stayed, NotOurs };
+
+// Removes every entry of the fill folder and then the folder. Stayed: something could not be
+// removed (yet); NotOurs: another object has taken the folder's name, and is left alone.
+Removal removeFolder(int mountFd, int dirFd) {
   bool ok = true;
   if (dirFd >= 0) {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,11 +115,57 @@ bool removeFolder(int mountFd, int dirFd) {
   }
   // Only the folder made for this pass goes: one put in its place is left alone.
   struct stat now {};
-  if (::fstatat(mountFd, ".Corvanel", &now, AT_SYMLINK_NOFOLLOW) != 0) return ok && errno == ENOENT;
+  if (::fstatat(mountFd, ".Corvanel", &now, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? (ok ? Removal::Done : Removal::Stayed) : Removal::Stayed;
   struct stat made {};
-  if (dirFd < 0 || ::fstat(dirFd, &made) != 0 || !SafeFs::Identity::of(made).matches(now)) return false;
+  if (dirFd < 0 || ::fstat(dirFd, &made) != 0 || !SafeFs::Identity::of(made).matches(now)) return Removal::NotOurs;
   if (::unlinkat(mountFd, ".Corvanel", AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
-  return ok;
+  return ok ? Removal::Done : Removal::Stayed;
+}
+
+// With clusters of several blocks (ext4 bigalloc) a folder gets a whole cluster of which only the
+// blocks it uses are written: the rest keeps old data that no fill file can reach. Entries made and
+// removed again grow the folder to the end of its last cluster, each block written as it is added.
+// The names are fill files' names, so a folder left midway is still cleared as a leftover.
+void growFolderOverItsClusters(int dirFd, qint64 clusterBytes) {
+  struct stat st {};
+  if (::fstat(dirFd, &st) != 0 || st.st_size % clusterBytes == 0) return;
+  std::vector<std::string> names;
+  const std::string stem = ".corvanel_" + std::string(200, '0');
+  for (int i = 0; i < 8192 && st.st_size % clusterBytes != 0; ++i) {
+    std::string n = stem + std::to_string(i);
+    const int fd = ::openat(dirFd, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+    names.push_back(std::move(n));
+    if (::fstat(dirFd, &st) != 0) break;
+  }
+  for (const std::string& n : names) ::unlinkat(dirFd, n.c_str(), 0);
+}
+
+// With bigalloc, what the fill's own folder and files hold in clusters beyond the blocks written:
+// a block of extents takes a whole cluster, as does a folder block, and the rest of that cluster
+// keeps old data. The kernel charges each such cluster whole to its file.
+qint64 unwrittenInClusters(int dirFd, const FreeSpace& space) {
+  if (dirFd < 0 || space.extBlock <= 0 || space.allocUnit <= space.extBlock) return 0;
+  const qint64 unit = space.allocUnit;
+  qint64 unwritten = 0;
+  struct stat st {};
+  if (::fstat(dirFd, &st) == 0) unwritten += qMax<qint64>(qint64(st.st_blocks) * 512 - st.st_size, 0);
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!d) {
+    if (listFd >= 0) ::close(listFd);
+    return unwritten;
+  }
+  while (const dirent* de = ::readdir(d)) {
+    if (::fstatat(dirFd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const qint64 beyond = qint64(st.st_blocks) * 512 - FillPlan::wholeUnits(st.st_size, unit);
+    // Each cluster of extents has one block written.
+    if (beyond > 0) unwritten += beyond / unit * (unit - space.extBlock);
+  }
+  ::closedir(d);
+  return unwritten;
 }
 
 // FAT and exFAT (natively or through FUSE) store no owner: every entry shows whichever owner the
@@ -264,18 +337,11 @@ void FreeSpaceFill::stopAndWait() {
 
 void FreeSpaceFill::work(WipeTarget target, int passes, qint64 unit) {
   QString error;
-  // Emptied for the passes and put back when they end, however they end. A volume the system
-  // runs from keeps its pool: the system's services must be able to write meanwhile; what it
-  // holds is counted as kept free.
-  std::optional<Ext4ReservePool> pool;
-  if (!MountTable::holdsSystemMount(target.device, MountTable::current(), MountTable::fstabMountPoints()))
-    pool.emplace(target.device);
   for (int j = 0; j < passes && error.isEmpty(); ++j) {
     if (cancel_) break;
     error = runPass(target, j, passes, unit);
   }
   if (error.isEmpty() && cancel_) error = cancelledText();
-  pool.reset();
   post([this, error] {
     if (worker_.joinable()) worker_.join();
     running_ = false;
@@ -308,15 +374,37 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   // folder, the folder of a fill still running) is left alone, and the run fails rather than write
   // elsewhere or delete what is not its own.
   if (clearLeftover(mountFd, folder) != Leftover::None) return fillFolderText();
-  FreeSpace space = freeBytesOf(mountFd);
-  if (freeOverride_ >= 0) space = {freeOverride_, freeOverride_, space.allocUnit};
+  FreeSpace space = freeBytesOf(mountFd, *mount, target.device);
+  if (freeOverride_ >= 0) {
+    space.free = freeOverride_;
+    space.fillable = freeOverride_;
+  }
+  if (space.dataInRecords) dataInRecords_ = true;
   const qint64 kept = qMax<qint64>(space.free - space.fillable, 0);
   if (kept > keptFree_) keptFree_ = kept;
   // Claiming an erasure that wrote nothing would be a lie: the user hears why instead.
   if (space.fillable == 0 && kept > 0) return nothingWrittenText(kept);
   const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit, space.allocUnit);
+  // Judged by effect: what is still free with every fill file in place was not overwritten.
+  const auto countLeft = [&](int dirFd) {
+    if (freeOverride_ >= 0) return;
+    const qint64 left = freeNow(mountFd) + unwrittenInClusters(dirFd, space);
+    std::atomic<qint64>& counted = space.fillable < space.free ? keptFree_ : unreached_;
+    if (left > counted) counted = left;
+  };
+  // ext4 keeps a pool of free clusters that not even root's writes reach. It is emptied only for
+  // the end of the pass, once the rest of the free space is full, and put back as soon as the
+  // fill over its clusters is on the disk: the rest of the time other writers on the volume keep
+  // the clusters ext4 holds back for their delayed writes. A volume the system runs from keeps
+  // its pool, counted as kept free.
+  std::optional<Ext4ReservePool> pool;
+  const auto emptyPool = [&] {
+    if (!space.system && !pool && !cancel_) pool.emplace(target.device);
+    return pool && pool->emptied();
+  };
   int dirFd = -1;
   int made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
+  if (isFull(made) && emptyPool()) made = ::mkdirat(mountFd, ".Corvanel", 0700) == 0 ? 0 : errno;
   if (made == 0) {
     SafeFs::Failure why;
     dirFd = SafeFs::openBeneath(mountFd, ".Corvanel", O_RDONLY | O_DIRECTORY, SafeFs::Mounts::Stay, &why).release();
@@ -335,7 +423,9 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     const int e = made ? made : errno;
     if (dirFd >= 0) ::close(dirFd);
     if (isFull(e)) {
-      // Not even a folder fits: there is no free space left to fill.
+      // Not even a folder fits: whatever is still free cannot be reached.
+      pool.reset();
+      countLeft(-1);
       post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
       return {};
     }
@@ -346,10 +436,18 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     folder_ = folder;
     Q_EMIT folderMade(folder);
   });
+  // ext4 with bigalloc: clusters of several blocks.
+  const bool bigalloc = space.extBlock > 0 && space.allocUnit > space.extBlock;
+  // On ext4 a planned file's clusters are asked for whole first; with bigalloc, once that is
+  // refused, the rest goes in files of four clusters at most: four runs of clusters are what an
+  // inode holds, so none of them needs a block of extents, whose cluster would keep old data.
+  const Reserve reserve = bigalloc ? Reserve::Only : space.extBlock > 0 ? Reserve::Try : Reserve::No;
+  const qint64 tailPiece = bigalloc ? 4 * space.allocUnit : 0;
 
   QString error;
   Outcome outcome = Outcome::Ok;
   int err = 0;
+  qint64 next = 0;  // the number of the next fill file
   for (qint64 k = 0; k < plan.count && outcome == Outcome::Ok; ++k) {
     if (cancel_) {
       outcome = Outcome::Cancelled;
@@ -359,9 +457,31 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     post([this, percent, pass, passes] {
       Q_EMIT progress(percent, FillPlan::progressText(percent, pass + 1, passes));
     });
-    outcome = writeWholeFile(dirFd, k, plan, &err);
+    if (atProgress_) atProgress_(percent);
+    outcome = writeWholeFile(dirFd, k, plan, reserve, &err);
+    next = k + 1;
   }
-  if (outcome == Outcome::Ok && plan.rest > 0) outcome = cancel_ ? Outcome::Cancelled : writeRemainder(dirFd, plan.count, plan, &err);
+  if (outcome == Outcome::Ok && plan.rest > 0) {
+    outcome = cancel_ ? Outcome::Cancelled : writeRemainder(dirFd, plan.count, plan, reserve, &err);
+    next = plan.count + 1;
+  }
+  // Once the planned files no longer fit, whatever is still free goes into further files (not on a
+  // volume the system runs from, which keeps what the plan left). Clusters given back meanwhile (a
+  // refused reservation) are used again only once the journal has committed them, which syncfs
+  // brings about.
+  const auto toTheEnd = [&] {
+    for (int round = 0; round < 3 && outcome == Outcome::Full && !space.system && !cancel_; ++round) {
+      ::syncfs(mountFd);
+      if (freeNow(mountFd) == 0) break;
+      outcome = writeToTheEnd(dirFd, &next, mountFd, plan.allocUnit, tailPiece, &err);
+    }
+  };
+  toTheEnd();
+  // The rest of the free space is full: the pool's clusters are written last, in files of their own.
+  if (outcome == Outcome::Full && emptyPool()) toTheEnd();
+  pool.reset();
+  // Growing the folder takes no new cluster, so it is done once the volume is full.
+  if (bigalloc) growFolderOverItsClusters(dirFd, space.allocUnit);
   if (outcome == Outcome::Failed) {
     error = err == EACCES || err == EPERM ? noPermissionText()
                                           : QStringLiteral("Writing the fill files failed: %1")
@@ -372,28 +492,25 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
 
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
-  // Judged by effect: what is still free with every fill file in place was not overwritten.
-  if (freeOverride_ < 0 && (outcome == Outcome::Ok || outcome == Outcome::Full)) {
-    const qint64 left = freeNow(mountFd);
-    std::atomic<qint64>& counted = space.fillable < space.free ? keptFree_ : unreached_;
-    if (left > counted) counted = left;
-  }
+  if (outcome == Outcome::Ok || outcome == Outcome::Full) countLeft(dirFd);
   if (beforeRemoval_) beforeRemoval_(folder);
   // Through FUSE (exFAT) a closed file is released after close returns, and until the release
   // arrives the file system counts the emptied folder as not empty: ask again for a moment.
-  bool removed = removeFolder(mountFd, dirFd);
-  for (int again = 0; !removed && again < 40; ++again) {
+  Removal removed = removeFolder(mountFd, dirFd);
+  for (int again = 0; removed == Removal::Stayed && again < 40; ++again) {
     ::usleep(50 * 1000);
     removed = removeFolder(mountFd, dirFd);
   }
-  if (!removed) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  if (removed == Removal::Stayed) qCWarning(lcFill).noquote() << "could not remove the fill folder" << folder;
+  if (removed == Removal::NotOurs)
+    qCWarning(lcFill).noquote() << "the fill folder's name now holds something else; left alone:" << folder;
   ::syncfs(mountFd);
   ::close(dirFd);
   if (error.isEmpty()) post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
   return error;
 }
 
-void FreeSpaceFill::fillLastUnits(int fd, qint64 allocUnit) {
+void FreeSpaceFill::fillLastUnits(int fd, qint64 allocUnit, qint64 upTo) {
   // The volume is full, but the file may end inside its last cluster, whose end keeps old data,
   // and a write refused for a whole page or chunk may leave single blocks free: zeros go on one
   // allocation unit at a time until not one more fits.
@@ -402,7 +519,7 @@ void FreeSpaceFill::fillLastUnits(int fd, qint64 allocUnit) {
   const qint64 piece = qBound<qint64>(1, allocUnit, kChunk);
   off_t at = st.st_size;
   qint64 n = at % piece ? piece - at % piece : piece;
-  for (int i = 0; i < (1 << 20) && !cancel_; ++i) {
+  for (int i = 0; i < (1 << 20) && !cancel_ && (upTo <= 0 || at < upTo); ++i) {
     const ssize_t w = ::pwrite(fd, zeros().data(), std::size_t(n), at);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) break;
@@ -479,22 +596,53 @@ FreeSpaceFill::Outcome writeBytes(int fd, const char* data, qint64 length, int* 
 }
 }  // namespace
 
-FreeSpaceFill::Outcome FreeSpaceFill::writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, int* err) {
+FreeSpaceFill::Outcome FreeSpaceFill::reserveWhole(int fd, qint64 size, Reserve how, bool* reserved, int* err) {
+  // Asked for whole, ext4 gives a file its clusters in a few long runs, not in the scraps that
+  // writeback meets: a file of more runs than its inode holds needs a block of extents. Whatever
+  // a refused request took goes back before the file is written.
+  *reserved = how != Reserve::No && ::fallocate(fd, 0, 0, off_t(size)) == 0;
+  if (how == Reserve::No || *reserved) return Outcome::Ok;
+  if (::ftruncate(fd, 0) != 0) {
+    *err = errno;
+    return Outcome::Failed;
+  }
+  return how == Reserve::Only ? Outcome::Full : Outcome::Ok;
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::dropUnwritten(int fd, bool reserved, Outcome sofar, int* err) {
+  // Reserved clusters past what was written would stay allocated, never written: they go.
+  if (sofar == Outcome::Full && reserved && ::ftruncate(fd, ::lseek(fd, 0, SEEK_CUR)) != 0) {
+    *err = errno;
+    return Outcome::Failed;
+  }
+  return sofar;
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, Reserve how,
+                                                    int* err) {
   const int fd = createFillFile(dirFd, number, err);
   if (fd < 0) return isFull(*err) ? Outcome::Full : Outcome::Failed;
+  bool reserved = false;
+  if (const Outcome r = reserveWhole(fd, plan.wholeFileSize(), how, &reserved, err); r != Outcome::Ok)
+    return finishFile(fd, r, err);
   // 4000 zero bytes, one random byte and seven zero bytes, then the unit and one block of zeros.
   char head[FillPlan::kBlock + 8] = {};
   unsigned char r = 0;
   if (::getrandom(&r, 1, 0) == 1) head[FillPlan::kBlock] = char(r);
   Outcome o = writeBytes(fd, head, sizeof head, err, written_);
   if (o == Outcome::Ok) o = writeZeros(fd, plan.wholeFileSize() - qint64(sizeof head), err);
+  o = dropUnwritten(fd, reserved, o, err);
   if (o == Outcome::Full) fillLastUnits(fd, plan.allocUnit);
   return finishFile(fd, o, err);
 }
 
-FreeSpaceFill::Outcome FreeSpaceFill::writeRemainder(int dirFd, qint64 number, const FillPlan& plan, int* err) {
+FreeSpaceFill::Outcome FreeSpaceFill::writeRemainder(int dirFd, qint64 number, const FillPlan& plan, Reserve how,
+                                                    int* err) {
   const int fd = createFillFile(dirFd, number, err);
   if (fd < 0) return isFull(*err) ? Outcome::Full : Outcome::Failed;
+  bool reserved = false;
+  if (const Outcome r = reserveWhole(fd, plan.remainderFileSize(), how, &reserved, err); r != Outcome::Ok)
+    return finishFile(fd, r, err);
   // Whole blocks of zeros, then the tail as "0" characters.
   const qint64 blocks = plan.rest / FillPlan::kBlock * FillPlan::kBlock;
   Outcome o = writeZeros(fd, blocks, err);
@@ -504,6 +652,25 @@ FreeSpaceFill::Outcome FreeSpaceFill::writeRemainder(int dirFd, qint64 number, c
   }
   // Zeros up to the end of the last allocation unit.
   if (o == Outcome::Ok) o = writeZeros(fd, plan.remainderFileSize() - plan.rest, err);
+  o = dropUnwritten(fd, reserved, o, err);
   if (o == Outcome::Full) fillLastUnits(fd, plan.allocUnit);
   return finishFile(fd, o, err);
+}
+
+FreeSpaceFill::Outcome FreeSpaceFill::writeToTheEnd(int dirFd, qint64* number, int mountFd, qint64 allocUnit,
+                                                   qint64 piece, int* err) {
+  // Bounded by what is free now, should others free space meanwhile: that is measured afterwards.
+  const qint64 bound = FillPlan::wholeUnits(freeNow(mountFd) + kChunk, allocUnit);
+  const qint64 size = piece > 0 ? piece : bound;
+  for (qint64 done = 0; done < bound;) {
+    if (cancel_) return Outcome::Cancelled;
+    const int fd = createFillFile(dirFd, (*number)++, err);
+    if (fd < 0) return isFull(*err) ? Outcome::Full : Outcome::Failed;
+    Outcome o = writeZeros(fd, size, err);
+    if (o == Outcome::Full) fillLastUnits(fd, allocUnit, size);
+    done += size;
+    o = finishFile(fd, o, err);
+    if (o != Outcome::Ok) return o;
+  }
+  return Outcome::Ok;
 }

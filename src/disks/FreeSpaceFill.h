@@ -62,6 +62,8 @@ class FreeSpaceFill : public QObject {
   // at the fill folder (on the fill's thread) before it is removed.
   void setFreeBytesForTesting(qint64 bytes) { freeOverride_ = bytes; }
   void setBeforeRemovalForTesting(std::function<void(const QString& folder)> hook) { beforeRemoval_ = std::move(hook); }
+  // Tests: called on the fill's thread at each progress step, before the whole file it announces.
+  void setAtProgressForTesting(std::function<void(float percent)> hook) { atProgress_ = std::move(hook); }
   // What one block write covers: the cancel check runs between blocks. A whole number of pages
   // and of every common cluster size.
   static constexpr qint64 kChunk = 1 << 20;
@@ -78,6 +80,9 @@ class FreeSpaceFill : public QObject {
   // once the volume was full of fill files (the largest over the passes). 0 when every free byte
   // was overwritten.
   qint64 unreachedBytes() const { return unreached_; }
+  // The volume keeps the data of small files inside their file records (ext4 inline_data), where
+  // no fill reaches: what deleted small files held there is not overwritten.
+  bool leavesDataInRecords() const { return dataInRecords_; }
   // The fill folder of the latest pass (known once a pass has made it).
   QString folderPath() const { return folder_; }
 
@@ -92,11 +97,19 @@ class FreeSpaceFill : public QObject {
  private:
   void work(WipeTarget target, int passes, qint64 unit);
   QString runPass(const WipeTarget& target, int pass, int passes, qint64 unit);
-  Outcome writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, int* err);
-  Outcome writeRemainder(int dirFd, qint64 number, const FillPlan& plan, int* err);
+  // Whether a file's clusters are asked for before it is written (ext4): No; Try, written anyway
+  // when refused; Only, nothing written when refused (Full).
+  enum class Reserve { No, Try, Only };
+  Outcome reserveWhole(int fd, qint64 size, Reserve how, bool* reserved, int* err);
+  Outcome dropUnwritten(int fd, bool reserved, Outcome sofar, int* err);
+  Outcome writeWholeFile(int dirFd, qint64 number, const FillPlan& plan, Reserve how, int* err);
+  Outcome writeRemainder(int dirFd, qint64 number, const FillPlan& plan, Reserve how, int* err);
+  // Zeros until the volume is full: one file, or files of `piece` bytes each; *number counts them.
+  Outcome writeToTheEnd(int dirFd, qint64* number, int mountFd, qint64 allocUnit, qint64 piece, int* err);
   Outcome writeZeros(int fd, qint64 length, int* err);
   Outcome finishFile(int fd, Outcome sofar, int* err);
-  void fillLastUnits(int fd, qint64 allocUnit);
+  // upTo: the size the file may reach (0: no bound).
+  void fillLastUnits(int fd, qint64 allocUnit, qint64 upTo = 0);
   void post(std::function<void()> f);
 
   std::atomic_bool cancel_{false};
@@ -104,11 +117,13 @@ class FreeSpaceFill : public QObject {
   std::atomic<qint64> written_{0};
   std::atomic<qint64> keptFree_{0};
   std::atomic<qint64> unreached_{0};
+  std::atomic_bool dataInRecords_{false};
   bool running_ = false;
   bool started_ = false;
   qint64 unit_ = FillPlan::kFillUnit;
   qint64 freeOverride_ = -1;
   std::function<void(const QString&)> beforeRemoval_;
+  std::function<void(float)> atProgress_;
   QString folder_;
   std::thread worker_;
 };

@@ -110,10 +110,16 @@ class WipeDiskViewController : public QWidget,
   // The same where free space could not be reached on a volume that holds no system folder.
   static QString partlyErasedUnreachedText(qint64 unreached);
   static QString partlyErasedUnreachedEndText(qint64 unreached);
+  // The same where the volume keeps small files' data inside their file records (ext4
+  // inline_data), which no fill reaches.
+  static QString partlyErasedInRecordsText();
+  static QString partlyErasedInRecordsEndText();
 
   // Tests: a smaller fill unit, no 2-second pause before the result, the scan to use.
   void setFillUnitForTesting(qint64 unit) { fillUnit_ = unit; }
   void setEndDelayForTesting(int ms) { endDelayMs_ = ms; }
+  // Tests: called on the fill's thread at each of its progress steps (WipeRun::setAtFillProgressForTesting).
+  void setAtFillProgressForTesting(std::function<void(float)> hook) { atFillProgress_ = std::move(hook); }
   VolumeScanner* scanner() const { return scanner_; }
 
  private:
@@ -171,6 +177,7 @@ class WipeDiskViewController : public QWidget,
   QString errorString_;
   qint64 keptFree_ = 0;
   qint64 unreached_ = 0;
+  bool dataInRecords_ = false;
   qint64 written_ = 0;
   // A run was started and its history row is not written yet.
   bool runUnrecorded_ = false;
@@ -178,4 +185,5 @@ class WipeDiskViewController : public QWidget,
   QString wipeScanPathStr_;
   qint64 fillUnit_ = FillPlan::kFillUnit;
   int endDelayMs_ = 2000;
+  std::function<void(float)> atFillProgress_;
 };

@@ -37,6 +37,20 @@ QString WipeDiskViewController::partlyErasedUnreachedEndText(qint64 unreached) {
       .arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
 }
 
+namespace {
+const char kInRecords[] = "data kept inside file records is not overwritten on this volume";
+}  // namespace
+
+QString WipeDiskViewController::partlyErasedInRecordsText() {
+  return QStringLiteral("Partly erased: ") + QLatin1String(kInRecords);
+}
+
+QString WipeDiskViewController::partlyErasedInRecordsEndText() {
+  return QStringLiteral(
+      "The free space has been erased, but this volume keeps the data of small files inside their file records, "
+      "where no fill reaches: what deleted small files held there was not overwritten.");
+}
+
 void WipeDiskViewController::makeSureToWipeSelectVolume() { startRun(WipeRun::Mode::HardDrive); }
 
 void WipeDiskViewController::makeSureToWipeFreeSpaceSelectVolume() { startRun(WipeRun::Mode::FreeSpace); }
@@ -55,6 +69,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   errorString_.clear();
   keptFree_ = 0;
   unreached_ = 0;
+  dataInRecords_ = false;
   written_ = 0;
   runUnrecorded_ = true;
   isRounding_ = true;
@@ -62,6 +77,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
 
   run_ = new WipeRun(mode, runTarget_, RemoveFileAndFolder::getEraserTimes(), this);
   run_->setFillUnit(fillUnit_);
+  run_->setAtFillProgressForTesting(atFillProgress_);
   connect(run_, &WipeRun::folderMade, this, [this](const QString& path) { wipeScanPathStr_ = path; });
   connect(run_, &WipeRun::progress, this, [this](float percent, const QString& text) {
     if (WipeProgressDialog* d = progressDialog()) d->setRemoveProgress(percent, text);
@@ -96,6 +112,7 @@ void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
   keptFree_ = run_ ? run_->keptFreeBytes() : 0;
   unreached_ = run_ ? run_->unreachedBytes() : 0;
+  dataInRecords_ = run_ && run_->leavesDataInRecords();
   written_ = run_ ? run_->bytesWritten() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
   QTimer::singleShot(endDelayMs_, this, &WipeDiskViewController::showComplite);
@@ -109,13 +126,15 @@ void WipeDiskViewController::showComplite() {
 QString WipeDiskViewController::runResultText() const {
   const bool cancelled = isCancelEraser_ || errorString_ == FreeSpaceFill::cancelledText();
   // A stopped fill says how much free space it had overwritten by then.
-  return cancelled                ? (written_ > 0 ? QStringLiteral("Cancelled: %1 written")
-                                                        .arg(DiskQueries::byteToSizeWithByte(quint64(written_)))
-                                                  : QStringLiteral("Cancelled"))
-         : !errorString_.isEmpty() ? QStringLiteral("Failed")
-         : keptFree_ > 0           ? partlyErasedText(keptFree_)
-         : unreached_ > 0          ? partlyErasedUnreachedText(unreached_)
-                                   : QStringLiteral("Erased");
+  if (cancelled)
+    return written_ > 0 ? QStringLiteral("Cancelled: %1 written").arg(DiskQueries::byteToSizeWithByte(quint64(written_)))
+                        : QStringLiteral("Cancelled");
+  if (!errorString_.isEmpty()) return QStringLiteral("Failed");
+  const QString partly = keptFree_ > 0    ? partlyErasedText(keptFree_)
+                         : unreached_ > 0 ? partlyErasedUnreachedText(unreached_)
+                                          : QString();
+  if (dataInRecords_) return partly.isEmpty() ? partlyErasedInRecordsText() : partly + QStringLiteral("; ") + QLatin1String(kInRecords);
+  return partly.isEmpty() ? QStringLiteral("Erased") : partly;
 }
 
 bool WipeDiskViewController::recordRun() {
@@ -163,8 +182,14 @@ void WipeDiskViewController::showEndEraser() {
     dialog = new WipeSuccessViewController;
     text = keptFree_ > 0    ? partlyErasedEndText(keptFree_)
            : unreached_ > 0 ? partlyErasedUnreachedEndText(unreached_)
-           : freeSpace   ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
-                         : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
+                            : QString();
+    if (dataInRecords_)
+      text = text.isEmpty() ? partlyErasedInRecordsEndText()
+                            : text + QStringLiteral(" Nor was what deleted small files left inside the file records of "
+                                                    "this volume, where no fill reaches.");
+    if (text.isEmpty())
+      text = freeSpace ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
+                       : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
   if (!recorded) text += QLatin1Char(' ') + DoDataBase::writeFailedText();
   // A damaged history met by this run was set aside: the user hears it now, not later.
@@ -186,6 +211,7 @@ void WipeDiskViewController::endAppRemoveFolder() {
     if (runUnrecorded_) {
       keptFree_ = run_->keptFreeBytes();
       unreached_ = run_->unreachedBytes();
+      dataInRecords_ = run_->leavesDataInRecords();
       written_ = run_->bytesWritten();
     }
   }

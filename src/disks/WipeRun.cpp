@@ -194,6 +194,7 @@ void WipeRun::startFill(const QString& mountPoint) {
   t.mountPoint = mountPoint;
   fill_ = new FreeSpaceFill(this);
   fill_->setFillUnit(fillUnit_);
+  fill_->setAtProgressForTesting(atFillProgress_);
   connect(fill_, &FreeSpaceFill::progress, this, &WipeRun::progress);
   connect(fill_, &FreeSpaceFill::folderMade, this, &WipeRun::folderMade);
   connect(fill_, &FreeSpaceFill::finished, this, [this](const QString& error) {

@@ -44,6 +44,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   qint64 keptFreeBytes() const { return fill_ ? fill_->keptFreeBytes() : 0; }
   // Free space the fill could not reach (FreeSpaceFill::unreachedBytes).
   qint64 unreachedBytes() const { return fill_ ? fill_->unreachedBytes() : 0; }
+  // The volume keeps small files' data inside their file records (FreeSpaceFill::leavesDataInRecords).
+  bool leavesDataInRecords() const { return fill_ && fill_->leavesDataInRecords(); }
   // Fill bytes written so far, all passes (FreeSpaceFill::bytesWritten).
   qint64 bytesWritten() const { return fill_ ? fill_->bytesWritten() : 0; }
 
@@ -52,6 +54,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   void setRemountWaitMs(int ms) { remountWaitMs_ = ms; }
   void setDiskutilPath(const QString& path) { diskutilPath_ = path; }
   void setSrmPath(const QString& path) { srmPath_ = path; }
+  // Tests: FreeSpaceFill::setAtProgressForTesting for the fill of this run.
+  void setAtFillProgressForTesting(std::function<void(float)> hook) { atFillProgress_ = std::move(hook); }
 
  Q_SIGNALS:
   void progress(float percent, const QString& text);
@@ -72,6 +76,7 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   WipeTarget target_;
   int passes_;
   qint64 fillUnit_ = FillPlan::kFillUnit;
+  std::function<void(float)> atFillProgress_;
   int remountWaitMs_ = 30000;
   QString diskutilPath_;
   QString srmPath_;

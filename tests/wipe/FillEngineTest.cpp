@@ -403,3 +403,58 @@ TEST(FillEngine, ReadOnlyOrUnmountedVolumeFailsWithNothingWrittenElsewhere) {
   }
   EXPECT_EQ(QFileInfo::exists(tmpFolder), tmpHadOne);
 }
+
+// A file outside the plan deleted once the pass has planned (at its first progress step) frees
+// space the fill never writes: it is counted as not reached, all of it, and not as kept free for
+// the system, which this volume is not.
+TEST(FillEngine, SpaceFreedAfterThePlanIsCountedAsNotReached) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("U"));
+  REQUIRE_MOUNTED(mp, v);
+  const qint64 outside = 16LL << 20;
+  ASSERT_TRUE(writeMarkerFile(mp + "/outside.bin", "outside", outside));
+  FreeSpaceFill fill;
+  const qint64 unit = 4'000'000;
+  fill.setFillUnit(unit);
+  int steps = 0;
+  fill.setAtProgressForTesting([&](float) {
+    if (steps++ == 0) {
+      EXPECT_EQ(::unlink(QFile::encodeName(mp + "/outside.bin").constData()), 0);
+    }
+  });
+  const FillResult r = runFill(fill, targetOf(v, mp), 1);
+  EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  EXPECT_GT(steps, 1);
+  // What the plan's files add beyond the free bytes they were planned for (a head and a block per
+  // whole file, each file rounded up to whole blocks) and the fill folder's block come out of it.
+  const qint64 plannedOver = qint64(steps + 1) * (FillPlan::kWholeExtra + 2 * 1024) + 4 * 1024;
+  EXPECT_LE(fill.unreachedBytes(), outside);
+  EXPECT_GE(fill.unreachedBytes(), outside - plannedOver);
+  EXPECT_EQ(fill.keptFreeBytes(), 0);
+}
+
+// Another empty folder put in the fill folder's place before the fill removes its own: the fill
+// empties its own folder through the descriptor it holds and leaves that one where it is.
+TEST(FillEngine, AFolderSwappedInBeforeTheRemovalIsLeftAlone) {
+  LoopVolume v;
+  const QString mp = formatAndMount(v, Fs::Ext4, unique("F"));
+  REQUIRE_MOUNTED(mp, v);
+  const QByteArray fillFolder = QFile::encodeName(mp + "/.Corvanel");
+  FreeSpaceFill fill;
+  fill.setFreeBytesForTesting(100'000);
+  struct stat swapped {};
+  fill.setBeforeRemovalForTesting([&](const QString&) {
+    ASSERT_EQ(::rename(fillFolder.constData(), QFile::encodeName(mp + "/moved").constData()), 0);
+    ASSERT_EQ(::mkdir(fillFolder.constData(), 0755), 0);
+    ASSERT_EQ(::chown(fillFolder.constData(), 1000, 1000), 0);
+    ASSERT_EQ(::stat(fillFolder.constData(), &swapped), 0);
+  });
+  const FillResult r = runFill(fill, targetOf(v, mp), 1);
+  EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  struct stat now {};
+  ASSERT_EQ(::stat(fillFolder.constData(), &now), 0) << "the folder put in its place was removed";
+  EXPECT_EQ(now.st_ino, swapped.st_ino);
+  EXPECT_EQ(now.st_uid, 1000u);
+  // The fill's own folder, wherever it went, holds none of its files any more.
+  EXPECT_TRUE(entriesOf(mp + "/moved").isEmpty());
+}

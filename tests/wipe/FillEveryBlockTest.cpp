@@ -1,7 +1,9 @@
 // The free-space fill judged on the raw image: a deleted file's data written across the whole
-// volume is gone afterwards, whatever the cluster or block size, ext4's reserved-cluster pool
-// included; the pool is back at its value afterwards, and a pool left emptied by a run that never
-// ended is put back at the next start.
+// volume is gone afterwards, whatever the cluster or block size (ext4's bigalloc clusters of 16
+// blocks included), ext4's reserved-cluster pool included; so are small deleted files, but for
+// those ext4 keeps inside their inodes (inline_data), which the result names instead. The pool
+// stays until the rest of the volume is full and is back at its value before the fill folder
+// goes, and a pool left emptied by a run that never ended is put back at the next start.
 #include "Ext4ReservePool.h"
 #include "FreeSpaceFill.h"
 #include "WipeTestSupport.h"
@@ -16,6 +18,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,9 +46,21 @@ struct Volume {
   const char* mkfs;
   QStringList options;
   qint64 bytes;
-  qint64 unit;  // the allocation unit mkfs was asked for
+  qint64 unit;  // the block size statvfs gives for what mkfs was asked for
   Kind kind;
+  bool dataInRecords = false;  // small files' data kept inside their inodes
 };
+
+// Small files, each well inside what an inode can hold; the number written.
+int smallFiles(const QString& folder, const std::string& marker, int count) {
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = marker + std::to_string(i);
+    QFile f(folder + "/small" + QString::number(i));
+    if (f.open(QIODevice::WriteOnly) && f.write(text.data(), qint64(text.size())) == qint64(text.size())) ++made;
+  }
+  return made;
+}
 
 bool kernelHasVfat() {
   QFile f(QStringLiteral("/proc/filesystems"));
@@ -98,18 +113,27 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
     ASSERT_TRUE(pool && *pool > 0) << "an ext4 volume has a reserved-cluster pool";
   }
   const std::string marker = "ORVELLE-EVERY-BLOCK-" + std::to_string(::getpid()) + "-SECRET|";
+  const std::string small = "ORVELLE-SMALL-" + std::to_string(::getpid()) + "-";
+  ASSERT_TRUE(QDir().mkpath(mp + "/small"));
+  ASSERT_EQ(smallFiles(mp + "/small", small, 40), 40);
   ASSERT_GT(markerAcrossTheVolume(mp + "/secret.bin", marker), c.bytes / 2);
   ASSERT_TRUE(QFile::remove(mp + "/secret.bin"));
+  ASSERT_TRUE(QDir(mp + "/small").removeRecursively());
   ::sync();
   const std::string image = (v.dir() + "/image").toStdString();
   ASSERT_TRUE(fileContains(image, marker)) << "the deleted data should still be on the device";
+  ASSERT_TRUE(fileContains(image, small)) << "the small files' data should still be on the device";
 
   FreeSpaceFill fill;
   // Whole fill files that are no whole number of clusters, and a remainder, on a small volume.
   fill.setFillUnit(8'000'000);
-  std::optional<qint64> poolDuringFill;
+  std::vector<std::optional<qint64>> poolAtProgress;
+  std::optional<qint64> poolBeforeRemoval;
+  fill.setAtProgressForTesting([&](float) {
+    if (ext4) poolAtProgress.push_back(Ext4ReservePool::read(v.name()));
+  });
   fill.setBeforeRemovalForTesting([&](const QString&) {
-    if (ext4) poolDuringFill = Ext4ReservePool::read(v.name());
+    if (ext4) poolBeforeRemoval = Ext4ReservePool::read(v.name());
   });
   QString error = "not ended";
   QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
@@ -118,13 +142,22 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_EQ(fill.unreachedBytes(), 0);
   EXPECT_EQ(fill.keptFreeBytes(), 0);
+  EXPECT_EQ(fill.leavesDataInRecords(), c.dataInRecords);
   if (ext4) {
-    EXPECT_EQ(poolDuringFill, std::optional<qint64>(0));
+    // Emptied only once the rest was full (the marker's data in its clusters is gone all the
+    // same), and put back before the files are removed.
+    ASSERT_FALSE(poolAtProgress.empty());
+    for (const std::optional<qint64>& p : poolAtProgress) EXPECT_EQ(p, pool);
+    EXPECT_EQ(poolBeforeRemoval, pool);
     EXPECT_EQ(Ext4ReservePool::read(v.name()), pool);
     EXPECT_FALSE(QFile::exists(testRecord()));
   }
   ASSERT_TRUE(v.unmount(mp));
   EXPECT_FALSE(fileContains(image, marker));
+  // What inodes keep is out of any fill's reach, and said so (above); elsewhere it is gone.
+  if (!c.dataInRecords) {
+    EXPECT_FALSE(fileContains(image, small));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Volume{"ext4_1KiB", "mkfs.ext4", {"-q", "-b", "1024", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
                              64LL << 20, 1024, Kind::Ext4},
                       Volume{"ext4_4KiB", "mkfs.ext4", {"-q", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
-                             96LL << 20, 4096, Kind::Ext4}),
+                             96LL << 20, 4096, Kind::Ext4},
+                      Volume{"ext4_bigalloc_64KiB",
+                             "mkfs.ext4",
+                             {"-q", "-b", "4096", "-O", "bigalloc", "-C", "65536", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
+                             128LL << 20,
+                             4096,
+                             Kind::Ext4},
+                      Volume{"ext4_inline_data",
+                             "mkfs.ext4",
+                             {"-q", "-b", "4096", "-O", "inline_data", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
+                             96LL << 20,
+                             4096,
+                             Kind::Ext4,
+                             true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A run that never put the pool back (killed, crashed): the next start does, where the pool still

@@ -265,6 +265,72 @@ TEST_F(WipeScreen, TheResultSaysWhatBecameOfTheHistory) {
   }
 }
 
+// What the fill could not overwrite is named in the end text and the history, never a success:
+// free space it could not reach (a file outside the plan deleted at the fill's first step frees
+// space no fill file was planned for; all of it is counted, none as kept for the system), and on
+// ext4 with inline_data the data small files keep inside their file records.
+TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
+  enum class Case { FreedAfterThePlan, InlineData };
+  for (const Case c : {Case::FreedAfterThePlan, Case::InlineData}) {
+    SCOPED_TRACE(c == Case::FreedAfterThePlan ? "space freed after the plan" : "inline_data");
+    screen = std::make_unique<WipeDiskViewController>();
+    screen->setEndDelayForTesting(0);
+    LoopVolume v;
+    const QString name = label(c == Case::FreedAfterThePlan ? "NR" : "IN");
+    QString mp;
+    if (c == Case::FreedAfterThePlan) {
+      mp = formatAndMount(v, Fs::Ext4, name);
+    } else {
+      ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "0", "-O", "inline_data", "-E",
+                                         "lazy_itable_init=0,lazy_journal_init=0", "-L", name}))
+          << v.error().toStdString();
+      mp = v.mountExt4("mnt");
+    }
+    ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+    const qint64 outside = 16LL << 20;
+    int steps = 0;
+    if (c == Case::FreedAfterThePlan) {
+      ASSERT_TRUE(writeMarkerFile(mp + "/outside.bin", "outside", outside));
+      screen->setAtFillProgressForTesting([&, path = QFile::encodeName(mp + "/outside.bin")](float) {
+        if (steps++ == 0) {
+          EXPECT_EQ(::unlink(path.constData()), 0);
+        }
+      });
+    }
+    ASSERT_GE(rowOf(v.node(), name), 0);
+    screen->changeFormatOrFreeSpaceView(2);
+    ASSERT_TRUE(choose(v.node(), name));
+    screen->setFillUnitForTesting(4'000'000);
+    Level level(1);
+    eraseNowAndContinue();
+    ASSERT_NE(screen->run(), nullptr);
+    qint64 unreached = -1, kept = -1;
+    QObject::connect(screen->run(), &WipeRun::finished, [&, run = screen->run()] {
+      unreached = run->unreachedBytes();
+      kept = run->keptFreeBytes();
+    });
+    ASSERT_TRUE(waitForResult());
+    auto* end = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
+    ASSERT_NE(end, nullptr);
+    const QString row = recorded("Erase Free Space:" + name);
+    EXPECT_EQ(kept, 0);
+    if (c == Case::FreedAfterThePlan) {
+      // Less only what the plan's files wrote beyond the bytes planned (see the engine's test).
+      EXPECT_LE(unreached, outside);
+      EXPECT_GE(unreached, outside - 256 * 1024);
+      EXPECT_EQ(row, WipeDiskViewController::partlyErasedUnreachedText(unreached));
+      EXPECT_TRUE(row.startsWith("Partly erased: ") && row.endsWith(" could not be reached")) << row.toStdString();
+      EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedUnreachedEndText(unreached));
+    } else {
+      EXPECT_EQ(unreached, 0);
+      EXPECT_EQ(row, "Partly erased: data kept inside file records is not overwritten on this volume");
+      EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedInRecordsEndText());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+    end->closeDialog();
+  }
+}
+
 TEST_F(WipeScreen, VolumeUnmountedBeforeContinueFailsWithNothingWritten) {
   LoopVolume v;
   const QString name = label("UN");
