@@ -567,15 +567,22 @@ TEST(DiskCopyScreen, TheDestinationCardFollowsTheDrivesFreeSpace) {
   ASSERT_TRUE(s.screen.errorView()->isHidden());
 
   const QString filler = to.mountPoint + "/filler";
+  // Written out, so that the free space counts it (and, removed, no longer does).
+  auto flush = [&] {
+    const int fd = ::open(QFile::encodeName(to.mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::syncfs(fd);
+    ::close(fd);
+  };
   auto fill = [&] {
     // Leaves half of what the copy needs.
     const qint64 room = ::freeBytes(to.mountPoint) - s.screen.selectFilesSize() / 2;
     file(filler, QByteArray(room, 'f'));
-    ::sync();
+    flush();
   };
   auto unfill = [&] {
     QFile::remove(filler);
-    ::sync();
+    flush();
   };
   auto read = [&](const std::function<void()>& how) {
     const int before = reads;
