@@ -43,8 +43,8 @@ void DiskCopyViewController::beginToCopyFiles() {
   if (!toVolume_ || !copyArr_) return;
   // The free space may have changed since the drive was chosen.
   const qint64 freeNow = services_.freeBytes(toVolume_->volumePath);
+  if (freeNow >= 0) showDestinationFree(freeNow);
   if (freeNow >= 0 && freeNow < need()) {
-    freeSize_ = freeNow;
     changeCloneButtonActon();
     showError(QStringLiteral("Insufficient disk space on this destination drive, please select another drive."));
     return;

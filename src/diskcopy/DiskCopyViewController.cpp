@@ -2,21 +2,29 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "DiskQueries.h"
 #include "EumeRoot.h"
 #include "FolderEntries.h"
 #include "JXLinkUrl.h"
 #include "NodeTreeOperator.h"
+#include "NotificationCenter.h"
 #include "PanelLook.h"
 #include "PublicUtilities.h"
 #include "RightBgView.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
+#include "WatchMountUnmount.h"
 #include "Workspace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
+#include <mutex>
+#include <system_error>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 
 namespace {
 constexpr int kWidth = 720;
@@ -25,7 +33,15 @@ const char* const kSameDrive = "You can\u2019t select the source drive as the de
 const char* const kNoSpace = "Insufficient disk space on this destination drive, please select another drive.";
 const QString kEmptySource = QStringLiteral("Click to Select a Source\u2026");
 const QString kEmptyDestination = QStringLiteral("Click to Select a Destination\u2026");
+// How often the destination's free space is read while the screen is in view: a statvfs, cheap.
+constexpr int kFreeRefreshMs = 2000;
 }  // namespace
+
+// Where a free-space read hands its answer: the screen while it lives, nothing after.
+struct DiskCopyViewController::FreeReadGate {
+  std::mutex mutex;
+  DiskCopyViewController* screen = nullptr;
+};
 
 DiskCopyViewController::DiskCopyViewController(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);
@@ -87,9 +103,25 @@ DiskCopyViewController::DiskCopyViewController(QWidget* parent) : QWidget(parent
 
   aboutButton_ = PanelLook::titleIconButton(bg, QStringLiteral("ic_help"), 0, QStringLiteral("Help"), kWidth);
   connect(aboutButton_, &QAbstractButton::clicked, this, [this] { aboutButtonAction(); });
+
+  freeGate_ = std::make_shared<FreeReadGate>();
+  freeGate_->screen = this;
+  freeTimer_ = new QTimer(this);
+  freeTimer_->setInterval(kFreeRefreshMs);
+  connect(freeTimer_, &QTimer::timeout, this, [this] {
+    if (isVisible() && !visibleRegion().isEmpty()) refreshDestinationFree();
+  });
+  for (const char* name : {MCVolumeMountNotification, MCVolumeUnmountNotification})
+    NotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), this,
+                                                 [this](QObject*, const QVariantMap&) { refreshDestinationFree(); });
 }
 
 DiskCopyViewController::~DiskCopyViewController() {
+  {
+    // A read still under way (a hung mount) finds no screen to hand its answer to.
+    const std::lock_guard<std::mutex> lock(freeGate_->mutex);
+    freeGate_->screen = nullptr;
+  }
   // The engine reports through queued calls to this screen: end it before the screen goes.
   if (doCopy_) doCopy_->setDelegate(nullptr);
   doCopy_.reset();
@@ -206,6 +238,7 @@ void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
     selectFilesSize_ = -1;
     copyArr_.reset();
     isDragValue_ = false;
+    dropCounting_ = false;
     // The previous source's size goes first: the type change below re-runs the space test, which
     // must judge the new choice only.
     usedSize_ = -1;
@@ -225,6 +258,7 @@ void DiskCopyViewController::doSelectDiskWithVolume(const VolumeObj& v) {
     selectToVC_->setIcon(QStringLiteral("ic_disk_sel_100"));
     freeSize_ = v.volumeFreeSizeNum;
     selectToVC_->changeBgImageViewWithError(false);
+    followDestination();
     changeSelectCopyType();
   }
 }
@@ -240,6 +274,7 @@ void DiskCopyViewController::refuseSameVolume(quint64 slot) {
   } else {
     toVolume_.reset();
     freeSize_ = -1;
+    followDestination();
     resetSlot(selectToVC_, kEmptyDestination);
     if (fromeVolume_ || isDragValue_) lComboBox_->setlComboBoxEnde(true);
   }
@@ -282,6 +317,75 @@ void DiskCopyViewController::changeCloneButtonActon() {
   cloneButton_->setButtonEnabled(true);
 }
 
+void DiskCopyViewController::followDestination() {
+  if (toVolume_)
+    freeTimer_->start();
+  else
+    freeTimer_->stop();
+}
+
+void DiskCopyViewController::setFreeRefreshIntervalForTesting(int ms) { freeTimer_->setInterval(ms); }
+
+void DiskCopyViewController::refreshDestinationFree() {
+  if (!toVolume_ || freeReading_) return;
+  freeReading_ = true;
+  // In this screen the volume's path is its mount path.
+  const QString path = toVolume_->volumePath;
+  const quint64 device = toVolume_->mountDevice;
+  std::function<qint64(const QString&)> read = services_.freeBytes;
+  std::shared_ptr<FreeReadGate> gate = freeGate_;
+  // A thread of its own rather than the pool: a read that hangs on a dead mount holds only itself,
+  // and neither the pool's other work nor the program's end waits for it.
+  auto work = [gate, read = std::move(read), path, device] {
+    qint64 bytes = -1;
+    // Once the drive is unmounted its mount point is a folder of another disk, whose free space
+    // is not the drive's: nothing is read then.
+    struct stat st {};
+    if (device == 0 || (::stat(QFile::encodeName(path).constData(), &st) == 0 && quint64(st.st_dev) == device))
+      bytes = read(path);
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    if (DiskCopyViewController* screen = gate->screen)
+      QMetaObject::invokeMethod(
+          screen, [screen, path, device, bytes] { screen->takeDestinationFree(path, device, bytes); },
+          Qt::QueuedConnection);
+  };
+  try {
+    std::thread(std::move(work)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had now: the next tick asks again.
+    freeReading_ = false;
+  }
+}
+
+void DiskCopyViewController::takeDestinationFree(const QString& path, quint64 device, qint64 bytes) {
+  freeReading_ = false;
+  // An answer about a destination given up meanwhile, or no answer, changes nothing.
+  if (toVolume_ && toVolume_->volumePath == path && toVolume_->mountDevice == device && bytes >= 0 &&
+      bytes != freeSize_) {
+    showDestinationFree(bytes);
+    judgeSpaceAgain();
+  }
+  Q_EMIT destinationFreeRead();
+}
+
+void DiskCopyViewController::showDestinationFree(qint64 bytes) {
+  freeSize_ = bytes;
+  toVolume_->volumeFreeSizeNum = bytes;
+  toVolume_->volumeFreeSize = DiskQueries::byteToSizeWithByte(quint64(bytes));
+  selectToVC_->setSizeText(QStringLiteral("%1 free").arg(toVolume_->volumeFreeSize));
+}
+
+void DiskCopyViewController::judgeSpaceAgain() {
+  if (freeSize_ == -1 || dropCounting_ || (!isDragValue_ && usedSize_ == -1)) return;
+  const bool tooSmall = freeSize_ < need();
+  if (tooSmall == !errorView_->isHidden()) return;
+  if (tooSmall) return changeCloneButtonActon();
+  // The space alone held the copy back: the warning goes and the chooser and "Copy Now" come back.
+  setDestinationError(false);
+  lComboBox_->setlComboBoxEnde(true);
+  cloneButton_->setButtonEnabled(true);
+}
+
 void DiskCopyViewController::closeDiskValue(quint64 slot) {
   if (slot == 1) {
     copyArr_.reset();
@@ -293,9 +397,11 @@ void DiskCopyViewController::closeDiskValue(quint64 slot) {
     lComboBox_->changeSelectType(0);
     lComboBox_->setlComboBoxEnde(false);
     isDragValue_ = false;
+    dropCounting_ = false;
   } else {
     toVolume_.reset();
     freeSize_ = -1;
+    followDestination();
     resetSlot(selectToVC_, kEmptyDestination);
     errorView_->hide();
     if (usedSize_ != -1 || isDragValue_) lComboBox_->setlComboBoxEnde(true);
@@ -320,6 +426,7 @@ void DiskCopyViewController::viewDragAction(const FileNodeList& nodes) {
   selectFilesSize_ = 0;
   // What the dropped items hold is counted off the GUI thread; the space test follows it.
   cloneButton_->setButtonEnabled(false);
+  dropCounting_ = true;
   delete dropSize_;
   dropSize_ = new GetFilesSize(this);
   dropSize_->setDelegate(this);
@@ -328,6 +435,7 @@ void DiskCopyViewController::viewDragAction(const FileNodeList& nodes) {
 
 void DiskCopyViewController::allCopyFilesSize(qint64 bytes, qint64 /*length*/) {
   if (!isDragValue_) return;
+  dropCounting_ = false;
   selectFilesSize_ = bytes;
   changeCloneButtonActon();
 }

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 class TCImageButton;
 class TextImageButton;
 
@@ -77,6 +78,11 @@ class DiskCopyViewController : public QWidget,
   void topCopyFilePath(const QString& path) override;
   void topCopyProgress(float percent) override;
   void copyFilesFinished(const CopyResult& result) override;
+  // Reads the destination's free space again, off the GUI thread: the card's free space and its
+  // warning follow the drive (mount notifications, and a light periodic read while the screen is
+  // in view). A read still under way, as on a hung mount, is never doubled nor waited for.
+  void refreshDestinationFree();
+  void setFreeRefreshIntervalForTesting(int ms);
 
   // State and parts, for tests.
   std::optional<VolumeObj> fromeVolume() const { return fromeVolume_; }
@@ -106,7 +112,20 @@ class DiskCopyViewController : public QWidget,
   // their length too when that is more (files with holes).
   static QString selectedSizeText(qint64 allocated, qint64 length);
 
+ Q_SIGNALS:
+  // A read of the destination's free space has come back and been taken in (tests wait on it).
+  void destinationFreeRead();
+
  private:
+  struct FreeReadGate;
+  void takeDestinationFree(const QString& path, quint64 device, qint64 bytes);
+  // The destination's free space as read now, on the card and for the space test.
+  void showDestinationFree(qint64 bytes);
+  // Starts or stops the periodic read with the destination's choice.
+  void followDestination();
+  // The space verdict again after the free space changed, with no dialog: only a change of
+  // verdict touches the warning, the chooser and "Copy Now".
+  void judgeSpaceAgain();
   void showError(const QString& text);
   void resetSlot(SelectValueView* slot, const QString& emptyName);
   // A whole volume as the source: its files are counted off the GUI thread (length < 0), or the
@@ -145,6 +164,11 @@ class DiskCopyViewController : public QWidget,
   GetFilesSize* sourceSize_ = nullptr;
   qint64 selectFilesSize_ = -1;
   bool isDragValue_ = false;
+  // The dropped items are being counted: no space verdict until the count is in.
+  bool dropCounting_ = false;
+  QTimer* freeTimer_ = nullptr;
+  bool freeReading_ = false;
+  std::shared_ptr<FreeReadGate> freeGate_;
   FileNodeArray copyArr_;
   QString copyPath_;
   TCImageButton* aboutButton_ = nullptr;

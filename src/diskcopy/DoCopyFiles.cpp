@@ -17,6 +17,7 @@
 #include <string>
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -38,11 +39,30 @@ struct Plan {
   QByteArray name;
   bool isDirectory = false;
   qint64 state = 0;
+  // The object the item was when it was chosen (all 0 when it was never looked at).
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t fileType = 0;
   std::vector<Plan> children;
+
+  // Whether st (an lstat of the item's name now, in the folder dirFd) is still the object chosen:
+  // same device, inode and kind. An item never looked at is never taken for what was chosen.
+  bool isChosen(const struct stat& st, int dirFd) const {
+    if (fileType == 0 || st.st_dev != device || (st.st_mode & S_IFMT) != fileType) return false;
+    // A FUSE volume mounted without its own inode numbers (exfat-fuse) numbers an entry afresh
+    // each time the kernel has forgotten it: there the number tells nothing, and the kind is what
+    // can be judged.
+    struct statfs fs {};
+    if (::fstatfs(dirFd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kFuseMagic) return true;
+    return st.st_ino == inode;
+  }
+  static constexpr unsigned long kFuseMagic = 0x65735546UL;
 };
 
+constexpr const char* kChanged = "changed since it was chosen";
+
 Plan planOf(const FileNode& n) {
-  Plan p{n.nativePath, n.nativeName, n.isDirectory, n.state, {}};
+  Plan p{n.nativePath, n.nativeName, n.isDirectory, n.state, dev_t(n.device), ino_t(n.inode), mode_t(n.fileType), {}};
   if (n.state == 2)
     for (const FileNodePtr& c : n.children) p.children.push_back(planOf(*c));
   return p;
@@ -281,8 +301,11 @@ class CopyRun {
       const RootScope root(writer_.has_value());
       if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
     }
+    // A folder swapped for a link, or another file put under the name, is not what was ticked:
+    // nothing of it is read.
+    if (!p.isChosen(st, sfd)) return fail(spath, kChanged, 0);
     if (result_.diskFull) return countLeftBehind(sfd, sname.c_str(), spath, st.st_dev);
-    copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev);
+    copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev, &st);
   }
 
   // A partly ticked folder: a new folder holding its ticked contents, each reached relative to
@@ -297,8 +320,8 @@ class CopyRun {
     Fd src;
     {
       const RootScope root(writer_.has_value());
-      if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-        return fail(spath, "not a folder", errno ? errno : ENOTDIR);
+      if (::fstatat(sfd, sname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
+      if (!p.isChosen(st, sfd) || !S_ISDIR(st.st_mode)) return fail(spath, kChanged, 0);
       src.reset(::openat(sfd, sname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat check {};
       if (!src.valid() || ::fstat(src.get(), &check) != 0) return fail(spath, "cannot open the folder", errno);
@@ -336,7 +359,10 @@ class CopyRun {
   }
 
   // Copies the entry sname of the folder sfd into the folder dfd as (a free variant of) want.
-  void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QByteArray& want, dev_t rootDev) {
+  // chosen: what the entry was found to be just before, for an item of the tick tree; it must
+  // still be that object.
+  void copyEntry(int sfd, const char* sname, const std::string& spath, int dfd, const QByteArray& want, dev_t rootDev,
+                 const struct stat* chosen = nullptr) {
     if (cancel_ || result_.destinationLost) return;
     if (result_.diskFull) return countLeftBehind(sfd, sname, spath, rootDev);
     if (!destinationHere()) {
@@ -348,6 +374,9 @@ class CopyRun {
       const RootScope root(writer_.has_value());
       if (::fstatat(sfd, sname, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(spath, "cannot read", errno);
     }
+    if (chosen && (st.st_dev != chosen->st_dev || st.st_ino != chosen->st_ino ||
+                   (st.st_mode & S_IFMT) != (chosen->st_mode & S_IFMT)))
+      return fail(spath, kChanged, 0);
     if (S_ISDIR(st.st_mode) && st.st_dev == destDev_ && st.st_ino == destIno_) return;  // never into itself
     std::string made;
     if (S_ISREG(st.st_mode)) return copyFile(sfd, sname, spath, st, dfd, want);

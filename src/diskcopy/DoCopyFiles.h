@@ -52,7 +52,10 @@ class DoCopyFilesDelegate {
 };
 
 // Copies the ticked items of a tick tree into a destination folder on a pool thread: a ticked
-// item whole, a partly ticked folder as a new folder holding its ticked contents. It runs as
+// item whole, a partly ticked folder as a new folder holding its ticked contents. An item whose
+// name no longer leads to the object that was ticked (another kind, another inode: a folder
+// swapped for a link) is not read at all and is named as "changed since it was chosen"; nodes
+// carry that object from their listing (FileNode::setIdentity). It runs as
 // root, so it never follows a link (a link is copied as a link, a FIFO made anew, a device or
 // socket refused), reaches each top-level item through SafeFs and every source below it relative
 // to the folder already held, with O_NOFOLLOW, checking it is the entry it looked at; a copy given

@@ -42,6 +42,16 @@ class FileNode : public std::enable_shared_from_this<FileNode> {
   bool isExpand = false;
   // The children have been listed (an empty folder is listed once, not at every opening).
   bool isListed = false;
+  // The object the entry was when it was listed (its lstat): a copy takes the item only while its
+  // path still leads to that object. All 0 while it was never looked at.
+  quint64 device = 0;
+  quint64 inode = 0;
+  quint32 fileType = 0;  // st_mode & S_IFMT
+  void setIdentity(quint64 dev, quint64 ino, quint32 type) {
+    device = dev;
+    inode = ino;
+    fileType = type;
+  }
 
   FileNodePtr fatherNode() const { return father.lock(); }
   // The last component of path.

@@ -118,8 +118,10 @@ FileNodeList SelectValueView::eumeArr(const QStringList& paths) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty() || EumeRoot::isSkippedRootName(name)) continue;
     struct stat st {};
-    const bool isDir = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool seen = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    const bool isDir = seen && S_ISDIR(st.st_mode);
     FileNodePtr n = FileNode::create(path, name, isDir);
+    if (seen) n->setIdentity(quint64(st.st_dev), quint64(st.st_ino), quint32(st.st_mode & S_IFMT));
     n->size = isDir ? 0 : NodeTreeOperator::getOneFileSizeWithPath(path);
     out << n;
   }

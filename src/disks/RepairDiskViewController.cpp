@@ -178,8 +178,33 @@ void RepairDiskViewController::setIsFormatOrRename(bool format) {
   disktoolNodeView_->setVisible(!format);
   hideActionButtons();
   closeNameEditor();
-  // Without a scan to end (one is running or a job holds them back), the buttons come back now.
-  if (!isScanV()) changeButtonPoint();
+  // The screen is opened: only now, and only with nothing chosen, is a volume chosen for the user.
+  pickFirstOnScan_ = selectVolume_.volumePath.isEmpty();
+  if (isScanV()) return;
+  // Without a scan to end (none asked, or a job holds it back) the choice and buttons come now.
+  if (pickFirstOnScan_) pickFirstVolume();
+  pickFirstOnScan_ = false;
+  changeButtonPoint();
+}
+
+bool RepairDiskViewController::isChosen(const VolumeObj& v) const {
+  if (selectVolume_.volumePath.isEmpty() || v.volumePath != selectVolume_.volumePath) return false;
+  // A device node that now serves another mount is another volume, unless a job of ours on that
+  // very device moved it (a format or a relabel mounts it again under its new name).
+  return v.volumeMountPoint == selectVolume_.volumeMountPoint || v.volumePath == movedByJob_;
+}
+
+void RepairDiskViewController::pickFirstVolume() {
+  const QList<VolumeObj>& volumes = model_->volumes();
+  // The first volume the tool would act on, never the system's.
+  for (qsizetype i = 0; i < volumes.size(); ++i) {
+    if (!volumes[i].refusal.isEmpty() || volumes[i].volumePath.isEmpty()) continue;
+    selectVolume_ = volumes[i];
+    selectIndex_ = int(i);
+    parTableView_->setSelectNum(int(i));
+    reloadTable();
+    return;
+  }
 }
 
 void RepairDiskViewController::hideActionButtons() {
@@ -199,29 +224,32 @@ void RepairDiskViewController::changeButtonPoint() {
   hideActionButtons();
   noteLabel_->hide();
   const bool chosen = !selectVolume_.volumePath.isEmpty();
-  selectDiskInfoLabel_->setText(chosen ? QStringLiteral("You have selected: %1").arg(selectVolume_.volumeName)
-                                       : QString());
-  if (!chosen || isScanV()) return;
+  if (chosen)
+    selectDiskInfoLabel_->setText(QStringLiteral("You have selected: %1").arg(selectVolume_.volumeName));
+  else
+    selectDiskInfoLabel_->setText(model_->rowCount() > 0 ? QStringLiteral("Select a volume in the list.") : QString());
+  if (isScanV()) return;
   // Each button has one place whatever is selected, so a click never lands on another verb; a verb
-  // diskutil would refuse is shown but off, with its reason below.
+  // diskutil would refuse, or one with no volume chosen, is shown but off (with the refusal's
+  // reason below).
   const QString& refusal = selectVolume_.refusal;
   QString note;
   if (isFormat_) {
     formatButton_->setGeometry(kRightSlot);
-    formatButton_->setButtonEnabled(refusal.isEmpty());
+    formatButton_->setButtonEnabled(chosen && refusal.isEmpty());
     formatButton_->show();
-    if (!refusal.isEmpty()) note = QStringLiteral("This volume cannot be formatted: %1.").arg(refusal);
+    if (chosen && !refusal.isEmpty()) note = QStringLiteral("This volume cannot be formatted: %1.").arg(refusal);
   } else {
     const QString ejectNo = selectVolume_.bCanEject ? selectVolume_.ejectRefusal : QString();
     renameButton_->setGeometry(kLeftSlot);
-    renameButton_->setButtonEnabled(refusal.isEmpty());
+    renameButton_->setButtonEnabled(chosen && refusal.isEmpty());
     renameButton_->show();
     ejectButton_->setGeometry(kRightSlot);
-    ejectButton_->setButtonEnabled(selectVolume_.bCanEject && ejectNo.isEmpty());
+    ejectButton_->setButtonEnabled(chosen && selectVolume_.bCanEject && ejectNo.isEmpty());
     ejectButton_->show();
-    if (!refusal.isEmpty())
+    if (chosen && !refusal.isEmpty())
       note = QStringLiteral("This volume cannot be renamed or ejected: %1.").arg(refusal);
-    else if (!ejectNo.isEmpty())
+    else if (chosen && !ejectNo.isEmpty())
       note = QStringLiteral("This volume cannot be ejected: %1.").arg(ejectNo);
   }
   if (!note.isEmpty()) {
@@ -251,15 +279,20 @@ void RepairDiskViewController::scanStarted() {
 void RepairDiskViewController::scanFinished() {
   model_->merge(scanner_->volumes());
   const QList<VolumeObj>& volumes = model_->volumes();
-  // The selected volume stays selected in its row, so that a mount elsewhere never moves the
-  // selection onto another volume; without it, the first volume the tool would act on is selected
-  // (never the system's), or none.
-  int row = model_->rowOf(selectVolume_.volumePath);
+  // The chosen volume stays chosen in its row, so that a mount elsewhere never moves the choice
+  // onto another volume; a volume that has gone leaves nothing chosen until the user picks one.
+  int row = -1;
   for (qsizetype i = 0; i < volumes.size() && row < 0; ++i)
-    if (volumes[i].refusal.isEmpty()) row = int(i);
+    if (isChosen(volumes[i])) row = int(i);
   selectVolume_ = row >= 0 ? volumes[row] : VolumeObj{};
-  selectIndex_ = qMax(row, 0);
+  selectIndex_ = row;
   parTableView_->setSelectNum(row);
+  // Another scan asked for meanwhile has the last word; the screen's opening is judged on it.
+  if (!scanner_->isScanAgainAsked()) {
+    movedByJob_.clear();
+    if (pickFirstOnScan_ && row < 0) pickFirstVolume();
+    pickFirstOnScan_ = false;
+  }
   closeNameEditor();
   loadPro_->hide();
   reloadTable();
@@ -272,6 +305,7 @@ void RepairDiskViewController::reloadTable() {
 
 bool RepairDiskViewController::tableShouldSelectRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return false;
+  pickFirstOnScan_ = false;
   parTableView_->setSelectNum(row);
   selectIndex_ = row;
   reloadTable();

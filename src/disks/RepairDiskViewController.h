@@ -122,6 +122,10 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   void reloadTable();
   void hideActionButtons();
   void closeNameEditor();
+  // Whether a listed record is the chosen volume: the same device node at the same mount point.
+  bool isChosen(const VolumeObj& v) const;
+  // Chooses the first volume the tool would act on, when there is one.
+  void pickFirstVolume();
   QWidget* mainWindow() const { return window(); }
   // Starts a job on a volume fixed now; false when the volume has no device to fix.
   bool startJob(RepairJob::Verb verb, const VolumeObj& volume, const QString& name, const QString& type);
@@ -170,5 +174,10 @@ class RepairDiskViewController : public QWidget, public RepairScreenOps, public 
   std::unique_ptr<RepairJob> job_;
   std::unique_ptr<SidebarLock> sidebarLock_;
   bool scanAfterJob_ = false;
+  // The screen has been opened with nothing chosen: the scan that ends it chooses the first volume.
+  bool pickFirstOnScan_ = false;
+  // The device node a job of ours has just remounted (format, relabel): its record keeps the
+  // choice at its new mount point in the scan after the job.
+  QString movedByJob_;
   RepairJob::Outcome lastFormatOutcome_;
 };

@@ -173,6 +173,8 @@ void RepairDiskViewController::jobFinished(const RepairJob::Outcome& outcome) {
     reloadTable();
   }
   scanAfterJob_ = false;
+  if (rq.verb != RepairJob::Verb::Eject && selectVolume_.volumePath == rq.target.deviceNode)
+    movedByJob_ = rq.target.deviceNode;
   changeButtonPoint();
   getallVolumes();
   Q_EMIT jobEnded(outcome);

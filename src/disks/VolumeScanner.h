@@ -19,6 +19,8 @@ class VolumeScanner : public QObject {
 
   void getallVolumes();
   bool isScanning() const { return scanning_; }
+  // One more scan will start as soon as this one has ended (asked for while it ran).
+  bool isScanAgainAsked() const { return again_; }
   const QList<VolumeObj>& volumes() const { return volumes_; }
   // Replaces what a scan does (tests); runs on a pool thread.
   void setScanFunction(ScanFunction fn) { scan_ = std::move(fn); }

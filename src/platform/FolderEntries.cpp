@@ -35,6 +35,9 @@ bool FolderEntries::read(const QByteArray& path, std::vector<Entry>* out, const 
     e.isLink = S_ISLNK(st.st_mode);
     e.size = S_ISREG(st.st_mode) ? quint64(st.st_size) : 0;
     e.modified = qint64(st.st_mtim.tv_sec);
+    e.device = quint64(st.st_dev);
+    e.inode = quint64(st.st_ino);
+    e.fileType = quint32(st.st_mode & S_IFMT);
     out->push_back(std::move(e));
   }
   ::closedir(dir);

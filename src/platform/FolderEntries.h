@@ -17,6 +17,11 @@ struct Entry {
   bool isLink = false;
   quint64 size = 0;   // a regular file's length, else 0
   qint64 modified = 0;  // seconds since the epoch
+  // Which object the entry was when it was read (lstat), so what acts on it later can tell
+  // whether the name still holds that object.
+  quint64 device = 0;
+  quint64 inode = 0;
+  quint32 fileType = 0;  // st_mode & S_IFMT
 };
 
 // The entries other than "." and "..", sorted by name; false when path cannot be opened as a

@@ -18,12 +18,12 @@ class XvfbDisplay {
     // from 0 up, connecting to the other tests' servers as it goes. Each server gets a number of
     // its own instead, from the process id, and the next ones when that is taken; -displayfd
     // still tells when it listens.
-    // ORVELLE_XVFB_DISPLAY names the one number to use, where a machine sets numbers aside per user.
-    if (const char* fixed = std::getenv("ORVELLE_XVFB_DISPLAY"); fixed && *fixed) {
-      start(std::atoi(fixed));
-      return;
-    }
-    for (int attempt = 0; attempt < 8 && !ok_; ++attempt) start(200 + (int(getpid()) * 8 + attempt) % 60000);
+    // ORVELLE_XVFB_DISPLAY names the first number to try instead, for a run kept to a range of
+    // displays of its own.
+    const char* first = std::getenv("ORVELLE_XVFB_DISPLAY");
+    const int base = first && *first ? std::atoi(first) : -1;
+    for (int attempt = 0; attempt < 8 && !ok_; ++attempt)
+      start(base >= 0 ? base + attempt : 200 + (int(getpid()) * 8 + attempt) % 60000);
   }
   ~XvfbDisplay() {
     if (pid_ > 0) {

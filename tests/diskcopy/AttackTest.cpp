@@ -56,7 +56,8 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
   for (int round = 0; round < 300; ++round) {
     FileNodePtr topNode = node(top);
     topNode->state = 2;
-    FileNodePtr midNode = FileNode::create(top + "/Mid", "Mid", true, topNode);
+    FileNodePtr midNode = node(top + "/Mid");
+    midNode->father = topNode;
     midNode->state = 2;
     midNode->children << node(top + "/Mid/report.txt");
     topNode->children << midNode;

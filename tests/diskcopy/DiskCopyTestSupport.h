@@ -16,7 +16,7 @@ struct stat lstatOf(const QString& path);
 QByteArray read(const QString& path);
 // The bytes allocated to an entry (its blocks, not its length).
 qint64 allocated(const QString& path);
-// A ticked node for a path (a folder when the path is one).
+// A ticked node for a path (a folder when the path is one), with the object it is now.
 FileNodePtr node(const QString& path);
 // Every entry below a folder, as "relative/path" sorted, folders marked with a trailing "/".
 QStringList tree(const QString& root);

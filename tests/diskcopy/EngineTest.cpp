@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -136,7 +137,8 @@ TEST(CopyEngine, PartlyTickedFoldersAreRebuiltAroundTheirTickedContents) {
   file(s + "/Whole/a/b", "b");
   FileNodePtr top = node(s);
   top->state = 2;
-  FileNodePtr mid = FileNode::create(s + "/Mid", "Mid", true, top);
+  FileNodePtr mid = node(s + "/Mid");
+  mid->father = top;
   mid->state = 2;
   FileNodePtr innerKeep = node(s + "/Mid/inner-keep");
   FileNodePtr innerDrop = node(s + "/Mid/inner-drop");
@@ -269,4 +271,85 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
   EXPECT_TRUE(runCopy(keep, rec2, {node(s)}, dst2.path()).ok());
   EXPECT_EQ(lstatOf(dst2.path() + "/T/tool").st_mode & 07777, 04755u);
   EXPECT_TRUE(hasCaps(dst2.path() + "/T/tool"));
+}
+
+// Items ticked and then put aside for something else before the copy: a folder or a file swapped
+// for a link, a file or a folder replaced by another one of the same kind, a file by a folder, a
+// partly ticked folder and a ticked item inside one. None is copied, each is named as changed,
+// and nothing of what took their places is opened (inotify on every object put in their place).
+TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) {
+  QTemporaryDir src, outside, dst;
+  const QString s = src.path(), o = outside.path();
+  file(s + "/Kept/k.txt", "kept");
+  file(s + "/Folder/f.txt", "folder");
+  file(s + "/File.txt", "file");
+  file(s + "/File2.txt", "file two");
+  file(s + "/Folder2/g.txt", "folder two");
+  file(s + "/FileToDir", "plain");
+  file(s + "/Part/a", "a");
+  file(s + "/Part/b", "b");
+  file(s + "/Part2/x", "x");
+  file(o + "/secret.txt", "secret");
+  file(o + "/Other/inner.txt", "secret inner");
+  file(o + "/Part/a", "secret a");
+
+  FileNodePtr part = node(s + "/Part");
+  part->state = 2;
+  FileNodePtr partB = node(s + "/Part/b");
+  partB->state = 0;
+  part->children << node(s + "/Part/a") << partB;
+  FileNodePtr part2 = node(s + "/Part2");
+  part2->state = 2;
+  part2->children << node(s + "/Part2/x");
+  const FileNodeList ticked = {node(s + "/Kept"), node(s + "/Folder"), node(s + "/File.txt"), node(s + "/File2.txt"),
+                               node(s + "/Folder2"), node(s + "/FileToDir"), part, part2};
+
+  auto aside = [&](const QString& path) { ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + ".was").constData()), 0); };
+  auto linkTo = [&](const QString& target, const QString& path) {
+    aside(path);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+  };
+  linkTo(o, s + "/Folder");
+  linkTo(o + "/secret.txt", s + "/File.txt");
+  aside(s + "/File2.txt");
+  file(s + "/File2.txt", "impostor");
+  aside(s + "/Folder2");
+  ASSERT_EQ(::rename(QFile::encodeName(o + "/Other").constData(), QFile::encodeName(s + "/Folder2").constData()), 0);
+  aside(s + "/FileToDir");
+  file(s + "/FileToDir/inside", "dir now");
+  linkTo(o + "/Part", s + "/Part");
+  linkTo(o + "/secret.txt", s + "/Part2/x");
+
+  // Every object that now stands where a ticked one stood, and what they hold.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  for (const QString& p : {o, o + "/secret.txt", o + "/Part", o + "/Part/a", s + "/Folder2", s + "/Folder2/inner.txt",
+                           s + "/File2.txt", s + "/FileToDir", s + "/FileToDir/inside"})
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(p).constData(), IN_OPEN | IN_ACCESS), 0) << p.toStdString();
+
+  DoCopyFiles engine;
+  Recorder rec;
+  const CopyResult r = runCopy(engine, rec, ticked, dst.path());
+  char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  const int readErr = errno;
+  ::close(watch);
+  EXPECT_TRUE(got < 0 && readErr == EAGAIN) << "something put in a ticked item's place was opened or read";
+
+  EXPECT_FALSE(r.ok());
+  QStringList named;
+  for (const CopyFailure& f : r.failures) {
+    EXPECT_EQ(f.reason, "changed since it was chosen") << f.displayPath().toStdString();
+    named << f.displayPath();
+  }
+  named.sort();
+  QStringList expected = {s + "/File.txt", s + "/File2.txt", s + "/FileToDir", s + "/Folder", s + "/Folder2",
+                          s + "/Part", s + "/Part2/x"};
+  expected.sort();
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(r.failed, expected.size());
+  // What was still the ticked object is copied; the partly ticked folder around the changed item
+  // is rebuilt empty.
+  EXPECT_EQ(tree(dst.path()), QStringList({"Kept/", "Kept/k.txt", "Part2/"}));
+  EXPECT_EQ(read(dst.path() + "/Kept/k.txt"), "kept");
 }

@@ -1,6 +1,7 @@
 // Draws the Disk Copy screen on a real X display (its own Xvfb) and writes PNGs to look at into
-// <build>/gallery/diskcopy: the empty screen, both slots filled, too little space, the drive
-// picker, the file chooser, the progress dialog's faces.
+// <build>/gallery/diskcopy: the empty screen, both slots filled, too little space (also once the
+// destination fills up while shown), the drive picker, the file chooser, the progress dialog's
+// faces.
 #include "CopyProgreViewController.h"
 #include "DiskCopyTestSupport.h"
 #include "DiskCopyViewController.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,29 @@ TEST(DiskCopyGallery, States) {
   if (screen.errorVC()) screen.errorVC()->closeWindow();
   save(window, "too-little-space.png");
 
+  // Dropped files that fit, then the destination fills up while the screen is shown.
+  QTemporaryDir dropped;
+  const QString photo = DiskCopyTest::file(dropped.path() + "/beach.jpg", QByteArray(3 << 20, 'p'));
+  qint64 destinationFree = 900000000;
+  DiskCopyViewController::Services services;
+  services.openUrl = [](const QUrl&) { return true; };
+  services.openFolder = [](const QString&) {};
+  services.now = [] { return QDateTime::currentDateTime(); };
+  services.freeBytes = [&destinationFree](const QString&) { return destinationFree; };
+  screen.setServicesForTesting(services);
+  screen.selectFromVC()->viewDragAction({photo});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return screen.selectFilesSize() > 0; }));
+  ASSERT_TRUE(screen.errorView()->isHidden());
+  destinationFree = 1200000;
+  int reads = 0;
+  QObject::connect(&screen, &DiskCopyViewController::destinationFreeRead, [&] { ++reads; });
+  screen.refreshDestinationFree();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return reads > 0; }));
+  ASSERT_FALSE(screen.errorView()->isHidden());
+  QTest::qWait(80);
+  save(window, "destination-filled-up.png");
+  screen.closeDiskValue(1);
+
   QTemporaryDir dir;
   for (const char* f : {"Holidays/beach.jpg", "Holidays/hills.jpg", "report.pdf", "notes.txt", "Projects/a/b.c"})
     DiskCopyTest::file(dir.path() + "/" + f, QByteArray(4096 * (1 + int(qstrlen(f))), 'x'));
@@ -96,9 +121,10 @@ TEST(DiskCopyGallery, States) {
   pro->changeProValue(40);
   settle(*proHost);
   save(*proHost, "progress.png");
-  pro->showFailViewWithDetail(QStringLiteral("The volume of your Desktop is full. 3 items could not be copied. What "
+  pro->showFailViewWithDetail(QStringLiteral("The volume of your Desktop is full. 4 items could not be copied. What "
                                             "was copied is in \u201C/home/alice/Desktop/Yarrowby(2026-03-14 09:26:53)\u201D."));
-  pro->setFailedItems({QStringLiteral("/media/alice/PHOTOS/Holidays/beach.jpg \u2014 not copied: the destination drive is full"),
+  pro->setFailedItems({QStringLiteral("/media/alice/PHOTOS/Albums \u2014 changed since it was chosen"),
+                       QStringLiteral("/media/alice/PHOTOS/Holidays/beach.jpg \u2014 not copied: the destination drive is full"),
                        QStringLiteral("/media/alice/PHOTOS/Holidays/Raw \u2014 not copied: the destination drive is full "
                                       "(with the 12 items in it)"),
                        QStringLiteral("/media/alice/PHOTOS/tty0 \u2014 devices and sockets are not copied")});

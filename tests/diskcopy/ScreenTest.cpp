@@ -5,7 +5,9 @@
 #include "DiskCopyViewController.h"
 #include "PublicUtilities.h"
 #include "LoopVolume.h"
+#include "NotificationCenter.h"
 #include "TextImageButton.h"
+#include "WatchMountUnmount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,13 +48,13 @@ struct Screen {
   ScopedDialogRunner runner{DialogRunners::nonBlocking};
   DiskCopyViewController screen;
   QDateTime when{QDate(2026, 3, 14), QTime(9, 26, 53)};
-  qint64 freeNow = -1;
-  Screen() {
+  // Free space reads answer "unknown" unless a test reads the drive itself.
+  explicit Screen(std::function<qint64(const QString&)> freeBytes = [](const QString&) { return qint64(-1); }) {
     DiskCopyViewController::Services s;
     s.openUrl = [](const QUrl&) { return true; };
     s.openFolder = [](const QString&) {};
     s.now = [this] { return when; };
-    s.freeBytes = [this](const QString&) { return freeNow; };
+    s.freeBytes = std::move(freeBytes);
     screen.setServicesForTesting(s);
   }
   void pick(quint64 slot, const VolumeObj& v) {
@@ -501,4 +503,123 @@ TEST(DiskCopyScreen, DestinationFolderNames) {
   EXPECT_EQ(date, "2026-01-02 03:04:05");
   EXPECT_EQ(CopyDestinationFolder::folderPath("/", date), "/Yarrowby(2026-01-02 03:04:05)");
   EXPECT_EQ(CopyDestinationFolder::folderPath("/media/usb", date), "/media/usb/Yarrowby(2026-01-02 03:04:05)");
+}
+
+// Copy Some Files: the chooser's ticks are taken, then a ticked folder is swapped for a link to a
+// folder holding a file of the same name. The end names it as not copied, never "Copy completed",
+// and nothing of the link's folder reaches the copy.
+TEST(DiskCopyScreen, ATickedFolderSwappedForALinkIsNamedAsNotCopied) {
+  QTemporaryDir src, secret, dst;
+  file(src.path() + "/Photos/p.jpg", "photo");
+  file(src.path() + "/notes.txt", "notes");
+  file(secret.path() + "/p.jpg", "secret");
+  Screen s;
+  s.pick(1, volume("SRC", src.path(), 1LL << 30, 1LL << 29));
+  s.pick(2, volume("DST", dst.path(), 1LL << 40, 1LL << 39));
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.usedSize() != -1; }));
+  s.screen.lComboBox()->selectIndex(1);
+  s.screen.lComboBox()->searchButtonAction();
+  ASSERT_TRUE(s.screen.diskListVC());
+  ListFileViewController* list = s.screen.diskListVC()->listFileVC();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return list->controller()->getProgress() >= 100; }));
+  list->reloadTreeList();
+  ASSERT_EQ(list->rootNodeArr()->size(), 2);
+  list->doneButtonAction();
+  const qint64 chosen = allocated(src.path() + "/Photos/p.jpg") + allocated(src.path() + "/notes.txt");
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == chosen; }));
+
+  const QByteArray photos = QFile::encodeName(src.path() + "/Photos");
+  ASSERT_EQ(::rename(photos.constData(), (photos + ".was").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(secret.path()).constData(), photos.constData()), 0);
+  ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  s.screen.cloneButtonAction();
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.makeSureVC() != nullptr; }));
+  s.screen.makeSureVC()->doneButtonAction();
+  ASSERT_TRUE(s.screen.copyProgressVC());
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.copyProgressVC()->face() != CopyProgreViewController::Face::Normal; }));
+
+  CopyProgreViewController* end = s.screen.copyProgressVC();
+  EXPECT_EQ(end->face(), CopyProgreViewController::Face::Fail);
+  EXPECT_NE(end->errorLable()->text(), "Copy completed");
+  ASSERT_EQ(end->failList()->count(), 1);
+  EXPECT_EQ(end->failList()->item(0)->text(), src.path() + "/Photos \u2014 changed since it was chosen");
+  EXPECT_TRUE(end->failDetailLabel()->text().contains("1 item could not be copied."));
+  EXPECT_TRUE(end->failDetailLabel()->text().contains(s.screen.copyPath()));
+  EXPECT_EQ(tree(s.screen.copyPath()), QStringList({"notes.txt"}));
+}
+
+// The destination card follows the drive: a file written to it by someone else, or removed, shows
+// in its free space and in the red warning and "Copy Now", whether asked for, on a mount
+// notification or by the periodic read while the screen is in view; a drive unmounted meanwhile
+// keeps its last reading rather than the free space of the disk under its mount point.
+TEST(DiskCopyScreen, TheDestinationCardFollowsTheDrivesFreeSpace) {
+  QTemporaryDir src;
+  file(src.path() + "/data.bin", QByteArray(8 << 20, 'd'));
+  Mounted to;
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  Screen s(&::freeBytes);
+  int reads = 0;
+  QObject::connect(&s.screen, &DiskCopyViewController::destinationFreeRead, [&] { ++reads; });
+  s.pick(2, to.asListed());
+  s.screen.selectFromVC()->viewDragAction({src.path() + "/data.bin"});
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return s.screen.selectFilesSize() == allocated(src.path() + "/data.bin"); }));
+  ASSERT_TRUE(s.screen.cloneButton()->buttonEnabled());
+  ASSERT_TRUE(s.screen.errorView()->isHidden());
+
+  const QString filler = to.mountPoint + "/filler";
+  // Written out, so that the free space counts it (and, removed, no longer does).
+  auto flush = [&] {
+    const int fd = ::open(QFile::encodeName(to.mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::syncfs(fd);
+    ::close(fd);
+  };
+  auto fill = [&] {
+    // Leaves half of what the copy needs.
+    const qint64 room = ::freeBytes(to.mountPoint) - s.screen.selectFilesSize() / 2;
+    file(filler, QByteArray(room, 'f'));
+    flush();
+  };
+  auto unfill = [&] {
+    QFile::remove(filler);
+    flush();
+  };
+  auto read = [&](const std::function<void()>& how) {
+    const int before = reads;
+    how();
+    ASSERT_TRUE(ScreenTest::waitFor([&] { return reads > before; }));
+  };
+  auto shows = [&](bool enough) {
+    const qint64 now = ::freeBytes(to.mountPoint);
+    EXPECT_EQ(s.screen.freeSize(), now);
+    EXPECT_EQ(s.screen.selectToVC()->sizeLabel()->text(), DiskQueries::byteToSizeWithByte(quint64(now)) + " free");
+    EXPECT_EQ(s.screen.errorView()->isHidden(), enough);
+    EXPECT_EQ(s.screen.cloneButton()->buttonEnabled(), enough);
+    EXPECT_EQ(s.screen.lComboBox()->isCanOpen(), enough);
+  };
+  fill();
+  read([&] { s.screen.refreshDestinationFree(); });
+  shows(false);
+  unfill();
+  read([&] { NotificationCenter::defaultCenter()->post(QString::fromLatin1(MCVolumeMountNotification), nullptr); });
+  shows(true);
+  // No dialog comes up for a change nobody asked about.
+  EXPECT_FALSE(s.screen.errorVC());
+
+  s.screen.setFreeRefreshIntervalForTesting(20);
+  s.screen.resize(720, 600);
+  s.screen.show();
+  fill();
+  // Reads do not overlap: the second one to come back after the fill was started after it.
+  const int afterFill = reads;
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return reads >= afterFill + 2; }));
+  shows(false);
+  s.screen.hide();
+
+  const QString before = s.screen.selectToVC()->sizeLabel()->text();
+  unfill();
+  ASSERT_TRUE(to.loop->unmount(to.mountPoint));
+  read([&] { s.screen.refreshDestinationFree(); });
+  EXPECT_EQ(s.screen.selectToVC()->sizeLabel()->text(), before);
+  EXPECT_FALSE(s.screen.errorView()->isHidden());
 }

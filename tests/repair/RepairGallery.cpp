@@ -1,6 +1,7 @@
 // Draws the Disk Format and Disk Tool screen on a real X display (its own Xvfb) with two loop
 // volumes listed, and writes PNGs to look at into <build>/gallery/repair: both modes, the rename
-// editor, the format confirmation with its pop-up, the progress and the end dialogs.
+// editor, the format confirmation with its pop-up, the progress and the end dialogs, and the
+// screen once the chosen volume has gone.
 #include "AppStyle.h"
 #include "DialogViewController.h"
 #include "GalleryShot.h"
@@ -84,6 +85,15 @@ TEST(RepairGallery, BothModesWithTwoLoopVolumes) {
   settle(*host);
   save(*host, "format-end.png");
   end->closeWindow();
+
+  // The chosen volume goes: nothing is chosen and the buttons are off.
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(ex.node()));
+  v.scanner()->setScanFunction(RepairTest::scanOf({ext.node()}));
+  s.rescan();
+  ASSERT_TRUE(v.selectVolume().volumePath.isEmpty());
+  QTest::qWait(80);
+  save(v, "chosen-volume-gone.png");
 }
 
 }  // namespace

@@ -386,6 +386,64 @@ TEST(RepairEject, ARemovableVolumeGoesAndLeavesTheList) {
   EXPECT_TRUE(s.sidebar.calls.isEmpty());
 }
 
+// Two real volumes, the one listed first a bystander. The chosen one goes: unmounted from outside
+// under Disk Format, ejected with the button under Disk Tool. Each time nothing is chosen after the
+// scan, the bystander is never offered in its place, and the action buttons are off.
+TEST(RepairScreenChoice, AVolumeThatGoesLeavesNothingChosenNeverTheOneBeside) {
+  LoopVolume bystander, chosen;
+  REQUIRE_LOOP(bystander);
+  REQUIRE_LOOP(chosen);
+  RepairTest::useVolumesRootOf(chosen);
+  const QString bystanderName = ext4Label("beside");
+  ASSERT_TRUE(bystander.format("mkfs.ext4", {"-q", "-L", bystanderName}));
+  ASSERT_TRUE(chosen.format("mkfs.exfat", {"-L", shortLabel("chosen")}));
+  ASSERT_FALSE(bystander.mountExt4("mnt").isEmpty()) << bystander.error().toStdString();
+  QString mp = chosen.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << chosen.error().toStdString();
+  Screen s({bystander.node(), chosen.node()});
+  RepairDiskViewController& v = *s.view;
+  v.scanner()->setScanFunction(RepairTest::mountedScanOf({bystander.node(), chosen.node()}));
+  s.rescan();
+  ASSERT_EQ(v.allVolumeArr().size(), 2);
+  ASSERT_EQ(v.allVolumeArr()[0].volumePath, bystander.node());
+  auto nothingChosen = [&](const char* at) {
+    EXPECT_TRUE(v.selectVolume().volumePath.isEmpty()) << at;
+    EXPECT_FALSE(v.selectDiskInfoLabel()->text().contains(bystanderName)) << at;
+    EXPECT_FALSE(v.selectDiskInfoLabel()->text().contains("You have selected")) << at;
+    for (TextImageButton* b : {v.formatButton(), v.renameButton(), v.ejectButton()})
+      EXPECT_FALSE(b->isVisibleTo(&v) && b->buttonEnabled()) << at;
+  };
+
+  v.setIsFormatOrRename(true);
+  ASSERT_TRUE(s.select(chosen.node()));
+  ASSERT_TRUE(v.formatButton()->buttonEnabled());
+  ASSERT_TRUE(chosen.unmount(mp));
+  s.rescan();
+  ASSERT_EQ(v.allVolumeArr().size(), 1);
+  nothingChosen("unmounted under Disk Format");
+
+  mp = chosen.mountExfat("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << chosen.error().toStdString();
+  s.rescan();
+  nothingChosen("mounted again");
+  v.setIsFormatOrRename(false);
+  ASSERT_TRUE(s.select(chosen.node()));
+  ASSERT_TRUE(v.selectVolume().bCanEject);
+  v.show();
+  QTest::mouseClick(v.ejectButton(), Qt::LeftButton);
+  const RepairJob::Outcome o = s.waitForJob();
+  EXPECT_EQ(o.result, RepairJob::Outcome::Done) << o.message.toStdString();
+  EXPECT_FALSE(chosen.isAttached());
+  ASSERT_EQ(v.allVolumeArr().size(), 1);
+  nothingChosen("ejected under Disk Tool");
+  EXPECT_TRUE(v.ejectButton()->isVisible());
+  QTest::mouseClick(v.ejectButton(), Qt::LeftButton);
+  QTest::mouseClick(v.renameButton(), Qt::LeftButton);
+  EXPECT_FALSE(v.isJobRunning());
+  EXPECT_FALSE(v.isRenameEdit());
+  EXPECT_EQ(blkidValue(bystander.node(), "LABEL"), bystanderName);
+}
+
 TEST(RepairFormat, AScreenClosedDuringAFormatWaitsForItAndUnlocksTheSidebar) {
   LoopVolume ex;
   REQUIRE_LOOP(ex);

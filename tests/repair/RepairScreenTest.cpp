@@ -159,18 +159,84 @@ TEST(RepairScreen, TheListHoldsStillAsVolumesComeAndGo) {
                     table->visualRect(table->model()->index(3, RepairDiskViewController::kName)).center());
   EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
 
-  // Once the selected volume has gone, the first volume the tool would act on is selected.
-  v.scanner()->setScanFunction(RepairTest::fixedScan({kVolumes[0], kVolumes[2]}));
-  s.rescan();
-  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
-  EXPECT_EQ(v.selectIndex(), 1);
   // An empty list selects nothing and offers nothing.
   v.scanner()->setScanFunction(RepairTest::fixedScan({}));
   s.rescan();
   EXPECT_TRUE(v.selectVolume().volumePath.isEmpty());
-  EXPECT_FALSE(v.formatButton()->isVisibleTo(&v));
+  EXPECT_FALSE(v.formatButton()->buttonEnabled());
   EXPECT_TRUE(v.selectDiskInfoLabel()->text().isEmpty());
   EXPECT_FALSE(v.tableShouldSelectRow(0));
+}
+
+// The chosen volume goes while the screen is shown, in either mode: gone from the scan, its device
+// node now serving another mount, or unmounted. Nothing is chosen then, the text names no volume,
+// every action button is off and does nothing, and no later scan chooses for the user; only the
+// screen's opening with nothing chosen chooses the first volume the tool would act on.
+TEST(RepairScreen, AChosenVolumeThatGoesLeavesNothingChosen) {
+  VolumeObj moved = kVolumes[2], unmounted = kVolumes[2];
+  moved.volumeMountPoint = "/mnt/elsewhere";
+  moved.volumeName = "Someone else's";
+  unmounted.volumeMountPoint.clear();
+  struct Case {
+    const char* what;
+    QList<VolumeObj> scan;
+  } cases[] = {
+      {"gone", {kVolumes[0], kVolumes[1]}},
+      {"node mounted elsewhere", {kVolumes[0], kVolumes[1], moved}},
+      {"unmounted", {kVolumes[0], kVolumes[1], unmounted}},
+  };
+  for (const bool format : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string at = std::string(c.what) + (format ? " (format)" : " (tool)");
+      Screen s(kVolumes);
+      RepairDiskViewController& v = *s.view;
+      v.setIsFormatOrRename(format);
+      ASSERT_TRUE(s.select("/dev/fake-data")) << at;
+      v.scanner()->setScanFunction(RepairTest::fixedScan(c.scan));
+      s.rescan();
+      EXPECT_TRUE(v.selectVolume().volumePath.isEmpty()) << at;
+      EXPECT_EQ(v.parTableView()->rowNum(), -1) << at;
+      EXPECT_FALSE(v.selectDiskInfoLabel()->text().contains("You have selected")) << at;
+      EXPECT_FALSE(v.noteLabel()->isVisibleTo(&v)) << at;
+      // Off: shown but disabled, or not shown at all (the other mode's).
+      for (TextImageButton* b : {v.formatButton(), v.renameButton(), v.ejectButton()})
+        EXPECT_FALSE(b->isVisibleTo(&v) && b->buttonEnabled()) << at;
+      EXPECT_EQ(v.formatButton()->isVisibleTo(&v), format) << at;
+      EXPECT_EQ(v.ejectButton()->isVisibleTo(&v), !format) << at;
+      v.formatButtonAction();
+      v.renameButtonAction();
+      v.ejectButtonAction();
+      EXPECT_EQ(v.makeSureFormatVC(), nullptr) << at;
+      EXPECT_FALSE(v.isRenameEdit()) << at;
+      EXPECT_FALSE(v.isJobRunning()) << at;
+      // Scans after it, the volume back where it was included, leave the choice to the user.
+      v.scanner()->setScanFunction(RepairTest::fixedScan(kVolumes));
+      s.rescan();
+      EXPECT_TRUE(v.selectVolume().volumePath.isEmpty()) << at;
+      // The user's pick is taken at once.
+      ASSERT_TRUE(s.select("/dev/fake-data")) << at;
+      EXPECT_EQ(v.selectDiskInfoLabel()->text(), "You have selected: Data") << at;
+      EXPECT_TRUE((format ? v.formatButton() : v.renameButton())->buttonEnabled()) << at;
+    }
+  }
+  // Opened with nothing chosen: the first volume the tool would act on, never the system's.
+  Screen s(kVolumes);
+  RepairDiskViewController& v = *s.view;
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-usb");
+  v.scanner()->setScanFunction(RepairTest::fixedScan({kVolumes[0], kVolumes[2]}));
+  s.rescan();
+  EXPECT_TRUE(v.selectVolume().volumePath.isEmpty());
+  v.getallVolumes();
+  v.setIsFormatOrRename(false);
+  RepairTest::waitFor([&] { return !v.isScanV(); });
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-data");
+  EXPECT_TRUE(v.renameButton()->buttonEnabled());
+  // Opened with a volume chosen: it stays chosen.
+  ASSERT_TRUE(s.select("/dev/fake-sys"));
+  v.getallVolumes();
+  v.setIsFormatOrRename(true);
+  RepairTest::waitFor([&] { return !v.isScanV(); });
+  EXPECT_EQ(v.selectVolume().volumePath, "/dev/fake-sys");
 }
 
 TEST(RepairScreen, AClickOnARowOrItsRadioButtonSelectsIt) {
