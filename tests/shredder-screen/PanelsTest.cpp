@@ -297,6 +297,29 @@ TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   EXPECT_LE(vc.historyOutlineView()->header()->length(), vc.historyOutlineView()->viewport()->width());
 }
 
+// The columns share the panel's width: where the results are short, a path that the panel has room
+// for is shown whole rather than cut beside an empty column; the columns fill the list exactly.
+TEST_F(Panels, TheItemsColumnTakesTheWidthTheOthersLeave) {
+  const QString path = "/home/alice/Documents/Taxes 2024/passport-scan-final.pdf";
+  writeRun({{path, "Erased"}, {"/home/alice/notes.txt", "Erased"}});
+  HistoryViewController vc;
+  vc.setTypeStr("WipeFile");
+  vc.resize(720, 600);
+  vc.getEraserHistory();
+  vc.show();
+  QStandardItemModel* m = vc.model();
+  ASSERT_EQ(m->rowCount(), 1);
+  const QModelIndex run = m->index(0, 0);
+  const QModelIndex item = m->index(1, HistoryViewController::kName, run);
+  ASSERT_EQ(item.data().toString(), path);
+  JXCustomOutlineView* list = vc.historyOutlineView();
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(list->visualRect(item), path)) << list->visualRect(item).width();
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(list->visualRect(m->index(1, HistoryViewController::kType, run)),
+                                              m->index(1, HistoryViewController::kType, run).data().toString()));
+  EXPECT_GT(list->columnWidth(HistoryViewController::kName), list->columnWidth(HistoryViewController::kState));
+  EXPECT_EQ(list->header()->length(), list->viewport()->width());
+}
+
 TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {
   QTemporaryDir here;
   const QString file = here.path() + "/DataBase.db";
