@@ -10,7 +10,6 @@
 #include "InvokingUser.h"
 #include "JXCustomOutlineView.h"
 #include "PanelLook.h"
-#include "PublicUtilities.h"
 #include "TextImageButton.h"
 
 #include <QDir>
@@ -161,12 +160,12 @@ void HistoryViewController::shareColumns() {
   // otherwise lose their ends beside an empty column. A text that still does not fit shows whole
   // in a tool tip.
   const QFontMetrics fm(CommUti::lightFont(12));
-  constexpr int kInset = 12;       // the cells' text insets, which also part one column's text from the next
+  // The cells' text insets (12), which also part one column's text from the next, and room for a
+  // text's fractional width, which eliding counts.
+  constexpr int kInset = 14;
   constexpr int kButtons = 64;     // the chosen run's export and delete buttons
   constexpr int kLeastItems = 150;
-  // Every level's name fits, whichever the runs shown used.
   int type = fm.horizontalAdvance(QStringLiteral("Erasure Standard"));
-  for (int level : {1, 2, 3, 7, 35}) type = qMax(type, fm.horizontalAdvance(PublicUtilities::eraserLevelName(level)));
   int state = qMax(fm.horizontalAdvance(QStringLiteral("Result")), kButtons);
   for (const QString& key : historyAllArr_)
     for (const HistoryLine& line : historyDic_.value(key)) {

@@ -273,6 +273,7 @@ TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
 // cannot fit is cut and shown whole in a tool tip.
 TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   const QString hardLinks = "Not erased: other hard links keep data of files in it";
+  UserDefaults::setEraserTimes(35);  // the longest standard's name
   writeRun({{"/a", hardLinks}});
   HistoryViewController vc;
   vc.setTypeStr("WipeFile");
@@ -286,6 +287,7 @@ TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   const QRect cell = vc.historyOutlineView()->visualRect(result);
   EXPECT_FALSE(HistoryTextFieldCell::isElided(cell, hardLinks)) << cell.width();
   // So does the longest erasure standard's name.
+  ASSERT_EQ(m->index(1, HistoryViewController::kType, m->index(0, 0)).data().toString(), "Peter Gutmann's algorithm 35");
   EXPECT_FALSE(HistoryTextFieldCell::isElided(
       vc.historyOutlineView()->visualRect(m->index(1, HistoryViewController::kType, m->index(0, 0))),
       "Peter Gutmann's algorithm 35"));
