@@ -211,6 +211,7 @@ int startDetached(const QString& program, const QStringList& arguments, const QS
     const pid_t relay = ::fork();
     if (relay == 0) {
       restoreSignals();
+      if (tty >= 0) ::close(tty);
       char buf[4096];
       while (true) {
         const ssize_t n = ::read(errFds[0], buf, sizeof buf);

@@ -84,12 +84,12 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   historyOutlineView_->setItemDelegateForColumn(kName, textCell);
   historyOutlineView_->setItemDelegateForColumn(kType, textCell);
   historyOutlineView_->setItemDelegateForColumn(kState, stateCell_);
+  // The items' paths take the width the other two columns leave (see shareColumns).
   historyOutlineView_->header()->setStretchLastSection(false);
-  // The result is the column that must be read whole ("Not erased: other hard links keep its
-  // data"); a text that still does not fit shows whole in a tool tip.
-  historyOutlineView_->setColumnWidth(kName, 158);
-  historyOutlineView_->setColumnWidth(kType, 198);
-  historyOutlineView_->setColumnWidth(kState, historyOutlineView_->width() - 158 - 198);
+  historyOutlineView_->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+  historyOutlineView_->header()->setSectionResizeMode(kType, QHeaderView::Fixed);
+  historyOutlineView_->header()->setSectionResizeMode(kState, QHeaderView::Fixed);
+  shareColumns();
   historyOutlineView_->installEventFilter(this);
   historyOutlineView_->setRowClickHandler([this](const QModelIndex& idx, const QRect& cell, const QPoint& pos) {
     return idx.column() == kState && stateCell_->hitTest(idx, cell, pos);
@@ -185,6 +185,31 @@ void HistoryViewController::getEraserHistory() {
   if (any) historyOutlineView_->expandRecursively(model_->index(0, 0));
 }
 
+void HistoryViewController::shareColumns() {
+  // The standard and the result as wide as their widest text: the result must be read whole
+  // ("Not erased: other hard links keep its data"), and what is left goes to the paths, which
+  // otherwise lose their ends beside an empty column. A text that still does not fit shows whole
+  // in a tool tip.
+  const QFontMetrics fm(CommUti::lightFont(12));
+  // The cells' text insets (12), which also part one column's text from the next, and room for a
+  // text's fractional width, which eliding counts.
+  constexpr int kInset = 14;
+  constexpr int kButtons = 64;     // the chosen run's export and delete buttons
+  constexpr int kLeastItems = 150;
+  int type = fm.horizontalAdvance(QStringLiteral("Erasure Standard"));
+  int state = qMax(fm.horizontalAdvance(QStringLiteral("Result")), kButtons);
+  for (const QString& key : historyAllArr_)
+    for (const HistoryLine& line : historyDic_.value(key)) {
+      type = qMax(type, fm.horizontalAdvance(line.erasureStandard));
+      state = qMax(state, fm.horizontalAdvance(line.result));
+    }
+  const int total = historyOutlineView_->width();
+  type = qMin(type + kInset, (total - kLeastItems) / 2);
+  state = qMin(state + kInset, total - kLeastItems - type);
+  historyOutlineView_->setColumnWidth(kType, type);
+  historyOutlineView_->setColumnWidth(kState, state);
+}
+
 void HistoryViewController::rebuildModel() {
   rebuilding_ = true;
   historyOutlineView_->selectionModel()->clear();
@@ -198,6 +223,7 @@ void HistoryViewController::rebuildModel() {
     model_->appendRow(run);
     if (key == keyClickStr_) historyOutlineView_->setSelectCellBackgroundColorWithRow(run[kName]->index());
   }
+  shareColumns();
   rebuilding_ = false;
 }
 

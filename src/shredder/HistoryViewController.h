@@ -95,6 +95,8 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
 
  private:
   void rebuildModel();
+  // Gives the standard and the result the width of their widest text, the items the rest.
+  void shareColumns();
   QString defaultSaveFolder() const;
 
   QMap<QString, QVector<HistoryLine>> historyDic_;

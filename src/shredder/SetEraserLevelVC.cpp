@@ -25,7 +25,8 @@ QString SetEraserLevelVC::levelEffect(int level) {
   QString files;
   switch (level) {
     case 3: case 7: case 35: files = QStringLiteral("%1, then zeros").arg(passes(level)); break;
-    case 2: files = QStringLiteral("as above, 1 random pass, then zeros"); break;
+    // srm has nothing between one pass and three: files get level 1's, the free space one more fill.
+    case 2: files = QStringLiteral("1 random pass, then zeros"); break;
     default: files = QStringLiteral("1 random pass, then zeros"); level = 1; break;
   }
   return QStringLiteral("Files: %1 · Free space: %2 of zeros").arg(files, passes(level));

@@ -58,7 +58,9 @@ PackageRun removePackages(const QStringList& packages, const PackageRemoval::Pro
   if (packages.isEmpty()) return run;
   const PackageRemoval::DryRun dry = PackageRemoval::dryRun(packages);
   if (!dry.ok) {
-    run.failure = QStringLiteral("the package manager cannot remove it: ") + dry.error;
+    const QString essential = PackageRemoval::essentialRefusal(dry);
+    run.failure = essential.isEmpty() ? QStringLiteral("the package manager cannot remove it: ") + dry.error
+                                      : QStringLiteral("refused: ") + essential;
   } else {
     QStringList unlisted;
     for (const QString& p : dry.packages)
@@ -148,14 +150,18 @@ void AsMDeleteExecutor::run(QList<AMAppGroup> groups) {
         }
         done.insert(item->path);
         SafeRemover::Outcome outcome;
+        const QString shown = UninstallFs::shown(item->path);
         if (validUser)
           outcome = remover.remove(item->path, item->identity);
         else
-          outcome.message = UninstallFs::shown(item->path) + QStringLiteral(": the user is unknown");
+          outcome.message = shown + QStringLiteral(": the user is unknown");
         if (outcome.ok) removedFolders << item->path;
         if (!outcome.ok) {
           qWarning().noquote() << "Clean file failed:" << outcome.message;
-          *why = outcome.message;
+          // The item's line names its path already: the reason drops it (one naming a path
+          // inside the item keeps that).
+          const QString prefix = shown + QStringLiteral(": ");
+          *why = outcome.message.startsWith(prefix) ? outcome.message.mid(prefix.size()) : outcome.message;
         }
         report(item, outcome.ok, outcome.wasMissing, *why);
         return outcome.ok;

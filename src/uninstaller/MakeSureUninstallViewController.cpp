@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 
 MakeSureUninstallViewController::MakeSureUninstallViewController(QObject* parent)
@@ -80,9 +81,24 @@ void MakeSureUninstallViewController::buildView() {
   });
   connect(outline, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { openOrClose(index); });
 
-  refusalLabel_ = PanelLook::wrappingLabel(v, QString(), CommUti::lightFont(12), QColor(255, 120, 110),
-                                           QRect(24, 322, kWidth - 48, 36));
+  // Every refused package's reason stays readable: the list gives up rows to them, and past a few
+  // lines they scroll.
+  refusalArea_ = new QScrollArea(v);
+  refusalArea_->setFrameShape(QFrame::NoFrame);
+  refusalArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  refusalArea_->setWidgetResizable(true);
+  refusalArea_->viewport()->setAutoFillBackground(false);
+  refusalArea_->setStyleSheet(QStringLiteral(
+      "QScrollArea, QWidget#qt_scrollarea_viewport, QLabel#refusals { background: transparent; }"
+      "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 4px; min-height: 20px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+  refusalLabel_ = PanelLook::wrappingLabel(nullptr, QString(), CommUti::lightFont(12), QColor(255, 120, 110), QRect());
+  refusalLabel_->setObjectName(QStringLiteral("refusals"));
   refusalLabel_->setTextFormat(Qt::PlainText);
+  refusalArea_->setWidget(refusalLabel_);
+  refusalLabel_->setAutoFillBackground(false);
   cancelButton_ = PanelLook::secondaryButton(v, QStringLiteral("Cancel"), QRect(kWidth - 260, kHeight - 56, 110, 32));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { clickedCancelBtn(); });
   uninstallButton_ =
@@ -112,8 +128,22 @@ void MakeSureUninstallViewController::changeUninstallButton() {
     const QString text = model_->refusalText();
     refusalLabel_->setText(text);
     refusalLabel_->setToolTip(text);
+    layOutRefusals();
   }
   if (uninstallButton_) uninstallButton_->setButtonEnabled(!model_->tickedGroups().isEmpty());
+}
+
+void MakeSureUninstallViewController::layOutRefusals() {
+  if (!refusalArea_ || !outlineView_) return;
+  constexpr int kListTop = 56, kListBottom = 318, kGap = 4, kLeastHeight = 36, kMostHeight = 110;
+  constexpr int kScrollBar = 8;
+  const int bottom = kHeight - 56 - 6;  // above the buttons
+  const int width = kWidth - 48;
+  const int needed = refusalLabel_->text().isEmpty() ? 0 : refusalLabel_->heightForWidth(width - kScrollBar);
+  const int height = qBound(kLeastHeight, needed, kMostHeight);
+  const int top = qMin(kListBottom + kGap, bottom - height);
+  outlineView_->setGeometry(20, kListTop, kWidth - 40, top - kGap - kListTop);
+  refusalArea_->setGeometry(24, top, width, height);
 }
 
 void MakeSureUninstallViewController::sohwSystemNode() {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <memory>
 
@@ -81,6 +82,8 @@ class MakeSureUninstallViewController : public QObject,
   TextImageButton* cancelButton() const { return cancelButton_; }
   TextImageButton* uninstallButton() const { return uninstallButton_; }
   QLabel* refusalLabel() const { return refusalLabel_; }
+  // Holds refusalLabel, scrolling when the reasons are longer than it shows.
+  QScrollArea* refusalArea() const { return refusalArea_; }
   UninstallProgressViewController* uninstallPVC() const { return uninstallPVC_; }
   // Tests: the pause between closing the sheet and starting the removal.
   void setRemoveDelayForTesting(int ms) { removeDelayMs_ = ms; }
@@ -89,6 +92,8 @@ class MakeSureUninstallViewController : public QObject,
   void buildView();
   void report(const AMAppItemPtr& item, bool ok);
   void changeUninstallButton();
+  // Gives the refusal reasons the height they need, up to a few lines, taken from the list.
+  void layOutRefusals();
 
   MakeSureUninstallVCDelegate* delegate_ = nullptr;
   UninstallGroupsModel* model_;
@@ -98,6 +103,7 @@ class MakeSureUninstallViewController : public QObject,
   QPointer<TextImageButton> cancelButton_;
   QPointer<TextImageButton> uninstallButton_;
   QPointer<QLabel> refusalLabel_;
+  QPointer<QScrollArea> refusalArea_;
   QPointer<UninstallProgressViewController> uninstallPVC_;
   std::unique_ptr<AsMDeleteExecutor> deleteExecutor_;
   QList<AMAppItemPtr> selectedRelatedFiles_;

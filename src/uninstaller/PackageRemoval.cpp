@@ -30,6 +30,41 @@ QStringList PackageRemoval::parseDryRun(const QByteArray& output) {
   return out;
 }
 
+QStringList PackageRemoval::parseUnmet(const QByteArray& output) {
+  // Sample (apt-get -s remove libacl1 on Debian 12, standard output; "E: Error,
+  // pkgProblemResolver::Resolve generated breaks, this may be caused by held packages." follows
+  // on standard error):
+  //   The following packages have unmet dependencies:
+  //    coreutils : PreDepends: libacl1 (>= 2.2.23) but it is not going to be installed
+  //    sed : PreDepends: libacl1 (>= 2.2.23) but it is not going to be installed
+  //    apt : Depends: gpgv but it is not going to be installed or
+  //                   gpgv2 but it is not going to be installed
+  static const QRegularExpression entry(QStringLiteral("^ (\\S+) : "));
+  QStringList out;
+  bool inList = false;
+  for (const QByteArray& line : output.split('\n')) {
+    if (line.startsWith("The following packages have unmet dependencies")) {
+      inList = true;
+      continue;
+    }
+    if (!inList) continue;
+    if (!line.startsWith(' ')) break;
+    const QRegularExpressionMatch m = entry.match(QString::fromUtf8(line));
+    if (!m.hasMatch()) continue;
+    const QString name = baseName(m.captured(1));
+    if (!out.contains(name)) out << name;
+  }
+  return out;
+}
+
+QString PackageRemoval::essentialRefusal(const DryRun& dry) {
+  if (dry.essential.isEmpty()) return {};
+  constexpr qsizetype kNamed = 5;
+  QString names = dry.essential.mid(0, kNamed).join(QStringLiteral(", "));
+  if (dry.essential.size() > kNamed) names += QStringLiteral(" and %1 more").arg(dry.essential.size() - kNamed);
+  return QStringLiteral("it would take packages the system needs (Essential, required or important): %1").arg(names);
+}
+
 PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
   DryRun result;
   for (const QString& p : packages) {
@@ -45,14 +80,18 @@ PackageRemoval::DryRun PackageRemoval::dryRun(const QStringList& packages) {
   QStringList args{QStringLiteral("-s"), QStringLiteral("-q"), QStringLiteral("remove")};
   args << packages;
   const CommandResult r = CommandRunner::run(QStringLiteral("/usr/bin/apt-get"), args, {}, kDryRunTimeoutMs);
+  const auto db = DpkgDatabase::shared();
   if (!r.ok) {
     result.error = failureReason(r);
+    // The package manager keeps what the system needs and so cannot resolve the removal: the
+    // packages it would have to break say why.
+    for (const QString& p : parseUnmet(r.out))
+      if (db->isSystemPackage(p)) result.essential << p;
     return result;
   }
   result.packages = parseDryRun(r.out);
-  const auto db = DpkgDatabase::shared();
   for (const QString& p : result.packages)
-    if (db->isEssentialOrRequired(p)) result.essential << p;
+    if (db->isSystemPackage(p)) result.essential << p;
   result.ok = true;
   return result;
 }

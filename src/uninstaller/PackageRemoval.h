@@ -14,7 +14,9 @@ class PackageRemoval {
   struct DryRun {
     bool ok = false;
     QStringList packages;   // every package the removal would take, in the package manager's order
-    QStringList essential;  // those of them that are Essential or of Priority required
+    // The packages the system needs (Essential, or of Priority required or important) that the
+    // removal would take; when the package manager refused, those whose dependencies it would break.
+    QStringList essential;
     QString error;          // why it cannot run, in the package manager's own words
   };
 
@@ -27,6 +29,12 @@ class PackageRemoval {
   static QString failureReason(const CommandResult& result);
   // Reads "Remv <name> [<version>]" lines of a simulated removal.
   static QStringList parseDryRun(const QByteArray& output);
+  // The packages named in the package manager's "The following packages have unmet dependencies:"
+  // list: those whose dependencies the removal would break.
+  static QStringList parseUnmet(const QByteArray& output);
+  // Why a removal is refused in our words when it would take packages the system needs (the dry
+  // run's essential); empty when it takes none.
+  static QString essentialRefusal(const DryRun& dry);
   // The package manager's own progress while it removes: the package in hand and its percent
   // of the whole run (from its status descriptor). Called on the calling thread.
   using Progress = std::function<void(const QString& package, int percent)>;

@@ -202,8 +202,11 @@ QHash<QString, PackagePlan> planPackages(const QStringList& requested, const Dpk
       for (const QString& p : requested) plans.insert(p, planPackages({p}, db).value(p));
       return plans;
     }
-    plans[requested.first()] =
-        PackagePlan{true, {}, QStringLiteral("The package manager cannot remove %1: %2").arg(requested.first(), dry.error)};
+    const QString essential = PackageRemoval::essentialRefusal(dry);
+    plans[requested.first()] = PackagePlan{
+        true, {},
+        essential.isEmpty() ? QStringLiteral("The package manager cannot remove %1: %2").arg(requested.first(), dry.error)
+                            : QStringLiteral("Removing %1 is refused: %2.").arg(requested.first(), essential)};
     return plans;
   }
   for (const QString& p : requested) plans[p].known = true;

@@ -338,15 +338,24 @@ TEST_F(Install, UpgradeKeepsHistoryAndSettingsAndPurgeRemovesThem) {
   EXPECT_EQ(sql(db, "SELECT count(*) FROM TimeBase"), "1");
   EXPECT_EQ(readAll(settings), changed);
 
+  // The erasure level, in the settings of root, as whom the program runs; beside another program's.
+  const QString rootConfig = root + "/root/.config";
+  ASSERT_TRUE(QDir().mkpath(rootConfig + "/ZQ Orvelle") && QDir().mkpath(rootConfig + "/other"));
+  ASSERT_TRUE(writeFile(rootConfig + "/ZQ Orvelle/ZQ Orvelle.conf", "[General]\nEraserTimes=3\n",
+                        QFile::ReadOwner | QFile::WriteOwner));
+
   // Removal keeps the user's data for a later installation; purge deletes it and its folders.
   ASSERT_EQ(dpkg(root, {"--remove", "zq-orvelle"}).code, 0);
   EXPECT_FALSE(QFileInfo::exists(root + kApp));
   EXPECT_EQ(sql(db, "SELECT count(*) FROM BaseTable"), "2");
+  EXPECT_TRUE(QFileInfo::exists(rootConfig + "/ZQ Orvelle/ZQ Orvelle.conf"));
   const Ran purged = dpkg(root, {"--purge", "zq-orvelle"});
   ASSERT_EQ(purged.code, 0) << purged.out.toStdString();
   EXPECT_FALSE(purged.out.contains("not empty so not removed")) << purged.out.toStdString();
   EXPECT_FALSE(QFileInfo::exists(root + ORVELLE_INSTALL_DIR));
   EXPECT_FALSE(QFileInfo::exists(root + "/usr/bin/zq-orvelle"));
+  EXPECT_FALSE(QFileInfo::exists(rootConfig + "/ZQ Orvelle"));
+  EXPECT_TRUE(QFileInfo::exists(rootConfig + "/other"));
 }
 
 // Packages before this one kept the bundle under /opt: what their users erased and set is carried

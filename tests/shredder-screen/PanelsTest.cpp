@@ -273,6 +273,7 @@ TEST_F(Panels, EmptyAllDeletesEveryRunAndCloses) {
 // cannot fit is cut and shown whole in a tool tip.
 TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   const QString hardLinks = "Not erased: other hard links keep data of files in it";
+  UserDefaults::setEraserTimes(35);  // the longest standard's name
   writeRun({{"/a", hardLinks}});
   HistoryViewController vc;
   vc.setTypeStr("WipeFile");
@@ -286,6 +287,7 @@ TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   const QRect cell = vc.historyOutlineView()->visualRect(result);
   EXPECT_FALSE(HistoryTextFieldCell::isElided(cell, hardLinks)) << cell.width();
   // So does the longest erasure standard's name.
+  ASSERT_EQ(m->index(1, HistoryViewController::kType, m->index(0, 0)).data().toString(), "Peter Gutmann's algorithm 35");
   EXPECT_FALSE(HistoryTextFieldCell::isElided(
       vc.historyOutlineView()->visualRect(m->index(1, HistoryViewController::kType, m->index(0, 0))),
       "Peter Gutmann's algorithm 35"));
@@ -295,6 +297,29 @@ TEST_F(Panels, TheResultColumnShowsItsTextWhole) {
   EXPECT_GE(list.left(), PanelLook::kTitleLeft);
   EXPECT_LE(list.right(), vc.width() - PanelLook::kTitleLeft);
   EXPECT_LE(vc.historyOutlineView()->header()->length(), vc.historyOutlineView()->viewport()->width());
+}
+
+// The columns share the panel's width: where the results are short, a path that the panel has room
+// for is shown whole rather than cut beside an empty column; the columns fill the list exactly.
+TEST_F(Panels, TheItemsColumnTakesTheWidthTheOthersLeave) {
+  const QString path = "/home/alice/Documents/Taxes 2024/passport-scan-final.pdf";
+  writeRun({{path, "Erased"}, {"/home/alice/notes.txt", "Erased"}});
+  HistoryViewController vc;
+  vc.setTypeStr("WipeFile");
+  vc.resize(720, 600);
+  vc.getEraserHistory();
+  vc.show();
+  QStandardItemModel* m = vc.model();
+  ASSERT_EQ(m->rowCount(), 1);
+  const QModelIndex run = m->index(0, 0);
+  const QModelIndex item = m->index(1, HistoryViewController::kName, run);
+  ASSERT_EQ(item.data().toString(), path);
+  JXCustomOutlineView* list = vc.historyOutlineView();
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(list->visualRect(item), path)) << list->visualRect(item).width();
+  EXPECT_FALSE(HistoryTextFieldCell::isElided(list->visualRect(m->index(1, HistoryViewController::kType, run)),
+                                              m->index(1, HistoryViewController::kType, run).data().toString()));
+  EXPECT_GT(list->columnWidth(HistoryViewController::kName), list->columnWidth(HistoryViewController::kState));
+  EXPECT_EQ(list->header()->length(), list->viewport()->width());
 }
 
 TEST_F(Panels, AnUnreadableHistorySaysSoAndStartsAfresh) {

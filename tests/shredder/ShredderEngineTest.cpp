@@ -73,9 +73,11 @@ TEST(ShredderLevel, LabelsSayWhatEachLevelRuns) {
                                     .arg(level == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(level))))
         << effect.toStdString();
     if (level == 1) first = plan;
+    // Each line says what it runs, on its own.
+    EXPECT_EQ(effect, QStringLiteral("Files: %1 · Free space: %2 of zeros")
+                          .arg(files, level == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(level)));
     if (level == 2) {
       EXPECT_EQ(plan, first);
-      EXPECT_TRUE(effect.contains("as above")) << effect.toStdString();
     }
   }
 }

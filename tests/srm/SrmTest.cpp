@@ -228,6 +228,17 @@ TEST_F(SrmTool, ExitCodes) {
     EXPECT_EQ(r.err.isEmpty(), c.exit == 0) << r.report().toStdString();
     EXPECT_TRUE(r.err.contains(c.said)) << c.said << ": " << r.report().toStdString();
   }
+  // The help says what every option does, asked for alone or with others, and touches nothing;
+  // a usage error says it too.
+  for (const QStringList& args : {QStringList{"--help"}, QStringList{"-fh", q("kept")}}) {
+    const CommandResult help = run(args);
+    EXPECT_EQ(help.exitCode, 0) << help.report().toStdString();
+    EXPECT_TRUE(help.err.isEmpty()) << help.report().toStdString();
+    for (const char* option : {"-f ", "-r, -R ", "-v ", "-s ", "-E ", "-m ", "-z ", "--same=DEV:INO ", "--batch ",
+                               "--help ", "35 passes"})
+      EXPECT_TRUE(help.out.contains(option)) << option << ": " << help.report().toStdString();
+  }
+  EXPECT_TRUE(run({"-q", q("kept")}).err.contains("-E              three passes"));
   EXPECT_EQ(readFile(p("kept")), "keep me");
   EXPECT_EQ(readFile(p("folder/inner")), "inner");
   EXPECT_FALSE(exists(p("plain")));

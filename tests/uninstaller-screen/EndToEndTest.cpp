@@ -217,6 +217,7 @@ TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
   EXPECT_FALSE(pvc->stayedView()->isHidden());
   const QString stayed = pvc->stayedView()->toPlainText();
   EXPECT_TRUE(stayed.startsWith(fx.home + "/.cache/Tool: ")) << stayed.toStdString();
+  EXPECT_FALSE(stayed.contains(fx.home + "/.cache/Tool: " + fx.home + "/.cache/Tool: ")) << stayed.toStdString();
   EXPECT_TRUE(stayed.contains("mount")) << stayed.toStdString();
   pvc->okButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isRemoving(); }));

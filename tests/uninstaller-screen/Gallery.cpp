@@ -112,6 +112,11 @@ TEST(UninstallerGallery, Pages) {
   varCache->startsUnticked = true;
   const AMAppItemPtr vlc = item("VLC media player", "vlc", "3.0.20-0+deb12u1", "31.05 MB", AppKind::DebianPackage);
   vlc->refusal = "Removing vlc is refused: the system needs vlc-bin (priority important).";
+  const AMAppItemPtr acl = item("libacl1", "libacl1", "2.3.1-3", "0.07 MB", AppKind::DebianPackage);
+  acl->refusal = "Removing libacl1 is refused: it would take packages the system needs (Essential, required or "
+                 "important): coreutils, sed, tar.";
+  const AMAppItemPtr bird = item("Thunderbird", "thunderbird", "1:115.5.0-1", "250.10 MB", AppKind::DebianPackage);
+  bird->refusal = "Removing thunderbird is refused: thunderbird is held (apt-mark hold).";
   sure.setAllRelaltedFiles({{item("GIMP", "gimp", "2.10.34-1", "98.30 MB", AppKind::DebianPackage), gimpData, libgimp,
                              item("GIMP", "", "", "3.20 MB", AppKind::File, home + "/.config/GIMP"),
                              item("GIMP", "", "", "1.00 MB", AppKind::File, home + "/.local/share/GIMP"),
@@ -119,7 +124,7 @@ TEST(UninstallerGallery, Pages) {
                             {item("Krita", "krita.desktop", "5.1.5", "212.40 MB", AppKind::Standalone,
                                   home + "/Applications/krita.AppImage"),
                              item("kritarc", "", "", "12.00 KB", AppKind::File, home + "/.config/kritarc")},
-                            {vlc}});
+                            {vlc}, {acl}, {bird}});
   QPointer<StatusAttachedWindow> host = presentDialog(sure.view(), &screen);
   ASSERT_TRUE(host);
   sure.selectRemoveLanguage(sure.model()->index(4, 0, sure.model()->index(0, 0)));

@@ -8,8 +8,11 @@
 #include "UninstallListModel.h"
 #include "UninstallViewController.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -224,6 +227,41 @@ TEST(UninstallScreen, SizesAreFilledOffTheGuiThreadWhenRowsAreDrawn) {
     return true;
   }));
   EXPECT_EQ(s.vc->showListArr()[1]->size, "1.20 GB");
+}
+
+// Every refused package's reason can be read whole on the sheet: the reasons take the height they
+// need from the list, and past a few lines they scroll; nothing runs under the buttons.
+TEST(UninstallScreen, EveryRefusalReasonIsReadable) {
+  const QString essential = "Removing libacl1 is refused: it would take packages the system needs (Essential, "
+                            "required or important): coreutils, sed, tar.";
+  const QString important = "Removing vlc is refused: the system needs vlc-bin (priority important).";
+  const QString held = "Removing thunderbird is refused: thunderbird is held (apt-mark hold); its administrator "
+                       "means it to stay where it is, whatever else the removal would take along with it.";
+  for (const int count : {1, 3, 8}) {
+    SCOPED_TRACE(count);
+    QList<AMAppGroup> groups;
+    for (int i = 0; i < count; ++i) {
+      const AMAppItemPtr app = item(QStringLiteral("App%1").arg(i), "1.00 MB");
+      app->refusal = QStringList{essential, important, held}[i % 3];
+      groups << AMAppGroup{app};
+    }
+    MakeSureUninstallViewController vc;
+    vc.setAllRelaltedFiles(groups);
+    std::unique_ptr<DialogViewController> view(vc.view());
+    view->show();
+    QApplication::processEvents();
+    QLabel* label = vc.refusalLabel();
+    QScrollArea* area = vc.refusalArea();
+    for (const AMAppGroup& g : groups) EXPECT_TRUE(label->text().contains(g.first()->refusal));
+    // The label is as tall as its wrapped text; what the area does not show can be scrolled to.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), label->height());
+    EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, count == 8);
+    // Between the list, which keeps room for rows, and the buttons.
+    EXPECT_LT(vc.outlineView()->geometry().bottom(), area->geometry().top());
+    EXPECT_GE(vc.outlineView()->height(), 150);
+    EXPECT_LT(area->geometry().bottom(), vc.uninstallButton()->geometry().top());
+  }
 }
 
 TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {

@@ -144,8 +144,9 @@ TEST(Chosen, RelatedItemChangedAfterTheSearchStaysReportedAsChanged) {
   runExecutor({group}, rec);
   EXPECT_EQ(rec.done, QStringList{app->path});
   EXPECT_EQ(rec.failed, (QStringList{swapped, vanished}));
+  // The reason only: the line that shows it names the item's path before it.
   for (const QString& p : {swapped, vanished})
-    EXPECT_TRUE(itemAt(group, p)->failure.contains("changed since it was chosen")) << itemAt(group, p)->failure.toStdString();
+    EXPECT_EQ(itemAt(group, p)->failure, "changed since it was chosen; left alone");
   EXPECT_TRUE(UninstallFs::isLink(swapped));
   EXPECT_TRUE(fx.exists(outside + "/keep"));
   EXPECT_TRUE(fx.exists(swapped + ".aside/prefs"));

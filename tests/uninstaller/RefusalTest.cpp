@@ -95,6 +95,44 @@ TEST(Packages, RemovalTakingAPackageTheSystemNeedsIsRefused) {
   }
 }
 
+// The package manager keeps Essential packages: asked to remove a library they need, its dry run
+// fails with "pkgProblemResolver::Resolve generated breaks". The sheet and the executor say in our
+// words that the removal would take what the system needs, naming it. Only simulated: libacl1 is
+// a library every Debian 12 system has, which coreutils, sed and tar (Essential) need.
+TEST(Packages, RemovalBreakingAnEssentialPackageIsRefusedInOurWords) {
+  const QByteArray sample =
+      "Reading package lists...\n"
+      "The following packages have unmet dependencies:\n"
+      " coreutils : PreDepends: libacl1 (>= 2.2.23) but it is not going to be installed\n"
+      " apt : Depends: gpgv but it is not going to be installed or\n"
+      "                gpgv2 but it is not going to be installed\n"
+      " tar:amd64 : PreDepends: libacl1 (>= 2.2.23) but it is not going to be installed\n"
+      " coreutils : Depends: libacl1\n"
+      "E: Error, pkgProblemResolver::Resolve generated breaks, this may be caused by held packages.\n";
+  EXPECT_EQ(PackageRemoval::parseUnmet(sample), (QStringList{"coreutils", "apt", "tar"}));
+  EXPECT_TRUE(PackageRemoval::parseUnmet("Remv foo [1]\n coreutils : Depends: x\n").isEmpty());
+
+  Fixture fx("essential");
+  const PackageRemoval::DryRun dry = PackageRemoval::dryRun({"libacl1"});
+  ASSERT_FALSE(dry.ok);
+  EXPECT_TRUE(dry.error.contains("pkgProblemResolver")) << dry.error.toStdString();
+  EXPECT_TRUE(dry.essential.contains("coreutils")) << dry.essential.join(", ").toStdString();
+  const QString ours = PackageRemoval::essentialRefusal(dry);
+  EXPECT_TRUE(ours.contains("the system needs")) << ours.toStdString();
+
+  auto app = std::make_shared<AMAppItem>();
+  app->kind = AppKind::DebianPackage;
+  app->name = QStringLiteral("libacl1");
+  app->packageName = QStringLiteral("libacl1");
+  const AMAppGroup group = RelatedAppFilesScanner::relatedFilesToApplication(app);
+  ASSERT_FALSE(group.isEmpty());
+  const QString refusal = group.first()->refusal;
+  EXPECT_TRUE(refusal.startsWith("Removing libacl1 is refused: it would take packages the system needs"))
+      << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains("coreutils")) << refusal.toStdString();
+  EXPECT_FALSE(refusal.contains("pkgProblemResolver")) << refusal.toStdString();
+}
+
 // A file the package installs in the machine's caches belongs to the package: the search never
 // offers it, and the remover and a removal run refuse it as the package's.
 TEST(Packages, PackageOwnedCacheIsNeverRelated) {

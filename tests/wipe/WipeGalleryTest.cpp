@@ -118,6 +118,32 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
   partial->closeDialog();
 }
 
+// The running system's volume (a record as diskutil gives it) in both modes: Erase Hard Drive
+// keeps its button off with the reason below; Erase Free Space may run.
+TEST(WipeGallery, TheSystemVolumeKeepsEraseNowOffWithItsReason) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  WipeDiskViewController screen;
+  VolumeObj system;
+  system.volumeName = "Debian";
+  system.volumeType = "ext4";
+  system.volumePath = "/dev/vda1";
+  system.volumeMountPoint = "/";
+  system.volumeTotalSize = "63.20 GB";
+  system.volumeFreeSize = "41.75 GB";
+  system.refusal = "vda1 holds \"/\", which the system needs; it will not be touched";
+  screen.scanner()->setScanFunction([system] { return QList<VolumeObj>{system}; });
+  screen.getallVolumes();
+  ASSERT_TRUE(processUntil([&] { return !screen.isScanning() && screen.allVolumeArr().size() == 1; }, 60000));
+  screen.show();
+  screen.tableShouldSelectRow(0);
+  screen.changeFormatOrFreeSpaceView(1);
+  settle();
+  save(&screen, "system-volume-erase-hard-drive.png");
+  screen.changeFormatOrFreeSpaceView(2);
+  settle();
+  save(&screen, "system-volume-erase-free-space.png");
+}
+
 int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;

@@ -77,6 +77,25 @@ std::vector<Pass> passPlan(char level, bool zeroLast) {
   return plan;
 }
 
+const char* helpText() {
+  return "usage: srm [-f] [-r | -R] [-v] [-s | -E | -m] [-z] [--same=DEV:INO] path ...\n"
+         "       srm [-f] [-r | -R] [-v] [-s | -E | -m] [-z] --batch < records\n"
+         "Overwrites files and removes them, so that their data cannot be recovered.\n"
+         "  -f              a path that does not exist is not an error\n"
+         "  -r, -R          removes folders too, their contents first\n"
+         "  -v              prints each object as it is removed\n"
+         "  -s              one pass of random bytes\n"
+         "  -E              three passes: 0xFF, 0x00, random bytes\n"
+         "  -m              seven passes: 0xF6, 0x00, 0xFF, random, 0x00, 0xFF, random\n"
+         "                  (without -s, -E or -m: 35 passes, random bytes around 27 fixed patterns)\n"
+         "  -z              a last pass of zeros\n"
+         "  --same=DEV:INO  removes the one path named only while it is that object (device, inode)\n"
+         "  --batch         reads the paths from standard input and answers each on standard output\n"
+         "  -h, --help      prints this help\n"
+         "Exit status: 0 when everything named is gone and was overwritten; 1 when anything is left or\n"
+         "was not overwritten (its data stays under another hard link); 64 on a usage error.\n";
+}
+
 bool parseArguments(const std::vector<std::string>& args, Options& options,
                     std::vector<std::string>& operands, std::string& error) {
   size_t i = 0;
@@ -110,6 +129,10 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
       options.batch = true;
       continue;
     }
+    if (a == "--help") {
+      options.help = true;
+      continue;
+    }
     if (a.size() < 2 || a[0] != '-') break;
     for (size_t k = 1; k < a.size(); ++k) {
       switch (a[k]) {
@@ -121,6 +144,7 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
         case 's':
         case 'E':
         case 'm': options.level = a[k]; break;
+        case 'h': options.help = true; break;
         default:
           error = std::string("unknown option -- ") + a[k];
           return false;
@@ -128,6 +152,7 @@ bool parseArguments(const std::vector<std::string>& args, Options& options,
     }
   }
   operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (options.help) return true;
   if (options.batch) {
     if (!operands.empty() || options.checkIdentity) {
       error = "--batch reads its operands from standard input";

@@ -37,10 +37,15 @@ struct Options {
   uint64_t ino = 0;
   // --batch: no operands; they come on standard input instead (see runBatch).
   bool batch = false;
+  // -h, --help: only the help is asked for.
+  bool help = false;
 };
 
-// Parses "-fsvrz"-style clusters, "--same=DEV:INO", "--batch" (and "--") ahead of the operands. False on a usage error, with the
-// reason in error.
+// What srm prints for --help, and after a usage error: how it is called and what every option does.
+const char* helpText();
+
+// Parses "-fsvrz"-style clusters, "--same=DEV:INO", "--batch", "--help" (and "--") ahead of the operands. False on a usage
+// error, with the reason in error.
 bool parseArguments(const std::vector<std::string>& args, Options& options,
                     std::vector<std::string>& operands, std::string& error);
 

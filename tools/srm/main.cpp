@@ -3,7 +3,7 @@
 #include <csignal>
 #include <iostream>
 
-// srm [-fvrRsEmz] path ...: overwrites and removes files and folders.
+// srm [-fvrRsEmz] path ...: overwrites and removes files and folders (srm --help says what each does).
 // srm [-fvrRsEmz] --batch: the same for operands read from standard input (see srm::runBatch).
 // Exit status: 0 when every operand is gone and every file overwritten; 1 when any is left, or
 // was removed without being overwritten (other hard links keep its data), so that a script does
@@ -15,8 +15,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   std::string error;
   if (!srm::parseArguments(args, options, operands, error)) {
-    std::cerr << "srm: " << error << "\nusage: srm [-fvrRsEmz] path ...\n       srm [-fvrRsEmz] --batch < records\n";
+    std::cerr << "srm: " << error << "\n" << srm::helpText();
     return 64;
+  }
+  if (options.help) {
+    std::cout << srm::helpText();
+    return 0;
   }
   if (options.batch) {
     // Answers go to standard output unbuffered, one line per record; everything else to errors.
