@@ -225,15 +225,17 @@ void AsMDeleteExecutor::reportPackageProgress(const QString& package, int percen
 
 void AsMDeleteExecutor::reportFinished() {
   QPointer<AsMDeleteExecutor> self(this);
+  // For its owner a run lasts until its end is reported: a second run asked for before then would
+  // start on the items this one is still reporting.
   QMetaObject::invokeMethod(
       this,
       [self] {
         if (!self) return;
+        self->m_running = false;
         if (self->m_delegate) self->m_delegate->deleteFinished();
         Q_EMIT self->finished();
       },
       Qt::QueuedConnection);
-  m_running = false;
 }
 
 bool AsMDeleteExecutor::removeTrahFile(const AMAppItemPtr& item) {

@@ -40,7 +40,8 @@ class AsMDeleteExecutor : public QObject {
   void setDelegate(AsMDeleteExecutorDelegate* delegate);
   AsMDeleteExecutorDelegate* delegate() const;
 
-  // Starts one removal run and returns at once; false (nothing started) while one runs.
+  // Starts one removal run and returns at once; false (nothing started) while one runs, that is
+  // until its end has been reported on this object's thread.
   bool executeDelete(const QList<AMAppGroup>& groups);
   bool isRunning() const;
   // Blocks until the current run has ended (reports still arrive through the event loop).
