@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <clocale>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <unistd.h>
 #include <random>
@@ -56,6 +57,10 @@ double engine(const QString& src, const QString& dst) {
   QElapsedTimer t;
   t.start();
   FileNodePtr n = FileNode::create(src, QDir(src).dirName(), true);
+  // As the chooser does when it lists the folder: the engine copies only the object that was chosen.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(src).constData(), &st) != 0) die("cannot look at " + src.toStdString());
+  n->setIdentity(st.st_dev, st.st_ino, st.st_mode & S_IFMT);
   e.doCopyFilesWithArr({n}, dst);
   e.waitForDone();
   const double s = t.nsecsElapsed() / 1e9;

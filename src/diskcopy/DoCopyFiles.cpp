@@ -214,7 +214,7 @@ class CopyRun {
     QString reason = QString::fromUtf8(what);
     if (err) reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
     result_.failures << CopyFailure{QByteArray::fromStdString(path), reason};
-    qWarning("Disk copy: %s: %s: %s", path.c_str(), what, std::strerror(err));
+    qWarning("Disk copy: %s: %s", path.c_str(), qUtf8Printable(reason));
     if (err == ENOSPC || err == EDQUOT) result_.diskFull = true;
   }
 

@@ -102,11 +102,13 @@ TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
   // A PNG of the real screen, and the ring there: pixels of its colour along the focused control.
   const auto shoot = [&](const QString& name) {
     QTest::qWait(150);
-    const QImage shot = w->screen()->grabWindow(0).toImage().copy(w->geometry());
+    // The screen's image is in device pixels (twice the window's size at QT_SCALE_FACTOR=2).
+    const QImage screen = w->screen()->grabWindow(0).toImage();
+    const qreal ratio = screen.devicePixelRatio();
+    const QImage shot = screen.copy(QRect(w->geometry().topLeft() * ratio, w->geometry().size() * ratio));
     const QString path = GalleryShot::dir(QStringLiteral("main")) + "/tab-" + name + ".png";
     EXPECT_TRUE(shot.save(path, "PNG"));
     std::printf("gallery: %s\n", qPrintable(path));
-    const qreal ratio = shot.devicePixelRatio();
     const QRect r(focused()->mapTo(w, QPoint(0, 0)) * ratio, focused()->size() * ratio);
     const QColor want = AppStyle::focusRing();
     int ring = 0;
