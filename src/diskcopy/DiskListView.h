@@ -11,6 +11,7 @@ class DiskListViewDelegate {
 };
 
 // The hover and click area of a drive tile; lights a rounded strip while the pointer is inside.
+// Enter or Space on it does what a click does; its focus ring goes round that strip.
 class DiskListView : public QWidget {
   Q_OBJECT
  public:
@@ -23,6 +24,7 @@ class DiskListView : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   DiskListViewDelegate* delegate_ = nullptr;

@@ -9,9 +9,11 @@
 #include "WatchMountUnmount.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -31,6 +33,8 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent) : QWidget(pa
   listScrollView_->setFrameShape(QFrame::NoFrame);
   listScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listScrollView_->setStyleSheet(QStringLiteral("background: transparent;"));
+  // The tiles are the stops; the area would only scroll away from the current one.
+  listScrollView_->setFocusPolicy(Qt::NoFocus);
   diskListScrollView_ = new QWidget;
   listScrollView_->setWidget(diskListScrollView_);
 
@@ -42,13 +46,18 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent) : QWidget(pa
       tile->setDiskListVCDelegate(this);
       tile->setVolumeObj(model_->volumes()[row]);
       tile->refreshaView();
+      tile->aView()->setFocusPolicy(Qt::NoFocus);
+      tile->aView()->installEventFilter(this);
       // Tiles can arrive after the picker is on screen, where new children start hidden.
       tile->show();
       tiles_.insert(row, tile);
     }
   });
   connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
-    for (int row = last; row >= first; --row) delete tiles_.takeAt(row);
+    for (int row = last; row >= first; --row) {
+      refocus_ = refocus_ || tiles_[row]->aView()->hasFocus();
+      delete tiles_.takeAt(row);
+    }
   });
   connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
     for (int row = from.row(); row <= to.row() && row < tiles_.size(); ++row) {
@@ -141,6 +150,42 @@ void SelectDiskViewController::placeTiles() {
   const int count = int(tiles_.size());
   diskListScrollView_->resize(400, count < 4 ? 400 : 109 * count);
   for (int i = 0; i < count; ++i) tiles_[i]->move(0, 100 * i);
+  // The current tile stays current where it moved; a gone one hands the keyboard to the tile now
+  // in its row.
+  const int moved = int(tiles_.indexOf(currentTile_));
+  setCurrentRow(moved >= 0 ? moved : current_, refocus_);
+  refocus_ = false;
+}
+
+void SelectDiskViewController::setCurrentRow(int row, bool focus) {
+  if (tiles_.isEmpty()) {
+    current_ = 0;
+    if (focus) window()->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  current_ = std::clamp(row, 0, int(tiles_.size()) - 1);
+  currentTile_ = tiles_[current_];
+  for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->aView()->setFocusPolicy(i == current_ ? Qt::TabFocus : Qt::NoFocus);
+  if (!focus) return;
+  DiskListViewController* tile = tiles_[current_];
+  listScrollView_->ensureWidgetVisible(tile, 0, 0);
+  tile->aView()->setFocus(Qt::OtherFocusReason);
+}
+
+bool SelectDiskViewController::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
+  const auto* k = static_cast<QKeyEvent*>(e);
+  int row = current_;
+  switch (k->key()) {
+    case Qt::Key_Up: row = current_ - 1; break;
+    case Qt::Key_Down: row = current_ + 1; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = int(tiles_.size()) - 1; break;
+    default: return false;
+  }
+  if (k->modifiers() & ~Qt::KeypadModifier) return false;
+  setCurrentRow(row, true);
+  return true;
 }
 
 void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {

@@ -3,6 +3,7 @@
 #include "VolumeObj.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -22,6 +23,8 @@ class SelectDiskVCDelegate {
 // appear when it ends. While the picker is open, mounts and unmounts list the volumes again; the
 // column holds still (VolumeListModel): a new volume's tile goes at the end, a gone volume's tile
 // leaves, and every other tile stays where it is, so a click lands on the tile it was aimed at.
+// The column is one keyboard stop: Tab reaches its current tile, the arrows move that tile, and
+// Enter or Space picks it.
 class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   Q_OBJECT
  public:
@@ -46,10 +49,20 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
   const QList<DiskListViewController*>& tiles() const { return tiles_; }
   QWidget* documentView() const { return diskListScrollView_; }
   QScrollArea* listScrollView() const { return listScrollView_; }
+  // The tile the keyboard is on (the one Tab reaches); -1 while there is none.
+  int currentRow() const { return tiles_.isEmpty() ? -1 : current_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void showVolumes(const QList<VolumeObj>& volumes);
   void placeTiles();
+  // Makes row the current tile, the only one Tab stops at; focus moves the keyboard there too.
+  void setCurrentRow(int row, bool focus);
+  int current_ = 0;
+  QPointer<DiskListViewController> currentTile_;
+  bool refocus_ = false;
   QString leftOut_;
   QList<VolumeObj> listed_;
   bool shown_ = false;

@@ -92,6 +92,7 @@ void VZPopoverController::presentPopoverFromRect(const QRect& rect, QWidget* vie
   popoverWindow_->setWindowOpacity(fade ? 0 : 1);
   popoverWindow_->show();
   popoverWindow_->raise();
+  popoverWindow_->setFocus(Qt::PopupFocusReason);
   popoverWindow_->activateWindow();
   if (fade) {
     auto* a = new QPropertyAnimation(popoverWindow_, "windowOpacity", this);

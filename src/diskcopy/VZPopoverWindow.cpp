@@ -1,5 +1,6 @@
 #include "VZPopoverWindow.h"
 
+#include "FocusChain.h"
 #include "VZPopoverController.h"
 
 #include <QGuiApplication>
@@ -40,8 +41,15 @@ void VZPopoverWindow::keyPressEvent(QKeyEvent* e) {
     if (controller_ && controller_->closesWhenEscapeKeyPressed()) controller_->closePopover(nullptr);
     return;
   }
+  const bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+  if (arrow && hasFocus() && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    FocusChain::focusNext(this, e->key() == Qt::Key_Down);
+    return;
+  }
   QWidget::keyPressEvent(e);
 }
+
+bool VZPopoverWindow::focusNextPrevChild(bool next) { return FocusChain::focusNext(this, next); }
 
 void VZPopoverWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -7,7 +7,10 @@
 class VZPopoverController;
 
 // The popover's borderless panel: its content is a VZPopoverWindowFrame holding the content view
-// inset by the arrow's height on every side. Escape asks its controller to close it.
+// inset by the arrow's height on every side. Escape asks its controller to close it. It holds the
+// keyboard while open: it takes the focus itself, so that Enter presses nothing before the user
+// moves onto a control; Tab and Shift+Tab, or an arrow from the panel itself, go round its own
+// controls only.
 class VZPopoverWindow : public QWidget {
   Q_OBJECT
  public:
@@ -27,6 +30,7 @@ class VZPopoverWindow : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* e) override;
   bool event(QEvent* e) override;
 

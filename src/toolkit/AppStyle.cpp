@@ -179,7 +179,8 @@ class FocusRingPainter : public QObject {
     static_cast<QObject*>(w)->event(event);
     QPainter p(w);
     const QVariant radius = w->property(kFocusRingRadius);
-    drawFocusRing(&p, QRectF(w->rect()), radius.isValid() ? radius.toReal() : 4);
+    const QRect part = w->property(kFocusRingRect).toRect();
+    drawFocusRing(&p, QRectF(part.isValid() ? part : w->rect()), radius.isValid() ? radius.toReal() : 4);
     return true;
   }
 

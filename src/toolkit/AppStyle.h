@@ -46,6 +46,9 @@ void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius);
 // The property (a number) that gives a self-painted control's focus ring its corner radius;
 // 4 points without it, a large value for a pill.
 inline constexpr char kFocusRingRadius[] = "focusRingRadius";
+// The property (a QRect in the control's coordinates) that puts the ring round a part of a control
+// that lights only part of itself (a row's lit strip); the whole control without it.
+inline constexpr char kFocusRingRect[] = "focusRingRect";
 
 QPalette palette();
 // Later leaves the style sheet until the first frame has been painted (see install's notes).

@@ -6,6 +6,7 @@
 #include "BaseWindow.h"
 #include "CustemTypeButtonView.h"
 #include "DialogViewController.h"
+#include "DiskCopyViewController.h"
 #include "DoDataBase.h"
 #include "ExportViewController.h"
 #include "Fakes.h"
@@ -21,10 +22,12 @@
 #include "RadioImageButton.h"
 #include "RepairDiskViewController.h"
 #include "RightBgView.h"
+#include "SelectDiskViewController.h"
 #include "SetEraserLevelVC.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
+#include "VZPopoverController.h"
 #include "WipeDiskViewController.h"
 
 #include <QAbstractButton>
@@ -32,7 +35,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -411,4 +416,74 @@ TEST_F(KeyboardWalk, PanelsOverTheDiskScreenHoldTheKeyboardToo) {
     ASSERT_TRUE(waitFor([&] { return !container->isVisible(); }));
     EXPECT_EQ(focused(), button);
   }
+}
+
+// Disk Copy's drive picker, opened from its slot by keyboard: it holds the keyboard (Tab stays on
+// its column of drives), the arrows move the ringed current drive, Enter picks it and Escape picks
+// nothing; either way the picker closes and the keyboard is back on the slot that opened it.
+TEST_F(KeyboardWalk, TheDrivePickerIsWorkedByKeyboard) {
+  QList<VolumeObj> drives;
+  for (const char* name : {"First", "Second", "Third"}) {
+    VolumeObj v;
+    v.volumeName = QString::fromLatin1(name);
+    v.volumePath = v.volumeMountPoint = QStringLiteral("/keyboard-walk/") + name;
+    v.volumeTotalSizeNum = 1000;
+    v.volumeFreeSizeNum = 250;
+    drives << v;
+  }
+  SelectDiskViewController::setVolumeListerForTesting([drives] { return drives; });
+  win->mouseClickAction(5);
+  settle();
+  auto* copy = static_cast<DiskCopyViewController*>(win->screens().diskCopy);
+  QWidget* slot = copy->selectToVC()->selectDiskBut();
+  for (int i = 0; i < 150 && focused() != slot; ++i) QTest::keyClick(focused() ? focused() : win->window(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), slot);
+  const auto open = [&]() -> SelectDiskViewController* {
+    QTest::keyClick(slot, Qt::Key_Return);
+    VZPopoverController* popover = copy->popoverController();
+    // A tool window counts as active with its parent; the keyboard has moved when it is the active one.
+    if (!popover || !popover->popoverIsVisible() ||
+        !waitFor([&] { return QApplication::activeWindow() == popover->popoverWindow(); }))
+      return nullptr;
+    return copy->selectDiskVC();
+  };
+  const auto ringPixels = [](QWidget* w) {
+    const QImage shot = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == AppStyle::focusRing() ? 1 : 0;
+    return n;
+  };
+
+  SelectDiskViewController* picker = open();
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->tiles().size(), 3);
+  // The picker takes the keyboard itself; Tab goes to the current drive and stays there.
+  EXPECT_EQ(focused(), copy->popoverController()->popoverWindow());
+  const QList<QWidget*> stops = walkRound([&](QWidget* w) { return picker->isAncestorOf(w); });
+  EXPECT_EQ(names(stops).toStdString(), "DiskListView");
+  EXPECT_EQ(focused(), picker->tiles()[0]->aView());
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(focused(), key);
+  EXPECT_EQ(picker->currentRow(), 1);
+  ASSERT_EQ(focused(), picker->tiles()[1]->aView());
+  EXPECT_GT(ringPixels(picker->tiles()[1]), 368) << "the current drive is not ringed";
+  EXPECT_EQ(ringPixels(picker->tiles()[0]), 0);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_FALSE(copy->popoverController()->popoverIsVisible());
+  ASSERT_TRUE(copy->toVolume());
+  EXPECT_EQ(copy->toVolume()->volumePath, drives[1].volumePath);
+  EXPECT_EQ(copy->selectToVC()->nameLabel()->text(), "Second");
+  ASSERT_TRUE(waitFor([&] { return focused() == slot; }));
+
+  // Escape closes it with nothing picked.
+  picker = open();
+  ASSERT_TRUE(picker);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  QTest::keyClick(focused(), Qt::Key_End);
+  EXPECT_EQ(focused(), picker->tiles()[2]->aView());
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  EXPECT_FALSE(copy->popoverController()->popoverIsVisible());
+  EXPECT_EQ(copy->toVolume()->volumePath, drives[1].volumePath);
+  ASSERT_TRUE(waitFor([&] { return focused() == slot; }));
+  SelectDiskViewController::setVolumeListerForTesting({});
 }

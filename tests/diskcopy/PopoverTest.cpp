@@ -153,7 +153,9 @@ TEST(DrivePicker, ColumnSizeTilesAndBars) {
 
 // While the picker is open, a mount or unmount lists the volumes again and the column holds still:
 // the tiles of volumes that stay keep their widgets and places, a gone one's tile leaves and the
-// rest close up, a new one's goes at the end, and a press picks the tile under the pointer.
+// rest close up, a new one's goes at the end, and a press picks the tile under the pointer. The
+// keyboard's current tile stays current as it moves; when it goes, the tile now in its row takes
+// the keyboard.
 TEST(DrivePicker, TheColumnHoldsStillAsVolumesComeAndGo) {
   auto at = [](const QString& path) {
     VolumeObj v = vol(path.mid(1), 1000, 250);
@@ -169,8 +171,13 @@ TEST(DrivePicker, TheColumnHoldsStillAsVolumesComeAndGo) {
   SelectDiskViewController picker;
   picker.setSelectDiskVCDelegate(&picked);
   picker.show();
+  picker.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
   const QList<DiskListViewController*> first = picker.tiles();
   ASSERT_EQ(first.size(), 3);
+  first[0]->aView()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(first[0]->aView(), Qt::Key_Down);
+  ASSERT_TRUE(first[1]->aView()->hasFocus());
   auto column = [&] {
     QStringList out;
     for (DiskListViewController* t : picker.tiles()) out << QStringLiteral("%1@%2").arg(t->volumeObj().volumePath).arg(t->y());
@@ -180,14 +187,17 @@ TEST(DrivePicker, TheColumnHoldsStillAsVolumesComeAndGo) {
     QList<VolumeObj> mounted;
     const char* notification;
     QStringList column;
+    int current;
   } steps[] = {
-      {{at("/new"), at("/a"), at("/c")}, MCVolumeMountNotification, {"/a@0", "/c@100", "/new@200"}},
-      {{at("/c"), at("/b"), at("/new")}, MCVolumeUnmountNotification, {"/c@0", "/new@100", "/b@200"}},
+      {{at("/new"), at("/a"), at("/c")}, MCVolumeMountNotification, {"/a@0", "/c@100", "/new@200"}, 1},
+      {{at("/c"), at("/b"), at("/new")}, MCVolumeUnmountNotification, {"/c@0", "/new@100", "/b@200"}, 0},
   };
   for (const Step& step : steps) {
     mounted = step.mounted;
     NotificationCenter::defaultCenter()->post(QString::fromLatin1(step.notification), nullptr);
     EXPECT_EQ(column(), step.column);
+    EXPECT_EQ(picker.currentRow(), step.current);
+    EXPECT_TRUE(picker.tiles()[step.current]->aView()->hasFocus());
   }
   EXPECT_EQ(picker.tiles()[0], first[2]);  // /c kept its tile throughout
   // The press goes to the tile now at the pointer.
