@@ -91,13 +91,8 @@ bool handle(const QWidget* panel, QKeyEvent* event, QAbstractButton* escape, QAb
   return true;
 }
 
-void orderTabsByLayout(QWidget* panel) {
-  QList<QWidget*> list;
-  for (QWidget* w : panel->findChildren<QWidget*>())
-    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(panel) && w->isEnabled()) list << w;
-  // Controls whose tops lie within a few points of the first one of a row read as that row, left
-  // to right.
-  const auto at = [panel](const QWidget* w) { return w->mapTo(panel, QPoint(0, 0)); };
+void sortByReading(QList<QWidget*>& list, const QWidget* within) {
+  const auto at = [within](const QWidget* w) { return w->mapTo(within, QPoint(0, 0)); };
   std::stable_sort(list.begin(), list.end(), [&](const QWidget* a, const QWidget* b) { return at(a).y() < at(b).y(); });
   for (qsizetype start = 0; start < list.size();) {
     qsizetype end = start + 1;
@@ -106,6 +101,13 @@ void orderTabsByLayout(QWidget* panel) {
                      [&](const QWidget* a, const QWidget* b) { return at(a).x() < at(b).x(); });
     start = end;
   }
+}
+
+void orderTabsByLayout(QWidget* panel) {
+  QList<QWidget*> list;
+  for (QWidget* w : panel->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(panel) && w->isEnabled()) list << w;
+  sortByReading(list, panel);
   for (qsizetype i = 1; i < list.size(); ++i) QWidget::setTabOrder(list[i - 1], list[i]);
 }
 

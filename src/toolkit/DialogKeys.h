@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+
 class QAbstractButton;
 class QKeyEvent;
 class QWidget;
@@ -20,7 +22,9 @@ QAbstractButton* escapeButton(const QWidget* panel);
 QAbstractButton* enterButton(const QWidget* panel);
 // Presses the button the key calls for; true when the key was used.
 bool handle(const QWidget* panel, QKeyEvent* event, QAbstractButton* escape, QAbstractButton* enter);
-// Sets the Tab order of the panel's focusable controls to their reading order: by rows from top
-// to bottom, left to right within a row.
+// Sorts controls into reading order as they lie in `within`: by rows from top to bottom (tops
+// within a few points of a row's first read as that row), left to right within a row.
+void sortByReading(QList<QWidget*>& list, const QWidget* within);
+// Sets the Tab order of the panel's focusable controls to their reading order.
 void orderTabsByLayout(QWidget* panel);
 }  // namespace DialogKeys

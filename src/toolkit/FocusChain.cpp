@@ -1,5 +1,7 @@
 #include "FocusChain.h"
 
+#include "DialogKeys.h"
+
 #include "ImageStateButton.h"
 
 #include <QAbstractItemView>
@@ -46,18 +48,10 @@ bool takesClicks(const QAbstractButton* b) {
   return !image || image->buttonEnabled();
 }
 
-// Rows of controls whose tops lie within a few points of the row's first, each left to right;
-// rows from top to bottom.
-void sortByReading(QList<QWidget*>& list, QWidget* window) {
+// Reading order, then the groups (sidebar, screen, title row) in their order.
+void sortByGroups(QList<QWidget*>& list, QWidget* window) {
+  DialogKeys::sortByReading(list, window);
   const auto at = [window](const QWidget* w) { return w->mapTo(window, QPoint(0, 0)); };
-  std::stable_sort(list.begin(), list.end(), [&](const QWidget* a, const QWidget* b) { return at(a).y() < at(b).y(); });
-  for (qsizetype start = 0; start < list.size();) {
-    qsizetype end = start + 1;
-    while (end < list.size() && at(list[end]).y() - at(list[start]).y() <= 8) ++end;
-    std::stable_sort(list.begin() + start, list.begin() + end,
-                     [&](const QWidget* a, const QWidget* b) { return at(a).x() < at(b).x(); });
-    start = end;
-  }
   std::stable_sort(list.begin(), list.end(), [](const QWidget* a, const QWidget* b) { return groupOf(a) < groupOf(b); });
   // The title row's buttons sit at slightly different heights; they read as one row.
   const auto row = std::find_if(list.begin(), list.end(), [](const QWidget* w) { return groupOf(w) >= 2; });
@@ -156,7 +150,7 @@ QList<QWidget*> stops(QWidget* window) {
   QList<QWidget*> list;
   for (QWidget* w : root->findChildren<QWidget*>())
     if (w->window() == window && isStop(w)) list << w;
-  sortByReading(list, window);
+  sortByGroups(list, window);
   return list;
 }
 
