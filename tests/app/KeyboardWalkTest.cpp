@@ -219,6 +219,12 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()) && !eraser->mainView()->isVisible(); }));
     } else if (scanned) {
       auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
+      // Browsers that other tests run meanwhile are no concern of this walk: the scan sees none
+      // running, so no dialog asks to close them.
+      InternetViewController::Services services;
+      services.environment = [] { return InternetCleaner::currentEnvironment(); };
+      services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
+      cleaner->setServicesForTesting(services);
       cleaner->checkOpenBrower();
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(cleaner->cleanButton()); }, 60000));
     } else {

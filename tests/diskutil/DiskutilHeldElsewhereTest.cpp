@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,10 +220,25 @@ TEST(HeldByNamespaceFile, ANamespaceNoProcessIsInIsFoundAndTheFileNamed) {
     ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
 
     // The kernel binds a namespace's file only into an older namespace, and numbers namespaces
-    // from batches of each processor: a new one may count as older than the binding one. Another
-    // is made until one is newer.
+    // from batches of each processor: a new one may count as older than the binding one, but one
+    // made on the processor that made the binding one (or on one with a later batch) is newer.
+    // The new namespace's maker is kept to one processor after another until one binds.
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    struct Restore {
+      cpu_set_t set;
+      ~Restore() { ::sched_setaffinity(0, sizeof set, &set); }
+    } restore{allowed};
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    ASSERT_FALSE(cpus.empty());
     QString failed;
     for (int attempt = 0; attempt < 200; ++attempt) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpus[size_t(attempt) % cpus.size()], &one);
+      ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
       QProcess bind;
       std::unique_ptr<NamespaceHolder> ended;
       if (inAProcessNamespace) {
