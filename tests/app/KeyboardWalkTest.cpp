@@ -206,6 +206,12 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
   win->mouseClickAction(8);
   settle();
   win->allTypeButArr()[8]->setFocus(Qt::TabFocusReason);
+  // Browsers that other tests run meanwhile are no concern of this walk: Browser Cleaner's scan
+  // sees none running, so no dialog asks to close them.
+  InternetViewController::Services services;
+  services.environment = [] { return InternetCleaner::currentEnvironment(); };
+  services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
+  static_cast<InternetViewController*>(win->screens().internet)->setServicesForTesting(services);
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool listed = std::string(c.name).find("listed") != std::string::npos;
@@ -219,12 +225,6 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()) && !eraser->mainView()->isVisible(); }));
     } else if (scanned) {
       auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
-      // Browsers that other tests run meanwhile are no concern of this walk: the scan sees none
-      // running, so no dialog asks to close them.
-      InternetViewController::Services services;
-      services.environment = [] { return InternetCleaner::currentEnvironment(); };
-      services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
-      cleaner->setServicesForTesting(services);
       cleaner->checkOpenBrower();
       ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(cleaner->cleanButton()); }, 60000));
     } else {

@@ -4,6 +4,7 @@
 #include "BaseWindow.h"
 #include "FocusChain.h"
 #include "GalleryShot.h"
+#include "InternetViewController.h"
 #include "MainWindowController.h"
 #include "RepairDiskViewController.h"
 #include "ResourcePaths.h"
@@ -94,6 +95,12 @@ TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   win.makeOtherScreens();
+  // Browsers that other tests run meanwhile are no concern of this walk: Browser Cleaner's scan
+  // sees none running, so no dialog asks to close them.
+  InternetViewController::Services services;
+  services.environment = [] { return InternetCleaner::currentEnvironment(); };
+  services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
+  static_cast<InternetViewController*>(win.screens().internet)->setServicesForTesting(services);
   const auto focused = [] { return QApplication::focusWidget(); };
   const auto nameOf = [](const QWidget* f) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(f); b && !b->text().isEmpty()) return b->text();
