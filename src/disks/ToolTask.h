@@ -21,10 +21,13 @@ class ToolTask : public QObject {
  Q_SIGNALS:
   // Once: normalExit is false when the tool crashed, was killed or did not start.
   void ended(int exitCode, bool normalExit);
+  // Each whole line the tool prints, as it comes, without its end.
+  void lineRead(const QByteArray& line);
 
  private:
   void end(int exitCode, bool normalExit);
   QProcess* process_;
   QByteArray tail_;
+  QByteArray partial_;  // the start of a line not ended yet
   bool ended_ = false;
 };
