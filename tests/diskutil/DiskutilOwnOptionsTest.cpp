@@ -194,6 +194,25 @@ TEST(OwnOptions, AUsersExfatStaysTheUsersThroughARenameAndANewFileSystem) {
   }
 }
 
+// A new ext4 file system in place of one whose top folder a user owned: its top folder is the
+// user's again, not root's.
+TEST(OwnOptions, ANewExt4KeepsTheOwnerOfItsTopFolder) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  QString why;
+  ASSERT_TRUE(prepare(Fs::OptionedExt4, v.node(), mp, uniqueLabel("TOP", 16), &why)) << why.toStdString();
+  ASSERT_EQ(::chown(QFile::encodeName(mp).constData(), 1000, 1001), 0);
+  const ToolRun r = diskutil({"reformat", v.node()}, v);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  ASSERT_TRUE(mountAt(v.dev(), mp));
+  struct stat top {};
+  ASSERT_EQ(::stat(QFile::encodeName(mp).constData(), &top), 0);
+  EXPECT_EQ(top.st_uid, 1000u);
+  EXPECT_EQ(top.st_gid, 1001u);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/private"));
+}
+
 // An eject that stops half-way: the first partition is taken down whole (its FUSE helper ends),
 // the second is busy. The first comes back with the options it had, to the last one.
 TEST(OwnOptions, AnEjectThatStopsHalfWayPutsTheFileSystemsOptionsBack) {

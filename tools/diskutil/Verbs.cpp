@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace Verbs {
 
@@ -180,6 +181,17 @@ int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QStri
   // erase is refused before anything is unmounted.
   if (VolumeOps::deviceReadOnly(d))
     return c.fail(QStringLiteral("%1 is read-only; nothing was changed").arg(d.node));
+  // A volume whose top folder a user owned stays theirs: a new ext file system's top folder goes
+  // to the same owner (FAT and exFAT keep the owner through their places' options, below).
+  QString rootOwner;
+  for (const MountEntry& m : DiskInfo::mountsOf(d, MountTable::current())) {
+    if (m.root != QLatin1String("/")) continue;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) == 0 && st.st_dev == m.dev &&
+        (st.st_uid != 0 || st.st_gid != 0))
+      rootOwner = QStringLiteral("%1:%2").arg(st.st_uid).arg(st.st_gid);
+    break;
+  }
   c.say(QStringLiteral("Started erase on %1 %2").arg(d.name, oldName));
   c.say(QStringLiteral("Unmounting disk"));
   QList<Place> unmounted;
@@ -206,7 +218,7 @@ int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QStri
     }
   }
   c.say(QStringLiteral("Erasing"));
-  if (!VolumeOps::makeFileSystem(kind, label, d, &error)) {
+  if (!VolumeOps::makeFileSystem(kind, label, d, &error, rootOwner)) {
     // How far the overwrite got goes last, as the line a caller shows.
     if (!overwriteStopped.isEmpty())
       return c.fail(QStringLiteral("Could not make the new file system: ") + error + QLatin1Char('\n') + overwriteStopped +

@@ -280,7 +280,7 @@ bool waitUntilFree(const BlockDevice& d, QString* error) {
   return false;
 }
 
-bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error) {
+bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error, const QString& rootOwner) {
   QStringList args;
   QString tool;
   switch (k) {
@@ -302,6 +302,7 @@ bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString*
       // -F once: the device is not a partition of a disk; a mounted device still stops it.
       args << "-q" << "-F";
       if (!label.isEmpty()) args << "-L" << label;
+      if (!rootOwner.isEmpty()) args << "-E" << QStringLiteral("root_owner=") + rootOwner;
       break;
     case Kind::None:
       *error = QStringLiteral("No such file system");

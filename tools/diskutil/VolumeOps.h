@@ -55,7 +55,8 @@ bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QList<Place>* unmoun
 // Waits until nobody holds the device exclusively (a mount, swap, a holder), as an unmount of
 // a FUSE volume lets go of the device only a moment later.
 bool waitUntilFree(const BlockDevice& d, QString* error);
-bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error);
+// rootOwner ("uid:gid"): for ext, who owns the new file system's top folder; empty: root.
+bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error, const QString& rootOwner = {});
 // How far an overwrite of the whole device got.
 struct Overwritten {
   int pass = 0;         // the pass in hand, from 1
