@@ -15,6 +15,11 @@ class ToolTask : public QObject {
 
   void start();
   void terminate() { process_->terminate(); }
+  // Asks the tool to stop and waits up to ms for it to end (a tool that finishes its step first).
+  void terminateAndWait(int ms) {
+    process_->terminate();
+    process_->waitForFinished(ms);
+  }
   // The end of what the tool printed.
   QByteArray output() const { return tail_; }
 

@@ -88,6 +88,9 @@ void WipeRun::stopAndWait() {
   if (fill_) fill_->stopAndWait();
   if (remover_) remover_->cancel();
   if (poll_) poll_->stop();
+  // diskutil in the middle of its overwrite stops at the next chunk and still makes the file
+  // system and mounts it back: waited for, so that leaving never leaves the drive down.
+  if (task_) task_->terminateAndWait(10 * 60 * 1000);
 }
 
 void WipeRun::fail(const QString& error) {

@@ -240,6 +240,32 @@ TEST(DriveWipeFailure, CancelDuringTheOverwriteEndsTheRunCancelledAndCountsWhatW
   EXPECT_EQ(WipeTargets::findMountPoint(t.device), mp);
 }
 
+// Leaving the program while the drive is overwritten: diskutil is stopped and waited for, and the
+// drive is mounted where it was when the run is gone.
+TEST(DriveWipeFailure, LeavingDuringTheOverwriteLeavesTheDriveMounted) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  qputenv("ORVELLE_VOLUMES_ROOT", v.volumesRoot().toLocal8Bit());
+  const QString mp = formatAndMount(v, Fs::Ext4, uniqueLabel("OL"));
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const WipeTarget t = targetOf(v, mp);
+  bool left = false;
+  {
+    WipeRun run(WipeRun::Mode::HardDrive, t, 3);
+    QObject::connect(&run, &WipeRun::progress, [&](float percent, const QString& text) {
+      if (text.startsWith("Overwriting") && percent > 0 && !left) {
+        left = true;
+        run.stopAndWait();
+      }
+    });
+    run.start();
+    processUntil([&] { return left; });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(WipeTargets::findMountPoint(t.device), mp);
+  }
+  EXPECT_EQ(WipeTargets::findMountPoint(t.device), mp);
+}
+
 // A drive whose writes fail part of the way: a loop device over an image larger than the small
 // memory file system that holds it. The run fails with diskutil's reason and how far the overwrite
 // got.
