@@ -11,8 +11,17 @@ ToolTask::ToolTask(const QString& program, const QStringList& args, QObject* par
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->setStandardInputFile(QProcess::nullDevice());
   connect(process_, &QProcess::readyRead, this, [this] {
-    tail_ += process_->readAll();
+    const QByteArray got = process_->readAll();
+    tail_ += got;
     if (tail_.size() > kKeep) tail_ = tail_.right(kKeep);
+    partial_ += got;
+    for (qsizetype nl; (nl = partial_.indexOf('\n')) >= 0;) {
+      const QByteArray line = partial_.left(nl);
+      partial_.remove(0, nl + 1);
+      Q_EMIT lineRead(line);
+    }
+    // A line longer than anything a tool of ours prints is not one to follow.
+    if (partial_.size() > kKeep) partial_.clear();
   });
   connect(process_, &QProcess::finished, this,
           [this](int code, QProcess::ExitStatus status) { end(code, status == QProcess::NormalExit); });

@@ -15,16 +15,24 @@ class ToolTask : public QObject {
 
   void start();
   void terminate() { process_->terminate(); }
+  // Asks the tool to stop and waits up to ms for it to end (a tool that finishes its step first).
+  void terminateAndWait(int ms) {
+    process_->terminate();
+    process_->waitForFinished(ms);
+  }
   // The end of what the tool printed.
   QByteArray output() const { return tail_; }
 
  Q_SIGNALS:
   // Once: normalExit is false when the tool crashed, was killed or did not start.
   void ended(int exitCode, bool normalExit);
+  // Each whole line the tool prints, as it comes, without its end.
+  void lineRead(const QByteArray& line);
 
  private:
   void end(int exitCode, bool normalExit);
   QProcess* process_;
   QByteArray tail_;
+  QByteArray partial_;  // the start of a line not ended yet
   bool ended_ = false;
 };

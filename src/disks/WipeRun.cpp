@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,7 +75,9 @@ void WipeRun::cancel() {
   cancelled_ = true;
   if (fill_) fill_->cancel();
   if (remover_) remover_->cancel();
-  // A reformat in progress completes its file system; its end then stops the run.
+  // diskutil stops its overwrite at the next chunk and still completes the file system; its end
+  // then stops the run.
+  if (task_) task_->terminate();
 }
 
 void WipeRun::stopAndWait() {
@@ -85,6 +88,9 @@ void WipeRun::stopAndWait() {
   if (fill_) fill_->stopAndWait();
   if (remover_) remover_->cancel();
   if (poll_) poll_->stop();
+  // diskutil in the middle of its overwrite stops at the next chunk and still makes the file
+  // system and mounts it back: waited for, so that leaving never leaves the drive down.
+  if (task_) task_->terminateAndWait(10 * 60 * 1000);
 }
 
 void WipeRun::fail(const QString& error) {
@@ -103,9 +109,29 @@ void WipeRun::startReformat() {
     QMetaObject::invokeMethod(this, [this] { fail(reformatFailedText()); }, Qt::QueuedConnection);
     return;
   }
-  task_ = new ToolTask(tool, {QStringLiteral("reformat"), target_.volume.volumePath}, this);
+  // Every byte of the drive, once per pass of the level, before the new file system is made: what
+  // the new file system keeps for itself and never writes is not reached by the fill afterwards.
+  task_ = new ToolTask(tool,
+                       {QStringLiteral("reformat"), QStringLiteral("-overwrite"), QString::number(passes_),
+                        target_.volume.volumePath},
+                       this);
   connect(task_, &ToolTask::ended, this, &WipeRun::reformatEnded);
+  connect(task_, &ToolTask::lineRead, this, &WipeRun::reformatSaid);
   task_->start();
+}
+
+void WipeRun::reformatSaid(const QByteArray& line) {
+  // "Overwriting pass P of N: D of S bytes"
+  static const QRegularExpression progressLine(QStringLiteral("^Overwriting pass (\\d+) of (\\d+): (\\d+) of (\\d+) bytes$"));
+  const QRegularExpressionMatch m = progressLine.match(QString::fromLatin1(line.trimmed()));
+  if (!m.hasMatch() || ended_) return;
+  const int pass = m.captured(1).toInt(), passes = m.captured(2).toInt();
+  const qint64 done = m.captured(3).toLongLong(), size = m.captured(4).toLongLong();
+  if (pass < 1 || passes < 1 || size <= 0) return;
+  overwritten_ = qint64(pass - 1) * size + done;
+  const double percent = 100.0 * double(done) / double(size);
+  Q_EMIT progress(float(percent), QString::asprintf("Overwriting the drive: %.2f%% in %d of %d ", percent, pass, passes) +
+                                      (passes == 1 ? QStringLiteral("pass") : QStringLiteral("passes")));
 }
 
 void WipeRun::reformatEnded(int exitCode, bool normalExit) {

@@ -11,11 +11,13 @@
 
 // One run of Erase Hard Drive or Erase Free Space on a target fixed at confirmation.
 //
-// Erase Free Space: the fill, pass by pass. Erase Hard Drive: our diskutil reformats the volume
-// (a non-zero exit fails the run); the reformatted volume is found again by its device number
+// Erase Free Space: the fill, pass by pass. Erase Hard Drive: our diskutil overwrites the whole
+// device once per pass and reformats the volume (a non-zero exit fails the run, with how far the
+// overwrite got); the reformatted volume is found again by its device number
 // within a time limit, never by name; whatever it still holds at its mount point is removed with
 // srm, one path at a time; then the same fill runs on it. A cancel during the reformat lets the
-// file system be completed and stops before anything else.
+// overwrite stop at its next chunk and the file system be completed, and stops before anything
+// else.
 class WipeRun : public QObject, private DoRemoveObjDelegate {
   Q_OBJECT
  public:
@@ -46,8 +48,8 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   qint64 unreachedBytes() const { return fill_ ? fill_->unreachedBytes() : 0; }
   // The volume keeps small files' data inside their file records (FreeSpaceFill::leavesDataInRecords).
   bool leavesDataInRecords() const { return fill_ && fill_->leavesDataInRecords(); }
-  // Fill bytes written so far, all passes (FreeSpaceFill::bytesWritten).
-  qint64 bytesWritten() const { return fill_ ? fill_->bytesWritten() : 0; }
+  // Bytes written so far: the drive's overwrite, all passes, and the fill's (FreeSpaceFill::bytesWritten).
+  qint64 bytesWritten() const { return overwritten_ + (fill_ ? fill_->bytesWritten() : 0); }
 
   // Tests: a smaller fill unit, a shorter wait for the reformatted volume, another diskutil or srm.
   void setFillUnit(qint64 unit) { fillUnit_ = unit; }
@@ -67,6 +69,7 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   void fail(const QString& error);
   void startReformat();
   void reformatEnded(int exitCode, bool normalExit);
+  void reformatSaid(const QByteArray& line);
   void lookForVolume();
   void volumeBack(const QString& mountPoint);
   void removeObjEnd() override;
@@ -90,4 +93,5 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   QElapsedTimer waited_;
   DoRemoveObj* remover_ = nullptr;
   FreeSpaceFill* fill_ = nullptr;
+  qint64 overwritten_ = 0;  // the drive's bytes overwritten, all passes, as diskutil last told
 };

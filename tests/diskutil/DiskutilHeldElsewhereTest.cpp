@@ -282,3 +282,55 @@ TEST(HeldByNamespaceFile, ANamespaceNoProcessIsInIsFoundAndTheFileNamed) {
     }
   }
 }
+
+// A mount namespace that no process is in and no file is bound to, kept alive only by a descriptor
+// this test process holds open on it: its copy of the mount holds the volume, the process holding
+// the descriptor is named, and nothing is unmounted.
+TEST(HeldByDescriptor, ANamespaceKeptByAnOpenDescriptorIsFoundAndItsHolderNamed) {
+  LoopVolume v(64LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  const QString name = uniqueLabel("NSFD");
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-L", name})) << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  int held = -1;
+  struct Close {
+    int& fd;
+    ~Close() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close{held};
+  {
+    NamespaceHolder holder;
+    ASSERT_TRUE(holder.ready());
+    held = ::open(QFile::encodeName("/proc/" + holder.pid() + "/ns/mnt").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+  }
+  // The namespace's last process has ended: only the descriptor keeps it.
+  struct stat st {};
+  ASSERT_EQ(::fstat(held, &st), 0);
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    ASSERT_FALSE(pid.toInt() > 0 && mountNamespace(pid) == st.st_ino) << pid.toStdString();
+  QFile comm("/proc/self/comm");
+  ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+  const QString holder = "an open descriptor of " + QString::fromLocal8Bit(comm.readAll()).trimmed() + " (" +
+                         QString::number(::getpid()) + ")";
+
+  for (const QStringList& verb : QList<QStringList>{{"eject", v.node()}, {"reformat", v.node()}}) {
+    SCOPED_TRACE(verb.first().toStdString());
+    const ToolRun r = diskutil(verb, v);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("mounted at \"" + mp + "\" in another mount namespace, held by " + holder))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("Unmounting")) << r.out.toStdString();
+    EXPECT_EQ(v.mountPoints(), QStringList{mp});
+    EXPECT_EQ(blkidValue(v.node(), "LABEL"), name);
+    EXPECT_TRUE(v.isAttached());
+  }
+  // Let go, the volume ejects.
+  ::close(held);
+  held = -1;
+  const ToolRun r = diskutil({"eject", v.node()}, v);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(v.isAttached());
+}

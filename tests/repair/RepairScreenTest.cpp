@@ -177,6 +177,8 @@ TEST(RepairScreen, AChosenVolumeThatGoesLeavesNothingChosen) {
   moved.volumeMountPoint = "/mnt/elsewhere";
   moved.volumeName = "Someone else's";
   unmounted.volumeMountPoint.clear();
+  // Another device now mounted where the chosen one was: its folder names no volume.
+  const VolumeObj inItsPlace = record("Data", "/dev/fake-other", "/mnt/data", false, "ext4");
   struct Case {
     const char* what;
     QList<VolumeObj> scan;
@@ -184,6 +186,7 @@ TEST(RepairScreen, AChosenVolumeThatGoesLeavesNothingChosen) {
       {"gone", {kVolumes[0], kVolumes[1]}},
       {"node mounted elsewhere", {kVolumes[0], kVolumes[1], moved}},
       {"unmounted", {kVolumes[0], kVolumes[1], unmounted}},
+      {"another device at its mount point", {kVolumes[0], kVolumes[1], inItsPlace}},
   };
   for (const bool format : {true, false}) {
     for (const Case& c : cases) {

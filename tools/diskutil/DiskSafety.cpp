@@ -82,7 +82,28 @@ struct NamespaceFile {
   QString path;    // the path that opens it from here
   QString shown;   // how the message names it
   ino_t ns = 0;
+  bool descriptor = false;  // a process's open descriptor (/proc/PID/fd/N), which is opened through its link
 };
+
+// The mount namespaces a process holds open by a descriptor ("mnt:[N]" links in /proc/PID/fd): a
+// namespace stays alive as long as such a descriptor does, with no process in it and no bind.
+QList<NamespaceFile> namespaceDescriptors(const QString& pid, const QString& holder) {
+  QList<NamespaceFile> out;
+  const QString dir = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& fd : QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    const QString path = dir + QLatin1Char('/') + fd;
+    char link[64];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), link, sizeof link - 1);
+    if (n <= 0) continue;
+    const QByteArray target(link, n);
+    if (!target.startsWith("mnt:[") || !target.endsWith(']')) continue;
+    bool ok = false;
+    const qulonglong ino = target.mid(5, target.size() - 6).toULongLong(&ok);
+    if (!ok) continue;
+    out.append({path, QStringLiteral("an open descriptor of %1").arg(holder), ino_t(ino), true});
+  }
+  return out;
+}
 
 // The namespace files among the mounts of a table; prefix leads to that table's root from here.
 QList<NamespaceFile> namespaceFiles(const QList<MountEntry>& table, const QString& prefix, const QString& where) {
@@ -112,7 +133,9 @@ ssize_t readInto(int fd, char* buf, size_t size) {
 // process with threads cannot). Nothing when the file is not that namespace's any more (another
 // mount over it) or the table cannot be read.
 std::optional<QByteArray> mountTableOf(const NamespaceFile& f) {
-  const int nsFd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // A bound file is opened as it is; a descriptor's link leads to the namespace it holds. Either
+  // way it must still be that namespace, checked on what was opened.
+  const int nsFd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_CLOEXEC | (f.descriptor ? 0 : O_NOFOLLOW));
   if (nsFd < 0) return std::nullopt;
   struct stat st {};
   const bool isIt = ::fstat(nsFd, &st) == 0 && st.st_ino == f.ns && ::ioctl(nsFd, NS_GET_NSTYPE) == CLONE_NEWNS;
@@ -213,6 +236,7 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
     bool numeric = false;
     pid.toInt(&numeric);
     if (!numeric) continue;
+    files << namespaceDescriptors(pid, QStringLiteral("%1 (%2)").arg(processName(pid), pid));
     // Each namespace is read once, through the first process found in it.
     const ino_t ns = mountNamespaceOf(pid);
     if (ns == 0 || seen.contains(ns)) continue;
@@ -226,7 +250,8 @@ QString mountedElsewhere(const QList<BlockDevice>& devices) {
     files << namespaceFiles(table, QStringLiteral("/proc/%1/root").arg(pid),
                             QStringLiteral("in the mount namespace of %1 (%2)").arg(processName(pid), pid));
   }
-  // Namespaces no process is in, each kept by a bind of its file here or in a process's namespace.
+  // Namespaces no process is in, each kept by a bind of its file here or in a process's namespace,
+  // or by a process's open descriptor.
   for (const NamespaceFile& file : files) {
     if (seen.contains(file.ns)) continue;
     seen.insert(file.ns);

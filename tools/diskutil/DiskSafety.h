@@ -36,7 +36,7 @@ QString refusalFor(const BlockDevice& d, bool wholeDisk, const QList<MountEntry>
 // another mount namespace (a sandboxed program's or a service's view of the file systems), which
 // an unmount here does not reach: the device would stay in use there, or be written by two
 // drivers at once. The namespaces are those of the processes and those no process is in, kept
-// alive by a bind of their nsfs file ("unshare --mount=FILE"). Names the mount and the process or
+// alive by a bind of their nsfs file ("unshare --mount=FILE") or by a process's open descriptor. Names the mount and the process or
 // the file that holds it; empty when there is none.
 QString mountedElsewhere(const QList<BlockDevice>& devices);
 // The devices /proc/swaps lists as active swap.

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <utility>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 namespace Verbs {
 
@@ -21,7 +25,7 @@ using VolumeOps::Place;
 const char* const kUsage =
     "Usage: diskutil info -plist <disk>\n"
     "       diskutil list -plist\n"
-    "       diskutil reformat <disk>\n"
+    "       diskutil reformat [-overwrite <passes>] <disk>\n"
     "       diskutil eraseVolume <ExFAT|MS-DOS FAT32|Journaled HFS+> <name> <disk>\n"
     "       diskutil rename <disk> <name>\n"
     "       diskutil eject <disk>\n"
@@ -148,22 +152,90 @@ int list(Context& c, const QStringList& a) {
 // Unmount, create the file system, mount: the common tail of reformat and eraseVolume. With
 // keepPlaces the volume is mounted again where it was (and stays unmounted when it was mounted
 // nowhere); without, it moves to the volumes root by its new label (placesNamed). Each place gets
-// the new file system's defaults with the read-only, noexec, nosuid and nodev it had.
+// the new file system's defaults with the read-only, noexec, nosuid and nodev it had, and the
+// owner and modes of a FAT or exFAT volume.
 // oldKind: the file system the device holds now, mounted back when the erase stops before it made
 // a new one.
+// A stop asked for by SIGTERM or SIGINT while the device is overwritten.
+std::atomic<bool> stopAsked{false};
+void askStop(int) { stopAsked.store(true); }
+
+QString sizeText(quint64 bytes) {
+  const double b = double(bytes);
+  if (bytes < 1000) return QStringLiteral("%1 bytes").arg(bytes);
+  if (bytes < 1000000) return QString::asprintf("%.2f KB", b / 1e3);
+  if (bytes < 1000000000) return QString::asprintf("%.2f MB", b / 1e6);
+  return QString::asprintf("%.2f GB", b / 1e9);
+}
+
+// overwritePasses: with more than 0, every byte of the device is overwritten that many times
+// before the new file system is made, so that nothing of the old contents survives in the areas
+// a new file system keeps for itself and never writes (backup superblocks, reserved blocks). A stop
+// or a failure half-way still makes the new file system, since the old one is broken by then,
+// and says how far the overwrite got.
 int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QString& label, const QString& oldName,
-          bool keepPlaces) {
+          bool keepPlaces, int overwritePasses = 0) {
   QString error;
+  // A device made read-only under a writable mount (blockdev --setro) cannot take a new file
+  // system, and an ext volume whose journal was open there could not even be mounted again: the
+  // erase is refused before anything is unmounted.
+  if (VolumeOps::deviceReadOnly(d))
+    return c.fail(QStringLiteral("%1 is read-only; nothing was changed").arg(d.node));
+  // A volume whose top folder a user owned stays theirs: a new ext file system's top folder goes
+  // to the same owner (FAT and exFAT keep the owner through their places' options, below).
+  QString rootOwner;
+  for (const MountEntry& m : DiskInfo::mountsOf(d, MountTable::current())) {
+    if (m.root != QLatin1String("/")) continue;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) == 0 && st.st_dev == m.dev &&
+        (st.st_uid != 0 || st.st_gid != 0))
+      rootOwner = QStringLiteral("%1:%2").arg(st.st_uid).arg(st.st_gid);
+    break;
+  }
   c.say(QStringLiteral("Started erase on %1 %2").arg(d.name, oldName));
   c.say(QStringLiteral("Unmounting disk"));
   QList<Place> unmounted;
   if (!VolumeOps::unmountAll(d, !keepPlaces, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
     return c.fail(mountedBack(oldKind, d, unmounted, error));
+  QString overwriteStopped;
+  if (overwritePasses > 0) {
+    VolumeOps::Overwritten how;
+    auto report = [&](const VolumeOps::Overwritten& h) {
+      c.say(QStringLiteral("Overwriting pass %1 of %2: %3 of %4 bytes").arg(h.pass).arg(h.passes).arg(h.done).arg(h.size));
+    };
+    if (!VolumeOps::overwrite(d, overwritePasses, report, stopAsked, &how, &error)) {
+      // Nothing written: the volume is whole and goes back as it was.
+      if (!how.touched) return c.fail(mountedBack(oldKind, d, unmounted, error));
+      overwriteStopped = QStringLiteral("%1 after %2 of %3 in pass %4 of %5 (%6 written in all)")
+                             .arg(stopAsked.load() ? QStringLiteral("The overwrite was cancelled") : error)
+                             .arg(sizeText(how.done), sizeText(how.size))
+                             .arg(how.pass)
+                             .arg(how.passes)
+                             .arg(sizeText(how.total));
+      c.say(overwriteStopped);
+    } else {
+      c.say(QStringLiteral("Overwrote %1 bytes %2 times").arg(how.size).arg(how.passes));
+    }
+  }
   c.say(QStringLiteral("Erasing"));
-  if (!VolumeOps::makeFileSystem(kind, label, d, &error)) return c.fail(mountedBack(oldKind, d, unmounted, error));
+  if (!VolumeOps::makeFileSystem(kind, label, d, &error, rootOwner)) {
+    // How far the overwrite got goes last, as the line a caller shows.
+    if (!overwriteStopped.isEmpty())
+      return c.fail(QStringLiteral("Could not make the new file system: ") + error + QLatin1Char('\n') + overwriteStopped +
+                    QStringLiteral("; the drive holds no file system"));
+    return c.fail(mountedBack(oldKind, d, unmounted, error));
+  }
   c.say(QStringLiteral("Initialized %1 as %2").arg(d.node, VolumeOps::kindName(kind)));
+  // The new file system starts from its defaults, but a volume mounted for a user stays that
+  // user's: the owner and modes its places gave the files stay where the new file system takes
+  // them (FAT and exFAT; ext keeps owners in its files).
+  const bool takesOwner = VolumeOps::labelKind(kind) != DiskSafety::LabelKind::Ext;
   QList<Place> places = unmounted;
-  for (Place& p : places) p.atime = 0;
+  for (Place& p : places) {
+    p.atime = 0;
+    p.fsOptions = takesOwner ? VolumeOps::ownerOptions(p.fsOptions) : QStringList();
+    p.fuse = false;
+  }
   QStringList made;
   if (!keepPlaces) {
     const auto named = placesNamed(label.isEmpty() ? d.name : label, places, true, &made, &error);
@@ -177,24 +249,43 @@ int erase(Context& c, const BlockDevice& d, Kind kind, Kind oldKind, const QStri
     c.say(QStringLiteral("Mounting disk"));
     if (!VolumeOps::mountPlaces(kind, d, places, &error)) {
       removeUnused(made);
-      return c.fail(QStringLiteral("Erased %1 as %2, but it could not be mounted: %3")
-                        .arg(d.name, VolumeOps::kindName(kind), error));
+      const QString notMounted = QStringLiteral("Erased %1 as %2, but it could not be mounted: %3")
+                                     .arg(d.name, VolumeOps::kindName(kind), error);
+      return c.fail(overwriteStopped.isEmpty() ? notMounted : notMounted + QLatin1Char('\n') + overwriteStopped);
     }
   }
+  if (!overwriteStopped.isEmpty())
+    return c.fail(overwriteStopped + QStringLiteral("; the drive was formatted anew"));
   c.say(QStringLiteral("Finished erase on %1 %2").arg(d.name, label.isEmpty() ? d.name : label));
   return 0;
 }
 
 int reformat(Context& c, const QStringList& a) {
-  if (a.size() != 2) return c.fail(QString::fromLatin1(kUsage));
+  int passes = 0;
+  if (a.size() == 4 && a[1] == QLatin1String("-overwrite")) {
+    bool ok = false;
+    passes = a[2].toInt(&ok);
+    if (!ok || passes < 1 || passes > 35) return c.fail(QStringLiteral("The number of passes must be 1 to 35"));
+  } else if (a.size() != 2) {
+    return c.fail(QString::fromLatin1(kUsage));
+  }
+  if (passes > 0) {
+    // A stop is taken between chunks of the overwrite; the rest of the verb runs to its end, so
+    // the volume is never left half-made.
+    struct sigaction sa {};
+    sa.sa_handler = askStop;
+    ::sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+  }
   int status = 1;
-  const auto d = target(c, a[1], false, &status);
+  const auto d = target(c, a.last(), false, &status);
   if (!d) return status;
   const VolumeProbe p = BlockDevices::probe(d->node);
   const Kind kind = VolumeOps::kindOf(p);
   if (kind == Kind::None) return unsupported(c, p, *d, "reformatted");
   const QList<MountEntry> mounts = MountTable::current();
-  return erase(c, *d, kind, kind, p.label, DiskInfo::volumeName(*d, p, mounts), true);
+  return erase(c, *d, kind, kind, p.label, DiskInfo::volumeName(*d, p, mounts), true, passes);
 }
 
 int eraseVolume(Context& c, const QStringList& a) {
@@ -246,6 +337,8 @@ int rename(Context& c, const QStringList& a) {
     // A FAT or exFAT driver keeps its own copy of the label, so the volume is relabelled
     // unmounted and mounted again, each place with its options: under the new name where it
     // lived in the volumes root.
+    // A read-only device takes no new label: refused before the volume is taken down.
+    if (VolumeOps::deviceReadOnly(d)) return c.fail(QStringLiteral("%1 is read-only; nothing was changed").arg(d.node));
     QList<Place> unmounted;
     if (!VolumeOps::unmountAll(d, true, &unmounted, &error) || !VolumeOps::waitUntilFree(d, &error))
       return c.fail(mountedBack(kind, d, unmounted, error));

@@ -8,12 +8,15 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,7 +89,7 @@ QString kindName(Kind k) {
   return {};
 }
 
-Place placeOf(const MountEntry& m) {
+Place placeOf(const MountEntry& m, const QStringList& helperOptions) {
   const QStringList own = m.options.split(QLatin1Char(','));
   Place p;
   p.mountPoint = m.mountPoint;
@@ -100,7 +103,99 @@ Place placeOf(const MountEntry& m) {
             : own.contains(QLatin1String("relatime")) ? MS_RELATIME
                                                       : MS_STRICTATIME;
   if (own.contains(QLatin1String("nodiratime"))) p.atime |= MS_NODIRATIME;
+  if (m.fsType.startsWith(QLatin1String("fuse"))) {
+    // The table shows only what FUSE itself keeps (user_id, group_id: the helper's own, root's);
+    // the file system's options are the helper's.
+    p.fuse = true;
+    p.fsOptions = helperOptions;
+  } else {
+    // Read-only is the place's and the file system's flag, set apart; a security module's marker
+    // is no option a driver takes.
+    for (const QString& o : m.superOptions.split(QLatin1Char(','), Qt::SkipEmptyParts))
+      if (o != QLatin1String("rw") && o != QLatin1String("ro") && o != QLatin1String("seclabel")) p.fsOptions << o;
+  }
   return p;
+}
+
+namespace {
+bool allOf(const QString& s, const char* digits) {
+  if (s.isEmpty() || s.size() > 10) return false;
+  for (const QChar c : s)
+    if (c.unicode() == 0 || c.unicode() > 127 || !std::strchr(digits, char(c.unicode()))) return false;
+  return true;
+}
+
+// An option that says who owns the files, with a value of the right form: a decimal id, an octal
+// mask.
+bool isOwnerOption(const QString& o) {
+  const qsizetype eq = o.indexOf(QLatin1Char('='));
+  if (eq < 0) return false;
+  const QString key = o.left(eq), value = o.mid(eq + 1);
+  if (key == QLatin1String("uid") || key == QLatin1String("gid")) return allOf(value, "0123456789");
+  if (key == QLatin1String("umask") || key == QLatin1String("dmask") || key == QLatin1String("fmask"))
+    return value.size() <= 4 && allOf(value, "01234567");
+  return false;
+}
+
+// The device numbers of the block devices a process holds open.
+bool holdsDevice(const QString& pid, dev_t dev) {
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+QStringList ownerOptions(const QStringList& fsOptions) {
+  QStringList out;
+  for (const QString& o : fsOptions)
+    if (isOwnerOption(o)) out << o;
+  return out;
+}
+
+QStringList fuseHelperOptions(const BlockDevice& d) {
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    // Only a helper root started speaks for the volume, and only the exFAT one, whose options
+    // are known here.
+    struct stat st {};
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/") + pid).constData(), &st) != 0 || st.st_uid != 0) continue;
+    const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    if (exe != QLatin1String("mount.exfat-fuse") && exe != QLatin1String("exfat-fuse")) continue;
+    if (!holdsDevice(pid, d.dev)) continue;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) continue;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    QStringList given;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+      if (args[i] == "-o" && i + 1 < args.size())
+        given << QString::fromLocal8Bit(args[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+      else if (args[i].startsWith("-o"))
+        given << QString::fromLocal8Bit(args[i].mid(2)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    QStringList out;
+    for (const QString& o : given)
+      if ((isOwnerOption(o) || o == QLatin1String("allow_other") || o == QLatin1String("default_permissions")) &&
+          !out.contains(o))
+        out << o;
+    return out;
+  }
+  return {};
+}
+
+bool deviceReadOnly(const BlockDevice& d) {
+  const int fd = ::open(QFile::encodeName(d.node).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int ro = 0;
+  const bool yes = ::ioctl(fd, BLKROGET, &ro) == 0 && ro != 0;
+  ::close(fd);
+  return yes;
 }
 
 Place newPlace(const QString& mountPoint) {
@@ -112,6 +207,13 @@ Place newPlace(const QString& mountPoint) {
 
 bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QList<Place>* unmounted, QString* error) {
   const QList<MountEntry> mounts = DiskInfo::mountsOf(d, MountTable::current());
+  // A FUSE helper's options are read while it still serves the device.
+  QStringList helper;
+  for (const MountEntry& m : mounts)
+    if (m.fsType.startsWith(QLatin1String("fuse"))) {
+      helper = fuseHelperOptions(d);
+      break;
+    }
   for (qsizetype i = mounts.size() - 1; i >= 0; --i) {
     const QString mp = mounts[i].mountPoint;
     // A volume is often busy for a moment only (a desktop service or a scan looking at it), so a
@@ -126,7 +228,7 @@ bool unmountAll(const BlockDevice& d, bool removeEmptyDirs, QList<Place>* unmoun
       *error = QStringLiteral("Could not unmount %1: %2").arg(mp, errnoText(errno));
       return false;
     }
-    if (unmounted) unmounted->prepend(placeOf(mounts[i]));
+    if (unmounted) unmounted->prepend(placeOf(mounts[i], helper));
     if (removeEmptyDirs && isDirectlyInVolumesRoot(mp)) ::rmdir(QFile::encodeName(mp).constData());
   }
   return true;
@@ -178,7 +280,7 @@ bool waitUntilFree(const BlockDevice& d, QString* error) {
   return false;
 }
 
-bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error) {
+bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString* error, const QString& rootOwner) {
   QStringList args;
   QString tool;
   switch (k) {
@@ -200,6 +302,7 @@ bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString*
       // -F once: the device is not a partition of a disk; a mounted device still stops it.
       args << "-q" << "-F";
       if (!label.isEmpty()) args << "-L" << label;
+      if (!rootOwner.isEmpty()) args << "-E" << QStringLiteral("root_owner=") + rootOwner;
       break;
     case Kind::None:
       *error = QStringLiteral("No such file system");
@@ -207,6 +310,80 @@ bool makeFileSystem(Kind k, const QString& label, const BlockDevice& d, QString*
   }
   args << "--" << d.node;
   return runTool(tool, args, error);
+}
+
+bool overwrite(const BlockDevice& d, int passes, const std::function<void(const Overwritten&)>& progress,
+               const std::atomic<bool>& stop, Overwritten* how, QString* error) {
+  *how = {};
+  how->passes = passes;
+  const int fd = ::open(QFile::encodeName(d.node).constData(), O_WRONLY | O_EXCL | O_CLOEXEC);
+  if (fd < 0) {
+    *error = QStringLiteral("Could not open %1: %2").arg(d.node, errnoText(errno));
+    return false;
+  }
+  quint64 size = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &size) != 0) {
+    *error = QStringLiteral("Could not read the size of %1: %2").arg(d.node, errnoText(errno));
+    ::close(fd);
+    return false;
+  }
+  how->size = size;
+  constexpr size_t kChunk = 4 << 20;
+  QByteArray buffer(qsizetype(kChunk), '\0');
+  bool ok = true;
+  for (int pass = 1; pass <= passes && ok; ++pass) {
+    how->pass = pass;
+    how->done = 0;
+    if (pass < passes) {
+      for (size_t at = 0; at < kChunk;) {
+        const ssize_t n = ::getrandom(buffer.data() + at, kChunk - at, 0);
+        if (n > 0) at += size_t(n);
+        else if (errno != EINTR) break;
+      }
+    } else {
+      buffer.fill('\0');
+    }
+    progress(*how);
+    quint64 reported = 0;
+    while (how->done < size) {
+      if (stop.load()) {
+        *error = QStringLiteral("Overwrite stopped");
+        ok = false;
+        break;
+      }
+      const size_t want = size_t(std::min<quint64>(kChunk, size - how->done));
+      const ssize_t n = ::pwrite(fd, buffer.constData(), want, off_t(how->done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        *error = QStringLiteral("Could not write %1: %2").arg(d.node, n < 0 ? errnoText(errno) : QStringLiteral("no room"));
+        ok = false;
+        break;
+      }
+      how->touched = true;
+      how->done += quint64(n);
+      how->total += quint64(n);
+      // What is counted as done must be on the device: flushed every 16 MiB and at the end.
+      if (how->done - reported >= (16u << 20) || how->done == size) {
+        if (::fdatasync(fd) != 0) {
+          *error = QStringLiteral("Could not write %1: %2").arg(d.node, errnoText(errno));
+          ok = false;
+          break;
+        }
+        reported = how->done;
+        progress(*how);
+      }
+    }
+    if (!ok) {
+      // Only what was flushed counts.
+      how->total -= how->done - reported;
+      how->done = reported;
+    }
+  }
+  if (::close(fd) != 0 && ok) {
+    *error = QStringLiteral("Could not write %1: %2").arg(d.node, errnoText(errno));
+    ok = false;
+  }
+  return ok;
 }
 
 bool setLabel(Kind k, const QString& label, const BlockDevice& d, QString* error) {
@@ -233,14 +410,20 @@ bool isMountedAt(const BlockDevice& d, const QString& mountPoint) {
   return false;
 }
 
-// The device's own mount at one place: read-only, nosuid, nodev and noexec as the place asks.
+// The device's own mount at one place: read-only, nosuid, nodev and noexec as the place asks, with
+// the file system's own options. A kernel driver gets them as mount data; options a FUSE helper
+// took reach a kernel driver only as far as both take them (who owns the files), and the other way
+// round.
 bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* error) {
   const QByteArray src = QFile::encodeName(d.node), dst = QFile::encodeName(place.mountPoint);
   const unsigned long flags = place.flags | place.atime | (place.readOnly ? MS_RDONLY : 0);
+  const QByteArray kernelData =
+      (place.fuse ? ownerOptions(place.fsOptions) : place.fsOptions).join(QLatin1Char(',')).toLocal8Bit();
+  const char* data = kernelData.isEmpty() ? nullptr : kernelData.constData();
   bool done = false;
   switch (k) {
     case Kind::ExFAT:
-      if (::mount(src.constData(), dst.constData(), "exfat", flags, nullptr) == 0) {
+      if (::mount(src.constData(), dst.constData(), "exfat", flags, data) == 0) {
         done = true;
       } else if (errno == ENODEV) {
         // The helper opens the device read-only only when asked to; its other flags are set on
@@ -249,6 +432,7 @@ bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* erro
         if (place.flags & MS_NOSUID) options << QStringLiteral("nosuid");
         if (place.flags & MS_NODEV) options << QStringLiteral("nodev");
         if (place.flags & MS_NOEXEC) options << QStringLiteral("noexec");
+        options << (place.fuse ? place.fsOptions : ownerOptions(place.fsOptions));
         if (!runTool("mount.exfat-fuse", {"-o", options.join(QLatin1Char(',')), d.node, place.mountPoint}, error))
           return false;
         done = true;
@@ -257,7 +441,7 @@ bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* erro
     case Kind::FAT12:
     case Kind::FAT16:
     case Kind::FAT32:
-      done = ::mount(src.constData(), dst.constData(), "vfat", flags, nullptr) == 0;
+      done = ::mount(src.constData(), dst.constData(), "vfat", flags, data) == 0;
       if (!done && errno == ENODEV) {
         *error = QStringLiteral("Could not mount %1: this system's kernel cannot mount FAT file systems").arg(d.node);
         return false;
@@ -267,7 +451,7 @@ bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* erro
     case Kind::Ext3:
     case Kind::Ext4: {
       const QByteArray type = kindName(k).toLatin1();
-      done = ::mount(src.constData(), dst.constData(), type.constData(), flags, nullptr) == 0;
+      done = ::mount(src.constData(), dst.constData(), type.constData(), flags, place.fuse ? nullptr : data) == 0;
       break;
     }
     case Kind::None:
