@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 
 void AppDelegate::setApplicationIdentity() {
   QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
@@ -45,6 +46,11 @@ void AppDelegate::awakeFromNib() {
 bool AppDelegate::checkAppDuplicateAndBringToFrontWithBundle(const QString&) {
   if (!instance_) instance_ = new SingleInstance(this);
   if (instance_->acquire()) return false;
+  if (instance_->refused()) {
+    // The lock's folder is not ours alone: starting would trust what another user put there.
+    std::fprintf(stderr, "ZQ Orvelle does not start. %s\n", qPrintable(instance_->error()));
+    return true;
+  }
   instance_->raiseRunningInstance();
   return true;
 }
