@@ -1,4 +1,5 @@
 #include "Ext4ReservePool.h"
+#include "LoopVolume.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +50,51 @@ TEST(PoolRecord, OnlyARegularFileInAPrivateFolderIsRead) {
   ::chmod(QFile::encodeName(top.path()).constData(), 0755);
   EXPECT_EQ(Ext4ReservePool::restoreRecorded(), 0);
   EXPECT_EQ(readAll(record), "loop0 100\n");
+  Ext4ReservePool::setRecordPathForTesting({});
+}
+
+}  // namespace
+
+namespace {
+
+// A record says what to put back after a run that ended early; only a number the volume can have
+// had is written: never more than the pool the kernel gives it, and nothing on a file system whose
+// pool is always empty.
+TEST(PoolRecord, OnlyAValueTheVolumeHadIsPutBack) {
+  QTemporaryDir top;
+  const QString record = top.path() + "/ext4-reserved-clusters";
+  Ext4ReservePool::setRecordPathForTesting(record);
+  struct Case {
+    const char* what;
+    const char* mkfs;
+    qint64 recorded;  // -1: the volume's own pool as it was at mount
+    bool putBack;
+  } cases[] = {
+      {"its own pool", "mkfs.ext4", -1, true},
+      {"more than the volume ever had", "mkfs.ext4", 999999999999, false},
+      {"a pool on a file system without one", "mkfs.ext3", 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopVolume v(64LL * 1024 * 1024);
+    ASSERT_TRUE(v.ok()) << v.error().toStdString();
+    ASSERT_TRUE(v.format(c.mkfs, {"-q"})) << v.error().toStdString();
+    ASSERT_FALSE(v.mountExt4("m").isEmpty()) << v.error().toStdString();
+    const std::optional<qint64> atMount = Ext4ReservePool::read(v.name());
+    ASSERT_TRUE(atMount);
+    const qint64 recorded = c.recorded < 0 ? *atMount : c.recorded;
+    ASSERT_TRUE(Ext4ReservePool::write(v.name(), 0));
+    {
+      QFile f(record);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(v.name().toLatin1() + ' ' + QByteArray::number(recorded) + '\n');
+    }
+    EXPECT_EQ(Ext4ReservePool::restoreRecorded(), c.putBack ? 1 : 0);
+    EXPECT_EQ(Ext4ReservePool::read(v.name()), c.putBack ? recorded : 0);
+    // Either way the record is done with: it is not retried at every start.
+    EXPECT_FALSE(QFile::exists(record));
+    Ext4ReservePool::write(v.name(), *atMount);
+  }
   Ext4ReservePool::setRecordPathForTesting({});
 }
 
