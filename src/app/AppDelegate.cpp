@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -48,7 +49,11 @@ bool AppDelegate::checkAppDuplicateAndBringToFrontWithBundle(const QString&) {
   if (instance_->acquire()) return false;
   if (instance_->refused()) {
     // The lock's folder is not ours alone: starting would trust what another user put there.
-    std::fprintf(stderr, "ZQ Orvelle does not start. %s\n", qPrintable(instance_->error()));
+    const QString text = QStringLiteral("ZQ Orvelle does not start. %1").arg(instance_->error());
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZQ Orvelle"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return true;
   }
   instance_->raiseRunningInstance();
