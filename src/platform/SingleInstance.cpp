@@ -54,8 +54,12 @@ int SingleInstance::openPrivateFolder(const QString& dir, QString* why) {
     problem = QStringLiteral("%1 cannot be examined").arg(dir);
   else if (st.st_uid != ::geteuid())
     problem = QStringLiteral("%1 belongs to another user (uid %2)").arg(dir).arg(st.st_uid);
-  else if ((st.st_mode & 07777) != 0700)
-    problem = QStringLiteral("%1 has mode %2, not 700").arg(dir, QString::number(st.st_mode & 07777, 8));
+  else if ((st.st_mode & 022) != 0)
+    problem = QStringLiteral("%1 may be written by others (mode %2)").arg(dir, QString::number(st.st_mode & 07777, 8));
+  // Our own folder that only we could write into (an earlier version made it 755): nothing in it
+  // came from anyone else, so it is made private and used.
+  else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    problem = QStringLiteral("%1 cannot be made private").arg(dir);
   if (!problem.isEmpty()) {
     ::close(fd);
     if (why) *why = problem;

@@ -18,8 +18,9 @@ class SingleInstance : public QObject {
   bool acquire();
   bool refused() const { return refused_; }
   // Opens dir, made (mode 700) when missing, only when it is a folder of this process's own user,
-  // not a link, of mode 700 exactly: what root keeps there (the lock, records) must be what root
-  // put there. Returns the descriptor, or -1 with why set.
+  // not a link, that nobody else may write: what root keeps there (the lock, records) must be what
+  // root put there. One that others may only read is made mode 700. Returns the descriptor, or -1
+  // with why set.
   static int openPrivateFolder(const QString& dir, QString* why);
   // Asks the running copy to come to the front; true when it answered.
   bool raiseRunningInstance();

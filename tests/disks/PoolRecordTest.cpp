@@ -44,10 +44,10 @@ TEST(PoolRecord, OnlyARegularFileInAPrivateFolderIsRead) {
     EXPECT_FALSE(S_ISREG(st.st_mode));
     EXPECT_EQ(readAll(target), "loop0 100\n");
   }
-  // In a folder others may enter, even a regular record is not used.
+  // In a folder others may write, even a regular record is not used.
   QFile::remove(record);
   QFile::copy(target, record);
-  ::chmod(QFile::encodeName(top.path()).constData(), 0755);
+  ::chmod(QFile::encodeName(top.path()).constData(), 0777);
   EXPECT_EQ(Ext4ReservePool::restoreRecorded(), 0);
   EXPECT_EQ(readAll(record), "loop0 100\n");
   Ext4ReservePool::setRecordPathForTesting({});

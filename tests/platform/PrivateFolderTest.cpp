@@ -27,8 +27,9 @@ TEST(PrivateFolder, OnlyOurOwnMode700FolderIsUsed) {
       {"missing: made private", [] {}, true},
       {"private folder", [&] { ::mkdir(d.constData(), 0700); }, true},
       {"another user's folder", [&] { ::mkdir(d.constData(), 0700); ASSERT_EQ(::chown(d.constData(), kNobody, kNobody), 0); }, false},
-      {"others may enter", [&] { ::mkdir(d.constData(), 0700); ::chmod(d.constData(), 0755); }, false},
+      {"others may enter: made private", [&] { ::mkdir(d.constData(), 0700); ::chmod(d.constData(), 0755); }, true},
       {"others may write", [&] { ::mkdir(d.constData(), 0700); ::chmod(d.constData(), 0733); }, false},
+      {"group may write", [&] { ::mkdir(d.constData(), 0700); ::chmod(d.constData(), 0770); }, false},
       {"link to a private folder", [&] { QDir().mkdir(top.path() + "/real"); ::chmod(QFile::encodeName(top.path() + "/real").constData(), 0700); QFile::link(top.path() + "/real", dir); }, false},
       {"link to nowhere", [&] { QFile::link(top.path() + "/nowhere", dir); }, false},
       {"a file", [&] { QFile f(dir); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, false},
@@ -42,7 +43,12 @@ TEST(PrivateFolder, OnlyOurOwnMode700FolderIsUsed) {
     QString why;
     const int fd = SingleInstance::openPrivateFolder(dir, &why);
     EXPECT_EQ(fd >= 0, c.usable) << why.toStdString();
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+      struct stat st {};
+      ASSERT_EQ(::fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      ::close(fd);
+    }
     if (!c.usable) {
       EXPECT_FALSE(why.isEmpty());
     }
