@@ -327,9 +327,13 @@ DoDataBase::Summary DoDataBase::getSummary() {
     bool ok = db && db.exec("BEGIN");
     ok = ok && db.run("SELECT DISTINCT Time FROM TimeBase ORDER BY Time DESC", {},
                       [&](sqlite3_stmt* st) { out.keys << column(st, 0); });
-    ok = ok && db.run("SELECT DISTINCT ErasureAlgorithm FROM BaseTable", {},
-                      [&](sqlite3_stmt* st) { out.standards << column(st, 0); });
-    ok = ok && db.run("SELECT DISTINCT Result FROM BaseTable", {}, [&](sqlite3_stmt* st) { out.results << column(st, 0); });
+    QSet<QString> standards, results;
+    ok = ok && db.run("SELECT DISTINCT ErasureAlgorithm, Result FROM BaseTable", {}, [&](sqlite3_stmt* st) {
+      standards.insert(column(st, 0));
+      results.insert(column(st, 1));
+    });
+    out.standards = standards.values();
+    out.results = results.values();
     if (db) db.exec(ok ? "COMMIT" : "ROLLBACK");
     out.ok = ok;
     if (ok) return out;

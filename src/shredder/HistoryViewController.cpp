@@ -290,8 +290,10 @@ void HistoryViewController::rebuildModel() {
         run[kName]->appendRow(rowItems(line.items, line.erasureStandard, line.result, key));
     } else {
       // Stands for the lines until the run is opened, so that it shows as one that opens.
-      QList<QStandardItem*> placeholder = rowItems(QString(), QString(), QString(), key);
-      placeholder[kName]->setData(true, kPlaceholderRole);
+      auto* placeholder = new QStandardItem;
+      placeholder->setEditable(false);
+      placeholder->setData(key, HistoryDeleteTextFieldCell::kKeyRole);
+      placeholder->setData(true, kPlaceholderRole);
       run[kName]->appendRow(placeholder);
     }
     model_->appendRow(run);
