@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 
 void AppDelegate::setApplicationIdentity() {
   QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
@@ -45,6 +47,15 @@ void AppDelegate::awakeFromNib() {
 bool AppDelegate::checkAppDuplicateAndBringToFrontWithBundle(const QString&) {
   if (!instance_) instance_ = new SingleInstance(this);
   if (instance_->acquire()) return false;
+  if (instance_->refused()) {
+    // The lock's folder is not ours alone: starting would trust what another user put there.
+    const QString text = QStringLiteral("ZQ Orvelle does not start. %1").arg(instance_->error());
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZQ Orvelle"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return true;
+  }
   instance_->raiseRunningInstance();
   return true;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +30,21 @@ QString ownBundle() {
 // The private runtime folder under our own (root's, 0700), made when missing; empty when it is
 // not root's own folder.
 QByteArray privateRuntimeDir() {
-  const QByteArray base = QFile::encodeName(SingleInstance::runtimeDir());
-  const QByteArray dir = base + "/xdg";
-  ::mkdir(base.constData(), 0700);
-  ::mkdir(dir.constData(), 0700);
+  // The base folder must be root's own private folder and no link, and "xdg" is made and checked
+  // inside it by descriptor, so a link planted at either name is never followed.
+  QString why;
+  const int base = SingleInstance::openPrivateFolder(SingleInstance::runtimeDir(), &why);
+  if (base < 0) {
+    std::fprintf(stderr, "ZQ Orvelle: the runtime folder cannot be used: %s\n", qPrintable(why));
+    return {};
+  }
+  ::mkdirat(base, "xdg", 0700);
   struct stat st {};
-  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0777) != 0700) return {};
-  return dir;
+  const bool ok = ::fstatat(base, "xdg", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
+                  (st.st_mode & 07777) == 0700;
+  ::close(base);
+  if (!ok) return {};
+  return QFile::encodeName(SingleInstance::runtimeDir()) + "/xdg";
 }
 
 // pkexec clears the environment, so root has no runtime folder and Qt would print a warning on

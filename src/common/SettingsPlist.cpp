@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <mutex>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,6 +41,19 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// A settings file that cannot be used is said once per file and reason, in words, and left as it
+// is: nothing is written over it.
+void sayOnce(const QString& file, const QString& why) {
+  static std::mutex m;
+  static QSet<QString> said;
+  std::lock_guard<std::mutex> l(m);
+  const QString key = file + QLatin1Char('\n') + why;
+  if (said.contains(key)) return;
+  said.insert(key);
+  qWarning("The settings file %s cannot be used (%s). It was left as it is, and settings changed now are not kept.",
+           qPrintable(file), qPrintable(why));
+}
+
 bool writeAll(int fd, const QByteArray& data) {
   const char* p = data.constData();
   qsizetype left = data.size();
@@ -61,13 +76,20 @@ bool replaceFile(const QString& file, const QByteArray& data) {
   if (::lstat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   QByteArray tmpl = target + ".XXXXXX";
   const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    sayOnce(file, QStringLiteral("it cannot be written: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    return false;
+  }
   bool ok = writeAll(fd, data) && ::fchmod(fd, st.st_mode & 07777) == 0;
   if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) ok = ::fchown(fd, st.st_uid, st.st_gid) == 0;
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
   if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
-  if (!ok) ::unlink(tmpl.constData());
+  if (!ok) {
+    const int error = errno;
+    ::unlink(tmpl.constData());
+    sayOnce(file, QStringLiteral("it cannot be written: %1").arg(QString::fromLocal8Bit(strerror(error))));
+  }
   return ok;
 }
 
@@ -93,10 +115,32 @@ struct LastRead {
 std::mutex g_lastRead;
 std::optional<LastRead> g_last;
 
+// Opens the file for reading only when it is a regular file: a link is not followed, a FIFO is
+// never waited on. -1 (said) otherwise.
+int openRegular(const QString& file) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) sayOnce(file, errno == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(strerror(errno)));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    sayOnce(file, QStringLiteral("it is not a regular file"));
+    return -1;
+  }
+  return fd;
+}
+
 // The dictionary in the file, or nothing for a missing, unreadable or corrupt file.
 std::optional<QVariantMap> readDictionary(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const int fd = openRegular(file);
+  if (fd < 0) return std::nullopt;
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   struct stat st {};
   const bool known = ::fstat(f.handle(), &st) == 0;
   const FileState state{file, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -106,7 +150,10 @@ std::optional<QVariantMap> readDictionary(const QString& file) {
   }
   const auto v = Plist::parse(f.readAll());
   std::optional<QVariantMap> map;
-  if (v && v->typeId() == QMetaType::QVariantMap) map = v->toMap();
+  if (v && v->typeId() == QMetaType::QVariantMap)
+    map = v->toMap();
+  else
+    sayOnce(file, QStringLiteral("it is not a readable settings list"));
   if (known) {
     std::lock_guard<std::mutex> l(g_lastRead);
     g_last = LastRead{state, map};
@@ -136,8 +183,18 @@ bool setValueInFile(const QString& file, const QString& key, const QVariant& val
   }
   std::lock_guard<std::mutex> threads(g_threads);
   FolderLock processes(QFileInfo(file).absolutePath());
-  const auto v = Plist::readFile(file);
-  if (!v || v->typeId() != QMetaType::QVariantMap) return false;
+  const int fd = openRegular(file);
+  if (fd < 0) return false;
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  const auto v = Plist::parse(f.readAll());
+  if (!v || v->typeId() != QMetaType::QVariantMap) {
+    sayOnce(file, QStringLiteral("it is not a readable settings list"));
+    return false;
+  }
   QVariantMap map = v->toMap();
   // Rewriting an unchanged value would only cost a sync (the fonts are stored at every start).
   const auto old = map.constFind(key);

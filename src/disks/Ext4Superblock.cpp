@@ -17,6 +17,10 @@ constexpr std::size_t kLogBlockSize = 0x18;
 constexpr std::size_t kLogClusterSize = 0x1C;
 constexpr std::size_t kMagic = 0x38;
 constexpr std::size_t kFeatureIncompat = 0x60;
+constexpr std::size_t kBlocksCountLo = 0x04;
+constexpr std::size_t kBlocksCountHi = 0x150;
+constexpr quint32 kIncompat64Bit = 0x80;
+constexpr quint32 kIncompatExtents = 0x40;
 constexpr std::size_t kFeatureRoCompat = 0x64;
 constexpr quint32 kIncompatInlineData = 0x8000;
 constexpr quint32 kRoCompatBigalloc = 0x200;
@@ -41,7 +45,15 @@ std::optional<Ext4Superblock> Ext4Superblock::parse(const unsigned char* bytes, 
   sb.blockBytes = qint64(1024) << logBlock;
   sb.clusterBytes = qint64(1024) << logCluster;
   sb.inlineData = le32(bytes + kFeatureIncompat) & kIncompatInlineData;
+  sb.extents = le32(bytes + kFeatureIncompat) & kIncompatExtents;
+  sb.blocks = qint64(le32(bytes + kBlocksCountLo));
+  if (le32(bytes + kFeatureIncompat) & kIncompat64Bit) sb.blocks |= qint64(le32(bytes + kBlocksCountHi)) << 32;
   return sb;
+}
+
+qint64 Ext4Superblock::defaultReservedClusters() const {
+  if (!extents || blockBytes <= 0 || clusterBytes < blockBytes) return 0;
+  return qMin<qint64>((blocks / (clusterBytes / blockBytes)) / 50, 4096);
 }
 
 std::optional<Ext4Superblock> Ext4Superblock::read(dev_t dev, const QString& source) {

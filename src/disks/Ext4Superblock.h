@@ -13,6 +13,11 @@ struct Ext4Superblock {
   qint64 blockBytes = 0;
   qint64 clusterBytes = 0;  // blockBytes unless the file system has bigalloc
   bool inlineData = false;
+  qint64 blocks = 0;  // blocks in the file system
+  bool extents = false;
+  // The pool of reserved clusters the kernel gives the file system when it mounts it: 2 % of its
+  // clusters, at most 4096; none without extents (an ext2 or ext3 file system).
+  qint64 defaultReservedClusters() const;
 
   // The superblock of block device `dev`, read from its node (`source` as the mount table names
   // it, else /dev/<kernel name>); a node that is not that block device is not opened. Nothing

@@ -4,6 +4,7 @@
 
 #include "DiskQueries.h"
 #include "DoDataBase.h"
+#include "OffGuiThread.h"
 #include "PlainRemoval.h"
 #include "PublicUtilities.h"
 #include "RemoveFileAndFolder.h"
@@ -140,8 +141,12 @@ QString WipeDiskViewController::runResultText() const {
 bool WipeDiskViewController::recordRun() {
   if (!runUnrecorded_) return runRecordedOk_;
   runUnrecorded_ = false;
-  runRecordedOk_ = DoDataBase::returnDoDataBase()->writeWipeVolumesOrFree(
-      runTarget_.volume.volumeName, runResultText(), runMode_ == WipeRun::Mode::FreeSpace);
+  DoDataBase* history = DoDataBase::returnDoDataBase();
+  const QString volume = runTarget_.volume.volumeName;
+  const QString result = runResultText();
+  const bool freeSpace = runMode_ == WipeRun::Mode::FreeSpace;
+  // The history may be held by another program for a moment: not the window's wait.
+  runRecordedOk_ = offGuiThread([=] { return history->writeWipeVolumesOrFree(volume, result, freeSpace); });
   if (runRecordedOk_) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeVolumeHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
   return runRecordedOk_;
@@ -191,7 +196,7 @@ void WipeDiskViewController::showEndEraser() {
       text = freeSpace ? QStringLiteral("The deleted/lost data on the hard drive has been successfully erased.")
                        : QStringLiteral("All the data on the selected hard drive has been successfully erased.");
   }
-  if (!recorded) text += QLatin1Char(' ') + DoDataBase::writeFailedText();
+  if (!recorded) text += QLatin1Char(' ') + DoDataBase::returnDoDataBase()->writeFailedNow();
   // A damaged history met by this run was set aside: the user hears it now, not later.
   if (const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice(); !keptAs.isEmpty())
     text += QLatin1Char(' ') + DoDataBase::setAsideText(keptAs);

@@ -13,8 +13,15 @@ class SingleInstance : public QObject {
   ~SingleInstance() override;
   // The folder: $ZQ_ORVELLE_RUNTIME_DIR, else /run/zq-orvelle for root, else a per-user folder.
   static QString runtimeDir();
-  // True when this is the only copy (the lock is ours from now on).
+  // True when this is the only copy (the lock is ours from now on). False when another copy runs,
+  // or when the folder is not one the lock can be trusted in (refused() then, error() says why).
   bool acquire();
+  bool refused() const { return refused_; }
+  // Opens dir, made (mode 700) when missing, only when it is a folder of this process's own user,
+  // not a link, that nobody else may write: what root keeps there (the lock, records) must be what
+  // root put there. One that others may only read is made mode 700. Returns the descriptor, or -1
+  // with why set.
+  static int openPrivateFolder(const QString& dir, QString* why);
   // Asks the running copy to come to the front; true when it answered.
   bool raiseRunningInstance();
   QString error() const { return error_; }
@@ -29,4 +36,5 @@ class SingleInstance : public QObject {
   QLocalServer* server_ = nullptr;
   QString dir_;
   QString error_;
+  bool refused_ = false;
 };

@@ -4,7 +4,9 @@
 #include <QMutex>
 #include <QString>
 #include <QVector>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // One line of a recorded run: the caption line ("Items", "Erasure Standard", "Result") or an item.
@@ -37,7 +39,25 @@ class DoDataBase {
   QMap<QString, QVector<HistoryLine>> getAllData();
   // The runs of one type, newest first.
   QVector<std::pair<QString, QVector<HistoryLine>>> getAllDataWithKey(const QString& type);
+  // Deletes runs; all or nothing. False (problem() says why) when the history could not be changed.
   bool deleteDataWithKey(const QString& key);
+  bool deleteDataWithKeys(const QStringList& keys);
+  // The runs' keys newest first, and the distinct standards and results of all lines, read in one
+  // pass; ok false when the history could not be read (problem() says why).
+  struct Summary {
+    QStringList keys;
+    QStringList standards;
+    QStringList results;
+    bool ok = false;
+  };
+  Summary getSummary();
+  // The lines of one run in storage order; nothing when the history could not be read.
+  std::optional<QVector<HistoryLine>> getLines(const QString& key);
+  // What went wrong in the last operation, in words; empty when it went well. A history that
+  // another program holds is in use, not damaged: it is left as it is.
+  QString problem() const;
+  bool wasBusy() const;
+  static QString busyText() { return QStringLiteral("The erasure history is in use by another program."); }
   // Where the last history that could not be read was kept aside; empty while none was met. A read
   // or write that meets such a file moves it there and starts a fresh history.
   QString unreadableKeptAs() const;
@@ -50,6 +70,10 @@ class DoDataBase {
   }
   // What a result dialog adds when its run could not be recorded.
   static QString writeFailedText() { return QStringLiteral("The erasure history could not be written."); }
+  // The same after the write that failed, saying when the history was in use by another program.
+  QString writeFailedNow() const {
+    return wasBusy() ? writeFailedText() + QLatin1Char(' ') + busyText() : writeFailedText();
+  }
   // Writes a run with one cancelled item after logging the shredding runs.
   void TestDataBase();
 
@@ -60,10 +84,12 @@ class DoDataBase {
  private:
   bool writeRun(const QString& type, const QVector<HistoryLine>& lines);
   bool recoverLocked();
+  void noteLocked(bool busy, const QString& problem);
   QDateTime now() const;
   mutable QMutex lock_;
   QString unreadableKeptAs_;
   QString setAsideNotice_;
+  QString problem_;
   std::function<QDateTime()> clock_;
   QString pathOverride_;
 };

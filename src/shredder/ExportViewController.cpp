@@ -16,8 +16,13 @@ ExportViewController::ExportViewController(QWidget* parent) : DialogViewControll
   connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeWindow(); });
 }
 
-void ExportViewController::setExportResult(bool ok, const QString& path) {
+void ExportViewController::setExportResult(bool ok, const QString& path, const QString& reason) {
   titleLabel_->setText(ok ? QStringLiteral("The history has been exported.")
                           : QStringLiteral("The history could not be exported."));
-  pathLabel_->setText(ok ? path : QStringLiteral("Nothing could be written to %1.").arg(path));
+  if (ok)
+    pathLabel_->setText(path);
+  else if (reason.isEmpty())
+    pathLabel_->setText(QStringLiteral("Nothing could be written to %1.").arg(path));
+  else
+    pathLabel_->setText(QStringLiteral("Nothing was written to %1: %2.").arg(path, reason));
 }

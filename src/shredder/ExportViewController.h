@@ -10,7 +10,8 @@ class ExportViewController : public DialogViewController {
   Q_OBJECT
  public:
   explicit ExportViewController(QWidget* parent = nullptr);
-  void setExportResult(bool ok, const QString& path);
+  // reason: why nothing was written, in words (shown after the path).
+  void setExportResult(bool ok, const QString& path, const QString& reason = {});
   void closeWindow() { closeDialog(); }
 
   TextImageButton* closeButton() const { return closeButton_; }

@@ -94,11 +94,11 @@ void FileEraserViewController::viewDragAction(const QStringList& paths) {
 }
 
 bool FileEraserViewController::addFileToArr(const QString& path, bool isDir) {
-  for (const FileObjPtr& f : valueArr_)
-    if (f->url == path) return false;
+  if (listedUrls_.contains(path)) return false;
   FileObjPtr item = FileObj::listItem(path, isDir);
   item->icon = iconFor(path, isDir);
   valueArr_.append(item);
+  listedUrls_.insert(path);
   return true;
 }
 
@@ -159,6 +159,7 @@ void FileEraserViewController::changeSelectAllButtonState() {
 
 void FileEraserViewController::emptyListButtonAction() {
   valueArr_.clear();
+  listedUrls_.clear();
   reloadList();
   showEmptyState();
   changeSelectAllButtonState();

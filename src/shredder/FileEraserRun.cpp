@@ -6,6 +6,7 @@
 #include "FileEraserSuccessViewController.h"
 #include "FileObjHistory.h"
 #include "NativeName.h"
+#include "OffGuiThread.h"
 #include "PublicUtilities.h"
 #include "TextImageButton.h"
 
@@ -76,8 +77,10 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     if (!FileObjHistory::erased(*f) && f->failStr != QLatin1String("Failed"))
       reasons << QStringLiteral("%1: %2").arg(NativeName::shown(f->name), f->failStr);
   }
-  const bool recorded =
-      DoDataBase::returnDoDataBase()->writePlistForHistoryWithArr(FileObjHistory::toHistoryItems(deleteErrorArr_));
+  DoDataBase* history = DoDataBase::returnDoDataBase();
+  const QVector<HistoryItem> runItems = FileObjHistory::toHistoryItems(deleteErrorArr_);
+  // The history may be held by another program for a moment: not the window's wait.
+  const bool recorded = offGuiThread([history, &runItems] { return history->writePlistForHistoryWithArr(runItems); });
   // The new-history mark means there is a new run to see.
   if (recorded) PublicUtilities::writeUpDataHistoryStr(QStringLiteral("WipeFileHistory"), QStringLiteral("1"));
   changeHistoryButtonState();
@@ -88,7 +91,7 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     if (fileEraserFailVC_) fileEraserFailVC_->closeWindow();
     auto* vc = new FileEraserFailViewController;
     vc->failNode()->setVisible(isCancel_);
-    if (!recorded) reasons << DoDataBase::writeFailedText();
+    if (!recorded) reasons << history->writeFailedNow();
     if (!keptAs.isEmpty()) reasons << DoDataBase::setAsideText(keptAs);
     vc->setReasons(reasons);
     fileEraserFailVC_ = vc;
@@ -97,7 +100,7 @@ void FileEraserViewController::removeObjEnd(const FileObjList&) {
     if (fileEraserSuccessVC_) fileEraserSuccessVC_->closeWindow();
     auto* vc = new FileEraserSuccessViewController;
     QStringList notes;
-    if (!recorded) notes << DoDataBase::writeFailedText();
+    if (!recorded) notes << history->writeFailedNow();
     if (!keptAs.isEmpty()) notes << DoDataBase::setAsideText(keptAs);
     if (!notes.isEmpty()) vc->setNote(notes.join(QLatin1Char(' ')));
     fileEraserSuccessVC_ = vc;

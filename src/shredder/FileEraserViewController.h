@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include "CustomTableView.h"
 #include "DragView.h"
 #include "FileChooserDialog.h"
@@ -209,6 +210,8 @@ class FileEraserViewController : public QWidget,
 
   int aSelectAllState_ = 0;
   FileObjList valueArr_;
+  // The paths in valueArr_: a drop of many files checks each against it at once.
+  QSet<QString> listedUrls_;
   bool isCancel_ = false;
   bool isFailedEraser_ = false;
   FileObjList deleteErrorArr_;

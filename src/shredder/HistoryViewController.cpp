@@ -10,6 +10,7 @@
 #include "Images.h"
 #include "InvokingUser.h"
 #include "JXCustomOutlineView.h"
+#include "OffGuiThread.h"
 #include "PanelLook.h"
 #include "TextImageButton.h"
 
@@ -19,6 +20,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -46,7 +49,8 @@ QString dialogSavePath(QWidget* parent, const QString& folder, const QString& na
   dialog.setFileMode(QFileDialog::AnyFile);
   // Qt's own dialog: the platform's would run as root inside the user's session.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  // The page's name gets ".html" after the dialog: the question is asked for that name instead.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setNameFilter(QStringLiteral("Web page (*.html)"));
   // The user's places, not root's own home.
   QList<QUrl> places{QUrl::fromLocalFile(InvokingUser::home())};
@@ -63,9 +67,31 @@ QString dialogSavePath(QWidget* parent, const QString& folder, const QString& na
   return dialog.selectedFiles().constFirst();
 }
 
+bool dialogAskReplace(QWidget* parent, const QString& path) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Export"),
+                  QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+                  QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == replace;
+}
+
+// The invoking user's file-system rights: the page is that user's own file, written where that
+// user may write.
+SafeFs::UserRights exportRights() {
+  const UserAccount user = InvokingUser::current();
+  if (user.uid == 0) return {};
+  SafeFs::UserRights rights = SafeFs::UserRights::of(user.uid);
+  rights.gid = user.gid;
+  return rights;
+}
+
 }  // namespace
 
-HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent), chooseSavePath_(dialogSavePath) {
+HistoryViewController::HistoryViewController(QWidget* parent)
+    : QWidget(parent), chooseSavePath_(dialogSavePath), askReplace_(dialogAskReplace) {
   resize(720, 600);
 
   haveView_ = new QWidget(this);
@@ -101,6 +127,10 @@ HistoryViewController::HistoryViewController(QWidget* parent) : QWidget(parent),
   // A press on the row already current selects it again (after a reload, for one).
   connect(historyOutlineView_, &QAbstractItemView::pressed, this,
           [this](const QModelIndex& index) { outlineViewShouldSelectItem(index); });
+  // A run's lines are read when it is opened: a long history costs what is shown.
+  connect(historyOutlineView_, &QTreeView::expanded, this, [this](const QModelIndex& index) { fillRun(index); });
+  statusLabel_ = PanelLook::wrappingLabel(haveView_, QString(), CommUti::lightFont(12), PanelLook::white(),
+                                          QRect(PanelLook::kTitleLeft, 532, 430 - PanelLook::kTitleLeft, 56));
   emptyAllButton_ = PanelLook::secondaryButton(haveView_, QStringLiteral("Empty All"), QRect(450, 544, 110, 32));
   closeButton_ = PanelLook::secondaryButton(haveView_, QStringLiteral("Close"), QRect(576, 544, 110, 32));
   connect(emptyAllButton_, &QAbstractButton::clicked, this, [this] { emptyAllButtonAction(); });
@@ -165,24 +195,62 @@ void HistoryViewController::keyPressEvent(QKeyEvent* e) {
 }
 
 void HistoryViewController::getEraserHistory() {
-  historyDic_ = DoDataBase::returnDoDataBase()->getAllData();
+  DoDataBase* db = DoDataBase::returnDoDataBase();
+  // Another program may hold the file for a moment: the wait is not the window's.
+  const DoDataBase::Summary summary = offGuiThread([db] { return db->getSummary(); });
+  const QString problem = summary.ok ? QString() : db->problem();
   // Said once, when this read met the damaged file; a readable history shows as it is.
-  const QString keptAs = DoDataBase::returnDoDataBase()->takeSetAsideNotice();
-  noTitle_->setText(keptAs.isEmpty() ? QStringLiteral("No erasure history yet.")
-                                     : QStringLiteral("The erasure history cannot be read."));
-  noDetail_->setText(keptAs.isEmpty()
-                         ? QStringLiteral("Every erasure you run is recorded here.")
-                         : QStringLiteral("The damaged file was kept as %1. A new history has been started.").arg(keptAs));
-  historyAllArr_ = historyDic_.keys();
+  const QString keptAs = db->takeSetAsideNotice();
+  if (!problem.isEmpty()) {
+    noTitle_->setText(problem);
+    noDetail_->setText(db->wasBusy() ? QStringLiteral("It was left as it is. Close the other program and open the history again.")
+                                     : QStringLiteral("It was left as it is."));
+  } else if (!keptAs.isEmpty()) {
+    noTitle_->setText(QStringLiteral("The erasure history cannot be read."));
+    noDetail_->setText(QStringLiteral("The damaged file was kept as %1. A new history has been started.").arg(keptAs));
+  } else {
+    noTitle_->setText(QStringLiteral("No erasure history yet."));
+    noDetail_->setText(QStringLiteral("Every erasure you run is recorded here."));
+  }
+  statusLabel_->clear();
+  historyDic_.clear();
+  historyAllArr_ = summary.keys;
+  standards_ = summary.standards;
+  results_ = summary.results;
   // The key's shape ("yyyy-MM-dd HH-mm-ss") sorts by time as text.
   std::sort(historyAllArr_.begin(), historyAllArr_.end(), std::greater<QString>());
-  if (!historyDic_.contains(keyClickStr_)) keyClickStr_.clear();
+  if (!historyAllArr_.isEmpty()) linesOf(historyAllArr_.constFirst());
+  if (!keyClickStr_.isEmpty() && !historyAllArr_.contains(keyClickStr_)) keyClickStr_.clear();
+  if (!keyClickStr_.isEmpty()) linesOf(keyClickStr_);
   rebuildModel();
   const bool any = !historyAllArr_.isEmpty();
   haveView_->setVisible(any);
   noView_->setVisible(!any);
   emptyAllButton_->setButtonEnabled(any);
   if (any) historyOutlineView_->expandRecursively(model_->index(0, 0));
+}
+
+const QVector<HistoryLine>* HistoryViewController::linesOf(const QString& key) {
+  const auto it = historyDic_.constFind(key);
+  if (it != historyDic_.cend()) return &*it;
+  DoDataBase* db = DoDataBase::returnDoDataBase();
+  const std::optional<QVector<HistoryLine>> lines = offGuiThread([db, key] { return db->getLines(key); });
+  if (!lines) {
+    statusLabel_->setText(QStringLiteral("The run could not be read. %1").arg(db->problem()));
+    return nullptr;
+  }
+  return &*historyDic_.insert(key, *lines);
+}
+
+void HistoryViewController::fillRun(const QModelIndex& index) {
+  if (!index.isValid() || index.parent().isValid() || rebuilding_) return;
+  QStandardItem* run = model_->item(index.row(), kName);
+  if (!run || run->rowCount() != 1 || !run->child(0)->data(kPlaceholderRole).toBool()) return;
+  const QString key = run->data(HistoryDeleteTextFieldCell::kKeyRole).toString();
+  const QVector<HistoryLine>* lines = linesOf(key);
+  if (!lines) return;
+  run->removeRow(0);
+  for (const HistoryLine& line : *lines) run->appendRow(rowItems(line.items, line.erasureStandard, line.result, key));
 }
 
 void HistoryViewController::shareColumns() {
@@ -198,11 +266,9 @@ void HistoryViewController::shareColumns() {
   constexpr int kLeastItems = 150;
   int type = fm.horizontalAdvance(QStringLiteral("Erasure Standard"));
   int state = qMax(fm.horizontalAdvance(QStringLiteral("Result")), kButtons);
-  for (const QString& key : historyAllArr_)
-    for (const HistoryLine& line : historyDic_.value(key)) {
-      type = qMax(type, fm.horizontalAdvance(line.erasureStandard));
-      state = qMax(state, fm.horizontalAdvance(line.result));
-    }
+  // Every distinct text of the whole history, so the columns stay put as runs are opened.
+  for (const QString& text : standards_) type = qMax(type, fm.horizontalAdvance(text));
+  for (const QString& text : results_) state = qMax(state, fm.horizontalAdvance(text));
   const int total = historyOutlineView_->width();
   type = qMin(type + kInset, (total - kLeastItems) / 2);
   state = qMin(state + kInset, total - kLeastItems - type);
@@ -218,8 +284,18 @@ void HistoryViewController::rebuildModel() {
   for (const QString& key : historyAllArr_) {
     QList<QStandardItem*> run = rowItems(key, QString(), QString(), key);
     run[kState]->setData(key == keyClickStr_, HistoryDeleteTextFieldCell::kShowButtonsRole);
-    for (const HistoryLine& line : historyDic_.value(key))
-      run[kName]->appendRow(rowItems(line.items, line.erasureStandard, line.result, key));
+    const auto lines = historyDic_.constFind(key);
+    if (lines != historyDic_.cend()) {
+      for (const HistoryLine& line : *lines)
+        run[kName]->appendRow(rowItems(line.items, line.erasureStandard, line.result, key));
+    } else {
+      // Stands for the lines until the run is opened, so that it shows as one that opens.
+      auto* placeholder = new QStandardItem;
+      placeholder->setEditable(false);
+      placeholder->setData(key, HistoryDeleteTextFieldCell::kKeyRole);
+      placeholder->setData(true, kPlaceholderRole);
+      run[kName]->appendRow(placeholder);
+    }
     model_->appendRow(run);
     if (key == keyClickStr_) historyOutlineView_->setSelectCellBackgroundColorWithRow(run[kName]->index());
   }
@@ -247,7 +323,13 @@ void HistoryViewController::closeButtonAction() {
 }
 
 void HistoryViewController::emptyAllButtonAction() {
-  for (const QString& key : historyDic_.keys()) DoDataBase::returnDoDataBase()->deleteDataWithKey(key);
+  DoDataBase* db = DoDataBase::returnDoDataBase();
+  const QStringList keys = historyAllArr_;
+  if (!offGuiThread([db, keys] { return db->deleteDataWithKeys(keys); })) {
+    // Nothing was deleted: the list stays as it is, and says why.
+    statusLabel_->setText(QStringLiteral("The history could not be emptied. %1").arg(db->problem()));
+    return;
+  }
   getEraserHistory();
   emptyAllButton_->setButtonEnabled(false);
   closeButtonAction();
@@ -256,14 +338,19 @@ void HistoryViewController::emptyAllButtonAction() {
 void HistoryViewController::clickDeleteWithDate(const QString& key) {
   if (!key.isEmpty()) keyClickStr_ = key;
   if (keyClickStr_.isEmpty()) return;
-  DoDataBase::returnDoDataBase()->deleteDataWithKey(keyClickStr_);
+  DoDataBase* db = DoDataBase::returnDoDataBase();
+  const QString doomed = keyClickStr_;
+  if (!offGuiThread([db, doomed] { return db->deleteDataWithKey(doomed); })) {
+    statusLabel_->setText(QStringLiteral("The run could not be deleted. %1").arg(db->problem()));
+    return;
+  }
   keyClickStr_.clear();
   getEraserHistory();
 }
 
 void HistoryViewController::clickExportWithDate(const QString& key) {
   if (!key.isEmpty()) keyClickStr_ = key;
-  if (keyClickStr_.isEmpty() || !historyDic_.contains(keyClickStr_)) return;
+  if (keyClickStr_.isEmpty() || !historyAllArr_.contains(keyClickStr_)) return;
   getHistorySavePath();
 }
 
@@ -278,15 +365,31 @@ void HistoryViewController::getHistorySavePath() {
   const QString chosen = chooseSavePath_(window(), defaultSaveFolder(), HistoryExport::proposedName(now));
   if (chosen.isEmpty()) return;
   const QString path = HistoryExport::pathWithExtension(InvokingUser::mapRootHome(chosen));
-  const bool ok = writeHTML(path);
-  if (ok) InvokingUser::giveToUser(path);
+  // The question is about the file that will really be written, ".html" included, as its user
+  // sees it.
+  const HistoryExport::Target target = HistoryExport::inspect(path, exportRights());
+  if (target.state == HistoryExport::Target::File && !askReplace_(window(), path)) return;
+  bool ok = false;
+  if (target.state == HistoryExport::Target::Refused) {
+    exportFailure_ = target.reason;
+  } else {
+    ok = writeHTML(path, target.state == HistoryExport::Target::File);
+  }
   auto* vc = new ExportViewController;
-  vc->setExportResult(ok, path);
+  vc->setExportResult(ok, path, exportFailure_);
   exportVC_ = vc;
   presentDialog(vc, window());
 }
 
-bool HistoryViewController::writeHTML(const QString& path) {
-  if (!historyDic_.contains(keyClickStr_)) return false;
-  return HistoryExport::writeHTML(path, keyClickStr_, historyDic_.value(keyClickStr_));
+bool HistoryViewController::writeHTML(const QString& path, bool replace) {
+  exportFailure_.clear();
+  const QVector<HistoryLine>* lines = historyAllArr_.contains(keyClickStr_) ? linesOf(keyClickStr_) : nullptr;
+  if (!lines) {
+    exportFailure_ = QStringLiteral("the run could not be read from the history");
+    return false;
+  }
+  const HistoryExport::Written w =
+      HistoryExport::writeAs(path, HistoryExport::page(keyClickStr_, *lines), exportRights(), replace);
+  exportFailure_ = w.reason;
+  return w.ok;
 }

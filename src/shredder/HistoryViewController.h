@@ -38,6 +38,8 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   // Asks where to save: a path, or empty for cancel. Gets the folder to start in and the proposed
   // file name.
   using SavePathChooser = std::function<QString(QWidget* parent, const QString& folder, const QString& name)>;
+  // Asks whether the file at path (the exact name that will be written) may be replaced.
+  using ReplaceAsker = std::function<bool(QWidget* parent, const QString& path)>;
 
   explicit HistoryViewController(QWidget* parent = nullptr);
 
@@ -56,16 +58,21 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   // Asks for a place and writes the chosen run there; shows the export notice, or says that the
   // export failed.
   void getHistorySavePath();
-  // Writes the chosen run as a page at path; false when it could not be written.
-  bool writeHTML(const QString& path);
+  // Writes the chosen run as a page at path, with the invoking user's rights and never through a
+  // link; false when it could not be written (exportFailure() says why). An existing regular file
+  // is replaced only with replace.
+  bool writeHTML(const QString& path, bool replace = false);
+  QString exportFailure() const { return exportFailure_; }
   // The outline's selection rule: the row becomes the highlighted one, a run row the chosen run.
   void outlineViewShouldSelectItem(const QModelIndex& index);
 
   // Tests and other front ends replace the save dialog.
   void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+  void setReplaceAsker(ReplaceAsker asker) { askReplace_ = std::move(asker); }
   // The current time, for the proposed file name.
   void setClockForTesting(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
+  // The lines of the runs read so far: a run's lines are read when it is opened or exported.
   const QMap<QString, QVector<HistoryLine>>& historyDic() const { return historyDic_; }
   // The time keys, newest first.
   const QStringList& historyAllArr() const { return historyAllArr_; }
@@ -80,6 +87,8 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   TextImageButton* closeButton() const { return closeButton_; }
   TextImageButton* noCloseButton() const { return noCloseButton_; }
   TextImageButton* emptyAllButton() const { return emptyAllButton_; }
+  // Says what went wrong with a delete, "Empty All" or a run's lines; empty otherwise.
+  QLabel* statusLabel() const { return statusLabel_; }
   // The export notice last shown (null once it has closed).
   ExportViewController* exportViewController() const { return exportVC_; }
 
@@ -98,9 +107,17 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   // Gives the standard and the result the width of their widest text, the items the rest.
   void shareColumns();
   QString defaultSaveFolder() const;
+  // The run's lines, read once; null (and said) when the history could not be read.
+  const QVector<HistoryLine>* linesOf(const QString& key);
+  // Puts a run's lines in place of its placeholder when it is opened.
+  void fillRun(const QModelIndex& index);
+  static constexpr int kPlaceholderRole = Qt::UserRole + 40;
 
   QMap<QString, QVector<HistoryLine>> historyDic_;
   QStringList historyAllArr_;
+  QStringList standards_;
+  QStringList results_;
+  QLabel* statusLabel_ = nullptr;
   QString keyClickStr_;
   QString typeStr_;
   bool rebuilding_ = false;
@@ -117,5 +134,7 @@ class HistoryViewController : public QWidget, public HistoryDeleteTextFieldCellD
   TextImageButton* emptyAllButton_ = nullptr;
   QPointer<ExportViewController> exportVC_;
   SavePathChooser chooseSavePath_;
+  ReplaceAsker askReplace_;
+  QString exportFailure_;
   std::function<QDateTime()> clock_;
 };

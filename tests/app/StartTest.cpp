@@ -218,6 +218,34 @@ TEST_F(Delegate, SecondStartRaisesTheMinimisedFirst) {
   EXPECT_EQ(fakes.wipe->removals, 1);
 }
 
+// A runtime folder another user owns could hold a lock or socket of theirs: the real program does
+// not start; it says why (in a window, and on standard error, which this test reads).
+TEST_F(Delegate, AForeignRuntimeFolderStopsTheStartWithItsReason) {
+  const QString dir = runtime.path() + "/run3";
+  ASSERT_EQ(::mkdir(QFile::encodeName(dir).constData(), 0700), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+  QProcess app;
+  app.setProcessEnvironment(appEnvironment(dir, runtime.path() + "/config"));
+  app.start(QStringLiteral(ORVELLE_APP_EXE), {"x"});
+  ASSERT_TRUE(app.waitForStarted());
+  QByteArray said;
+  const bool told = waitFor(
+      [&] {
+        said += app.readAllStandardError();
+        return said.contains("does not start") || app.state() == QProcess::NotRunning;
+      },
+      60000);
+  // Its window waits for OK: this test's own child ends here, by its id.
+  if (app.state() != QProcess::NotRunning) {
+    app.kill();
+    app.waitForFinished(60000);
+  }
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(said.contains("belongs to another user")) << said.toStdString();
+  EXPECT_FALSE(QFile::exists(dir + "/instance.lock"));
+  EXPECT_FALSE(QFile::exists(dir + "/instance.sock"));
+}
+
 TEST_F(Delegate, TerminationSignalQuitsCleanly) {
   // The real application, started twice: the second ends at once, the first ends on SIGTERM.
   const auto env = appEnvironment(runtime.path() + "/run2", runtime.path() + "/config");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <sys/stat.h>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -111,6 +112,43 @@ TEST_F(Settings, CorruptOrMissingFileIsNeverWritten) {
   QFile::remove(file());
   EXPECT_FALSE(SettingsPlist::setValue("FontBold", "X"));
   EXPECT_FALSE(QFile::exists(file()));
+}
+
+namespace {
+QStringList g_said;
+void keepWarnings(QtMsgType, const QMessageLogContext&, const QString& text) { g_said << text; }
+}  // namespace
+
+// Only a regular file is the settings file: a link (to a good list, even) is not followed and a
+// FIFO is never waited on. Either is said once, in words, and left as it is.
+TEST_F(Settings, OnlyARegularFileIsReadOrWrittenAndTheProblemIsSaidOnce) {
+  const QString elsewhere = folder.path("elsewhere.plist");
+  folder.write("elsewhere.plist", kShipped);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link", [&] { ASSERT_TRUE(QFile::link(elsewhere, file())); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(file());
+    c.plant();
+    g_said.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepWarnings);
+    EXPECT_FALSE(SettingsPlist::read());
+    EXPECT_FALSE(SettingsPlist::value("VersionCheck").isValid());
+    EXPECT_FALSE(SettingsPlist::setValue("FontBold", "X"));
+    EXPECT_FALSE(SettingsPlist::setValue("FontBold", "Y"));
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_said.filter("settings file").size(), 1) << g_said.join('\n').toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file()).constData(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_EQ(folder.read("elsewhere.plist"), kShipped);
+  }
+  QFile::remove(file());
 }
 
 TEST_F(Settings, LinksByKey) {

@@ -1,8 +1,12 @@
 // Disk Copy while a second thread swaps a folder of the source for a link.
 #include "DiskCopyTestSupport.h"
+#include "CopyDestinationFolder.h"
 #include "DoCopyFiles.h"
+#include "InvokingUser.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,4 +92,37 @@ TEST(CopyAttack, AnIntermediateFolderSwappedForALinkNeverLeaksARootFile) {
   EXPECT_EQ(secretAfter.st_mode, secretBefore.st_mode);
   EXPECT_EQ(read(secretDir.path() + "/report.txt"), "root only secret");
   EXPECT_GT(failed, 0) << "the swaps never met a copy; the test shows nothing";
+}
+
+// The Desktop fallback is made as the user, never through a link: a Desktop that is a link takes
+// no copy folder, there or anywhere, whether it points at a folder only root may change or at one
+// of the user's own elsewhere.
+TEST(CopyAttack, ADesktopThatIsALinkTakesNoCopyFolder) {
+  QTemporaryDir top;
+  ::chmod(QFile::encodeName(top.path()).constData(), 0755);
+  const QString home = top.path() + "/home";
+  QDir().mkpath(home);
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), kNobody, kNobody), 0);
+  struct Case {
+    const char* what;
+    QString target;
+    uid_t owner;
+  } cases[] = {{"root's folder", top.path() + "/rootonly", 0}, {"the user's folder elsewhere", top.path() + "/theirs", kNobody}};
+  struct Restore {
+    UserAccount before = InvokingUser::current();
+    ~Restore() { InvokingUser::setForTesting(before); }
+  } restore;
+  InvokingUser::setForTesting({QStringLiteral("nobody"), home, kNobody, kNobody});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir().mkpath(c.target);
+    ::chmod(QFile::encodeName(c.target).constData(), 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(c.target).constData(), c.owner, c.owner), 0);
+    QFile::remove(home + "/Desktop");
+    ASSERT_TRUE(QFile::link(c.target, home + "/Desktop"));
+    const CopyDestinationFolder::Made made = CopyDestinationFolder::create(QString(), QDateTime::currentDateTime());
+    EXPECT_TRUE(made.path.isEmpty()) << made.path.toStdString();
+    EXPECT_TRUE(QDir(c.target).isEmpty());
+    EXPECT_TRUE(QFileInfo(home + "/Desktop").isSymLink());
+  }
 }

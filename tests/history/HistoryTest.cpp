@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace {
@@ -44,6 +49,35 @@ class History : public ::testing::Test {
 };
 
 const HistoryLine kCaption{"Items", "Erasure Standard", "Result"};
+
+// Sets or clears the immutable flag (root ignores permissions, not this); undone on every path.
+class Immutable {
+ public:
+  explicit Immutable(const QString& path) : path_(path) { ok_ = set(true); }
+  ~Immutable() {
+    if (ok_) set(false);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(bool on) {
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+  QString path_;
+  bool ok_ = false;
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -253,4 +287,165 @@ TEST(Export, NamesAndWrites) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), HistoryExport::page("k", {kCaption}));
   EXPECT_FALSE(HistoryExport::writeHTML(dir.path() + "/missing/out.html", "k", {kCaption}));
+}
+
+// Another program holding the history is not damage: the history is left where it is, said to be
+// in use, and read whole once it is let go.
+TEST_F(History, ABusyHistoryIsInUseNotDamaged) {
+  ASSERT_TRUE(db.writePlistForHistoryWithArr({{"/a", "Erased"}}));
+  tick();
+  ASSERT_TRUE(db.writeWipeVolumesOrFree("USB", "Erased", false));
+  const QByteArray before = readAll(path());
+  // Another process, as another program would: it holds the file until told to end.
+  QProcess holder;
+  holder.start(QStringLiteral("sqlite3"), {path()});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("BEGIN EXCLUSIVE; SELECT count(*) FROM TimeBase; SELECT 'held';\n");
+  QByteArray said;
+  while (!said.contains("held") && holder.waitForReadyRead(30000)) said += holder.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("held"));
+  tick();
+  EXPECT_TRUE(db.getAllData().isEmpty());
+  EXPECT_EQ(db.problem(), DoDataBase::busyText());
+  EXPECT_FALSE(db.getSummary().ok);
+  EXPECT_FALSE(db.writeWipeVolumesOrFree("Later", "Erased", true));
+  EXPECT_TRUE(db.wasBusy());
+  EXPECT_FALSE(db.deleteDataWithKey(DoDataBase::timeKey(clock)));
+  EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
+  EXPECT_TRUE(db.takeSetAsideNotice().isEmpty());
+  holder.write("COMMIT;\n.quit\n");
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_EQ(QDir(dir.path()).entryList({"DataBase.db.unreadable-*"}, QDir::Files), QStringList());
+  EXPECT_EQ(readAll(path()), before);
+  EXPECT_EQ(db.getAllData().size(), 2);
+  EXPECT_TRUE(db.problem().isEmpty());
+}
+
+// A history that cannot be written: deleting says so and keeps every run.
+TEST_F(History, DeletingFromAReadOnlyHistoryFailsAndKeepsTheRuns) {
+  ASSERT_TRUE(db.writePlistForHistoryWithArr({{"/a", "Erased"}}));
+  const QString key = DoDataBase::timeKey(clock);
+  Immutable frozen(path());
+  ASSERT_TRUE(frozen.ok());
+  EXPECT_FALSE(db.deleteDataWithKey(key));
+  EXPECT_FALSE(db.deleteDataWithKeys({key, "none"}));
+  EXPECT_FALSE(db.problem().isEmpty());
+  EXPECT_EQ(db.getAllData().size(), 1);
+  EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
+}
+
+// The history is used only when it is a regular file at its name: a link (even one to nowhere) or a
+// FIFO in its place is refused where it stands, never followed, created through or waited on.
+TEST_F(History, OnlyARegularFileIsUsedAsTheHistory) {
+  const QString elsewhere = dir.path() + "/elsewhere.db";
+  const QString real = dir.path() + "/real.db";
+  ASSERT_TRUE(QFile::copy(path(), real));
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    QString untouched;  // a file whose bytes must not change, or that must not appear
+  } cases[] = {
+      {"link to nowhere", [&] { QFile::link(elsewhere, path()); }, elsewhere},
+      {"link to a history", [&] { QFile::link(real, path()); }, real},
+      {"FIFO", [&] { ::mkfifo(QFile::encodeName(path()).constData(), 0600); }, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path());
+    c.plant();
+    const QByteArray before = readAll(c.untouched);
+    const bool existed = QFileInfo::exists(c.untouched);
+    EXPECT_TRUE(db.getAllData().isEmpty());
+    EXPECT_FALSE(db.problem().isEmpty());
+    EXPECT_FALSE(db.writeWipeVolumesOrFree("A", "Erased", true));
+    if (!c.untouched.isEmpty()) {
+      EXPECT_EQ(QFileInfo::exists(c.untouched), existed);
+      EXPECT_EQ(readAll(c.untouched), before);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
+  }
+  QFile::remove(path());
+}
+
+// Opening the history reads its runs in one pass, lines read when asked for.
+TEST_F(History, SummaryAndLinesOfOneRun) {
+  ASSERT_TRUE(db.writePlistForHistoryWithArr({{"/a", "Erased"}, {"/b", "Failed"}}));
+  tick();
+  ASSERT_TRUE(db.writeWipeVolumesOrFree("USB", "Done", false));
+  const DoDataBase::Summary s = db.getSummary();
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(s.keys, (QStringList{DoDataBase::timeKey(clock), DoDataBase::timeKey(clock.addSecs(-1))}));
+  EXPECT_TRUE(s.results.contains("Failed") && s.results.contains("Done"));
+  const auto lines = db.getLines(DoDataBase::timeKey(clock.addSecs(-1)));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->size(), 3);
+  EXPECT_EQ(lines->value(2).items, "/b");
+  EXPECT_EQ(db.getAllData().value(s.keys.value(1)), *lines);
+}
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}
+
+// The page is written with the user's rights and never through a link: a link at the name, on the
+// way, or a folder that is a link fails with a reason and writes nothing anywhere.
+TEST(Export, NeverThroughALinkAndOnlyWhereTheUserMayWrite) {
+  QTemporaryDir top;
+  const QString home = top.path() + "/home";
+  const QString rootOnly = top.path() + "/rootonly";
+  QDir().mkpath(home + "/real");
+  QDir().mkpath(rootOnly);
+  ::chmod(QFile::encodeName(top.path()).constData(), 0755);
+  ::chmod(QFile::encodeName(rootOnly).constData(), 0700);
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(home + "/real").constData(), kNobody, kNobody), 0);
+  const QString secret = rootOnly + "/secret";
+  {
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("root's own");
+  }
+  const SafeFs::UserRights user = SafeFs::UserRights::of(kNobody);
+  const SafeFs::UserRights root{};
+  struct Case {
+    const char* what;
+    QString path;
+    SafeFs::UserRights who;
+    HistoryExport::Target::State state;
+  } cases[] = {
+      {"link at the name to a new file", home + "/new.html", root, HistoryExport::Target::Refused},
+      {"link at the name to an existing file", home + "/old.html", root, HistoryExport::Target::Refused},
+      {"folder link on the way", home + "/Desktop/page.html", root, HistoryExport::Target::Refused},
+      {"root-only folder, as the user", rootOnly + "/page.html", user, HistoryExport::Target::Refused},
+      {"the user's own folder", home + "/real/page.html", user, HistoryExport::Target::Free},
+  };
+  ASSERT_TRUE(QFile::link(rootOnly + "/created", home + "/new.html"));
+  ASSERT_TRUE(QFile::link(secret, home + "/old.html"));
+  ASSERT_TRUE(QFile::link(rootOnly, home + "/Desktop"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HistoryExport::Target t = HistoryExport::inspect(c.path, c.who);
+    EXPECT_EQ(t.state, c.state);
+    const bool fine = c.state != HistoryExport::Target::Refused;
+    // Written once; then an existing page is left alone unless replacing was agreed to.
+    for (const auto& [replace, expected] : {std::pair{false, fine}, std::pair{false, false}, std::pair{true, fine}}) {
+      const HistoryExport::Written w = HistoryExport::writeAs(c.path, "<page/>", c.who, replace);
+      EXPECT_EQ(w.ok, expected) << w.reason.toStdString();
+      if (!w.ok) {
+        EXPECT_FALSE(w.reason.isEmpty());
+      }
+    }
+    EXPECT_EQ(readAll(secret), "root's own");
+    EXPECT_EQ(QDir(rootOnly).entryList(QDir::Files | QDir::Hidden), QStringList{"secret"});
+  }
+  // The user's page is the user's own file, and no temporary file is left beside it.
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(home + "/real/page.html").constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(QDir(home + "/real").entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+  EXPECT_EQ(readAll(home + "/real/page.html"), "<page/>");
 }

@@ -20,6 +20,12 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,8 +120,10 @@ TEST_F(Panels, HistoryListsRunsNewestFirstWithOnlyTheNewestOpen) {
   EXPECT_FALSE(outline->isExpanded(m->index(1, 0)));
   EXPECT_FALSE(outline->isExpanded(m->index(2, 0)));
 
-  // A run's lines: caption first, then its items with the standard and the result.
+  // A run's lines, read when it is opened: caption first, then its items with the standard and the
+  // result.
   const QModelIndex second = m->index(1, 0);
+  outline->expand(second);
   ASSERT_EQ(m->rowCount(second), 3);
   auto line = [&](int row) {
     return QStringList{m->index(row, HistoryViewController::kName, second).data().toString(),
@@ -217,6 +225,9 @@ TEST_F(Panels, ExportWritesTheChosenRunAndTellsHowItWent) {
   });
   vc.getEraserHistory();
   const QVector<HistoryLine> run = db()->getAllData().value("2026-03-14 09-01-00");
+  // The page is written as the user (alice, 1000), into a folder of hers.
+  ::chmod(QFile::encodeName(out.path()).constData(), 0755);
+  ASSERT_EQ(::chown(QFile::encodeName(out.path()).constData(), 1000, 1000), 0);
 
   struct Case {
     QString typed;
@@ -376,4 +387,140 @@ TEST(NTFSNotice, LinksOkAndStyledText) {
   const QString plain = NTFSViewController::styledText("a <b> c", 1.5, "missing", Qt::red, true);
   EXPECT_EQ(plain, "<p style=\"line-height:150%;margin:0\">a &lt;b&gt; c</p>");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// The replace question names the file that will be written, ".html" included; the page goes
+// nowhere through a link, and the notice says why.
+TEST_F(Panels, ExportAsksAboutTheFinalNameAndRefusesLinks) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  writeRun({{"/a", "Erased"}});
+  const QString key = "2026-03-14 09-01-00";
+  QTemporaryDir out;
+  ::chmod(QFile::encodeName(out.path()).constData(), 0755);
+  const QString mine = out.path() + "/mine";
+  const QString rootOnly = out.path() + "/rootonly";
+  QDir().mkpath(mine);
+  QDir().mkpath(rootOnly);
+  ::chmod(QFile::encodeName(rootOnly).constData(), 0700);
+  ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 1000, 1000), 0);
+  const QString report = mine + "/report.html";
+  ScreenTest::writeFile(report, "keep me");
+  ASSERT_EQ(::chown(QFile::encodeName(report).constData(), 1000, 1000), 0);
+  ScreenTest::writeFile(rootOnly + "/secret", "root's own");
+  ASSERT_TRUE(QFile::link(rootOnly + "/secret", mine + "/link.html"));
+  ASSERT_TRUE(QFile::link(rootOnly, mine + "/Desktop"));
+
+  HistoryViewController vc;
+  QString answer;
+  QStringList asked;
+  bool agree = false;
+  vc.setSavePathChooser([&](QWidget*, const QString&, const QString&) { return answer; });
+  vc.setReplaceAsker([&](QWidget*, const QString& path) {
+    asked << path;
+    return agree;
+  });
+  vc.getEraserHistory();
+  const QByteArray page = HistoryExport::page(key, db()->getAllData().value(key));
+
+  // Typed without ".html": asked about report.html; declined, nothing changes and no notice shows.
+  answer = mine + "/report";
+  vc.clickExportWithDate(key);
+  EXPECT_EQ(asked, QStringList{report});
+  EXPECT_EQ(readAll(report), "keep me");
+  EXPECT_FALSE(vc.exportViewController());
+  agree = true;
+  vc.clickExportWithDate(key);
+  EXPECT_EQ(readAll(report), page);
+  ASSERT_TRUE(vc.exportViewController());
+  vc.exportViewController()->closeWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  struct Case {
+    QString typed;
+    const char* reason;
+  } cases[] = {{mine + "/link", "symbolic link"},
+               {mine + "/Desktop/page", "symbolic link"},
+               {rootOnly + "/page", "may not write"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    asked.clear();
+    answer = c.typed;
+    vc.clickExportWithDate(key);
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(vc.exportViewController());
+    EXPECT_EQ(vc.exportViewController()->titleLabel()->text(), "The history could not be exported.");
+    EXPECT_TRUE(vc.exportViewController()->pathLabel()->text().contains(c.reason))
+        << vc.exportViewController()->pathLabel()->text().toStdString();
+    vc.exportViewController()->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(readAll(rootOnly + "/secret"), "root's own");
+    EXPECT_EQ(QDir(rootOnly).entryList(QDir::Files | QDir::Hidden), QStringList{"secret"});
+  }
+}
+
+// Deleting from a history that cannot be written says so and keeps the list, and the panel.
+TEST_F(Panels, DeleteAndEmptyAllOnAReadOnlyHistorySayWhyAndKeepTheList) {
+  writeRun({{"/a", "Erased"}});
+  writeRun({{"/b", "Erased"}});
+  Closer closer;
+  HistoryViewController vc;
+  vc.setDelegate(&closer);
+  vc.getEraserHistory();
+  const QString file = db()->getDataBase();
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+  const int before = flags;
+  flags |= FS_IMMUTABLE_FL;
+  ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  struct Thaw {
+    int fd, flags;
+    ~Thaw() {
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      ::close(fd);
+    }
+  } thaw{fd, before};
+
+  vc.clickDeleteWithDate("2026-03-14 09-01-00");
+  EXPECT_EQ(vc.historyAllArr().size(), 2);
+  EXPECT_TRUE(vc.statusLabel()->text().startsWith("The run could not be deleted.")) << vc.statusLabel()->text().toStdString();
+  QTest::mouseClick(vc.emptyAllButton(), Qt::LeftButton);
+  EXPECT_EQ(closer.historyCloses, 0);
+  EXPECT_EQ(vc.historyAllArr().size(), 2);
+  EXPECT_EQ(vc.model()->rowCount(), 2);
+  EXPECT_TRUE(vc.emptyAllButton()->buttonEnabled());
+  EXPECT_TRUE(vc.statusLabel()->text().startsWith("The history could not be emptied."));
+  EXPECT_EQ(db()->getAllData().size(), 2);
+}
+
+// A history another program holds is said to be in use and left where it is.
+TEST_F(Panels, ABusyHistoryIsSaidToBeInUse) {
+  writeRun({{"/a", "Erased"}});
+  const QString file = db()->getDataBase();
+  QProcess holder;
+  holder.start(QStringLiteral("sqlite3"), {file});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("BEGIN EXCLUSIVE; SELECT count(*) FROM TimeBase; SELECT 'held';\n");
+  QByteArray said;
+  while (!said.contains("held") && holder.waitForReadyRead(30000)) said += holder.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("held"));
+  HistoryViewController vc;
+  vc.getEraserHistory();
+  holder.write("COMMIT;\n.quit\n");
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_FALSE(vc.noView()->isHidden());
+  EXPECT_EQ(vc.noTitleLabel()->text(), DoDataBase::busyText());
+  EXPECT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(db()->unreadableKeptAs().isEmpty());
+  vc.getEraserHistory();
+  EXPECT_EQ(vc.historyAllArr().size(), 1);
 }

@@ -197,6 +197,9 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   EXPECT_EQ(history->historyAllArr(), (QStringList{"2026-03-14 09-26-53", "2025-01-01 00-00-00"}));
   const QString exported = path("export/ErasureHistory");
   QDir().mkpath(path("export"));
+  // The page is written as the user (alice, 1000), into a folder of hers.
+  ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+  ASSERT_EQ(::chown(QFile::encodeName(path("export")).constData(), 1000, 1000), 0);
   history->setSavePathChooser([&](QWidget*, const QString&, const QString&) { return exported; });
   history->clickExportWithDate(history->historyAllArr().first());
   QByteArray golden = readAll(QStringLiteral(ORVELLE_TEST_DATA "/golden-shredder-run.html"));

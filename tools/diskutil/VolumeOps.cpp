@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/loop.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/random.h>
@@ -410,12 +412,41 @@ bool isMountedAt(const BlockDevice& d, const QString& mountPoint) {
   return false;
 }
 
+// A place is mounted on through a descriptor of its folder reached with no symbolic link on the
+// way: a place in a folder its user can change (a volume the user had mounted in their home) must
+// not become a link that puts the volume over a system folder between our check and the mount.
+class MountTarget {
+ public:
+  explicit MountTarget(const QString& mountPoint) {
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    fd_ = int(::syscall(SYS_openat2, AT_FDCWD, QFile::encodeName(mountPoint).constData(), &how, sizeof how));
+    if (fd_ < 0) error_ = errno;
+  }
+  ~MountTarget() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MountTarget(const MountTarget&) = delete;
+  MountTarget& operator=(const MountTarget&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  QString why() const {
+    return error_ == ELOOP ? QStringLiteral("a folder on the way is a symbolic link") : errnoText(error_);
+  }
+  // What mount(2) takes: the folder held, not its path.
+  QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(fd_); }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 // The device's own mount at one place: read-only, nosuid, nodev and noexec as the place asks, with
 // the file system's own options. A kernel driver gets them as mount data; options a FUSE helper
 // took reach a kernel driver only as far as both take them (who owns the files), and the other way
 // round.
-bool mountDevice(Kind k, const BlockDevice& d, const Place& place, QString* error) {
-  const QByteArray src = QFile::encodeName(d.node), dst = QFile::encodeName(place.mountPoint);
+bool mountDevice(Kind k, const BlockDevice& d, const Place& place, const QByteArray& dst, QString* error) {
+  const QByteArray src = QFile::encodeName(d.node);
   const unsigned long flags = place.flags | place.atime | (place.readOnly ? MS_RDONLY : 0);
   const QByteArray kernelData =
       (place.fuse ? ownerOptions(place.fsOptions) : place.fsOptions).join(QLatin1Char(',')).toLocal8Bit();
@@ -482,21 +513,32 @@ bool mountPlaces(Kind k, const BlockDevice& d, const QList<Place>& places, QStri
       *error = QStringLiteral("Could not create %1").arg(p.mountPoint);
       return false;
     }
-    const QByteArray dst = QFile::encodeName(p.mountPoint);
+    const MountTarget target(p.mountPoint);
+    if (!target.ok()) {
+      *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, p.mountPoint, target.why());
+      return false;
+    }
     if (source.isEmpty()) {
       Place first = p;
       first.readOnly = fileSystemReadOnly;
-      if (!mountDevice(k, d, first, error)) return false;
+      if (!mountDevice(k, d, first, target.path(), error)) return false;
       source = p.mountPoint;
-    } else if (::mount(QFile::encodeName(source).constData(), dst.constData(), nullptr, MS_BIND, nullptr) != 0) {
-      *error = QStringLiteral("Could not mount %1 at %2: %3").arg(d.node, p.mountPoint, errnoText(errno));
-      return false;
+    } else {
+      const MountTarget from(source);
+      if (!from.ok() ||
+          ::mount(from.path().constData(), target.path().constData(), nullptr, MS_BIND, nullptr) != 0) {
+        *error = QStringLiteral("Could not mount %1 at %2: %3")
+                     .arg(d.node, p.mountPoint, from.ok() ? errnoText(errno) : from.why());
+        return false;
+      }
     }
     // A bind takes the flags of its source, and a FUSE helper leaves some out: each place gets
-    // its own.
+    // its own. The place is looked up afresh: the folder held before is the one now covered.
+    const MountTarget mounted(p.mountPoint);
     const unsigned long flags = MS_REMOUNT | MS_BIND | p.flags | p.atime | (p.readOnly ? MS_RDONLY : 0);
-    if (::mount(nullptr, dst.constData(), nullptr, flags, nullptr) != 0) {
-      *error = QStringLiteral("Could not set the options of %1: %2").arg(p.mountPoint, errnoText(errno));
+    if (!mounted.ok() || ::mount(nullptr, mounted.path().constData(), nullptr, flags, nullptr) != 0) {
+      *error = QStringLiteral("Could not set the options of %1: %2")
+                   .arg(p.mountPoint, mounted.ok() ? errnoText(errno) : mounted.why());
       return false;
     }
     if (!isMountedAt(d, p.mountPoint)) {
