@@ -26,6 +26,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +43,49 @@ const char* kindName(AppKind kind) {
     case AppKind::Shortcut: return "shortcut";
   }
   return "file";
+}
+
+struct RunResult {
+  double seconds = 0;
+  int status = -1;
+};
+
+// One run, timed, with its exit status; a run that does not start or crashes fails the benchmark.
+RunResult runOnce(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer t;
+  t.start();
+  p.start(program, arguments);
+  if (!p.waitForStarted()) bench::fail(program.toStdString() + " did not start");
+  p.waitForFinished(-1);
+  RunResult r;
+  r.seconds = double(t.nsecsElapsed()) / 1e9;
+  if (p.exitStatus() != QProcess::NormalExit) bench::fail(program.toStdString() + " crashed");
+  r.status = p.exitCode();
+  return r;
+}
+
+// The package database as dpkg leaves it after each change: it adds and drops file lists in
+// info/, journals status changes in updates/ and rewrites status. Equal stamps: nothing changed.
+struct DbStamp {
+  std::vector<std::tuple<dev_t, ino_t, off_t, long long>> parts;
+  bool operator==(const DbStamp&) const = default;
+};
+
+DbStamp dbStamp() {
+  DbStamp s;
+  for (const char* p : {"/var/lib/dpkg/status", "/var/lib/dpkg/info", "/var/lib/dpkg/updates"}) {
+    struct stat st {};
+    if (::stat(p, &st) != 0) {
+      s.parts.emplace_back(0, 0, -1, 0);
+      continue;
+    }
+    s.parts.emplace_back(st.st_dev, st.st_ino, st.st_size,
+                         static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+  }
+  return s;
 }
 
 }  // namespace
@@ -119,27 +166,20 @@ int main(int argc, char** argv) {
     // dpkg-query loads its database.
     // A run that does not end well (a crash reads as a fast run) fails the benchmark.
     const auto timedRun = [](const QString& program, const QStringList& arguments) {
-      QProcess p;
-      p.setStandardOutputFile(QProcess::nullDevice());
-      p.setStandardErrorFile(QProcess::nullDevice());
-      QElapsedTimer t;
-      t.start();
-      p.start(program, arguments);
-      if (!p.waitForStarted()) bench::fail(program.toStdString() + " did not start");
-      p.waitForFinished(-1);
-      const double s = double(t.nsecsElapsed()) / 1e9;
-      if (p.exitStatus() != QProcess::NormalExit) bench::fail(program.toStdString() + " crashed");
-      if (p.exitCode() != 0)
-        bench::fail(program.toStdString() + " ended with status " + std::to_string(p.exitCode()));
-      return s;
+      const RunResult r = runOnce(program, arguments);
+      if (r.status != 0) bench::fail(program.toStdString() + " ended with status " + std::to_string(r.status));
+      return r.seconds;
     };
     QStringList ourArgs{QStringLiteral("--once")};
     if (!home.isEmpty()) ourArgs << QStringLiteral("--home") << home;
     const QString self = QCoreApplication::applicationFilePath();
     const QString dpkgQuery = QStringLiteral("/usr/bin/dpkg-query");
-    if (!entries.isEmpty() && QFileInfo(dpkgQuery).isExecutable()) {
-      // "package[, package]: path" for each entry a package holds; the others are left out of the
-      // rounds, where they would end every run of dpkg-query with status 1.
+    // "package[, package]: path" for each entry a package holds; the others are left out of the
+    // rounds, where they would end every run of dpkg-query with status 1. Asked again whenever the
+    // package database changed since: another program may install or remove packages meanwhile.
+    DbStamp heldAt;
+    const auto keepHeld = [&] {
+      heldAt = dbStamp();
       QProcess known;
       known.setStandardErrorFile(QProcess::nullDevice());
       known.start(dpkgQuery, QStringList{QStringLiteral("-S")} + entries);
@@ -152,17 +192,35 @@ int main(int argc, char** argv) {
       }
       const qsizetype before = entries.size();
       entries.removeIf([&](const QString& e) { return !held.contains(e); });
-      if (entries.size() != before)
-        std::printf("# %lld desktop entries no package holds are left out\n", static_cast<long long>(before - entries.size()));
+      return before - entries.size();
+    };
+    if (!entries.isEmpty() && QFileInfo(dpkgQuery).isExecutable()) {
+      if (const qsizetype left = keepHeld())
+        std::printf("# %lld desktop entries no package holds are left out\n", static_cast<long long>(left));
     }
+    // A round of dpkg-query that ends with status 1 after the package database changed has met an
+    // entry whose package went meanwhile: the entries are asked about again and the round is run
+    // again. With the database as it was, status 1 is a failure of its own.
+    const auto dpkgQueryRound = [&] {
+      for (int attempt = 1;; ++attempt) {
+        const RunResult r = runOnce(dpkgQuery, QStringList{QStringLiteral("-S")} + entries);
+        if (r.status == 0) return r.seconds;
+        if (r.status != 1 || dbStamp() == heldAt || attempt >= 100)
+          bench::fail(dpkgQuery.toStdString() + " ended with status " + std::to_string(r.status));
+        if (const qsizetype left = keepHeld())
+          std::printf("# the package database changed: %lld more desktop entries no package holds are left out\n",
+                      static_cast<long long>(left));
+        else
+          std::printf("# the package database changed during a round of dpkg-query: run again\n");
+        if (entries.isEmpty()) bench::fail("no desktop entry a package holds is left to ask dpkg-query about");
+      }
+    };
     bench::RatiosLine line;
     if (entries.isEmpty()) line.skip("cold", "no system desktop entries to ask dpkg-query about");
     else if (!QFileInfo(dpkgQuery).isExecutable()) line.skip("cold", "dpkg-query is not installed");
     else
       line.add("cold", bench::interleave("cold", rounds, {"list", [&] { return timedRun(self, ourArgs); }},
-                                         {"dpkg-query", [&] {
-                                            return timedRun(dpkgQuery, QStringList{QStringLiteral("-S")} + entries);
-                                          }}));
+                                         {"dpkg-query", dpkgQueryRound}));
     return line.print();
   }
 

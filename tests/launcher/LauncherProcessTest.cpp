@@ -14,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -245,68 +246,114 @@ TEST(Launcher, EachRefusalIsToldAndEndsWithItsOwnStatus) {
   EXPECT_TRUE(b.launch(kNobody).err.contains("Error executing command as another user: No authentication agent found."));
 }
 
+namespace {
+
+// A child started on a terminal of its own, as a session leader: a failing check never leaves it,
+// or what it started on that terminal, running. The session is the child's own process group.
+struct TerminalChild {
+  pid_t pid = -1;
+  int master = -1;
+  ~TerminalChild() {
+    if (pid > 0) {
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (master >= 0) ::close(master);
+  }
+  // Reaps the child, waiting up to the deadline; false when it is still running then.
+  bool reap(int* status, const QElapsedTimer& t, qint64 limitMs) {
+    while (t.elapsed() < limitMs) {
+      const pid_t r = ::waitpid(pid, status, WNOHANG);
+      if (r == pid) {
+        pid = -1;
+        return true;
+      }
+      if (r < 0 && errno != EINTR) return false;
+      QThread::msleep(10);
+    }
+    return false;
+  }
+};
+
+// Reads what the terminal shows into *shown until the wanted text is there, or until every
+// program on it has let go of it (the master then reads end of file or EIO), or the deadline
+// passes. With wanted empty, reads until the terminal is closed: true only then.
+bool readTerminal(int master, QByteArray* shown, const QByteArray& wanted, const QElapsedTimer& t, qint64 limitMs) {
+  while (t.elapsed() < limitMs) {
+    if (!wanted.isEmpty() && shown->contains(wanted)) return true;
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) {
+      shown->append(buf, n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return wanted.isEmpty() || shown->contains(wanted);  // closed: nothing more will come
+  }
+  return !wanted.isEmpty() && shown->contains(wanted);
+}
+
+}  // namespace
+
 // Ctrl+C at pkexec's password prompt in a terminal goes to the whole foreground group, the
 // launcher too: it is told like a closed dialog, and the terminal gets its echo back. The launcher
-// runs as a session leader on a terminal of its own, as under a shell.
+// runs as a session leader on a terminal of its own, as under a shell. What it says is read until
+// the terminal is closed, since its last words may still be unread when it ends.
 TEST(Launcher, CtrlCAtTheTerminalPromptIsAClosedDialog) {
+  // Long enough for a machine with every processor busy; a launcher that hangs fails here, well
+  // before the test program's own limit.
+  constexpr qint64 kLimitMs = 60000;
   for (const int key : {'\x03', '\x1c'}) {  // the interrupt key, the quit key
     SCOPED_TRACE(key);
     Bundle b;
     b.giveSettingsTo(kNobody);
     writeFile(b.out + "/prompt", "", kExec);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QByteArray slave = ::ptsname(master);
+    TerminalChild child;
+    child.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(child.master, 0);
+    ASSERT_EQ(::grantpt(child.master), 0);
+    ASSERT_EQ(::unlockpt(child.master), 0);
+    // The terminal is open before the child starts: the master reads its end only once the
+    // launcher and everything it started have closed it, never before the launcher opened it.
+    const int slave = ::open(::ptsname(child.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
     const QByteArray exe = QFile::encodeName(b.outer + "/Contents/MacOS/launcher");
     const QByteArray path = "PATH=" + QFile::encodeName(b.root) + "/bin:/usr/bin:/bin";
     const char* argv[] = {exe.constData(), nullptr};
     const char* envp[] = {path.constData(), "DISPLAY=:77", nullptr};
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setsid();
-      const int fd = ::open(slave.constData(), O_RDWR);  // the first terminal a session opens is its own
-      if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(125);
-      for (int std : {0, 1, 2}) ::dup2(fd, std);
+    child.pid = ::fork();
+    if (child.pid == 0) {
+      // A new session takes the terminal as its own.
+      if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(125);
+      for (int std : {0, 1, 2}) ::dup2(slave, std);
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
       ::execve(exe.constData(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
       ::_exit(127);
     }
-    // What the terminal shows, read until the prompt is there (or the launcher has gone).
-    QByteArray shown;
-    bool prompted = false;
+    ::close(slave);
+    ASSERT_GT(child.pid, 0);
     QElapsedTimer t;
     t.start();
-    while (!prompted && t.elapsed() < 60000) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) continue;
-      char buf[512];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      shown.append(buf, n);
-      prompted = shown.contains("Password: ");
-    }
-    EXPECT_TRUE(prompted) << shown.toStdString();
+    QByteArray shown;
+    const bool prompted = readTerminal(child.master, &shown, "Password: ", t, kLimitMs);
+    ASSERT_TRUE(prompted) << shown.toStdString();
     termios prompting{};
-    ::tcgetattr(master, &prompting);
+    ::tcgetattr(child.master, &prompting);
     EXPECT_FALSE(prompting.c_lflag & ECHO);  // the stand-in does turn echo off
-    if (prompted) ASSERT_EQ(::write(master, &key, 1), 1);
-    else ::kill(pid, SIGKILL);
-    // The launcher's last words arrive before its end; the master is drained so it never blocks.
+    ASSERT_EQ(::write(child.master, &key, 1), 1);
+    // Everything up to the launcher's last words, which it may write just before it ends.
+    ASSERT_TRUE(readTerminal(child.master, &shown, {}, t, kLimitMs))
+        << "the terminal is still open after " << kLimitMs / 1000 << " s: " << shown.toStdString();
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 100) > 0) {
-        char buf[512];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n > 0) shown.append(buf, n);
-      }
-    }
+    ASSERT_TRUE(child.reap(&status, t, kLimitMs)) << shown.toStdString();
     termios after{};
-    ::tcgetattr(master, &after);
-    ::close(master);
+    ::tcgetattr(child.master, &after);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << shown.toStdString();
     EXPECT_EQ(WEXITSTATUS(status), 2) << shown.toStdString();
     EXPECT_TRUE(shown.contains("The password dialog was closed")) << shown.toStdString();

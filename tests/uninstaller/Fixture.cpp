@@ -6,9 +6,12 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,40 +118,125 @@ QString build(Fixture& fx, const Deb& d) {
   return deb;
 }
 
+namespace {
+
+// dpkg and apt-mark refuse at once while another program holds the package manager's lock (apt-get
+// waits only when told to): such a refusal is asked again until the lock is free. The limit is
+// generous, for a machine where another program installs for minutes.
+constexpr qint64 kLockWaitMs = 15 * 60 * 1000;
+
+// dpkg: "dpkg frontend lock was locked by another process", "status database area is locked";
+// apt-mark: "Could not get lock /var/lib/dpkg/lock-frontend".
+bool refusedForTheLock(const QByteArray& said) { return said.contains("lock"); }
+
+bool runPackageTool(const QString& program, const QStringList& args, QByteArray* out) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (runTool(program, args, out)) return true;
+    if (!refusedForTheLock(*out) || waited.elapsed() > kLockWaitMs) return false;
+    QThread::msleep(200);
+  }
+}
+
+// The packages of the list that dpkg still records in any way: installed in any state, left as
+// configuration files, or held.
+QStringList recorded(const QStringList& packages) {
+  if (packages.isEmpty()) return {};
+  // dpkg-query ends with status 1 when some of them are unknown; it lists the others all the same.
+  const CommandResult r = CommandRunner::run(
+      QStringLiteral("/usr/bin/dpkg-query"),
+      QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Package} ${db:Status-Want} ${db:Status-Status}\\n")} + packages,
+      {}, 300000);
+  // Not answered: every one of them may still be there.
+  if (!r.started || r.timedOut || (r.exitCode != 0 && r.exitCode != 1)) return packages;
+  QStringList found;
+  for (const QByteArray& line : r.out.split('\n')) {
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() != 3 || !packages.contains(QString::fromUtf8(f[0]))) continue;
+    if (f[2] != "not-installed" || f[1] == "hold") found << QString::fromUtf8(f[0]);
+  }
+  return found;
+}
+
+}  // namespace
+
 // dpkg itself first: the test packages depend only on each other, and dpkg builds no package
-// cache for each call. When another program holds its lock, the package manager waits for it.
+// cache for each call.
 bool install(const QStringList& debs) {
   QByteArray out;
-  const bool ok = runTool("/usr/bin/dpkg", QStringList{"-i"} + debs, &out) ||
-                  runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + debs, &out);
+  const bool ok = runPackageTool("/usr/bin/dpkg", QStringList{"-i"} + debs, &out) ||
+                  runTool("/usr/bin/apt-get", QStringList{"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=900"} + debs, &out);
   if (!ok) ADD_FAILURE() << out.constData();
   return ok;
 }
 
-// apt-mark never waits for the package manager's lock, which the other package tests take side by
-// side with this one: it is asked again until the lock is free.
 bool hold(const QString& package) {
   QByteArray out;
-  for (int attempt = 0; attempt < 240; ++attempt) {
-    if (runTool("/usr/bin/apt-mark", {"hold", package}, &out)) return true;
-    if (!out.contains("lock")) break;
-    QThread::msleep(500);
-  }
+  if (runPackageTool("/usr/bin/apt-mark", {"hold", package}, &out)) return true;
   ADD_FAILURE() << out.constData();
   return false;
 }
 
 PurgeGuard::~PurgeGuard() {
-  QStringList installed;
-  for (const QString& p : packages) {
-    QByteArray out;
-    if (runTool("/usr/bin/dpkg-query", {"-W", "-f=${db:Status-Status}", p}, &out) && !out.trimmed().isEmpty() &&
-        out.trimmed() != "not-installed")
-      installed << p;
+  const QStringList present = recorded(packages);
+  if (present.isEmpty()) return;
+  // Let go of a hold first: apt-get refuses to take a held package.
+  QByteArray unhold, purge;
+  runPackageTool("/usr/bin/apt-mark", QStringList{"unhold"} + present, &unhold);
+  if (!runPackageTool("/usr/bin/dpkg", QStringList{"--purge"} + present, &purge))
+    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=900"} + present, &purge);
+  // Judged by the effect: a test leaves no package of its own installed or held.
+  const QStringList left = recorded(packages);
+  if (!left.isEmpty())
+    ADD_FAILURE() << "test packages left on the machine: " << left.join(", ").toStdString() << "\n"
+                  << unhold.constData() << purge.constData();
+}
+
+PackageManagerLock::PackageManagerLock() {
+  QElapsedTimer waited;
+  waited.start();
+  for (const char* path : {"/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock"}) {
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640);
+    if (fd < 0) return;
+    m_fds << fd;
+    // An open file description's lock: it conflicts with dpkg's and apt's, and closing some other
+    // descriptor of these files in this process does not let go of it.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      if ((errno != EAGAIN && errno != EACCES) || waited.elapsed() > kLockWaitMs) return;
+      QThread::msleep(100);
+    }
   }
-  if (installed.isEmpty()) return;
-  if (!runTool("/usr/bin/dpkg", QStringList{"--purge"} + installed))
-    runTool("/usr/bin/apt-get", QStringList{"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"} + installed);
+  m_held = true;
+}
+
+PackageManagerLock::~PackageManagerLock() { release(); }
+
+void PackageManagerLock::release() {
+  for (int fd : m_fds) ::close(fd);
+  m_fds.clear();
+  m_held = false;
+}
+
+bool childRunning(const std::function<bool(const QList<QByteArray>& args)>& matches) {
+  const QByteArray self = QByteArray::number(::getpid());
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks, so the fields are read after its end.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 2 || fields[1] != self) continue;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
+    if (!args.isEmpty() && matches(args)) return true;
+  }
+  return false;
 }
 
 }  // namespace TestPackages

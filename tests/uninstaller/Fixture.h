@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <functional>
+
 // A private folder tree for one test: a home with the XDG folders and the machine-side folders
 // (program folders, caches, logs) the uninstaller uses, all below one mkdtemp folder that is
 // removed, mounts first, at the end. The locations are installed for the test's duration.
@@ -61,15 +63,37 @@ struct Deb {
 // Returns the .deb's path, or empty (with a test failure) when it could not be built.
 QString build(Fixture& fx, const Deb& deb);
 
-// apt-get install of the given .deb files; a failure is a test failure.
+// Installs the given .deb files (dpkg, then apt-get), waiting for the package manager's lock; a
+// failure is a test failure.
 bool install(const QStringList& debs);
 // Marks an installed package as held, waiting for the package manager's lock.
 bool hold(const QString& package);
 
-// Purges the packages on every path out of a test.
+// Purges the packages on every path out of a test: waits for the package manager's lock, lets go of
+// a hold first, and fails the test when any of them is still installed or held after.
 struct PurgeGuard {
   QStringList packages;
   ~PurgeGuard();
 };
+
+// The package manager's lock as another program takes it (an update at work): both of dpkg's lock
+// files, locked the way dpkg and apt lock them, so that they wait or refuse. Taking it waits while
+// another program holds it.
+class PackageManagerLock {
+ public:
+  PackageManagerLock();
+  ~PackageManagerLock();
+  PackageManagerLock(const PackageManagerLock&) = delete;
+  PackageManagerLock& operator=(const PackageManagerLock&) = delete;
+  bool held() const { return m_held; }
+  void release();
+
+ private:
+  QList<int> m_fds;
+  bool m_held = false;
+};
+
+// Whether a child of this process runs with an argument list (program first) that matches.
+bool childRunning(const std::function<bool(const QList<QByteArray>& args)>& matches);
 
 }  // namespace TestPackages

@@ -14,6 +14,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +93,51 @@ TEST(Packages, RealPackageListedAndRemovedWithItsFiles) {
   EXPECT_FALSE(fx.exists(entry));
 }
 
+// An update at work holds the package manager's lock when the removal starts: the removal waits for
+// it and then goes through, as it would for a user.
+TEST(Packages, RemovalWaitsForThePackageManagersLock) {
+  Fixture fx("deblock");
+  const QString name = packageName("locked");
+  PurgeGuard guard{{name}};
+  const QString deb = buildDeb(fx, name);
+  ASSERT_FALSE(deb.isEmpty());
+  ASSERT_TRUE(install({deb}));
+  const AMAppItemPtr app = UninstallCatalog::applicationForDesktopEntry("/usr/share/applications/" + name + ".desktop");
+  ASSERT_TRUE(app);
+  const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications({app});
+  ASSERT_TRUE(app->refusal.isEmpty()) << app->refusal.toStdString();
+
+  ensureApp();
+  Recorder rec;
+  AsMDeleteExecutor executor;
+  executor.setDelegate(&rec);
+  QEventLoop loop;
+  QObject::connect(&executor, &AsMDeleteExecutor::finished, &loop, &QEventLoop::quit);
+  // Declared after the executor, so that it is let go of before the executor waits for its run.
+  TestPackages::PackageManagerLock lock;
+  ASSERT_TRUE(lock.held());
+  ASSERT_TRUE(executor.executeDelete(groups));
+  // The removal has started while the lock is held: only then is it let go of. A run that ends
+  // without waiting ends the wait too.
+  QElapsedTimer t;
+  t.start();
+  const auto removalRunning = [] {
+    return TestPackages::childRunning([](const QList<QByteArray>& args) {
+      return args.first().endsWith("apt-get") && args.contains("remove") && !args.contains("-s");
+    });
+  };
+  while (!removalRunning() && !rec.finished && t.elapsed() < 120000) {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+  }
+  EXPECT_TRUE(removalRunning()) << "the package manager's removal did not wait for the lock";
+  lock.release();
+  if (!rec.finished) loop.exec();
+  EXPECT_EQ(rec.done, QStringList{app->path}) << app->failure.toStdString();
+  EXPECT_TRUE(rec.failed.isEmpty()) << app->failure.toStdString();
+  EXPECT_TRUE(PackageRemoval::isRemoved(name));
+}
+
 TEST(Packages, RemovalThatTakesAnUnlistedPackageIsRefused) {
   Fixture fx("debdep");
   const QString base = packageName("base");
@@ -115,6 +163,10 @@ TEST(Packages, RemovalThatTakesAnUnlistedPackageIsRefused) {
   runExecutor({{app, RelatedAppFilesScanner::aConstructItem(settings)}}, rec);
   EXPECT_EQ(rec.failed, (QStringList{app->path, settings}));
   EXPECT_TRUE(rec.done.isEmpty());
+  // Refused for what it would take, not failed by the package manager (which a busy lock or a
+  // broken run would also leave installed).
+  EXPECT_TRUE(app->failure.contains("it would also remove " + user + ", which was not ticked"))
+      << app->failure.toStdString();
   EXPECT_EQ(PackageRemoval::status(base), "installed");
   EXPECT_EQ(PackageRemoval::status(user), "installed");
   EXPECT_TRUE(fx.exists(settings + "/prefs"));

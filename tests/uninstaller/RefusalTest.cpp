@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -240,6 +245,48 @@ TEST(Packages, HeldPackageIsRefusedInTheSheet) {
   EXPECT_EQ(rec.failed, QStringList{app->path});
   EXPECT_TRUE(app->failure.contains("held")) << app->failure.toStdString();
   EXPECT_EQ(PackageRemoval::status(name), "installed");
+}
+
+// A test's held package goes at the test's end also while another program holds the package
+// manager's lock just then: the guard waits for the lock, lets go of the hold and purges it, and the
+// machine is left as it was.
+TEST(Packages, HeldTestPackageGoesWhileAnotherProgramHoldsTheLock) {
+  Fixture fx("heldlock");
+  const QString name = packageName("heldlock");
+  std::optional<TestPackages::PackageManagerLock> lock;
+  // Lets go of the lock once the guard has met it, running one of its package tools.
+  std::thread releaser;
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{releaser};
+  {
+    PurgeGuard guard{{name}};
+    const QString deb = buildDeb(fx, name);
+    ASSERT_FALSE(deb.isEmpty());
+    ASSERT_TRUE(install({deb}));
+    ASSERT_TRUE(TestPackages::hold(name));
+    lock.emplace();
+    ASSERT_TRUE(lock->held());
+    releaser = std::thread([&lock] {
+      const auto guardAtWork = [](const QList<QByteArray>& args) {
+        const QByteArray& program = args.first();
+        return (program.endsWith("/dpkg") && args.contains("--purge")) ||
+               (program.endsWith("/apt-mark") && args.contains("unhold")) ||
+               (program.endsWith("/apt-get") && args.contains("purge"));
+      };
+      QElapsedTimer t;
+      t.start();
+      while (!TestPackages::childRunning(guardAtWork) && t.elapsed() < 120000) QThread::msleep(5);
+      lock->release();
+    });
+  }
+  EXPECT_EQ(PackageRemoval::status(name), "not-installed");
+  QByteArray held;
+  ASSERT_TRUE(runTool("/usr/bin/apt-mark", {"showhold"}, &held));
+  EXPECT_FALSE(held.contains(name.toUtf8())) << held.constData();
 }
 
 // A removal the package manager fails (the package's own pre-removal script fails) ends naming
