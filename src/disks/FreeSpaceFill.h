@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 // The free-space fill: once per pass, fills the free space of the target volume with hidden fill
@@ -33,6 +34,12 @@ class FreeSpaceFill : public QObject {
   // A volume that holds a system folder keeps some free space unwritten for the system; when that
   // is all there is, the run writes nothing and fails with this text.
   static QString nothingWrittenText(qint64 keptFree);
+  // Btrfs with compress-force stores zeros in next to nothing: no fill reaches its free space.
+  static QString compressesText();
+  // Why free space could not be reached.
+  static QString keptBackWhy();
+  static QString btrfsWhy();
+  static QString clusterEndsWhy();
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
 
@@ -83,6 +90,9 @@ class FreeSpaceFill : public QObject {
   // The volume keeps the data of small files inside their file records (ext4 inline_data), where
   // no fill reaches: what deleted small files held there is not overwritten.
   bool leavesDataInRecords() const { return dataInRecords_; }
+  // Why unreachedBytes() could not be reached ("; " between reasons); empty when it is only free
+  // space the volume would not give to a fill file.
+  QString unreachedWhy() const;
   // The fill folder of the latest pass (known once a pass has made it).
   QString folderPath() const { return folder_; }
 
@@ -118,6 +128,8 @@ class FreeSpaceFill : public QObject {
   std::atomic<qint64> keptFree_{0};
   std::atomic<qint64> unreached_{0};
   std::atomic_bool dataInRecords_{false};
+  mutable std::mutex whyMutex_;
+  QString unreachedWhy_;
   bool running_ = false;
   bool started_ = false;
   qint64 unit_ = FillPlan::kFillUnit;

@@ -49,6 +49,9 @@ struct Volume {
   qint64 unit;  // the block size statvfs gives for what mkfs was asked for
   Kind kind;
   bool dataInRecords = false;  // small files' data kept inside their inodes
+  // Counted as not reached: the unused ends of the clusters the top folder and lost+found own
+  // (bigalloc), which the fill cannot write without writing into those folders.
+  qint64 unreachedAtMost = 0;
 };
 
 // Small files, each well inside what an inode can hold; the number written.
@@ -140,7 +143,10 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   fill.start(targetOf(v, mp), 1);
   ASSERT_TRUE(processUntil([&] { return !fill.isRunning(); }));
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  EXPECT_EQ(fill.unreachedBytes(), 0);
+  EXPECT_LE(fill.unreachedBytes(), c.unreachedAtMost);
+  if (fill.unreachedBytes() > 0) {
+    EXPECT_EQ(fill.unreachedWhy(), FreeSpaceFill::clusterEndsWhy());
+  }
   EXPECT_EQ(fill.keptFreeBytes(), 0);
   EXPECT_EQ(fill.leavesDataInRecords(), c.dataInRecords);
   if (ext4) {
@@ -175,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {"-q", "-b", "4096", "-O", "bigalloc", "-C", "65536", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
                              128LL << 20,
                              4096,
-                             Kind::Ext4},
+                             Kind::Ext4,
+                             false,
+                             2 * 65536},
                       Volume{"ext4_inline_data",
                              "mkfs.ext4",
                              {"-q", "-b", "4096", "-O", "inline_data", "-E", "lazy_itable_init=0,lazy_journal_init=0"},

@@ -13,6 +13,7 @@
 #include "WipeTestSupport.h"
 #include "../common/TestScratch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -63,6 +64,36 @@ TEST(FillOnSystemVolume, LeavesTheReservedBlocksAndAMargin) {
   const qint64 files = wanted / fillUnit + 1;
   EXPECT_GE(fill.bytesWritten(), wanted - 1'000'000);
   EXPECT_LE(fill.bytesWritten(), wanted + files * FillPlan::kWholeExtra + 1'000'000);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// Btrfs gives its files another device number than its mount's: the volume is still known as the
+// system's, and the system's share of its free space stays free.
+TEST(FillOnSystemVolume, ABtrfsVolumeBoundAtASystemPlaceKeepsTheMargin) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(384LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.btrfs", {"-q", "-f"})) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(mp));
+  ASSERT_EQ(::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "btrfs", 0, "nodiscard"), 0);
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+  const qint64 margin = FillPlan::systemMargin(deviceSize(v.node()));
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  fill.start(targetOf(v, mp), 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_GT(fill.bytesWritten(), 0);
+  EXPECT_GE(fill.keptFreeBytes(), margin);
+  EXPECT_GE(freeBytes(mp), margin / 2);
   EXPECT_EQ(::umount2("/srv", 0), 0);
 }
 
@@ -149,6 +180,8 @@ TEST(FillOnSystemVolume, TheScreenSaysWhatWasKeptFreeOrThatNothingWasWritten) {
       EXPECT_EQ(row, "Failed");
     } else {
       EXPECT_NE(qobject_cast<WipeSuccessViewController*>(end), nullptr);
+      EXPECT_EQ(end->titleLabel()->text(), WipeSuccessViewController::partialTitle());
+      EXPECT_EQ(end->iconName(), "ic_result_warn");
       EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedEndText(kept));
       EXPECT_EQ(row, WipeDiskViewController::partlyErasedText(kept));
       EXPECT_TRUE(row.contains(keptText)) << row.toStdString();

@@ -154,6 +154,8 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
   auto* success = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(success->nodeLabel()->text(), "The deleted/lost data on the hard drive has been successfully erased.");
+  EXPECT_EQ(success->titleLabel()->text(), "Erasure complete");
+  EXPECT_EQ(success->iconName(), "ic_result_ok");
   EXPECT_EQ(texts.filter("Erased 100%"), (QStringList{"Erased 100% in 1 of 2 passes", "Erased 100% in 2 of 2 passes"}));
   EXPECT_EQ(recorded("Erase Free Space:" + name), "Erased");
   EXPECT_EQ(wipeHistoryFlag(), "1");
@@ -314,6 +316,9 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
     ASSERT_NE(end, nullptr);
     const QString row = recorded("Erase Free Space:" + name);
     EXPECT_EQ(kept, 0);
+    // Not a success: neither its title nor its mark says so.
+    EXPECT_EQ(end->titleLabel()->text(), WipeSuccessViewController::partialTitle());
+    EXPECT_EQ(end->iconName(), "ic_result_warn");
     if (c == Case::FreedAfterThePlan) {
       // Less only what the plan's files wrote beyond the bytes planned (see the engine's test).
       EXPECT_LE(unreached, outside);
