@@ -165,6 +165,35 @@ TEST(VolumeCopy, ChosenFilesToExfatReportWhatTheVolumeCannotHold) {
   EXPECT_FALSE(QFile::exists(dest + "/letter-link"));
 }
 
+// exFAT through FUSE numbers entries afresh: a ticked folder renamed away and a new one made in
+// its place (with a file of its own) is not what was chosen, by its times; the ticked folder left
+// alone is copied.
+TEST(VolumeCopy, AFolderMadeAnewInPlaceOfATickedOneOnExfatIsChangedSinceItWasChosen) {
+  Volume from = exfat();
+  Volume to = ext4();
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  const QString chosen = from.mountPoint + "/Chosen", kept = from.mountPoint + "/Kept";
+  file(chosen + "/mine.txt", "chosen");
+  file(kept + "/k.txt", "kept");
+  // Folders made some time ago, as a stick's folders are.
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const QString& f : {chosen, kept})
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), past, 0), 0) << std::strerror(errno);
+  const FileNodeList ticked = {node(chosen), node(kept)};
+  ASSERT_EQ(::rename(QFile::encodeName(chosen).constData(), QFile::encodeName(chosen + ".was").constData()), 0);
+  file(chosen + "/new.txt", "not chosen");
+
+  const QString dest = to.mountPoint + "/Backup";
+  ASSERT_TRUE(QDir().mkpath(dest));
+  const CopyResult r = copy(ticked, dest);
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.failures.size(), 1);
+  EXPECT_EQ(r.failures.front().displayPath(), chosen);
+  EXPECT_EQ(r.failures.front().reason, "changed since it was chosen");
+  EXPECT_EQ(tree(dest), QStringList({"Kept/", "Kept/k.txt"}));
+}
+
 // A full destination stops the writing, leaves no half file, and counts everything it left behind:
 // the file that did not fit, a folder and the twenty files in it.
 TEST(VolumeCopy, AFullDestinationStopsTheRunAndCountsWhatWasNotCopied) {
