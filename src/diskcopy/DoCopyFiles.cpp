@@ -83,6 +83,7 @@ std::string lastComponent(const std::string& path) {
 // One run on the pool thread. Reports go to the engine on the GUI thread through post().
 class CopyRun {
  public:
+  std::function<void(const QByteArray&)> checkedHook;
   CopyRun(std::atomic<bool>& cancel, std::optional<DoCopyFiles::Owner> owner,
           std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook,
           dev_t device, const QString& mountPoint)
@@ -310,6 +311,7 @@ class CopyRun {
     // nothing of it is read.
     if (!p.isChosen(st, sfd)) return fail(spath, kChanged, 0);
     if (result_.diskFull) return countLeftBehind(sfd, sname.c_str(), spath, st.st_dev);
+    if (checkedHook) checkedHook(p.path);
     copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev, &st);
   }
 
@@ -695,6 +697,7 @@ void DoCopyFiles::doCopyFilesWithArr(const FileNodeList& arr, const QString& cop
   };
   job_ = QtConcurrent::run([this, plans = std::move(plans), copyPath, post] {
     CopyRun run(cancel_, owner_, post, chunkHook_, destDevice_, destMountPoint_);
+    run.checkedHook = checkedHook_;
     const CopyResult r = run.run(plans, copyPath);
     QMetaObject::invokeMethod(this, [this, r] {
       result_ = r;
