@@ -3,6 +3,8 @@
 // a system folder, while nothing outside this process sees that mount (it goes with the process).
 #include "DiskQueries.h"
 #include "DoDataBase.h"
+#include "Ext4ReservePool.h"
+#include "Ext4Superblock.h"
 #include "FillPlan.h"
 #include "FreeSpaceFill.h"
 #include "VolumeScanner.h"
@@ -15,7 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +99,55 @@ TEST(FillOnSystemVolume, ABtrfsVolumeBoundAtASystemPlaceKeepsTheMargin) {
   EXPECT_GE(fill.keptFreeBytes(), margin);
   EXPECT_GE(freeBytes(mp), margin / 2);
   EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// An ext4 volume whose superblock cannot be read (its device node hidden here by an empty file
+// bound over it) may have clusters of any size: every fill file is then a whole number of
+// megabytes, which is a whole number of every cluster mke2fs makes by default, never of blocks only.
+TEST(FillUnknownCluster, AnUnreadableSuperblockFillsInWholeMegabytes) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(128LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-b", "4096", "-O", "bigalloc", "-C", "65536", "-E",
+                                     "lazy_itable_init=0,lazy_journal_init=0"}))
+      << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QString empty = v.dir() + "/not-a-device";
+  ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+  const QByteArray node = QFile::encodeName(v.node());
+  ASSERT_EQ(::mount(QFile::encodeName(empty).constData(), node.constData(), nullptr, MS_BIND, nullptr), 0);
+  struct Unbind {
+    QByteArray node;
+    ~Unbind() { ::umount2(node.constData(), MNT_DETACH); }
+  } unbind{node};
+  ASSERT_FALSE(Ext4Superblock::read(v.dev(), v.node()).has_value());
+  // The pool emptied at the end of the pass is noted in a record of the test's own.
+  QTemporaryDir records;
+  Ext4ReservePool::setRecordPathForTesting(records.path() + "/pool-record");
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  QList<qint64> sizes;
+  fill.setBeforeRemovalForTesting([&](const QString& folder) {
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) sizes << f.size();
+  });
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  WipeTarget target = targetOf(v, mp);
+  target.device = v.dev();
+  target.mountPoint = mp;
+  fill.start(target, 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_FALSE(sizes.isEmpty());
+  // The planned files; those written once the volume was full end where it was.
+  EXPECT_EQ(sizes.front() % FreeSpaceFill::kChunk, 0) << sizes.front();
+  EXPECT_GE(sizes.front(), 8'000'000);
 }
 
 namespace {
