@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -98,6 +99,52 @@ TEST(FillOnSystemVolume, ABtrfsVolumeBoundAtASystemPlaceKeepsTheMargin) {
   EXPECT_GT(fill.bytesWritten(), 0);
   EXPECT_GE(fill.keptFreeBytes(), margin);
   EXPECT_GE(freeBytes(mp), margin / 2);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// Another writer fills a volume the system runs from while the fill runs: the fill's next file
+// meets a full volume, and still ext4's reserved pool, which the system's own writers need then,
+// is never emptied (its record, written before any emptying, is never made).
+TEST(FillOnSystemVolume, APoolIsNeverEmptiedWhenAnotherWriterFillsTheVolume) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(128LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "5", "-E", "lazy_itable_init=0,lazy_journal_init=0"}))
+      << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+  const std::optional<qint64> pool = Ext4ReservePool::read(v.name());
+  ASSERT_TRUE(pool && *pool > 0);
+  QTemporaryDir records;
+  Ext4ReservePool::setRecordPathForTesting(records.path() + "/pool-record");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(records.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  int steps = 0;
+  fill.setAtProgressForTesting([&](float) {
+    // Root's writer takes every free block, the reserved ones included (it stops when none is left).
+    if (steps++ == 1) (void)writeMarkerFile(mp + "/other-writer", "other", 256LL << 20);
+  });
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  fill.start(targetOf(v, mp), 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_GT(steps, 1);
+  char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  const int readError = errno;
+  ::close(watch);
+  EXPECT_TRUE(got < 0 && readError == EAGAIN) << "the pool was emptied on a volume the system runs from";
+  EXPECT_EQ(Ext4ReservePool::read(v.name()), pool);
   EXPECT_EQ(::umount2("/srv", 0), 0);
 }
 
