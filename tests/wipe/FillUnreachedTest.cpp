@@ -73,7 +73,7 @@ struct Case {
   const char* mountOptions;  // for the fill
   int smallFiles;       // files of 4 KiB made after the deletion
   QString why;          // a reason the count must give when it is not 0
-  bool reachesAll = false;  // no byte of the deleted data may be left
+  bool dataSpaceFilled = false;  // what is left must fit in the room of the metadata chunks
   bool refused = false;     // the run must fail with FreeSpaceFill::compressesText
 };
 
@@ -159,8 +159,9 @@ TEST_P(FillUnreached, WhatStaysOnTheDeviceIsCountedWithItsReason) {
   EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
   // What Btrfs keeps for its metadata is out of the fill's reach and counted (up to what the
   // fill's own files took from it and gave back).
+  qint64 metadataFree = 0;
   if (QLatin1String(c.fsType) == QLatin1String("btrfs")) {
-    const qint64 metadataFree = btrfsMetadataFree(mp);
+    metadataFree = btrfsMetadataFree(mp);
     ASSERT_GT(metadataFree, 0);
     EXPECT_GE(fill.unreachedBytes() + (8LL << 20), metadataFree);
   }
@@ -170,8 +171,10 @@ TEST_P(FillUnreached, WhatStaysOnTheDeviceIsCountedWithItsReason) {
   // Every marker byte left lies in what was counted; the count says why.
   EXPECT_LE(left * qint64(marker.size()), fill.unreachedBytes())
       << left << " markers left, " << fill.unreachedBytes() << " bytes counted";
-  if (c.reachesAll) {
-    EXPECT_EQ(left, 0);
+  // Btrfs: the data space is filled whole (compressed or not); what may stay lies in the room of
+  // its metadata chunks, where it kept the small files' data.
+  if (c.dataSpaceFilled) {
+    EXPECT_LE(left * qint64(marker.size()), metadataFree);
   }
   if (fill.unreachedBytes() > 0) {
     EXPECT_TRUE(fill.unreachedWhy().contains(c.why)) << fill.unreachedWhy().toStdString();
