@@ -167,17 +167,24 @@ void growFolderOverItsClusters(int dirFd, qint64 clusterBytes) {
   for (const std::string& n : names) ::unlinkat(dirFd, n.c_str(), 0);
 }
 
-// Bytes of an object's allocation that no written extent covers: with bigalloc a cluster is
-// allocated whole while a file writes only the blocks it uses, so the rest of the cluster keeps
-// what was there before (a block of extents or attributes takes a cluster as well); reserved but
-// never written extents keep it too. Nothing is changed: the object is only looked at.
-qint64 allocatedButUnwritten(int fd, const struct stat& st) {
+// What an object has allocated but not written: extents reserved and never written (fallocate)
+// read as zeros but keep on the device what was there before; with bigalloc moreover a cluster is
+// allocated whole while a file writes only the blocks it uses (a block of extents or attributes
+// takes a cluster as well), and the rest of the cluster keeps old data. Nothing is changed: the
+// object is only looked at.
+struct Unwritten {
+  qint64 beyondWritten = 0;  // the allocation less the written extents
+  qint64 reserved = 0;       // extents reserved and never written
+};
+
+Unwritten allocatedButUnwritten(int fd, const struct stat& st) {
   const qint64 allocated = qint64(st.st_blocks) * 512;
-  if (allocated <= 0) return 0;
+  if (allocated <= 0) return {};
   constexpr unsigned kExtents = 64;
   alignas(struct fiemap) char buf[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
   auto* fm = reinterpret_cast<struct fiemap*>(buf);
   qint64 written = 0;
+  qint64 reserved = 0;
   quint64 start = 0;
   for (int guard = 0; guard < (1 << 20); ++guard) {
     std::memset(buf, 0, sizeof buf);
@@ -186,7 +193,7 @@ qint64 allocatedButUnwritten(int fd, const struct stat& st) {
     fm->fm_flags = FIEMAP_FLAG_SYNC;
     fm->fm_extent_count = kExtents;
     // Where the map cannot be had, none of the allocation is known to be written.
-    if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return allocated;
+    if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return {allocated, 0};
     if (fm->fm_mapped_extents == 0) break;
     bool last = false;
     for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
@@ -194,21 +201,29 @@ qint64 allocatedButUnwritten(int fd, const struct stat& st) {
       constexpr unsigned kNotWritten =
           FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_UNKNOWN;
       if (!(x.fe_flags & kNotWritten)) written += qint64(x.fe_length);
+      if (x.fe_flags & FIEMAP_EXTENT_UNWRITTEN) reserved += qint64(x.fe_length);
       start = x.fe_logical + x.fe_length;
       if (x.fe_flags & FIEMAP_EXTENT_LAST) last = true;
     }
     if (last) break;
   }
-  return qMax<qint64>(allocated - written, 0);
+  return {qMax<qint64>(allocated - written, 0), reserved};
 }
 
-// With bigalloc, what every file and folder of the volume (the fill's own included) leaves
-// unwritten inside the clusters it owns: deleted data under them is out of any fill's reach, as
-// writing there would mean writing into the owners' files. The walk stays on this mount and opens
-// nothing through a link.
-qint64 unwrittenInClusters(int mountFd, const FreeSpace& space) {
-  if (space.extBlock <= 0 || space.allocUnit <= space.extBlock) return 0;
-  qint64 unwritten = 0;
+// What the files and folders of the volume (the fill's own included) hold allocated but never
+// wrote (ext4 and XFS): deleted data under it is out of any fill's reach, as writing there would
+// mean writing into the owners' files. With bigalloc that includes the unused ends of every
+// cluster they own. The walk stays on this mount and opens nothing through a link.
+struct NotWritten {
+  qint64 bytes = 0;
+  bool inClusters = false;  // bigalloc: counted to the ends of the clusters owned
+};
+
+NotWritten unwrittenOnVolume(int mountFd, const FreeSpace& space) {
+  const bool bigalloc = space.extBlock > 0 && space.allocUnit > space.extBlock;
+  if (space.extBlock <= 0 && space.fsType != kXfsMagic) return {};
+  NotWritten out;
+  out.inClusters = bigalloc;
   TreeWalk::Options options;
   options.sameFileSystem = true;
   TreeWalk::walkAt(mountFd, ".", ".", options, [&](const TreeWalk::Entry& e, bool) {
@@ -216,21 +231,23 @@ qint64 unwrittenInClusters(int mountFd, const FreeSpace& space) {
     if (st.st_blocks <= 0) return TreeWalk::Action::Continue;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       // A link's target text in a block of its own: the rest of its cluster is unwritten.
-      unwritten += qMax<qint64>(qint64(st.st_blocks) * 512 - FillPlan::wholeUnits(st.st_size, space.extBlock), 0);
+      if (bigalloc)
+        out.bytes += qMax<qint64>(qint64(st.st_blocks) * 512 - FillPlan::wholeUnits(st.st_size, space.extBlock), 0);
       return TreeWalk::Action::Continue;
     }
     const int fd = e.parentFd < 0 ? ::openat(mountFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                   : ::openat(e.parentFd, e.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
     struct stat now {};
     if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-      unwritten += qint64(st.st_blocks) * 512;
+      if (bigalloc) out.bytes += qint64(st.st_blocks) * 512;
     } else {
-      unwritten += allocatedButUnwritten(fd, now);
+      const Unwritten u = allocatedButUnwritten(fd, now);
+      out.bytes += bigalloc ? u.beyondWritten : u.reserved;
     }
     if (fd >= 0) ::close(fd);
     return TreeWalk::Action::Continue;
   });
-  return unwritten;
+  return out;
 }
 
 // XFS keeps free blocks back from every writer, root's included: a reserve pool and reservations
@@ -318,6 +335,9 @@ QString FreeSpaceFill::cancelledText() { return QStringLiteral("The operation wa
 QString FreeSpaceFill::keptBackWhy() { return QStringLiteral("the file system keeps it back from every file"); }
 QString FreeSpaceFill::btrfsWhy() {
   return QStringLiteral("Btrfs keeps it for its metadata or has not given it to file data");
+}
+QString FreeSpaceFill::reservedUnwrittenWhy() {
+  return QStringLiteral("files have it reserved but never wrote it");
 }
 QString FreeSpaceFill::clusterEndsWhy() {
   return QStringLiteral("it lies in the unused ends of clusters that files own");
@@ -510,9 +530,9 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     // What Btrfs still counts free once no file gets more is the room in its metadata chunks
     // (where it keeps small files' data too) and space it has not given to any chunk.
     if (space.fsType == kBtrfsMagic && freeLeft > 0) why << btrfsWhy();
-    if (const qint64 c = unwrittenInClusters(mountFd, space); c > 0) {
-      beyond += c;
-      why << clusterEndsWhy();
+    if (const NotWritten n = unwrittenOnVolume(mountFd, space); n.bytes > 0) {
+      beyond += n.bytes;
+      why << (n.inClusters ? clusterEndsWhy() : reservedUnwrittenWhy());
     }
     qint64 unreached = beyond;
     if (space.fillable < space.free) {

@@ -40,6 +40,7 @@ class FreeSpaceFill : public QObject {
   static QString keptBackWhy();
   static QString btrfsWhy();
   static QString clusterEndsWhy();
+  static QString reservedUnwrittenWhy();
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
 

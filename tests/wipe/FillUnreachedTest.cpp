@@ -1,8 +1,9 @@
 // What the free-space fill cannot reach is counted, judged on the raw image: every byte of a deleted
 // file's data still on the device after a run lies in space the run named as not reached, with its
 // reason. The cases are the places a fill file cannot go: the unused ends of clusters that small
-// files made after the deletion own (ext4 bigalloc), the free space XFS keeps back from every
-// file, and Btrfs's metadata and unallocated space (compressed or not). A Btrfs volume that
+// files made after the deletion own (ext4 bigalloc), space a file made after the deletion reserved
+// and never wrote (ext4, XFS), the free space XFS keeps back from every file, and Btrfs's
+// metadata and unallocated space (compressed or not). A Btrfs volume that
 // compresses everything written is refused with that reason.
 #include "FreeSpaceFill.h"
 #include "WipeTestSupport.h"
@@ -72,6 +73,7 @@ struct Case {
   const char* firstOptions;  // while the deleted data and the later files are written
   const char* mountOptions;  // for the fill
   int smallFiles;       // files of 4 KiB made after the deletion
+  qint64 preallocated;  // bytes a file made after the deletion reserves (fallocate) and never writes
   QString why;          // a reason the count must give when it is not 0
   bool dataSpaceFilled = false;  // what is left must fit in the room of the metadata chunks
   bool refused = false;     // the run must fail with FreeSpaceFill::compressesText
@@ -139,6 +141,13 @@ TEST_P(FillUnreached, WhatStaysOnTheDeviceIsCountedWithItsReason) {
   }
   ASSERT_TRUE(v.unmount(mp));
   ASSERT_TRUE(mountWith(c.mountOptions)) << std::strerror(errno);
+  if (c.preallocated > 0) {
+    const int fd = ::open(QFile::encodeName(mp + "/reserved.bin").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fallocate(fd, 0, 0, off_t(c.preallocated)), 0) << std::strerror(errno);
+    ::fsync(fd);
+    ::close(fd);
+  }
   const QString image = v.dir() + "/image";
   ASSERT_GT(occurrences(image, marker), 0) << "the deleted data should still be on the device";
 
@@ -194,9 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "",
              600,
+             0,
              FreeSpaceFill::clusterEndsWhy()},
-        Case{"xfs", 320LL << 20, "mkfs.xfs", {"-q", "-f"}, "xfs", "", "", 0, FreeSpaceFill::keptBackWhy()},
-        Case{"btrfs", 384LL << 20, "mkfs.btrfs", {"-q", "-f"}, "btrfs", "nodiscard", "nodiscard", 200, FreeSpaceFill::btrfsWhy(), true},
+        Case{"ext4_preallocated_after",
+             128LL << 20,
+             "mkfs.ext4",
+             {"-q", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
+             "ext4",
+             "",
+             "",
+             0,
+             16LL << 20,
+             FreeSpaceFill::reservedUnwrittenWhy()},
+        Case{"xfs", 320LL << 20, "mkfs.xfs", {"-q", "-f"}, "xfs", "", "", 0, 16LL << 20, FreeSpaceFill::keptBackWhy()},
+        Case{"btrfs", 384LL << 20, "mkfs.btrfs", {"-q", "-f"}, "btrfs", "nodiscard", "nodiscard", 200, 0, FreeSpaceFill::btrfsWhy(), true},
         Case{"btrfs_compressed",
              384LL << 20,
              "mkfs.btrfs",
@@ -204,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
              "btrfs",
              "nodiscard",
              "nodiscard,compress=zstd",
+             0,
              0,
              FreeSpaceFill::btrfsWhy(),
              true},
@@ -214,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
              "btrfs",
              "nodiscard",
              "nodiscard,compress-force=zstd",
+             0,
              0,
              {},
              false,
