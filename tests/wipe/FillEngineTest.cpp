@@ -458,3 +458,21 @@ TEST(FillEngine, AFolderSwappedInBeforeTheRemovalIsLeftAlone) {
   // The fill's own folder, wherever it went, holds none of its files any more.
   EXPECT_TRUE(entriesOf(mp + "/moved").isEmpty());
 }
+
+// A Btrfs file's device number is its subvolume's, not the one the mount table gives: the
+// leftover of a killed fill on a Btrfs volume is still found at start and cleared.
+TEST(FillEngine, ALeftoverOnABtrfsVolumeIsClearedAtStart) {
+  LoopVolume v(384LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.btrfs", {"-q", "-f"})) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(mp));
+  ASSERT_EQ(::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "btrfs", 0, nullptr), 0);
+  ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 100'000));
+  QList<MountEntry> mounts = MountTable::current();
+  mounts.removeIf([&](const MountEntry& e) { return e.mountPoint != mp; });
+  ASSERT_EQ(mounts.size(), 1);
+  EXPECT_EQ(FreeSpaceFill::clearLeftovers(mounts), 1);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
