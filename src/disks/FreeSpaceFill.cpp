@@ -190,7 +190,8 @@ Unwritten allocatedButUnwritten(int fd, const struct stat& st) {
     std::memset(buf, 0, sizeof buf);
     fm->fm_start = start;
     fm->fm_length = FIEMAP_MAX_OFFSET - start;
-    fm->fm_flags = FIEMAP_FLAG_SYNC;
+    // The volume was synced just before: no file's writeback is forced again here.
+    fm->fm_flags = 0;
     fm->fm_extent_count = kExtents;
     // Where the map cannot be had, none of the allocation is known to be written.
     if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return {allocated, 0};
