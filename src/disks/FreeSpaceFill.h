@@ -84,9 +84,11 @@ class FreeSpaceFill : public QObject {
   // Free space a pass had to leave unwritten for the system (the largest over the passes); 0 when
   // every free byte was planned for.
   qint64 keptFreeBytes() const { return keptFree_; }
-  // Free space a pass could not reach on a volume that holds no system mount: what was still free
-  // once the volume was full of fill files (the largest over the passes). 0 when every free byte
-  // was overwritten.
+  // What a pass could not reach (the largest over the passes): on a volume that holds no system
+  // mount what was still free once the volume was full of fill files, and on every volume what the
+  // file system keeps back from every file (XFS's reserves) and what files hold allocated but
+  // never wrote (reserved extents; with bigalloc the unused ends of their clusters). 0 when every
+  // free byte was overwritten.
   qint64 unreachedBytes() const { return unreached_; }
   // The volume keeps the data of small files inside their file records (ext4 inline_data), where
   // no fill reaches: what deleted small files held there is not overwritten.
