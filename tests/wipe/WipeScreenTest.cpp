@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -269,18 +270,21 @@ TEST_F(WipeScreen, TheResultSaysWhatBecameOfTheHistory) {
 
 // What the fill could not overwrite is named in the end text and the history, never a success:
 // free space it could not reach (a file outside the plan deleted at the fill's first step frees
-// space no fill file was planned for; all of it is counted, none as kept for the system), and on
-// ext4 with inline_data the data small files keep inside their file records.
+// space no fill file was planned for; all of it is counted, none as kept for the system), space a
+// file reserved and never wrote, named with that reason, and on ext4 with inline_data the data
+// small files keep inside their file records.
 TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
-  enum class Case { FreedAfterThePlan, InlineData };
-  for (const Case c : {Case::FreedAfterThePlan, Case::InlineData}) {
-    SCOPED_TRACE(c == Case::FreedAfterThePlan ? "space freed after the plan" : "inline_data");
+  enum class Case { FreedAfterThePlan, Reserved, InlineData };
+  for (const Case c : {Case::FreedAfterThePlan, Case::Reserved, Case::InlineData}) {
+    SCOPED_TRACE(c == Case::FreedAfterThePlan ? "space freed after the plan"
+                 : c == Case::Reserved        ? "reserved, never written"
+                                              : "inline_data");
     screen = std::make_unique<WipeDiskViewController>();
     screen->setEndDelayForTesting(0);
     LoopVolume v;
-    const QString name = label(c == Case::FreedAfterThePlan ? "NR" : "IN");
+    const QString name = label(c == Case::FreedAfterThePlan ? "NR" : c == Case::Reserved ? "RS" : "IN");
     QString mp;
-    if (c == Case::FreedAfterThePlan) {
+    if (c != Case::InlineData) {
       mp = formatAndMount(v, Fs::Ext4, name);
     } else {
       ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "0", "-O", "inline_data", "-E",
@@ -298,6 +302,13 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
           EXPECT_EQ(::unlink(path.constData()), 0);
         }
       });
+    }
+    const qint64 reservedBytes = 8LL << 20;
+    if (c == Case::Reserved) {
+      const int fd = ::open(QFile::encodeName(mp + "/reserved.bin").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::fallocate(fd, 0, 0, off_t(reservedBytes)), 0);
+      ::close(fd);
     }
     ASSERT_GE(rowOf(v.node(), name), 0);
     screen->changeFormatOrFreeSpaceView(2);
@@ -326,6 +337,13 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
       EXPECT_EQ(row, WipeDiskViewController::partlyErasedUnreachedText(unreached));
       EXPECT_TRUE(row.startsWith("Partly erased: ") && row.endsWith(" could not be reached")) << row.toStdString();
       EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedUnreachedEndText(unreached));
+    } else if (c == Case::Reserved) {
+      EXPECT_EQ(unreached, reservedBytes);
+      const QString why = FreeSpaceFill::reservedUnwrittenWhy();
+      EXPECT_EQ(row, WipeDiskViewController::partlyErasedUnreachedText(unreached, why));
+      EXPECT_TRUE(row.endsWith("could not be reached (" + why + ")")) << row.toStdString();
+      EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedUnreachedEndText(unreached, why));
+      EXPECT_TRUE(end->nodeLabel()->text().contains(why));
     } else {
       EXPECT_EQ(unreached, 0);
       EXPECT_EQ(row, "Partly erased: data kept inside file records is not overwritten on this volume");
