@@ -43,26 +43,31 @@ struct Plan {
   dev_t device = 0;
   ino_t inode = 0;
   mode_t fileType = 0;
+  qint64 changedNs = 0;
+  qint64 modifiedNs = 0;
   std::vector<Plan> children;
 
   // Whether st (an lstat of the item's name now, in the folder dirFd) is still the object chosen:
   // same device, inode and kind. An item never looked at is never taken for what was chosen.
   bool isChosen(const struct stat& st, int dirFd) const {
     if (fileType == 0 || st.st_dev != device || (st.st_mode & S_IFMT) != fileType) return false;
-    // A FUSE volume mounted without its own inode numbers (exfat-fuse) numbers an entry afresh
-    // each time the kernel has forgotten it: there the number tells nothing, and the kind is what
-    // can be judged.
+    if (st.st_ino == inode) return true;
+    // A FUSE volume mounted without its own inode numbers (exfat-fuse) keeps an entry's number
+    // only while the kernel holds the entry, and numbers it afresh once forgotten: a new number
+    // alone does not tell, but an entry made anew in the old one's place has times of its own.
     struct statfs fs {};
-    if (::fstatfs(dirFd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kFuseMagic) return true;
-    return st.st_ino == inode;
+    if (::fstatfs(dirFd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != kFuseMagic) return false;
+    return changedNs != 0 && nanoseconds(st.st_ctim) == changedNs && nanoseconds(st.st_mtim) == modifiedNs;
   }
+  static qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
   static constexpr unsigned long kFuseMagic = 0x65735546UL;
 };
 
 constexpr const char* kChanged = "changed since it was chosen";
 
 Plan planOf(const FileNode& n) {
-  Plan p{n.nativePath, n.nativeName, n.isDirectory, n.state, dev_t(n.device), ino_t(n.inode), mode_t(n.fileType), {}};
+  Plan p{n.nativePath, n.nativeName, n.isDirectory, n.state, dev_t(n.device), ino_t(n.inode), mode_t(n.fileType),
+         n.changedNs, n.modifiedNs, {}};
   if (n.state == 2)
     for (const FileNodePtr& c : n.children) p.children.push_back(planOf(*c));
   return p;
@@ -78,6 +83,7 @@ std::string lastComponent(const std::string& path) {
 // One run on the pool thread. Reports go to the engine on the GUI thread through post().
 class CopyRun {
  public:
+  std::function<void(const QByteArray&)> checkedHook;
   CopyRun(std::atomic<bool>& cancel, std::optional<DoCopyFiles::Owner> owner,
           std::function<void(std::function<void(DoCopyFilesDelegate*)>)> post, std::function<void(qint64)> chunkHook,
           dev_t device, const QString& mountPoint)
@@ -305,6 +311,7 @@ class CopyRun {
     // nothing of it is read.
     if (!p.isChosen(st, sfd)) return fail(spath, kChanged, 0);
     if (result_.diskFull) return countLeftBehind(sfd, sname.c_str(), spath, st.st_dev);
+    if (checkedHook) checkedHook(p.path);
     copyEntry(sfd, sname.c_str(), spath, dfd, p.name, st.st_dev, &st);
   }
 
@@ -690,6 +697,7 @@ void DoCopyFiles::doCopyFilesWithArr(const FileNodeList& arr, const QString& cop
   };
   job_ = QtConcurrent::run([this, plans = std::move(plans), copyPath, post] {
     CopyRun run(cancel_, owner_, post, chunkHook_, destDevice_, destMountPoint_);
+    run.checkedHook = checkedHook_;
     const CopyResult r = run.run(plans, copyPath);
     QMetaObject::invokeMethod(this, [this, r] {
       result_ = r;

@@ -98,6 +98,9 @@ class DoCopyFiles : public QObject {
   void waitForDone();
   // Called on the copying thread after each chunk written (tests cancel mid-file with it).
   void setChunkHookForTesting(std::function<void(qint64)> hook) { chunkHook_ = std::move(hook); }
+  // Called on the copying thread with a ticked item's path once it was found to be the object
+  // chosen and before it is copied (tests swap it there).
+  void setCheckedHookForTesting(std::function<void(const QByteArray&)> hook) { checkedHook_ = std::move(hook); }
 
   // A free name in a folder as its listing shows it: the name itself, else "stem n.ext" (or
   // "name n" without an extension) for n = 1, 2, …
@@ -112,6 +115,7 @@ class DoCopyFiles : public QObject {
   dev_t destDevice_ = 0;
   QString destMountPoint_;
   std::function<void(qint64)> chunkHook_;
+  std::function<void(const QByteArray&)> checkedHook_;
   std::atomic<bool> cancel_{false};
   CopyResult result_;
   QFuture<void> job_;

@@ -29,7 +29,7 @@ void rootOrder(std::vector<NodeTreeOperator::Entry>& entries) {
 FileNodePtr nodeFor(const QByteArray& folder, const NodeTreeOperator::Entry& e) {
   FileNodePtr n = FileNode::createNative(NodeTreeOperator::childPath(folder, e.nativeName), e.nativeName, e.isDirectory);
   n->size = e.size;
-  n->setIdentity(e.device, e.inode, e.fileType);
+  n->setIdentity(e.device, e.inode, e.fileType, e.changedNs, e.modifiedNs);
   return n;
 }
 
@@ -101,7 +101,7 @@ void EumeRoot::eumeAllRootFileNodeWithRootArr(const FileNodeArray& arr, const QS
     if (!S_ISDIR(st.st_mode)) {
       FileNodePtr n = FileNode::create(rootPath, QFileInfo(rootPath).fileName(), false);
       n->size = S_ISREG(st.st_mode) ? quint64(st.st_size) : 0;
-      n->setIdentity(quint64(st.st_dev), quint64(st.st_ino), quint32(st.st_mode & S_IFMT));
+      n->setIdentity(st);
       QMetaObject::invokeMethod(this, [this, generation, n] {
         allFileCount_ = 1;
         deliverRoot(generation, {n}, true);

@@ -23,6 +23,12 @@ FileNodePtr FileNode::createNative(const QByteArray& nativePath, const QByteArra
   return n;
 }
 
+void FileNode::setIdentity(const struct stat& st) {
+  setIdentity(quint64(st.st_dev), quint64(st.st_ino), quint32(st.st_mode & S_IFMT),
+              qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+              qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
 QString FileNode::displayName() const {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? path : path.mid(slash + 1);

@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/stat.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,11 +48,18 @@ class FileNode : public std::enable_shared_from_this<FileNode> {
   quint64 device = 0;
   quint64 inode = 0;
   quint32 fileType = 0;  // st_mode & S_IFMT
-  void setIdentity(quint64 dev, quint64 ino, quint32 type) {
+  // Its times of change and of modification then (nanoseconds since the epoch; 0 unknown).
+  qint64 changedNs = 0;
+  qint64 modifiedNs = 0;
+  void setIdentity(quint64 dev, quint64 ino, quint32 type, qint64 changed = 0, qint64 modified = 0) {
     device = dev;
     inode = ino;
     fileType = type;
+    changedNs = changed;
+    modifiedNs = modified;
   }
+  // The same from an lstat of the entry.
+  void setIdentity(const struct stat& st);
 
   FileNodePtr fatherNode() const { return father.lock(); }
   // The last component of path.

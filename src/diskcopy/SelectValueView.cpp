@@ -121,7 +121,7 @@ FileNodeList SelectValueView::eumeArr(const QStringList& paths) {
     const bool seen = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     const bool isDir = seen && S_ISDIR(st.st_mode);
     FileNodePtr n = FileNode::create(path, name, isDir);
-    if (seen) n->setIdentity(quint64(st.st_dev), quint64(st.st_ino), quint32(st.st_mode & S_IFMT));
+    if (seen) n->setIdentity(st);
     n->size = isDir ? 0 : NodeTreeOperator::getOneFileSizeWithPath(path);
     out << n;
   }

@@ -4,16 +4,22 @@
 #include "DiskQueries.h"
 #include "Ext4ReservePool.h"
 #include "Ext4Superblock.h"
+#include "TreeWalk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/fsmap.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -41,9 +47,27 @@ struct FreeSpace {
   bool system = false;   // the volume holds a system mount
   bool dataInRecords = false;  // ext4 inline_data: small files' data lies inside their inodes
   qint64 extBlock = 0;   // the block size of an ext file system (0 on others)
+  unsigned long fsType = 0;  // statfs f_type
 };
 
 constexpr unsigned long kExtMagic = 0xEF53;
+constexpr unsigned long kXfsMagic = 0x58465342;
+constexpr unsigned long kBtrfsMagic = 0x9123683E;
+
+unsigned long fileSystemType(int fd) {
+  struct statfs sf {};
+  return ::fstatfs(fd, &sf) == 0 ? static_cast<unsigned long>(sf.f_type) : 0;
+}
+
+// Whether a descriptor lies on the mount the table entry names. On Btrfs a file's st_dev is its
+// subvolume's number, not the one the mount table gives, so the kernel's mount id decides.
+bool onMount(int fd, const MountEntry& m) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+    return sx.stx_mnt_id == quint64(m.mountId);
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_dev == m.dev;
+}
 
 // FAT and exFAT give their cluster as the block size; ext4 gives its block size, which with
 // bigalloc is a fraction of the cluster, so there the superblock says. An ext4 superblock that
@@ -79,9 +103,9 @@ FreeSpace freeBytesOf(int fd, const MountEntry& mount, dev_t device) {
   struct statvfs sv {};
   if (::fstatvfs(fd, &sv) != 0) return {};
   FreeSpace space;
-  struct stat st {};
-  space.system = ::fstat(fd, &st) == 0 &&
-                 MountTable::holdsSystemMount(st.st_dev, MountTable::current(), MountTable::fstabMountPoints());
+  // The mount table's number for the file system: on Btrfs a file's own st_dev is its subvolume's.
+  space.system = MountTable::holdsSystemMount(mount.dev, MountTable::current(), MountTable::fstabMountPoints());
+  space.fsType = fileSystemType(fd);
   const qint64 unit = qint64(sv.f_frsize);
   const qint64 available = qint64(sv.f_bavail) * unit;
   space.free = ::geteuid() == 0 ? qint64(sv.f_bfree) * unit : available;
@@ -143,29 +167,113 @@ void growFolderOverItsClusters(int dirFd, qint64 clusterBytes) {
   for (const std::string& n : names) ::unlinkat(dirFd, n.c_str(), 0);
 }
 
-// With bigalloc, what the fill's own folder and files hold in clusters beyond the blocks written:
-// a block of extents takes a whole cluster, as does a folder block, and the rest of that cluster
-// keeps old data. The kernel charges each such cluster whole to its file.
-qint64 unwrittenInClusters(int dirFd, const FreeSpace& space) {
-  if (dirFd < 0 || space.extBlock <= 0 || space.allocUnit <= space.extBlock) return 0;
-  const qint64 unit = space.allocUnit;
-  qint64 unwritten = 0;
-  struct stat st {};
-  if (::fstat(dirFd, &st) == 0) unwritten += qMax<qint64>(qint64(st.st_blocks) * 512 - st.st_size, 0);
-  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (!d) {
-    if (listFd >= 0) ::close(listFd);
-    return unwritten;
+// What an object has allocated but not written: extents reserved and never written (fallocate)
+// read as zeros but keep on the device what was there before; with bigalloc moreover a cluster is
+// allocated whole while a file writes only the blocks it uses (a block of extents or attributes
+// takes a cluster as well), and the rest of the cluster keeps old data. Nothing is changed: the
+// object is only looked at.
+struct Unwritten {
+  qint64 beyondWritten = 0;  // the allocation less the written extents
+  qint64 reserved = 0;       // extents reserved and never written
+};
+
+Unwritten allocatedButUnwritten(int fd, const struct stat& st) {
+  const qint64 allocated = qint64(st.st_blocks) * 512;
+  if (allocated <= 0) return {};
+  constexpr unsigned kExtents = 64;
+  alignas(struct fiemap) char buf[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
+  auto* fm = reinterpret_cast<struct fiemap*>(buf);
+  qint64 written = 0;
+  qint64 reserved = 0;
+  quint64 start = 0;
+  for (int guard = 0; guard < (1 << 20); ++guard) {
+    std::memset(buf, 0, sizeof buf);
+    fm->fm_start = start;
+    fm->fm_length = FIEMAP_MAX_OFFSET - start;
+    // The volume was synced just before: no file's writeback is forced again here.
+    fm->fm_flags = 0;
+    fm->fm_extent_count = kExtents;
+    // Where the map cannot be had, none of the allocation is known to be written.
+    if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return {allocated, 0};
+    if (fm->fm_mapped_extents == 0) break;
+    bool last = false;
+    for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
+      const struct fiemap_extent& x = fm->fm_extents[i];
+      constexpr unsigned kNotWritten =
+          FIEMAP_EXTENT_UNWRITTEN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_UNKNOWN;
+      if (!(x.fe_flags & kNotWritten)) written += qint64(x.fe_length);
+      if (x.fe_flags & FIEMAP_EXTENT_UNWRITTEN) reserved += qint64(x.fe_length);
+      start = x.fe_logical + x.fe_length;
+      if (x.fe_flags & FIEMAP_EXTENT_LAST) last = true;
+    }
+    if (last) break;
   }
-  while (const dirent* de = ::readdir(d)) {
-    if (::fstatat(dirFd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const qint64 beyond = qint64(st.st_blocks) * 512 - FillPlan::wholeUnits(st.st_size, unit);
-    // Each cluster of extents has one block written.
-    if (beyond > 0) unwritten += beyond / unit * (unit - space.extBlock);
+  return {qMax<qint64>(allocated - written, 0), reserved};
+}
+
+// What the files and folders of the volume (the fill's own included) hold allocated but never
+// wrote (ext4 and XFS): deleted data under it is out of any fill's reach, as writing there would
+// mean writing into the owners' files. With bigalloc that includes the unused ends of every
+// cluster they own. The walk stays on this mount and opens nothing through a link.
+struct NotWritten {
+  qint64 bytes = 0;
+  bool inClusters = false;  // bigalloc: counted to the ends of the clusters owned
+};
+
+NotWritten unwrittenOnVolume(int mountFd, const FreeSpace& space) {
+  const bool bigalloc = space.extBlock > 0 && space.allocUnit > space.extBlock;
+  if (space.extBlock <= 0 && space.fsType != kXfsMagic) return {};
+  NotWritten out;
+  out.inClusters = bigalloc;
+  TreeWalk::Options options;
+  options.sameFileSystem = true;
+  TreeWalk::walkAt(mountFd, ".", ".", options, [&](const TreeWalk::Entry& e, bool) {
+    const struct stat& st = e.st;
+    if (st.st_blocks <= 0) return TreeWalk::Action::Continue;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      // A link's target text in a block of its own: the rest of its cluster is unwritten.
+      if (bigalloc)
+        out.bytes += qMax<qint64>(qint64(st.st_blocks) * 512 - FillPlan::wholeUnits(st.st_size, space.extBlock), 0);
+      return TreeWalk::Action::Continue;
+    }
+    const int fd = e.parentFd < 0 ? ::openat(mountFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                  : ::openat(e.parentFd, e.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      if (bigalloc) out.bytes += qint64(st.st_blocks) * 512;
+    } else {
+      const Unwritten u = allocatedButUnwritten(fd, now);
+      out.bytes += bigalloc ? u.beyondWritten : u.reserved;
+    }
+    if (fd >= 0) ::close(fd);
+    return TreeWalk::Action::Continue;
+  });
+  return out;
+}
+
+// XFS keeps free blocks back from every writer, root's included: a reserve pool and reservations
+// in each allocation group for its own trees. statvfs leaves them out; the file system's map of
+// the device shows all free space as it is.
+std::optional<qint64> freeByMap(int fd) {
+  constexpr unsigned kRecords = 128;
+  std::vector<char> buf(fsmap_sizeof(kRecords), 0);
+  auto* head = reinterpret_cast<struct fsmap_head*>(buf.data());
+  head->fmh_count = kRecords;
+  head->fmh_keys[1].fmr_device = UINT32_MAX;
+  head->fmh_keys[1].fmr_flags = UINT32_MAX;
+  head->fmh_keys[1].fmr_physical = ULLONG_MAX;
+  head->fmh_keys[1].fmr_owner = ULLONG_MAX;
+  head->fmh_keys[1].fmr_offset = ULLONG_MAX;
+  qint64 free = 0;
+  for (int guard = 0; guard < (1 << 20); ++guard) {
+    if (::ioctl(fd, FS_IOC_GETFSMAP, head) != 0) return std::nullopt;
+    if (head->fmh_entries == 0) break;
+    for (unsigned i = 0; i < head->fmh_entries; ++i)
+      if (head->fmh_recs[i].fmr_owner == FMR_OWN_FREE) free += qint64(head->fmh_recs[i].fmr_length);
+    if (head->fmh_recs[head->fmh_entries - 1].fmr_flags & FMR_OF_LAST) break;
+    fsmap_advance(head);
   }
-  ::closedir(d);
-  return unwritten;
+  return free;
 }
 
 // FAT and exFAT (natively or through FUSE) store no owner: every entry shows whichever owner the
@@ -225,6 +333,25 @@ QString FreeSpaceFill::noPermissionText() {
   return QStringLiteral("You don't have the 'read' and 'write' permissions for the files.");
 }
 QString FreeSpaceFill::cancelledText() { return QStringLiteral("The operation was canceled by the user."); }
+QString FreeSpaceFill::keptBackWhy() { return QStringLiteral("the file system keeps it back from every file"); }
+QString FreeSpaceFill::btrfsWhy() {
+  return QStringLiteral("Btrfs keeps it for its metadata or has not given it to file data");
+}
+QString FreeSpaceFill::reservedUnwrittenWhy() {
+  return QStringLiteral("files have it reserved but never wrote it");
+}
+QString FreeSpaceFill::clusterEndsWhy() {
+  return QStringLiteral("it lies in the unused ends of clusters that files own");
+}
+QString FreeSpaceFill::compressesText() {
+  return QStringLiteral(
+      "Nothing was erased: this Btrfs volume is mounted with compress-force, so fill files take almost no space on "
+      "it and cannot overwrite its free space. Mount it without compress-force and try again.");
+}
+QString FreeSpaceFill::unreachedWhy() const {
+  const std::lock_guard<std::mutex> lock(whyMutex_);
+  return unreachedWhy_;
+}
 QString FreeSpaceFill::volumeGoneText() { return QStringLiteral("The selected volume is no longer mounted."); }
 QString FreeSpaceFill::fillFolderText() {
   return QStringLiteral(
@@ -299,7 +426,7 @@ int FreeSpaceFill::clearLeftovers(const QList<MountEntry>& mounts) {
     if (e.readOnly() || MountTable::blockDeviceOf(e) == 0) continue;
     SafeFs::Fd mountFd = SafeFs::openPath(QFile::encodeName(e.mountPoint).toStdString(), O_RDONLY | O_DIRECTORY);
     struct stat st {};
-    if (!mountFd.valid() || ::fstat(mountFd.get(), &st) != 0 || st.st_dev != e.dev) continue;
+    if (!mountFd.valid() || !onMount(mountFd.get(), e)) continue;
     if (::fstatat(mountFd.get(), ".Corvanel", &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const QString folder = QDir::cleanPath(e.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
     if (clearLeftover(mountFd.get(), folder) == Leftover::None) ++cleared;
@@ -359,12 +486,14 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     qCWarning(lcFill).noquote() << "mounted read-only:" << target.mountPoint;
     return readOnlyText();
   }
+  if (mount->fsType == QLatin1String("btrfs") && mount->superOptions.contains(QLatin1String("compress-force")))
+    return compressesText();
   // The mount point is reached without following a link on the way, and everything below it
   // relative to its descriptor without leaving its mount.
   const std::string mp = QFile::encodeName(target.mountPoint).toStdString();
   SafeFs::Fd mountHeld = SafeFs::openPath(mp, O_RDONLY | O_DIRECTORY);
   struct stat mst {};
-  if (!mountHeld.valid() || ::fstat(mountHeld.get(), &mst) != 0 || mst.st_dev != mount->dev)
+  if (!mountHeld.valid() || ::fstat(mountHeld.get(), &mst) != 0 || !onMount(mountHeld.get(), *mount))
     return volumeGoneText();
   const int mountFd = mountHeld.get();
   const QString folder = QDir::cleanPath(target.mountPoint) + QLatin1Char('/') + FillPlan::folderName();
@@ -386,11 +515,37 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
   if (space.fillable == 0 && kept > 0) return nothingWrittenText(kept);
   const FillPlan plan = FillPlan::forFreeBytes(space.fillable, unit, space.allocUnit);
   // Judged by effect: what is still free with every fill file in place was not overwritten.
-  const auto countLeft = [&](int dirFd) {
+  // What is still free with every fill file in place was not overwritten, and neither is what the
+  // file system keeps back from every file (XFS's reserves) nor the unwritten ends of clusters
+  // that files own (bigalloc). Judged by effect.
+  const auto countLeft = [&] {
     if (freeOverride_ >= 0) return;
-    const qint64 left = freeNow(mountFd) + unwrittenInClusters(dirFd, space);
-    std::atomic<qint64>& counted = space.fillable < space.free ? keptFree_ : unreached_;
-    if (left > counted) counted = left;
+    const qint64 freeLeft = freeNow(mountFd);
+    qint64 beyond = 0;
+    QStringList why;
+    if (space.fsType == kXfsMagic)
+      if (const std::optional<qint64> m = freeByMap(mountFd); m && *m > freeLeft) {
+        beyond += *m - freeLeft;
+        why << keptBackWhy();
+      }
+    // What Btrfs still counts free once no file gets more is the room in its metadata chunks
+    // (where it keeps small files' data too) and space it has not given to any chunk.
+    if (space.fsType == kBtrfsMagic && freeLeft > 0) why << btrfsWhy();
+    if (const NotWritten n = unwrittenOnVolume(mountFd, space); n.bytes > 0) {
+      beyond += n.bytes;
+      why << (n.inClusters ? clusterEndsWhy() : reservedUnwrittenWhy());
+    }
+    qint64 unreached = beyond;
+    if (space.fillable < space.free) {
+      if (freeLeft > keptFree_) keptFree_ = freeLeft;
+    } else {
+      unreached += freeLeft;
+    }
+    if (unreached > unreached_) {
+      unreached_ = unreached;
+      const std::lock_guard<std::mutex> lock(whyMutex_);
+      unreachedWhy_ = why.join(QStringLiteral("; "));
+    }
   };
   // ext4 keeps a pool of free clusters that not even root's writes reach. It is emptied only for
   // the end of the pass, once the rest of the free space is full, and put back as soon as the
@@ -425,12 +580,21 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
     if (isFull(e)) {
       // Not even a folder fits: whatever is still free cannot be reached.
       pool.reset();
-      countLeft(-1);
+      countLeft();
       post([this, pass, passes] { Q_EMIT progress(100, FillPlan::passEndText(pass + 1, passes)); });
       return {};
     }
     qCWarning(lcFill).noquote() << "cannot create the fill folder" << folder << std::strerror(e);
     return readOnlyText();
+  }
+  // Btrfs mounted with compress stores zeros in next to nothing; the fill folder's files, which
+  // take the flag from it, are stored as written.
+  if (space.fsType == kBtrfsMagic) {
+    int flags = 0;
+    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_NOCOMP_FL;
+      ::ioctl(dirFd, FS_IOC_SETFLAGS, &flags);
+    }
   }
   post([this, folder] {
     folder_ = folder;
@@ -492,7 +656,7 @@ QString FreeSpaceFill::runPass(const WipeTarget& target, int pass, int passes, q
 
   // Everything written reaches the disk before the files go, and their removal after.
   ::syncfs(mountFd);
-  if (outcome == Outcome::Ok || outcome == Outcome::Full) countLeft(dirFd);
+  if (outcome == Outcome::Ok || outcome == Outcome::Full) countLeft();
   if (beforeRemoval_) beforeRemoval_(folder);
   // Through FUSE (exFAT) a closed file is released after close returns, and until the release
   // arrives the file system counts the emptied folder as not empty: ask again for a moment.

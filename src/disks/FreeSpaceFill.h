@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 // The free-space fill: once per pass, fills the free space of the target volume with hidden fill
@@ -33,6 +34,13 @@ class FreeSpaceFill : public QObject {
   // A volume that holds a system folder keeps some free space unwritten for the system; when that
   // is all there is, the run writes nothing and fails with this text.
   static QString nothingWrittenText(qint64 keptFree);
+  // Btrfs with compress-force stores zeros in next to nothing: no fill reaches its free space.
+  static QString compressesText();
+  // Why free space could not be reached.
+  static QString keptBackWhy();
+  static QString btrfsWhy();
+  static QString clusterEndsWhy();
+  static QString reservedUnwrittenWhy();
 
   explicit FreeSpaceFill(QObject* parent = nullptr);
 
@@ -76,13 +84,18 @@ class FreeSpaceFill : public QObject {
   // Free space a pass had to leave unwritten for the system (the largest over the passes); 0 when
   // every free byte was planned for.
   qint64 keptFreeBytes() const { return keptFree_; }
-  // Free space a pass could not reach on a volume that holds no system mount: what was still free
-  // once the volume was full of fill files (the largest over the passes). 0 when every free byte
-  // was overwritten.
+  // What a pass could not reach (the largest over the passes): on a volume that holds no system
+  // mount what was still free once the volume was full of fill files, and on every volume what the
+  // file system keeps back from every file (XFS's reserves) and what files hold allocated but
+  // never wrote (reserved extents; with bigalloc the unused ends of their clusters). 0 when every
+  // free byte was overwritten.
   qint64 unreachedBytes() const { return unreached_; }
   // The volume keeps the data of small files inside their file records (ext4 inline_data), where
   // no fill reaches: what deleted small files held there is not overwritten.
   bool leavesDataInRecords() const { return dataInRecords_; }
+  // Why unreachedBytes() could not be reached ("; " between reasons); empty when it is only free
+  // space the volume would not give to a fill file.
+  QString unreachedWhy() const;
   // The fill folder of the latest pass (known once a pass has made it).
   QString folderPath() const { return folder_; }
 
@@ -118,6 +131,8 @@ class FreeSpaceFill : public QObject {
   std::atomic<qint64> keptFree_{0};
   std::atomic<qint64> unreached_{0};
   std::atomic_bool dataInRecords_{false};
+  mutable std::mutex whyMutex_;
+  QString unreachedWhy_;
   bool running_ = false;
   bool started_ = false;
   qint64 unit_ = FillPlan::kFillUnit;

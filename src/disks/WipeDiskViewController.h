@@ -108,8 +108,9 @@ class WipeDiskViewController : public QWidget,
   static QString partlyErasedText(qint64 keptFree);
   static QString partlyErasedEndText(qint64 keptFree);
   // The same where free space could not be reached on a volume that holds no system folder.
-  static QString partlyErasedUnreachedText(qint64 unreached);
-  static QString partlyErasedUnreachedEndText(qint64 unreached);
+  // why: the reason, as FreeSpaceFill::unreachedWhy gives it (may be empty).
+  static QString partlyErasedUnreachedText(qint64 unreached, const QString& why = {});
+  static QString partlyErasedUnreachedEndText(qint64 unreached, const QString& why = {});
   // The same where the volume keeps small files' data inside their file records (ext4
   // inline_data), which no fill reaches.
   static QString partlyErasedInRecordsText();
@@ -177,6 +178,7 @@ class WipeDiskViewController : public QWidget,
   QString errorString_;
   qint64 keptFree_ = 0;
   qint64 unreached_ = 0;
+  QString unreachedWhy_;
   bool dataInRecords_ = false;
   qint64 written_ = 0;
   // A run was started and its history row is not written yet.

@@ -28,14 +28,16 @@ QString WipeDiskViewController::partlyErasedEndText(qint64 keptFree) {
       .arg(DiskQueries::byteToSizeWithByte(quint64(keptFree)));
 }
 
-QString WipeDiskViewController::partlyErasedUnreachedText(qint64 unreached) {
-  return QStringLiteral("Partly erased: %1 could not be reached").arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+QString WipeDiskViewController::partlyErasedUnreachedText(qint64 unreached, const QString& why) {
+  return QStringLiteral("Partly erased: %1 could not be reached").arg(DiskQueries::byteToSizeWithByte(quint64(unreached))) +
+         (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
 }
 
-QString WipeDiskViewController::partlyErasedUnreachedEndText(qint64 unreached) {
-  return QStringLiteral(
-             "The free space has been erased, except %1 that could not be reached: that part was not overwritten.")
-      .arg(DiskQueries::byteToSizeWithByte(quint64(unreached)));
+QString WipeDiskViewController::partlyErasedUnreachedEndText(qint64 unreached, const QString& why) {
+  return QStringLiteral("The free space has been erased, except %1 that could not be reached%2: that part was not "
+                        "overwritten.")
+      .arg(DiskQueries::byteToSizeWithByte(quint64(unreached)),
+           why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
 }
 
 namespace {
@@ -70,6 +72,7 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode) {
   errorString_.clear();
   keptFree_ = 0;
   unreached_ = 0;
+  unreachedWhy_.clear();
   dataInRecords_ = false;
   written_ = 0;
   runUnrecorded_ = true;
@@ -113,6 +116,7 @@ void WipeDiskViewController::runFinished(const QString& errorString) {
   errorString_ = errorString;
   keptFree_ = run_ ? run_->keptFreeBytes() : 0;
   unreached_ = run_ ? run_->unreachedBytes() : 0;
+  unreachedWhy_ = run_ ? run_->unreachedWhy() : QString();
   dataInRecords_ = run_ && run_->leavesDataInRecords();
   written_ = run_ ? run_->bytesWritten() : 0;
   if (WipeProgressDialog* d = progressDialog()) d->closeWindow();
@@ -131,9 +135,12 @@ QString WipeDiskViewController::runResultText() const {
     return written_ > 0 ? QStringLiteral("Cancelled: %1 written").arg(DiskQueries::byteToSizeWithByte(quint64(written_)))
                         : QStringLiteral("Cancelled");
   if (!errorString_.isEmpty()) return QStringLiteral("Failed");
-  const QString partly = keptFree_ > 0    ? partlyErasedText(keptFree_)
-                         : unreached_ > 0 ? partlyErasedUnreachedText(unreached_)
-                                          : QString();
+  // Both are named when both happened: free space kept for the system and space not reached.
+  QString partly = keptFree_ > 0 ? partlyErasedText(keptFree_) : QString();
+  if (unreached_ > 0) {
+    const QString unreached = partlyErasedUnreachedText(unreached_, unreachedWhy_);
+    partly = partly.isEmpty() ? unreached : partly + QStringLiteral("; ") + unreached.mid(int(qstrlen("Partly erased: ")));
+  }
   if (dataInRecords_) return partly.isEmpty() ? partlyErasedInRecordsText() : partly + QStringLiteral("; ") + QLatin1String(kInRecords);
   return partly.isEmpty() ? QStringLiteral("Erased") : partly;
 }
@@ -184,10 +191,16 @@ void WipeDiskViewController::showEndEraser() {
     }
     dialog = d;
   } else {
-    dialog = new WipeSuccessViewController;
-    text = keptFree_ > 0    ? partlyErasedEndText(keptFree_)
-           : unreached_ > 0 ? partlyErasedUnreachedEndText(unreached_)
-                            : QString();
+    auto* d = new WipeSuccessViewController;
+    dialog = d;
+    text = keptFree_ > 0 ? partlyErasedEndText(keptFree_) : QString();
+    if (unreached_ > 0)
+      text = text.isEmpty() ? partlyErasedUnreachedEndText(unreached_, unreachedWhy_)
+                            : text + QLatin1Char(' ') + partlyErasedUnreachedEndText(unreached_, unreachedWhy_)
+                                                            .replace(QStringLiteral("The free space has been erased, except"),
+                                                                     QStringLiteral("Nor was"));
+    // Anything left unerased is no success: the dialog says so in its title and mark.
+    if (keptFree_ > 0 || unreached_ > 0 || dataInRecords_) d->showAsPartial();
     if (dataInRecords_)
       text = text.isEmpty() ? partlyErasedInRecordsEndText()
                             : text + QStringLiteral(" Nor was what deleted small files left inside the file records of "
@@ -216,6 +229,7 @@ void WipeDiskViewController::endAppRemoveFolder() {
     if (runUnrecorded_) {
       keptFree_ = run_->keptFreeBytes();
       unreached_ = run_->unreachedBytes();
+      unreachedWhy_ = run_->unreachedWhy();
       dataInRecords_ = run_->leavesDataInRecords();
       written_ = run_->bytesWritten();
     }

@@ -12,6 +12,8 @@ class WipeResultDialog : public DialogViewController {
   TextImageButton* okButton() const { return okButton_; }
   QLabel* nodeLabel() const { return nodeLabel_; }
   QLabel* titleLabel() const { return titleLabel_; }
+  // The name of the result mark shown ("ic_result_ok", "ic_result_warn", "ic_result_fail").
+  QString iconName() const { return iconName_; }
   // Sets the text and makes the dialog tall enough to show it whole.
   void setText(const QString& text);
 
@@ -24,7 +26,9 @@ class WipeResultDialog : public DialogViewController {
   QLabel* titleLabel_ = nullptr;
 
  protected:
+  void setIcon(const QString& name);
   QLabel* icon_ = nullptr;
+  QString iconName_;
 };
 
 // Shown after a run that erased everything it should; the screen sets the text.
@@ -32,6 +36,9 @@ class WipeSuccessViewController : public WipeResultDialog {
   Q_OBJECT
  public:
   explicit WipeSuccessViewController(QWidget* parent = nullptr);
+  // The run left part of the free space unerased: a warning mark and a title that says so.
+  void showAsPartial();
+  static QString partialTitle();
 };
 
 // Shown after a run that failed or was cancelled; the screen sets the reason.

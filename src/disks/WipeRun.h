@@ -46,6 +46,7 @@ class WipeRun : public QObject, private DoRemoveObjDelegate {
   qint64 keptFreeBytes() const { return fill_ ? fill_->keptFreeBytes() : 0; }
   // Free space the fill could not reach (FreeSpaceFill::unreachedBytes).
   qint64 unreachedBytes() const { return fill_ ? fill_->unreachedBytes() : 0; }
+  QString unreachedWhy() const { return fill_ ? fill_->unreachedWhy() : QString(); }
   // The volume keeps small files' data inside their file records (FreeSpaceFill::leavesDataInRecords).
   bool leavesDataInRecords() const { return fill_ && fill_->leavesDataInRecords(); }
   // Bytes written so far: the drive's overwrite, all passes, and the fill's (FreeSpaceFill::bytesWritten).

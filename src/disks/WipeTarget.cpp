@@ -20,8 +20,17 @@ WipeTarget WipeTarget::snapshot(const VolumeObj& record) {
 namespace WipeTargets {
 
 namespace {
+// The whole file system is mounted there, not a folder of it bound elsewhere. A Btrfs subvolume
+// mounted by itself (as systems mount their root and home) counts as whole: the table gives its
+// path as the root, the file system's options name it, and its free space is the volume's.
+bool wholeMount(const MountEntry& e) {
+  if (e.root == QLatin1String("/")) return true;
+  return e.fsType == QLatin1String("btrfs") &&
+         e.superOptions.split(QLatin1Char(',')).contains(QStringLiteral("subvol=") + e.root);
+}
+
 bool serves(const MountEntry& e, dev_t device) {
-  return e.root == QLatin1String("/") && (e.dev == device || MountTable::blockDeviceOf(e) == device);
+  return wholeMount(e) && (e.dev == device || MountTable::blockDeviceOf(e) == device);
 }
 }  // namespace
 

@@ -38,6 +38,8 @@ bool FolderEntries::read(const QByteArray& path, std::vector<Entry>* out, const 
     e.device = quint64(st.st_dev);
     e.inode = quint64(st.st_ino);
     e.fileType = quint32(st.st_mode & S_IFMT);
+    e.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    e.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     out->push_back(std::move(e));
   }
   ::closedir(dir);

@@ -22,6 +22,10 @@ struct Entry {
   quint64 device = 0;
   quint64 inode = 0;
   quint32 fileType = 0;  // st_mode & S_IFMT
+  // Its times of change and of modification (nanoseconds since the epoch): where a file system
+  // numbers entries afresh (FUSE), these still tell one object from another put in its place.
+  qint64 changedNs = 0;
+  qint64 modifiedNs = 0;
 };
 
 // The entries other than "." and "..", sorted by name; false when path cannot be opened as a

@@ -32,7 +32,7 @@ FileNodePtr node(const QString& path) {
   FileNodePtr n = FileNode::create(path, QFileInfo(path).fileName(), S_ISDIR(st.st_mode));
   n->size = S_ISREG(st.st_mode) ? quint64(st.st_size) : 0;
   // Looked at now, as a listing looks at what it lists.
-  if (st.st_mode != 0) n->setIdentity(quint64(st.st_dev), quint64(st.st_ino), quint32(st.st_mode & S_IFMT));
+  if (st.st_mode != 0) n->setIdentity(st);
   return n;
 }
 

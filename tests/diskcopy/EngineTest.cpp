@@ -275,7 +275,7 @@ TEST(CopyEngine, EverythingCanBeGivenToOneUserWithoutSetIdBits) {
 
 // Items ticked and then put aside for something else before the copy: a folder or a file swapped
 // for a link, a file or a folder replaced by another one of the same kind, a file by a folder, a
-// partly ticked folder and a ticked item inside one. None is copied, each is named as changed,
+// partly ticked folder swapped for a link or for another folder, and a ticked item inside one. None is copied, each is named as changed,
 // and nothing of what took their places is opened (inotify on every object put in their place).
 TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) {
   QTemporaryDir src, outside, dst;
@@ -289,9 +289,11 @@ TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) 
   file(s + "/Part/a", "a");
   file(s + "/Part/b", "b");
   file(s + "/Part2/x", "x");
+  file(s + "/Part3/a", "a three");
   file(o + "/secret.txt", "secret");
   file(o + "/Other/inner.txt", "secret inner");
   file(o + "/Part/a", "secret a");
+  file(o + "/Part3/a", "secret a three");
 
   FileNodePtr part = node(s + "/Part");
   part->state = 2;
@@ -301,8 +303,11 @@ TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) 
   FileNodePtr part2 = node(s + "/Part2");
   part2->state = 2;
   part2->children << node(s + "/Part2/x");
+  FileNodePtr part3 = node(s + "/Part3");
+  part3->state = 2;
+  part3->children << node(s + "/Part3/a");
   const FileNodeList ticked = {node(s + "/Kept"), node(s + "/Folder"), node(s + "/File.txt"), node(s + "/File2.txt"),
-                               node(s + "/Folder2"), node(s + "/FileToDir"), part, part2};
+                               node(s + "/Folder2"), node(s + "/FileToDir"), part, part2, part3};
 
   auto aside = [&](const QString& path) { ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + ".was").constData()), 0); };
   auto linkTo = [&](const QString& target, const QString& path) {
@@ -319,12 +324,15 @@ TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) 
   file(s + "/FileToDir/inside", "dir now");
   linkTo(o + "/Part", s + "/Part");
   linkTo(o + "/secret.txt", s + "/Part2/x");
+  // A partly ticked folder replaced by another real folder, holding an item of the ticked name.
+  aside(s + "/Part3");
+  ASSERT_EQ(::rename(QFile::encodeName(o + "/Part3").constData(), QFile::encodeName(s + "/Part3").constData()), 0);
 
   // Every object that now stands where a ticked one stood, and what they hold.
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   for (const QString& p : {o, o + "/secret.txt", o + "/Part", o + "/Part/a", s + "/Folder2", s + "/Folder2/inner.txt",
-                           s + "/File2.txt", s + "/FileToDir", s + "/FileToDir/inside"})
+                           s + "/File2.txt", s + "/FileToDir", s + "/FileToDir/inside", s + "/Part3", s + "/Part3/a"})
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(p).constData(), IN_OPEN | IN_ACCESS), 0) << p.toStdString();
 
   DoCopyFiles engine;
@@ -344,7 +352,7 @@ TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) 
   }
   named.sort();
   QStringList expected = {s + "/File.txt", s + "/File2.txt", s + "/FileToDir", s + "/Folder", s + "/Folder2",
-                          s + "/Part", s + "/Part2/x"};
+                          s + "/Part", s + "/Part2/x", s + "/Part3"};
   expected.sort();
   EXPECT_EQ(named, expected);
   EXPECT_EQ(r.failed, expected.size());
@@ -352,4 +360,26 @@ TEST(CopyEngine, ItemsThatAreNoLongerTheOnesTickedAreNamedAndNothingElseIsRead) 
   // is rebuilt empty.
   EXPECT_EQ(tree(dst.path()), QStringList({"Kept/", "Kept/k.txt", "Part2/"}));
   EXPECT_EQ(read(dst.path() + "/Kept/k.txt"), "kept");
+}
+
+// A ticked file swapped for another in the moment between the check that it is the one chosen and
+// its copy: the copy looks again and names it, and nothing of the other file is copied.
+TEST(CopyEngine, AnItemSwappedRightAfterItsCheckIsNotCopied) {
+  QTemporaryDir src, dst;
+  const QString s = src.path();
+  file(s + "/Seam.txt", "chosen");
+  const FileNodeList ticked = {node(s + "/Seam.txt")};
+  DoCopyFiles engine;
+  engine.setCheckedHookForTesting([&](const QByteArray& path) {
+    if (path != QFile::encodeName(s + "/Seam.txt")) return;
+    EXPECT_EQ(::rename(path.constData(), (path + ".was").constData()), 0);
+    file(s + "/Seam.txt", "impostor");
+  });
+  Recorder rec;
+  const CopyResult r = runCopy(engine, rec, ticked, dst.path());
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.failures.size(), 1);
+  EXPECT_EQ(r.failures.front().displayPath(), s + "/Seam.txt");
+  EXPECT_EQ(r.failures.front().reason, "changed since it was chosen");
+  EXPECT_EQ(tree(dst.path()), QStringList());
 }

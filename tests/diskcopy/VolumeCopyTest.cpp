@@ -165,6 +165,80 @@ TEST(VolumeCopy, ChosenFilesToExfatReportWhatTheVolumeCannotHold) {
   EXPECT_FALSE(QFile::exists(dest + "/letter-link"));
 }
 
+// exFAT through FUSE numbers entries afresh: a ticked folder renamed away and a new one made in
+// its place (with a file of its own) is not what was chosen, by its times; the ticked folder left
+// alone is copied.
+TEST(VolumeCopy, AFolderMadeAnewInPlaceOfATickedOneOnExfatIsChangedSinceItWasChosen) {
+  Volume from = exfat();
+  Volume to = ext4();
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  const QString chosen = from.mountPoint + "/Chosen", kept = from.mountPoint + "/Kept";
+  file(chosen + "/mine.txt", "chosen");
+  file(kept + "/k.txt", "kept");
+  // Folders made some time ago, as a stick's folders are.
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const QString& f : {chosen, kept})
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), past, 0), 0) << std::strerror(errno);
+  const FileNodeList ticked = {node(chosen), node(kept)};
+  ASSERT_EQ(::rename(QFile::encodeName(chosen).constData(), QFile::encodeName(chosen + ".was").constData()), 0);
+  file(chosen + "/new.txt", "not chosen");
+
+  const QString dest = to.mountPoint + "/Backup";
+  ASSERT_TRUE(QDir().mkpath(dest));
+  const CopyResult r = copy(ticked, dest);
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.failures.size(), 1);
+  EXPECT_EQ(r.failures.front().displayPath(), chosen);
+  EXPECT_EQ(r.failures.front().reason, "changed since it was chosen");
+  EXPECT_EQ(tree(dest), QStringList({"Kept/", "Kept/k.txt"}));
+}
+
+// What stands under a ticked name now may have the ticked item's inode number and kind and still
+// be another object: the root of another volume mounted in its place (same number, another
+// device), or a folder made where a ticked file was deleted (ext4 gives the freed number again).
+// Neither is copied; each is named as changed.
+TEST(VolumeCopy, ANameNowHoldingAnotherObjectWithTheSameNumberIsChanged) {
+  Volume from = ext4();
+  Volume to = ext4();
+  ASSERT_FALSE(from.mountPoint.isEmpty()) << from.loop->error().toStdString();
+  ASSERT_FALSE(to.mountPoint.isEmpty()) << to.loop->error().toStdString();
+  LoopVolume first(32LL << 20), second(32LL << 20);
+  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first.format("mkfs.ext4", {"-q", "-F"}) && second.format("mkfs.ext4", {"-q", "-F"}));
+  const QString inner = from.mountPoint + "/Inner";
+  ASSERT_TRUE(QDir().mkpath(inner));
+  const auto mountAt = [&](const LoopVolume& v) {
+    return ::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(inner).constData(), "ext4", 0, nullptr) == 0;
+  };
+  ASSERT_TRUE(mountAt(first)) << std::strerror(errno);
+  file(inner + "/chosen.txt", "on the first volume");
+  FileNodePtr mounted = node(inner);
+  ASSERT_EQ(::umount2(QFile::encodeName(inner).constData(), 0), 0);
+  ASSERT_TRUE(mountAt(second)) << std::strerror(errno);
+  file(inner + "/other.txt", "on the second volume");
+  ASSERT_EQ(lstatOf(inner).st_ino, mounted->inode);
+
+  const QString f = from.mountPoint + "/Sub/F";
+  file(f, "a ticked file");
+  FileNodePtr ticked = node(f);
+  ASSERT_TRUE(QFile::remove(f));
+  file(f + "/inside.txt", "a folder now");
+  ASSERT_EQ(lstatOf(f).st_ino, ticked->inode) << "the freed number was not given again; the case shows nothing";
+
+  const QString dest = to.mountPoint + "/Backup";
+  ASSERT_TRUE(QDir().mkpath(dest));
+  const CopyResult r = copy({mounted, ticked}, dest);
+  QStringList named;
+  for (const CopyFailure& failure : r.failures) {
+    EXPECT_EQ(failure.reason, "changed since it was chosen") << failure.displayPath().toStdString();
+    named << failure.displayPath();
+  }
+  EXPECT_EQ(named, QStringList({inner, f}));
+  EXPECT_EQ(tree(dest), QStringList());
+  EXPECT_EQ(::umount2(QFile::encodeName(inner).constData(), 0), 0);
+}
+
 // A full destination stops the writing, leaves no half file, and counts everything it left behind:
 // the file that did not fit, a folder and the twenty files in it.
 TEST(VolumeCopy, AFullDestinationStopsTheRunAndCountsWhatWasNotCopied) {

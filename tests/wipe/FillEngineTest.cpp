@@ -458,3 +458,62 @@ TEST(FillEngine, AFolderSwappedInBeforeTheRemovalIsLeftAlone) {
   // The fill's own folder, wherever it went, holds none of its files any more.
   EXPECT_TRUE(entriesOf(mp + "/moved").isEmpty());
 }
+
+// A Btrfs file's device number is its subvolume's, not the one the mount table gives: the
+// leftover of a killed fill on a Btrfs volume is still found at start and cleared.
+TEST(FillEngine, ALeftoverOnABtrfsVolumeIsClearedAtStart) {
+  LoopVolume v(384LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.btrfs", {"-q", "-f"})) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(mp));
+  ASSERT_EQ(::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "btrfs", 0, nullptr), 0);
+  ASSERT_TRUE(QDir().mkpath(mp + "/.Corvanel"));
+  ASSERT_TRUE(writeMarkerFile(mp + "/.Corvanel/.corvanel_0", "old", 100'000));
+  QList<MountEntry> mounts = MountTable::current();
+  mounts.removeIf([&](const MountEntry& e) { return e.mountPoint != mp; });
+  ASSERT_EQ(mounts.size(), 1);
+  EXPECT_EQ(FreeSpaceFill::clearLeftovers(mounts), 1);
+  EXPECT_FALSE(QFileInfo::exists(mp + "/.Corvanel"));
+}
+
+// Systems mount Btrfs subvolumes by themselves (their root, their home): such a mount is the
+// volume's, and its free space (the whole volume's) is filled; a folder of it bound elsewhere is not.
+TEST(FillEngine, ABtrfsSubvolumeMountedByItselfIsFilled) {
+  LoopVolume v(384LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.btrfs", {"-q", "-f"})) << v.error().toStdString();
+  const QString top = v.dir() + "/top", mp = v.dir() + "/mnt", bound = v.dir() + "/bound";
+  for (const QString& d : {top, mp, bound}) ASSERT_TRUE(QDir().mkpath(d));
+  const QByteArray node = QFile::encodeName(v.node());
+  ASSERT_EQ(::mount(node.constData(), QFile::encodeName(top).constData(), "btrfs", 0, nullptr), 0);
+  const CommandResult made = CommandRunner::run("/usr/bin/btrfs", {"subvolume", "create", top + "/@data"}, {}, 60000);
+  ASSERT_TRUE(made.ok) << made.report().toStdString();
+  ASSERT_TRUE(QDir().mkpath(top + "/plain"));
+  ASSERT_TRUE(v.unmount(top));
+  ASSERT_EQ(::mount(node.constData(), QFile::encodeName(mp).constData(), "btrfs", 0, "subvol=@data"), 0);
+  ASSERT_EQ(::mount(node.constData(), QFile::encodeName(top).constData(), "btrfs", 0, nullptr), 0);
+  ASSERT_EQ(::mount(QFile::encodeName(top + "/plain").constData(), QFile::encodeName(bound).constData(), nullptr,
+                    MS_BIND, nullptr),
+            0);
+  struct Case {
+    QString mountPoint;
+    bool filled;
+  };
+  for (const Case& c : {Case{mp, true}, Case{bound, false}}) {
+    SCOPED_TRACE(c.mountPoint.toStdString());
+    FreeSpaceFill fill;
+    fill.setFillUnit(32'000'000);
+    WipeTarget target = targetOf(v, c.mountPoint);
+    target.mountPoint = c.mountPoint;
+    const FillResult r = runFill(fill, target, 1);
+    if (c.filled) {
+      EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+      EXPECT_GT(fill.bytesWritten(), 200LL << 20);
+    } else {
+      EXPECT_EQ(r.error, FreeSpaceFill::volumeGoneText());
+      EXPECT_EQ(fill.bytesWritten(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(c.mountPoint + "/.Corvanel"));
+  }
+}

@@ -5,11 +5,14 @@
 // stays until the rest of the volume is full and is back at its value before the fill folder
 // goes, and a pool left emptied by a run that never ended is put back at the next start.
 #include "Ext4ReservePool.h"
+#include "Ext4Superblock.h"
+#include "FillPlan.h"
 #include "FreeSpaceFill.h"
 #include "WipeTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,9 @@ struct Volume {
   qint64 unit;  // the block size statvfs gives for what mkfs was asked for
   Kind kind;
   bool dataInRecords = false;  // small files' data kept inside their inodes
+  // Counted as not reached: the unused ends of the clusters the top folder and lost+found own
+  // (bigalloc), which the fill cannot write without writing into those folders.
+  qint64 unreachedAtMost = 0;
 };
 
 // Small files, each well inside what an inode can hold; the number written.
@@ -132,17 +138,25 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   fill.setAtProgressForTesting([&](float) {
     if (ext4) poolAtProgress.push_back(Ext4ReservePool::read(v.name()));
   });
-  fill.setBeforeRemovalForTesting([&](const QString&) {
+  qint64 largestFile = 0;
+  fill.setBeforeRemovalForTesting([&](const QString& folder) {
     if (ext4) poolBeforeRemoval = Ext4ReservePool::read(v.name());
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) largestFile = qMax(largestFile, f.size());
   });
   QString error = "not ended";
   QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
   fill.start(targetOf(v, mp), 1);
   ASSERT_TRUE(processUntil([&] { return !fill.isRunning(); }));
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  EXPECT_EQ(fill.unreachedBytes(), 0);
+  EXPECT_LE(fill.unreachedBytes(), c.unreachedAtMost);
+  if (fill.unreachedBytes() > 0) {
+    EXPECT_EQ(fill.unreachedWhy(), FreeSpaceFill::clusterEndsWhy());
+  }
   EXPECT_EQ(fill.keptFreeBytes(), 0);
   EXPECT_EQ(fill.leavesDataInRecords(), c.dataInRecords);
+  // The planned files are written whole (on ext4 their clusters asked for first), not only the
+  // pieces that go where no whole file fits any more.
+  EXPECT_GE(largestFile, 8'000'000 + FillPlan::kWholeExtra);
   if (ext4) {
     // Emptied only once the rest was full (the marker's data in its clusters is gone all the
     // same), and put back before the files are removed.
@@ -175,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {"-q", "-b", "4096", "-O", "bigalloc", "-C", "65536", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
                              128LL << 20,
                              4096,
-                             Kind::Ext4},
+                             Kind::Ext4,
+                             false,
+                             2 * 65536},
                       Volume{"ext4_inline_data",
                              "mkfs.ext4",
                              {"-q", "-b", "4096", "-O", "inline_data", "-E", "lazy_itable_init=0,lazy_journal_init=0"},
@@ -210,5 +226,26 @@ TEST(FillEveryBlock, APoolLeftEmptiedIsPutBackAtTheNextStart) {
     EXPECT_EQ(Ext4ReservePool::read(v.name()), changedSince ? *pool - 1 : *pool);
     EXPECT_FALSE(QFile::exists(testRecord()));
     ASSERT_TRUE(Ext4ReservePool::write(v.name(), *pool));
+  }
+}
+
+// The superblock is read only from the volume's own block device: a mount source that names
+// another device (a node replaced, a stale table) is passed over for the kernel's own name.
+TEST(Ext4SuperblockRead, OnlyTheVolumesOwnDeviceIsRead) {
+  LoopVolume plain(64LL << 20), big(128LL << 20);
+  ASSERT_TRUE(plain.ok() && big.ok());
+  ASSERT_TRUE(plain.format("mkfs.ext4", {"-q", "-F", "-b", "4096"})) << plain.error().toStdString();
+  ASSERT_TRUE(big.format("mkfs.ext4", {"-q", "-F", "-b", "4096", "-O", "bigalloc", "-C", "65536"})) << big.error().toStdString();
+  struct Case {
+    const LoopVolume& volume;
+    QString source;
+    qint64 cluster;
+  };
+  for (const Case& c : {Case{plain, big.node(), 4096}, Case{big, plain.node(), 65536}, Case{plain, plain.node(), 4096}}) {
+    SCOPED_TRACE(c.source.toStdString());
+    const std::optional<Ext4Superblock> sb = Ext4Superblock::read(c.volume.dev(), c.source);
+    ASSERT_TRUE(sb.has_value());
+    EXPECT_EQ(sb->clusterBytes, c.cluster);
+    EXPECT_EQ(sb->blockBytes, 4096);
   }
 }

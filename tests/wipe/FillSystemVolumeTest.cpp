@@ -3,6 +3,8 @@
 // a system folder, while nothing outside this process sees that mount (it goes with the process).
 #include "DiskQueries.h"
 #include "DoDataBase.h"
+#include "Ext4ReservePool.h"
+#include "Ext4Superblock.h"
 #include "FillPlan.h"
 #include "FreeSpaceFill.h"
 #include "VolumeScanner.h"
@@ -13,12 +15,16 @@
 #include "WipeTestSupport.h"
 #include "../common/TestScratch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -64,6 +70,131 @@ TEST(FillOnSystemVolume, LeavesTheReservedBlocksAndAMargin) {
   EXPECT_GE(fill.bytesWritten(), wanted - 1'000'000);
   EXPECT_LE(fill.bytesWritten(), wanted + files * FillPlan::kWholeExtra + 1'000'000);
   EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// Btrfs gives its files another device number than its mount's: the volume is still known as the
+// system's, and the system's share of its free space stays free.
+TEST(FillOnSystemVolume, ABtrfsVolumeBoundAtASystemPlaceKeepsTheMargin) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(384LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.btrfs", {"-q", "-f"})) << v.error().toStdString();
+  const QString mp = v.dir() + "/mnt";
+  ASSERT_TRUE(QDir().mkpath(mp));
+  ASSERT_EQ(::mount(QFile::encodeName(v.node()).constData(), QFile::encodeName(mp).constData(), "btrfs", 0, "nodiscard"), 0);
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+  const qint64 margin = FillPlan::systemMargin(deviceSize(v.node()));
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  fill.start(targetOf(v, mp), 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_GT(fill.bytesWritten(), 0);
+  EXPECT_GE(fill.keptFreeBytes(), margin);
+  EXPECT_GE(freeBytes(mp), margin / 2);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// Another writer fills a volume the system runs from while the fill runs: the fill's next file
+// meets a full volume, and still ext4's reserved pool, which the system's own writers need then,
+// is never emptied (its record, written before any emptying, is never made).
+TEST(FillOnSystemVolume, APoolIsNeverEmptiedWhenAnotherWriterFillsTheVolume) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(128LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "5", "-E", "lazy_itable_init=0,lazy_journal_init=0"}))
+      << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  ASSERT_EQ(::mount(QFile::encodeName(mp).constData(), "/srv", nullptr, MS_BIND, nullptr), 0);
+  const std::optional<qint64> pool = Ext4ReservePool::read(v.name());
+  ASSERT_TRUE(pool && *pool > 0);
+  QTemporaryDir records;
+  Ext4ReservePool::setRecordPathForTesting(records.path() + "/pool-record");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(records.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  int steps = 0;
+  fill.setAtProgressForTesting([&](float) {
+    // Root's writer takes every free block, the reserved ones included (it stops when none is left).
+    if (steps++ == 1) (void)writeMarkerFile(mp + "/other-writer", "other", 256LL << 20);
+  });
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  fill.start(targetOf(v, mp), 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_GT(steps, 1);
+  char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  const int readError = errno;
+  ::close(watch);
+  EXPECT_TRUE(got < 0 && readError == EAGAIN) << "the pool was emptied on a volume the system runs from";
+  EXPECT_EQ(Ext4ReservePool::read(v.name()), pool);
+  EXPECT_EQ(::umount2("/srv", 0), 0);
+}
+
+// An ext4 volume whose superblock cannot be read (its device node hidden here by an empty file
+// bound over it) may have clusters of any size: every fill file is then a whole number of
+// megabytes, which is a whole number of every cluster mke2fs makes by default, never of blocks only.
+TEST(FillUnknownCluster, AnUnreadableSuperblockFillsInWholeMegabytes) {
+  ASSERT_TRUE(g_private);
+  LoopVolume v(128LL << 20);
+  ASSERT_TRUE(v.ok()) << v.error().toStdString();
+  ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-F", "-b", "4096", "-O", "bigalloc", "-C", "65536", "-E",
+                                     "lazy_itable_init=0,lazy_journal_init=0"}))
+      << v.error().toStdString();
+  const QString mp = v.mountExt4("mnt");
+  ASSERT_FALSE(mp.isEmpty()) << v.error().toStdString();
+  const QString empty = v.dir() + "/not-a-device";
+  ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+  const QByteArray node = QFile::encodeName(v.node());
+  ASSERT_EQ(::mount(QFile::encodeName(empty).constData(), node.constData(), nullptr, MS_BIND, nullptr), 0);
+  struct Unbind {
+    QByteArray node;
+    ~Unbind() { ::umount2(node.constData(), MNT_DETACH); }
+  } unbind{node};
+  ASSERT_FALSE(Ext4Superblock::read(v.dev(), v.node()).has_value());
+  // The pool emptied at the end of the pass is noted in a record of the test's own.
+  QTemporaryDir records;
+  Ext4ReservePool::setRecordPathForTesting(records.path() + "/pool-record");
+
+  FreeSpaceFill fill;
+  fill.setFillUnit(8'000'000);
+  QList<qint64> sizes;
+  fill.setBeforeRemovalForTesting([&](const QString& folder) {
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) sizes << f.size();
+  });
+  bool ended = false;
+  QString error;
+  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
+    ended = true;
+    error = e;
+  });
+  WipeTarget target = targetOf(v, mp);
+  target.device = v.dev();
+  target.mountPoint = mp;
+  fill.start(target, 1);
+  ASSERT_TRUE(processUntil([&] { return ended; }));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_FALSE(sizes.isEmpty());
+  // The planned files; those written once the volume was full end where it was.
+  EXPECT_EQ(sizes.front() % FreeSpaceFill::kChunk, 0) << sizes.front();
+  EXPECT_GE(sizes.front(), 8'000'000);
 }
 
 namespace {
@@ -149,6 +280,8 @@ TEST(FillOnSystemVolume, TheScreenSaysWhatWasKeptFreeOrThatNothingWasWritten) {
       EXPECT_EQ(row, "Failed");
     } else {
       EXPECT_NE(qobject_cast<WipeSuccessViewController*>(end), nullptr);
+      EXPECT_EQ(end->titleLabel()->text(), WipeSuccessViewController::partialTitle());
+      EXPECT_EQ(end->iconName(), "ic_result_warn");
       EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedEndText(kept));
       EXPECT_EQ(row, WipeDiskViewController::partlyErasedText(kept));
       EXPECT_TRUE(row.contains(keptText)) << row.toStdString();

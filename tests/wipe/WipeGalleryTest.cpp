@@ -111,6 +111,7 @@ TEST(WipeGallery, BothModesWithTwoVolumesAndTheProgressDialog) {
 
   // The end of a fill on a volume that holds system folders, which kept part of its free space.
   auto* partial = new WipeSuccessViewController;
+  partial->showAsPartial();
   partial->setText(WipeDiskViewController::partlyErasedEndText(1'073'741'824));
   presentDialog(partial, &screen);
   settle();

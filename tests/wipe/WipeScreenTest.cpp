@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +155,8 @@ TEST_F(WipeScreen, FreeSpaceWipeLeavesNoFillFilesAndRecordsErased) {
   auto* success = qobject_cast<WipeSuccessViewController*>(screen->lastDialog());
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(success->nodeLabel()->text(), "The deleted/lost data on the hard drive has been successfully erased.");
+  EXPECT_EQ(success->titleLabel()->text(), "Erasure complete");
+  EXPECT_EQ(success->iconName(), "ic_result_ok");
   EXPECT_EQ(texts.filter("Erased 100%"), (QStringList{"Erased 100% in 1 of 2 passes", "Erased 100% in 2 of 2 passes"}));
   EXPECT_EQ(recorded("Erase Free Space:" + name), "Erased");
   EXPECT_EQ(wipeHistoryFlag(), "1");
@@ -267,18 +270,21 @@ TEST_F(WipeScreen, TheResultSaysWhatBecameOfTheHistory) {
 
 // What the fill could not overwrite is named in the end text and the history, never a success:
 // free space it could not reach (a file outside the plan deleted at the fill's first step frees
-// space no fill file was planned for; all of it is counted, none as kept for the system), and on
-// ext4 with inline_data the data small files keep inside their file records.
+// space no fill file was planned for; all of it is counted, none as kept for the system), space a
+// file reserved and never wrote, named with that reason, and on ext4 with inline_data the data
+// small files keep inside their file records.
 TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
-  enum class Case { FreedAfterThePlan, InlineData };
-  for (const Case c : {Case::FreedAfterThePlan, Case::InlineData}) {
-    SCOPED_TRACE(c == Case::FreedAfterThePlan ? "space freed after the plan" : "inline_data");
+  enum class Case { FreedAfterThePlan, Reserved, InlineData };
+  for (const Case c : {Case::FreedAfterThePlan, Case::Reserved, Case::InlineData}) {
+    SCOPED_TRACE(c == Case::FreedAfterThePlan ? "space freed after the plan"
+                 : c == Case::Reserved        ? "reserved, never written"
+                                              : "inline_data");
     screen = std::make_unique<WipeDiskViewController>();
     screen->setEndDelayForTesting(0);
     LoopVolume v;
-    const QString name = label(c == Case::FreedAfterThePlan ? "NR" : "IN");
+    const QString name = label(c == Case::FreedAfterThePlan ? "NR" : c == Case::Reserved ? "RS" : "IN");
     QString mp;
-    if (c == Case::FreedAfterThePlan) {
+    if (c != Case::InlineData) {
       mp = formatAndMount(v, Fs::Ext4, name);
     } else {
       ASSERT_TRUE(v.format("mkfs.ext4", {"-q", "-m", "0", "-O", "inline_data", "-E",
@@ -297,6 +303,13 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
         }
       });
     }
+    const qint64 reservedBytes = 8LL << 20;
+    if (c == Case::Reserved) {
+      const int fd = ::open(QFile::encodeName(mp + "/reserved.bin").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::fallocate(fd, 0, 0, off_t(reservedBytes)), 0);
+      ::close(fd);
+    }
     ASSERT_GE(rowOf(v.node(), name), 0);
     screen->changeFormatOrFreeSpaceView(2);
     ASSERT_TRUE(choose(v.node(), name));
@@ -314,6 +327,9 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
     ASSERT_NE(end, nullptr);
     const QString row = recorded("Erase Free Space:" + name);
     EXPECT_EQ(kept, 0);
+    // Not a success: neither its title nor its mark says so.
+    EXPECT_EQ(end->titleLabel()->text(), WipeSuccessViewController::partialTitle());
+    EXPECT_EQ(end->iconName(), "ic_result_warn");
     if (c == Case::FreedAfterThePlan) {
       // Less only what the plan's files wrote beyond the bytes planned (see the engine's test).
       EXPECT_LE(unreached, outside);
@@ -321,6 +337,13 @@ TEST_F(WipeScreen, WhatTheFillCouldNotReachIsNamedNotErased) {
       EXPECT_EQ(row, WipeDiskViewController::partlyErasedUnreachedText(unreached));
       EXPECT_TRUE(row.startsWith("Partly erased: ") && row.endsWith(" could not be reached")) << row.toStdString();
       EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedUnreachedEndText(unreached));
+    } else if (c == Case::Reserved) {
+      EXPECT_EQ(unreached, reservedBytes);
+      const QString why = FreeSpaceFill::reservedUnwrittenWhy();
+      EXPECT_EQ(row, WipeDiskViewController::partlyErasedUnreachedText(unreached, why));
+      EXPECT_TRUE(row.endsWith("could not be reached (" + why + ")")) << row.toStdString();
+      EXPECT_EQ(end->nodeLabel()->text(), WipeDiskViewController::partlyErasedUnreachedEndText(unreached, why));
+      EXPECT_TRUE(end->nodeLabel()->text().contains(why));
     } else {
       EXPECT_EQ(unreached, 0);
       EXPECT_EQ(row, "Partly erased: data kept inside file records is not overwritten on this volume");
