@@ -152,7 +152,7 @@ void InternetViewController::cleanBrowerFiles() {
       o.item = item;
       o.ok = worker.cleanItem(*item, &o.newSize, &o.trouble);
       // Which of the browser's profiles that was, as the clean found it.
-      if (o.ok) SafeFs::runAs(env.user, [&] { o.profileNote = worker.profileNote(item->browserKey, true); });
+      if (o.ok) SafeFs::runAs(env.user, [&] { o.profileNote = worker.profileNote(item->browserKey, true, item->place); });
       outcomes << o;
     }
     return outcomes;

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace BrowserFixture;
@@ -18,6 +21,29 @@ using namespace BrowserFixture;
 namespace {
 
 QString chromeLock(const Home& home) { return home.home + "/.config/google-chrome/SingletonLock"; }
+
+// A Unix socket that takes connections, in a folder of its own, as a running browser's.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path());
+    std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
+    listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
+  }
+  ~Listener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  QString path() const { return dir_.path() + "/SingletonSocket"; }
+  bool listening() const { return listening_; }
+
+ private:
+  QTemporaryDir dir_;
+  int fd_ = -1;
+  bool listening_ = false;
+};
 
 void makeLink(const QString& target, const QString& link) {
   ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
@@ -28,42 +54,58 @@ void makeLink(const QString& target, const QString& link) {
 
 TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
   // link: where the lock link goes, relative to the home ("" for none); its target with HOST for
-  // this machine's name, LIVE for a live browser process, OTHER for a live process that is no
-  // browser (a browser's number taken by another program), DEAD for one that ended, HOLDER for
-  // the process that holds ".parentlock" (taken when parentLock is set).
+  // this machine's name, LIVE for a live browser process that has the lock's folder open, ASIDE
+  // for a live browser of another folder, OTHER for a live process that is no browser (a
+  // browser's number taken by another program), DEAD for one that ended, HOLDER for the process
+  // that holds ".parentlock" (taken when parentLock is set). socket: a "SingletonSocket" beside
+  // the lock leads to a socket that answers. closable: the holder's pid is known here.
   struct Case {
     const char* name;
     const char* key;
     const char* link;
     const char* target;
     bool parentLock;
+    bool socket;
     bool held;
+    bool closable;
   };
+  const char* chromeLink = ".config/google-chrome/SingletonLock";
   const char* firefoxLink = ".mozilla/firefox/k3x9.default-release/lock";
   const Case cases[] = {
-      {"Chrome's lock naming a live browser of this host", "Google Chrome", ".config/google-chrome/SingletonLock",
-       "HOST-LIVE", false, true},
-      {"Chrome's lock naming a live process that is no browser", "Google Chrome",
-       ".config/google-chrome/SingletonLock", "HOST-OTHER", false, false},
-      {"Chrome's lock left by a browser that was killed", "Google Chrome", ".config/google-chrome/SingletonLock",
-       "HOST-DEAD", false, false},
-      {"Chrome's lock of another machine sharing the home", "Google Chrome", ".config/google-chrome/SingletonLock",
-       "elsewhere.example-LIVE", false, false},
-      {"Opera keeps the lock in its profile folder", "Opera", ".config/opera/SingletonLock", "HOST-LIVE", false, true},
-      {"no lock at all", "Google Chrome", "", "", false, false},
-      {"Firefox's .parentlock held, with the link that says so", "Firefox", firefoxLink, "127.0.0.1:+HOLDER", true, true},
-      {"Firefox's .parentlock held without a link", "Firefox", "", "", true, true},
-      {"Firefox's link left by a crash: .parentlock is free", "Firefox", firefoxLink, "127.0.0.1:+LIVE", false, false},
-      {"Firefox's link alone (no fcntl locks) naming a live browser", "Firefox", firefoxLink, "127.0.0.1:LIVE", false,
+      {"Chrome's lock naming a live browser of this host", "Google Chrome", chromeLink, "HOST-LIVE", false, false, true,
        true},
-      {"Firefox's link alone naming a live process that is no browser", "Firefox", firefoxLink, "127.0.0.1:OTHER",
+      {"Chrome's lock naming a browser that runs on another folder", "Google Chrome", chromeLink, "HOST-ASIDE", false,
+       false, false, false},
+      {"Chrome's lock naming a live process that is no browser", "Google Chrome", chromeLink, "HOST-OTHER", false, false,
        false, false},
-      {"Firefox's link alone naming a process that ended", "Firefox", firefoxLink, "127.0.0.1:DEAD", false, false},
-      {"Firefox's link of another machine, .parentlock free", "Firefox", firefoxLink, "192.0.2.7:LIVE", false, false},
+      {"Chrome's lock of a browser in another pid namespace, its socket answering", "Google Chrome", chromeLink,
+       "HOST-OTHER", false, true, true, false},
+      {"Chrome's lock left by a browser that was killed", "Google Chrome", chromeLink, "HOST-DEAD", false, false, false,
+       false},
+      {"Chrome's lock of another machine sharing the home", "Google Chrome", chromeLink, "elsewhere.example-DEAD", false,
+       false, true, false},
+      {"Chrome's lock that says no process", "Google Chrome", chromeLink, "HOST", false, false, true, false},
+      {"Opera keeps the lock in its profile folder", "Opera", ".config/opera/SingletonLock", "HOST-LIVE", false, false,
+       true, true},
+      {"no lock at all", "Google Chrome", "", "", false, false, false, false},
+      {"Firefox's .parentlock held, with the link that says so", "Firefox", firefoxLink, "127.0.0.1:+HOLDER", true,
+       false, true, true},
+      {"Firefox's .parentlock held without a link", "Firefox", "", "", true, false, true, true},
+      {"Firefox's link left by a crash: .parentlock is free", "Firefox", firefoxLink, "127.0.0.1:+LIVE", false, false,
+       false, false},
+      {"Firefox's link alone (no fcntl locks) naming a live browser", "Firefox", firefoxLink, "127.0.0.1:LIVE", false,
+       false, true, true},
+      {"Firefox's link alone naming a browser of another profile", "Firefox", firefoxLink, "127.0.0.1:ASIDE", false,
+       false, false, false},
+      {"Firefox's link alone naming a live process that is no browser", "Firefox", firefoxLink, "127.0.0.1:OTHER", false,
+       false, false, false},
+      {"Firefox's link alone naming a process that ended", "Firefox", firefoxLink, "127.0.0.1:DEAD", false, false, false,
+       false},
+      {"Firefox's link alone of another machine", "Firefox", firefoxLink, "192.0.2.7:DEAD", false, false, true, false},
   };
   const QString dead = QString::number(endedPid());
-  FakeBrowser browser(QStringLiteral("chromium"));
-  ASSERT_GT(browser.pid(), 0);
+  FakeBrowser aside(QStringLiteral("chromium"));
+  ASSERT_GT(aside.pid(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Home home;
@@ -72,31 +114,47 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
       holder = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
       ASSERT_TRUE(holder->holds());
     }
+    std::unique_ptr<FakeBrowser> browser;
+    std::unique_ptr<Listener> listener;
     if (*c.link) {
+      const QString link = home.home + "/" + c.link;
+      const QString folder = QFileInfo(link).path();
+      ASSERT_TRUE(QDir().mkpath(folder));
+      if (QByteArray(c.target).contains("LIVE")) {
+        browser = std::make_unique<FakeBrowser>(QStringLiteral("chromium"), folder);
+        ASSERT_GT(browser->pid(), 0);
+      }
       QString target = QString::fromLatin1(c.target);
       target.replace("HOST", ProfileLock::hostName())
-          .replace("LIVE", QString::number(browser.pid()))
+          .replace("LIVE", QString::number(browser ? browser->pid() : 0))
+          .replace("ASIDE", QString::number(aside.pid()))
           .replace("OTHER", QString::number(::getpid()))
           .replace("DEAD", dead)
           .replace("HOLDER", QString::number(holder ? holder->pid() : 0));
-      const QString link = home.home + "/" + c.link;
-      ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
       makeLink(target, link);
+      if (c.socket) {
+        listener = std::make_unique<Listener>();
+        ASSERT_TRUE(listener->listening());
+        makeLink(listener->path(), folder + "/SingletonSocket");
+      }
     }
     const InternetCleaner cleaner(home.environment());
     const ProfileLock::State state = cleaner.profileLock(tableItem(cleaner, c.key, "Cookies"));
     EXPECT_EQ(state.held, c.held);
-    if (c.held) {
-      EXPECT_EQ(state.pid, holder ? holder->pid() : browser.pid());
-    }
+    // Only a process shown to hold the profile is named, for "Close" to end.
+    EXPECT_EQ(state.pid, !c.closable ? 0 : holder ? holder->pid() : browser->pid());
     // Every item of the browser goes by the same lock, its cache (kept outside the profile) too.
     EXPECT_EQ(cleaner.profileLock(tableItem(cleaner, c.key, "Caches")).held, c.held);
-    // A lock that holds nothing keeps nothing from being cleaned.
+    // A lock that holds nothing keeps nothing from being cleaned; a held one is never taken over.
+    const QByteArray lockBefore = *c.link ? QFile::encodeName(QFile::symLinkTarget(home.home + "/" + c.link)) : QByteArray();
     QString size;
     ToGetDB::Trouble trouble;
     EXPECT_EQ(cleaner.cleanItem(tableItem(cleaner, c.key, "Cookies"), &size, &trouble), !c.held)
         << trouble.why.toStdString();
     EXPECT_EQ(trouble.inUse, c.held);
+    if (c.held && *c.link) {
+      EXPECT_EQ(QFile::encodeName(QFile::symLinkTarget(home.home + "/" + c.link)), lockBefore);
+    }
   }
 }
 
@@ -108,8 +166,8 @@ TEST(ProfileLocks, AHeldProfileFailsEveryItemAsInUseAndChangesNoFile) {
   auto firefox = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
   ASSERT_TRUE(firefox->holds());
   makeLink(QStringLiteral("127.0.0.1:+%1").arg(firefox->pid()), home.firefoxProfile() + "/lock");
-  FakeBrowser chrome(QStringLiteral("chrome"));
-  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(chrome.pid()), chromeLock(home));
+  auto chrome = std::make_unique<FakeBrowser>(QStringLiteral("chrome"), home.home + "/.config/google-chrome");
+  makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(chrome->pid()), chromeLock(home));
   const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
 
   const InternetCleaner cleaner(home.environment());
@@ -134,6 +192,7 @@ TEST(ProfileLocks, AHeldProfileFailsEveryItemAsInUseAndChangesNoFile) {
 
   // Firefox quits (its link goes with it); Chrome was killed and left its link behind.
   firefox.reset();
+  chrome.reset();
   QFile::remove(home.firefoxProfile() + "/lock");
   QFile::remove(chromeLock(home));
   makeLink(QStringLiteral("%1-%2").arg(ProfileLock::hostName()).arg(endedPid()), chromeLock(home));

@@ -210,7 +210,7 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
 TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
-  FakeBrowser chromium(QStringLiteral("chromium"));
+  FakeBrowser chromium(QStringLiteral("chromium"), s.home.home + "/.config/google-chrome");
   s.browsers << chromium.pid();
   const QByteArray lock = QFile::encodeName(s.home.home + "/.config/google-chrome/SingletonLock");
   const auto holdBy = [&](pid_t pid) {
@@ -232,7 +232,7 @@ TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   const BrowerObjPtr chrome = s.browser("Google Chrome");
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "120 Items");
 
-  FakeBrowser hidden(QStringLiteral("chrome"));
+  FakeBrowser hidden(QStringLiteral("chrome"), s.home.home + "/.config/google-chrome");
   holdBy(hidden.pid());  // a browser the user's list does not show
   s.vc.cleanButtonAction();
   ASSERT_TRUE(s.vc.closeBroVC());
