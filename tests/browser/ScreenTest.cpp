@@ -240,7 +240,8 @@ TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   s.vc.closeBroVC()->closeButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc.isBusy() && s.vc.cleanerEndVC(); }));
   EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(), "They are in use. Close the browser and try again:");
-  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().endsWith("… and 2 more")) << "every item of the held profile";
+  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().endsWith("… and 2 more"))
+      << "every item of the held profile: " << s.vc.cleanerEndVC()->listLabel()->text().toStdString();
   for (const BrowerObjPtr& item : chrome->chrArr) EXPECT_EQ(item->size, "In use") << item->name.toStdString();
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
   EXPECT_TRUE(QFile::exists(s.home.chrome("Sessions")));
@@ -451,8 +452,9 @@ TEST(BrowserScreen, TheChromeProfileCleanedIsNamedWithTheOthersLeft) {
   EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
   EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(),
             "The selected data has been removed from the profile each browser uses:");
-  ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
-  EXPECT_EQ(s.vc.cleanerEndVC()->listLabel()->text(), "Google Chrome: Profile 1 cleaned; 1 other profile left as it is");
+  ASSERT_TRUE(s.vc.cleanerEndVC()->profileLabel());
+  EXPECT_FALSE(s.vc.cleanerEndVC()->listLabel()) << "the profile note is no failure";
+  EXPECT_EQ(s.vc.cleanerEndVC()->profileLabel()->text(), "Google Chrome: Profile 1 cleaned; 1 other profile left as it is");
   EXPECT_EQ(queryInt(data + "/Profile 1/History", "select count(*) from urls"), 0);
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
   s.vc.cleanerEndVC()->closeButton()->click();
