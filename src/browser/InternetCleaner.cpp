@@ -386,6 +386,9 @@ QString InternetCleaner::itemPath(const BrowerObj& item) const {
 QString InternetCleaner::profileNote(const QString& key, bool afterClean, const QString& sandbox) const {
   QString profile;
   qsizetype n = 0;
+  // A profile left alone is named as cleaned nowhere.
+  if ((key == kChrome || key == kFirefox) && !leftAloneWhy(tableItem(key, QStringLiteral("Browsing History"), sandbox)).isEmpty())
+    return {};
   if (key == kChrome) {
     const ChromePlace place = chromePlace(sandbox);
     if (!place.why.isEmpty()) return {};
