@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace BrowserFixture;
@@ -251,4 +252,92 @@ TEST(ProfileLocks, ACookieDatabaseAnotherConnectionHasReadStaysAndIsInUse) {
 
   EXPECT_TRUE(cleaner.cleanItem(tableItem(cleaner, "Firefox", "Cookies"), &size, &trouble)) << trouble.why.toStdString();
   EXPECT_FALSE(QFile::exists(cookies));
+}
+
+// The cleaner's own hold is taken only where the lock is proven stale: a live browser's lock,
+// another host's, one whose socket answers and a .parentlock another process has locked all
+// refuse the hold as in use and stay as they are; a lock left by a browser that ended is taken
+// and given back.
+TEST(ProfileLocks, TheCleanersHoldNeverTakesAHeldLock) {
+  enum Kind { LiveBrowser, OtherHost, SocketAnswers, ParentLockHeld, Ended };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a live browser of this folder", LiveBrowser, true},
+      {"another host's browser", OtherHost, true},
+      {"a browser of another pid namespace, answering on its socket", SocketAnswers, true},
+      {"Firefox's .parentlock locked by another process", ParentLockHeld, true},
+      {"a browser that ended", Ended, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    const InternetCleaner cleaner(home.environment());
+    const QString data = home.home + "/.config/google-chrome";
+    std::unique_ptr<FakeBrowser> browser;
+    std::unique_ptr<LockHolder> holder;
+    std::unique_ptr<Listener> listener;
+    const QString host = ProfileLock::hostName();
+    if (c.kind == LiveBrowser) {
+      browser = std::make_unique<FakeBrowser>(QStringLiteral("chrome"), data);
+      makeLink(QStringLiteral("%1-%2").arg(host).arg(browser->pid()), data + "/SingletonLock");
+    } else if (c.kind == OtherHost) {
+      makeLink(QStringLiteral("elsewhere.example-%1").arg(endedPid()), data + "/SingletonLock");
+    } else if (c.kind == SocketAnswers) {
+      listener = std::make_unique<Listener>();
+      makeLink(QStringLiteral("%1-1").arg(host), data + "/SingletonLock");
+      makeLink(listener->path(), data + "/SingletonSocket");
+    } else if (c.kind == ParentLockHeld) {
+      holder = std::make_unique<LockHolder>(home.firefoxProfile() + "/.parentlock");
+      ASSERT_TRUE(holder->holds());
+    } else {
+      makeLink(QStringLiteral("%1-%2").arg(host).arg(endedPid()), data + "/SingletonLock");
+    }
+    const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
+    ProfileHold::Refusal refusal;
+    std::shared_ptr<ProfileHold> hold =
+        c.kind == ParentLockHeld ? ProfileHold::firefox(cleaner.files(), home.firefoxProfile(), {}, &refusal)
+                                 : ProfileHold::chromium(cleaner.files(), data, {}, &refusal);
+    EXPECT_EQ(hold == nullptr, c.refused) << refusal.why.toStdString();
+    EXPECT_EQ(refusal.inUse, c.refused) << refusal.why.toStdString();
+    if (c.refused) {
+      EXPECT_TRUE(treeSnapshot(home.dir.path()) == before) << "a held lock stays as it is";
+    } else {
+      EXPECT_EQ(QFile::symLinkTarget(data + "/SingletonLock").section('/', -1),
+                QStringLiteral("%1-%2").arg(host).arg(::getpid()));
+      hold.reset();
+      EXPECT_FALSE(QFileInfo(data + "/SingletonLock").isSymLink()) << "the cleaner's lock goes with its hold";
+    }
+  }
+}
+
+// A browser updated while it runs still runs its old, removed, binary: it is still a browser. A
+// process that has ended but is not yet reaped runs nothing and holds nothing.
+TEST(ProfileLocks, BrowserProcessesAsTheKernelShowsThem) {
+  FakeBrowser updated(QStringLiteral("chromium"));
+  ASSERT_GT(updated.pid(), 0);
+  ASSERT_TRUE(QFile::remove(updated.program()));
+  ASSERT_TRUE(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(updated.pid())).endsWith(" (deleted)") ||
+              !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(updated.pid())));
+  EXPECT_TRUE(ProfileLock::isBrowserProcess(updated.pid()));
+  FakeBrowser other(QStringLiteral("sleep"));
+  ASSERT_TRUE(QFile::remove(other.program()));
+  EXPECT_FALSE(ProfileLock::isBrowserProcess(other.pid()));
+
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  ASSERT_GT(zombie, 0);
+  // Wait, with a generous limit, until the child has ended (and is a zombie, since nobody reaps it).
+  bool ended = false;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    siginfo_t info{};
+    ended = ::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == zombie;
+    if (!ended) ::usleep(10 * 1000);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(ProfileLock::processLives(zombie));
+  ::waitpid(zombie, nullptr, 0);
 }
