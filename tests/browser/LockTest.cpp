@@ -59,7 +59,8 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
   // for a live browser of another folder, OTHER for a live process that is no browser (a
   // browser's number taken by another program), DEAD for one that ended, HOLDER for the process
   // that holds ".parentlock" (taken when parentLock is set). socket: a "SingletonSocket" beside
-  // the lock leads to a socket that answers. closable: the holder's pid is known here.
+  // the lock leads to a socket that answers. NSPID: the number a browser in another pid namespace
+  // writes, its folder open in a process here. closable: the holder's pid is known here.
   struct Case {
     const char* name;
     const char* key;
@@ -81,6 +82,8 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
        false, false},
       {"Chrome's lock of a browser in another pid namespace, its socket answering", "Google Chrome", chromeLink,
        "HOST-OTHER", false, true, true, false},
+      {"Chrome's lock of a browser in another pid namespace, a file of its folder open", "Google Chrome", chromeLink,
+       "HOST-NSPID", false, false, true, false},
       {"Chrome's lock left by a browser that was killed", "Google Chrome", chromeLink, "HOST-DEAD", false, false, false,
        false},
       {"Chrome's lock of another machine sharing the home", "Google Chrome", chromeLink, "elsewhere.example-DEAD", false,
@@ -116,6 +119,7 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
       ASSERT_TRUE(holder->holds());
     }
     std::unique_ptr<FakeBrowser> browser;
+    std::unique_ptr<FakeBrowser> sandboxed;
     std::unique_ptr<Listener> listener;
     if (*c.link) {
       const QString link = home.home + "/" + c.link;
@@ -125,10 +129,13 @@ TEST(ProfileLocks, TheBrowsersOwnLockDecides) {
         browser = std::make_unique<FakeBrowser>(QStringLiteral("chromium"), folder);
         ASSERT_GT(browser->pid(), 0);
       }
+      // A process that has the folder open, seen here under a number that is no browser.
+      if (QByteArray(c.target).contains("NSPID")) sandboxed = std::make_unique<FakeBrowser>(QStringLiteral("bwrap"), folder);
       QString target = QString::fromLatin1(c.target);
       target.replace("HOST", ProfileLock::hostName())
           .replace("LIVE", QString::number(browser ? browser->pid() : 0))
           .replace("ASIDE", QString::number(aside.pid()))
+          .replace("NSPID", "1")
           .replace("OTHER", QString::number(::getpid()))
           .replace("DEAD", dead)
           .replace("HOLDER", QString::number(holder ? holder->pid() : 0));
