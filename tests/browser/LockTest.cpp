@@ -348,3 +348,24 @@ TEST(ProfileLocks, BrowserProcessesAsTheKernelShowsThem) {
   EXPECT_FALSE(ProfileLock::processLives(zombie));
   ::waitpid(zombie, nullptr, 0);
 }
+
+// The cleaner cannot take the lock (the data folder does not let the user make it): nothing of
+// the profile is cleaned, though its own folder could be written, and the item says why.
+TEST(ProfileLocks, ALockThatCannotBeTakenKeepsTheCleanFromStarting) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Home home;
+  giveHomeToNobody(home);
+  const QString data = home.home + "/.config/google-chrome";
+  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+  InternetCleaner::Environment env = home.environment();
+  env.user = SafeFs::UserRights::of(kNobody);
+  const InternetCleaner cleaner(env);
+  const QByteArray before = readAll(home.chrome("History"));
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_FALSE(cleaner.cleanItem(tableItem(cleaner, "Google Chrome", "Browsing History"), &size, &trouble));
+  EXPECT_TRUE(trouble.why.contains("SingletonLock cannot be made")) << trouble.why.toStdString();
+  EXPECT_FALSE(trouble.inUse);
+  EXPECT_TRUE(readAll(home.chrome("History")) == before);
+  ::chmod(QFile::encodeName(data).constData(), 0755);
+}

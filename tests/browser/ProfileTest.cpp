@@ -381,3 +381,65 @@ TEST(ChromeProfiles, ANamedProfileThatCannotBeReachedFailsEveryItem) {
     EXPECT_TRUE(treeSnapshot(home.dir.path()) == before);
   }
 }
+
+// Firefox starts with the profile its install names (else the Default=1 one): that one is named
+// as the one cleaned, with how many others profiles.ini lists are left.
+TEST(FirefoxProfiles, TheProfileCleanedIsNamedWithTheOthersLeft) {
+  struct Case {
+    const char* name;
+    QByteArray profilesIni;
+    QByteArray installsIni;
+    const char* before;
+    const char* after;
+  };
+  const QByteArray two = "[Profile1]\nName=default\nIsRelative=1\nPath=a1b2.default\nDefault=1\n\n"
+                         "[Profile0]\nName=work\nIsRelative=1\nPath=k3x9.default-release\n\n";
+  const Case cases[] = {
+      {"the install's profile", two + "[Install4F96D1932A9F858E]\nDefault=k3x9.default-release\nLocked=1\n", "",
+       "Cleans work; 1 other profile is left as it is.", "work cleaned; 1 other profile left as it is"},
+      {"installs.ini alone", two, "[4F96D1932A9F858E]\nDefault=k3x9.default-release\nLocked=1\n",
+       "Cleans work; 1 other profile is left as it is.", "work cleaned; 1 other profile left as it is"},
+      {"the Default=1 profile", two, "", "Cleans default; 1 other profile is left as it is.",
+       "default cleaned; 1 other profile left as it is"},
+      {"a single profile", "[Profile0]\nName=work\nIsRelative=1\nPath=k3x9.default-release\nDefault=1\n", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    writeFile(home.home + "/.mozilla/firefox/profiles.ini", c.profilesIni);
+    if (!c.installsIni.isEmpty()) writeFile(home.home + "/.mozilla/firefox/installs.ini", c.installsIni);
+    const InternetCleaner cleaner(home.environment());
+    for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+      if (b->browserKey == "Firefox") {
+        EXPECT_EQ(b->profileNote.toStdString(), c.before);
+      }
+    EXPECT_EQ(cleaner.profileNote("Firefox", true).toStdString(), c.after);
+  }
+}
+
+// Chrome keeps the logins of the account it is signed in with in a store of their own: Save
+// Password counts and empties both.
+TEST(ChromeClean, SavePasswordEmptiesEveryStoreOfLogins) {
+  Home home;
+  const QString account = home.chrome("Login Data For Account");
+  makeDatabase(account, QStringLiteral("chrome-login-data.sql"));
+  insertRows(account,
+             "insert into logins(origin_url, signon_realm, username_value, password_value, date_created, "
+             "blacklisted_by_user, scheme) values ('https://account.example/' || ?1, 'https://account.example/', "
+             "'signed-in-login-' || ?1, x'763130', 1, 0, 0)",
+             3);
+  const InternetCleaner cleaner(home.environment());
+  BrowerObjPtr item;
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+    if (b->browserKey == "Google Chrome")
+      for (const BrowerObjPtr& i : b->chrArr)
+        if (i->name == "Save Password") item = i;
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->size, "5 Items");
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_TRUE(cleaner.cleanItem(*item, &size, &trouble)) << trouble.why.toStdString();
+  EXPECT_EQ(queryInt(account, "select count(*) from logins"), 0);
+  EXPECT_EQ(queryInt(home.chrome("Login Data"), "select count(*) from logins"), 0);
+  EXPECT_FALSE(readAll(account).contains("signed-in-login")) << "no copy of a deleted login";
+}
