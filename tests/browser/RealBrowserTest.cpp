@@ -188,12 +188,16 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-// A count read without writing anything (no checkpoint) while a browser has the file open; -1
-// when it cannot be read now.
+// A count read from a copy of a database and its log while a browser has them open (and locked
+// for itself); -1 when the copy cannot be read.
 int countWhileRunning(const QString& path, const char* sql) {
+  QTemporaryDir copy;
+  const QString db = copy.path() + "/copy.sqlite";
+  if (!QFile::copy(path, db)) return -1;
+  QFile::copy(path + "-wal", db + "-wal");
   sqlite3* c = nullptr;
   int n = -1;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(db.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(c, 1000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
