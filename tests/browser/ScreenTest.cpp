@@ -1,5 +1,7 @@
+#include "BrowerImageAndTextCell.h"
 #include "BrowserFixture.h"
 #include "BrowserListModel.h"
+#include "CommUti.h"
 #include "InternetViewController.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
@@ -446,6 +448,17 @@ TEST(BrowserScreen, TheChromeProfileCleanedIsNamedWithTheOthersLeft) {
   s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
   s.vc.selectLeftRow(s.row("Google Chrome"));
   EXPECT_EQ(s.vc.nodeLabel()->toolTip(), "Cleans Profile 1; 1 other profile is left as it is.");
+  EXPECT_EQ(s.vc.nodeLabel()->text(), "Cleans Profile 1; 1 other profile is left as it is.") << "read whole";
+  {
+    // The longest count a profile may show fits its cell whole.
+    auto* cell = qobject_cast<BrowerImageAndTextCell*>(s.vc.rightTableView()->itemDelegateForColumn(BrowserListModel::kSize));
+    ASSERT_TRUE(cell);
+    const QModelIndex size = s.vc.rightTableView()->model()->index(0, BrowserListModel::kSize);
+    QRect frame = cell->titleFrameForCellFrame(s.vc.rightTableView()->visualRect(size));
+    frame.moveRight(qMin(frame.right(), s.vc.rightTableView()->visualRect(size).right() - 12));
+    EXPECT_GE(frame.left(), s.vc.rightTableView()->visualRect(size).left());
+    EXPECT_GE(frame.width(), QFontMetrics(CommUti::lightFont(14)).horizontalAdvance("12345678 Items"));
+  }
   s.clean();
 
   ASSERT_TRUE(s.vc.cleanerEndVC());
