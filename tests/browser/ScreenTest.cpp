@@ -449,6 +449,8 @@ TEST(BrowserScreen, TheChromeProfileCleanedIsNamedWithTheOthersLeft) {
   s.vc.selectLeftRow(s.row("Google Chrome"));
   EXPECT_EQ(s.vc.nodeLabel()->toolTip(), "Cleans Profile 1; 1 other profile is left as it is.");
   EXPECT_EQ(s.vc.nodeLabel()->text(), "Cleans Profile 1; 1 other profile is left as it is.") << "read whole";
+  EXPECT_GE(s.vc.nodeLabel()->width(),
+            s.vc.nodeLabel()->fontMetrics().horizontalAdvance("Cleans default-release; 12 other profiles are left as they are."));
   {
     // The longest count a profile may show fits its cell whole.
     auto* cell = qobject_cast<BrowerImageAndTextCell*>(s.vc.rightTableView()->itemDelegateForColumn(BrowserListModel::kSize));
