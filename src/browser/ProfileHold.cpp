@@ -176,10 +176,14 @@ constexpr char kPrivatePrefix[] = ".orvelle-browser-";
 
 void ProfileHold::removeLeftovers() {
   static std::atomic_bool done{false};
-  if (done.exchange(true)) return;
+  if (!done.exchange(true)) removeLeftoversNow();
+}
+
+int ProfileHold::removeLeftoversNow() {
+  int removed = 0;
   const QByteArray base = temporaryFolder();
   const int baseFd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (baseFd < 0) return;
+  if (baseFd < 0) return 0;
   DIR* d = ::fdopendir(::fcntl(baseFd, F_DUPFD_CLOEXEC, 0));
   QList<QByteArray> names;
   if (d) {
@@ -197,11 +201,12 @@ void ProfileHold::removeLeftovers() {
         !ProfileLock::socketAnswers(base + "/" + name + "/" + kSocket, QString())) {
       ::unlinkat(fd, kSocket, 0);
       ::unlinkat(fd, kCookie, 0);
-      ::unlinkat(baseFd, name.constData(), AT_REMOVEDIR);
+      if (::unlinkat(baseFd, name.constData(), AT_REMOVEDIR) == 0) ++removed;
     }
     ::close(fd);
   }
   ::close(baseFd);
+  return removed;
 }
 
 bool ProfileHold::listen(int dirFd, Refusal* refusal) {

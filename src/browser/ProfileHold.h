@@ -46,6 +46,8 @@ class ProfileHold {
   // cleaner ended by force left behind: those of the caller's file-system user whose socket no
   // longer answers. Done once per process, with the rights it is called with.
   static void removeLeftovers();
+  // The same, every time it is called; how many it removed.
+  static int removeLeftoversNow();
   // Whether this process holds the lock of folder (a Firefox profile or a Chrome data folder):
   // the lock found there is then the cleaner's own and holds nothing against it.
   static bool heldHere(const QString& folder);

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -368,4 +371,55 @@ TEST(ProfileLocks, ALockThatCannotBeTakenKeepsTheCleanFromStarting) {
   EXPECT_FALSE(trouble.inUse);
   EXPECT_TRUE(readAll(home.chrome("History")) == before);
   ::chmod(QFile::encodeName(data).constData(), 0755);
+}
+
+// A cleaner ended by force (kill -9) leaves its socket's private folder in the temporary folder:
+// the next one removes it, and only such folders: not one that was just made, not one whose
+// socket answers (another cleaner's hold), not another user's.
+TEST(ProfileLocks, PrivateFoldersLeftBehindAreRemovedAtTheNextStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  QTemporaryDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+  // A folder as a cleaner leaves it: its socket bound, nobody listening any more.
+  const auto leftBehind = [&](const QString& name, bool old) {
+    const QString dir = tmp.path() + "/" + name;
+    EXPECT_TRUE(QDir().mkpath(dir));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(dir + "/SingletonSocket");
+    std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+    EXPECT_TRUE(QFile::link("12345", dir + "/SingletonCookie"));
+    if (old) {
+      const timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+      EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    return dir;
+  };
+  // Another cleaner's hold, made first.
+  Home home;
+  const InternetCleaner cleaner(home.environment());
+  ProfileHold::Refusal refusal;
+  std::shared_ptr<ProfileHold> live = ProfileHold::chromium(cleaner.files(), home.home + "/.config/google-chrome", {}, &refusal);
+  ASSERT_TRUE(live) << refusal.why.toStdString();
+  const QStringList made = QDir(tmp.path()).entryList({".orvelle-browser-*"}, QDir::Dirs | QDir::Hidden);
+  ASSERT_EQ(made.size(), 1);
+  const QString liveFolder = tmp.path() + "/" + made.first();
+  const QString killed = leftBehind(".orvelle-browser-Killed", true);
+  const QString young = leftBehind(".orvelle-browser-Young1", false);
+  const QString others = leftBehind(".orvelle-browser-Others", true);
+  ASSERT_EQ(::chown(QFile::encodeName(others).constData(), kNobody, kNobody), 0);
+  const QString unrelated = leftBehind(".other-program-Killed", true);
+  const timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(liveFolder).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+  EXPECT_EQ(ProfileHold::removeLeftoversNow(), 1);
+  EXPECT_FALSE(QFileInfo::exists(killed));
+  for (const QString& kept : {young, others, unrelated, liveFolder}) EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+  live.reset();
+  if (oldTmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", oldTmp);
 }
