@@ -392,9 +392,11 @@ const QStringList kChromiumFlags = {"--headless", "--no-sandbox", "--disable-gpu
                                     "--no-first-run"};
 
 // Chromium, its data where Chrome's would be, visits the form page in profile (its folder name)
-// until the visit and the cookies are in that profile's files; then it quits.
+// until the visit (and, with cookies, the cookies, which take longer) are in that profile's files;
+// then it quits.
 void browseWithChromium(const QString& chromium, const Home& home, const PageServer& server, const QString& profile,
-                        QString data = QString(), const QList<std::pair<QString, QString>>& extra = {}) {
+                        QString data = QString(), const QList<std::pair<QString, QString>>& extra = {},
+                        bool cookies = true) {
   if (data.isEmpty()) data = home.home + "/.config/google-chrome";
   RunningBrowser browser(chromium,
                          kChromiumFlags + QStringList{"--user-data-dir=" + data, "--profile-directory=" + profile,
@@ -404,8 +406,10 @@ void browseWithChromium(const QString& chromium, const Home& home, const PageSer
   const QString folder = data + "/" + profile;
   ASSERT_TRUE(waitForBytes({folder + "/History", folder + "/History-journal"}, "MarkerDoneZQ", 30000))
       << "the browser never wrote its history in " << profile.toStdString();
-  ASSERT_TRUE(waitForBytes({folder + "/Cookies", folder + "/Network/Cookies"}, "MarkerHttpCookieZQ", 60000))
-      << "the browser never wrote its cookies in " << profile.toStdString();
+  if (cookies) {
+    ASSERT_TRUE(waitForBytes({folder + "/Cookies", folder + "/Network/Cookies"}, "MarkerHttpCookieZQ", 60000))
+        << "the browser never wrote its cookies in " << profile.toStdString();
+  }
   browser.stop();
 }
 
@@ -421,7 +425,8 @@ TEST(RealBrowser, ChromiumsLastUsedProfileIsTheOneCleaned) {
   writeFile(home.applications + "/google-chrome.desktop", "[Desktop Entry]\nName=Google Chrome\nType=Application\n");
   PageServer server;
   ASSERT_GT(server.port(), 0);
-  browseWithChromium(chromium, home, server, "Default");
+  // Default's cookies are taken out below: only its visit is waited for.
+  browseWithChromium(chromium, home, server, "Default", QString(), {}, false);
   browseWithChromium(chromium, home, server, "Profile 1");
   const QString data = home.home + "/.config/google-chrome";
   const QString profile = data + "/Profile 1";
@@ -479,7 +484,7 @@ TEST(RealBrowser, ChromiumStartedDuringACleanWaitsForIt) {
   writeFile(home.applications + "/google-chrome.desktop", "[Desktop Entry]\nName=Google Chrome\nType=Application\n");
   PageServer server;
   ASSERT_GT(server.port(), 0);
-  browseWithChromium(chromium, home, server, "Default");
+  browseWithChromium(chromium, home, server, "Default", QString(), {}, false);
   const QString data = home.home + "/.config/google-chrome";
   const QString history = data + "/Default/History";
   insertRows(history,
@@ -791,7 +796,7 @@ TEST(RealBrowser, ChromiumsProfileIsCleanedOnlyWhereItMay) {
   Home written(false);
   PageServer server;
   ASSERT_GT(server.port(), 0);
-  browseWithChromium(chromium, written, server, "Default");
+  browseWithChromium(chromium, written, server, "Default", QString(), {}, false);
   const auto copyOf = [&](Home& home) {
     std::filesystem::copy(QFile::encodeName(written.home).toStdString(), QFile::encodeName(home.home).toStdString(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing |
