@@ -701,7 +701,7 @@ namespace {
 
 // Chromium run in namespaces of its own (unshare's options), its profile written: while it runs,
 // every item is in use, its lock stays its own and nothing of the profile changes.
-void expectAForeignChromiumKept(const QStringList& unshare) {
+void expectAForeignChromiumKept(const QStringList& unshare, bool lockOfAnotherHost) {
   const QString chromium = findProgram("/usr/lib/chromium/chromium");
   if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/deps --tests installs it)";
   if (findProgram("/usr/bin/unshare").isEmpty()) GTEST_SKIP() << "unshare is not installed";
@@ -719,38 +719,55 @@ void expectAForeignChromiumKept(const QStringList& unshare) {
       << "the browser never wrote its history";
   const QString lock = QFile::symLinkTarget(data + "/SingletonLock").section('/', -1);
   ASSERT_FALSE(lock.isEmpty());
-  const QByteArray history = readAll(data + "/Default/History");
+  QByteArray history = readAll(data + "/Default/History");
   const InternetCleaner cleaner(home.environment());
-  int items = 0;
-  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
-    for (const BrowerObjPtr& item : b->chrArr) {
-      SCOPED_TRACE(item->name.toStdString());
-      ++items;
-      EXPECT_EQ(item->size, "In use");
-      QString size;
-      ToGetDB::Trouble trouble;
-      EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
-      EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
-    }
-  EXPECT_EQ(items, 7);
-  EXPECT_EQ(QFile::symLinkTarget(data + "/SingletonLock").section('/', -1), lock) << "the browser's lock stays its own";
+  const auto expectKept = [&] {
+    int items = 0;
+    for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+      for (const BrowerObjPtr& item : b->chrArr) {
+        SCOPED_TRACE(item->name.toStdString());
+        ++items;
+        EXPECT_EQ(item->size, "In use");
+        QString size;
+        ToGetDB::Trouble trouble;
+        EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
+        EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
+      }
+    EXPECT_EQ(items, 7);
+    EXPECT_EQ(QFile::symLinkTarget(data + "/SingletonLock").section('/', -1), lock) << "the browser's lock stays its own";
+    EXPECT_TRUE(readAll(data + "/Default/History") == history);
+    EXPECT_TRUE(readAll(data + "/Default/History").contains("MarkerDoneZQ"));
+  };
+  expectKept();
   EXPECT_TRUE(QFileInfo(data + "/SingletonSocket").isSymLink());
-  EXPECT_TRUE(readAll(data + "/Default/History") == history);
-  EXPECT_TRUE(readAll(data + "/Default/History").contains("MarkerDoneZQ"));
   browser.stop();
+  if (!lockOfAnotherHost) return;
+  // Gone from here, the browser of another host may well run on there: its lock, as it left it,
+  // still holds the profile.
+  if (!QFileInfo(data + "/SingletonLock").isSymLink()) {
+    ASSERT_EQ(::symlink(QFile::encodeName(lock).constData(), QFile::encodeName(data + "/SingletonLock").constData()), 0);
+  }
+  ASSERT_TRUE(lock.startsWith("elsewhere-zq-")) << lock.toStdString();
+  // Nothing of the browser is left here: its processes have let go of every file of the folder
+  // and its socket answers no more.
+  const QByteArray socket = QFile::encodeName(QFileInfo(data + "/SingletonSocket").symLinkTarget());
+  ASSERT_TRUE(waitFor(
+      [&] { return ProfileLock::processHolding(data) == 0 && !ProfileLock::socketAnswers(socket, data); }, 60000));
+  history = readAll(data + "/Default/History");
+  expectKept();
 }
 
 }  // namespace
 
 // Its lock names its own number in its pid namespace, which is no browser here.
 TEST(RealBrowser, AChromiumInAnotherPidNamespaceKeepsItsProfile) {
-  expectAForeignChromiumKept({"--pid", "--fork", "--kill-child"});
+  expectAForeignChromiumKept({"--pid", "--fork", "--kill-child"}, false);
 }
 
 // Its lock names another host, as a browser of another computer sharing the home does.
 TEST(RealBrowser, AChromiumOfAnotherHostKeepsItsProfile) {
   expectAForeignChromiumKept(
-      {"--uts", "--fork", "--kill-child", "/bin/sh", "-c", "hostname elsewhere-zq && exec \"$0\" \"$@\""});
+      {"--uts", "--pid", "--fork", "--kill-child", "/bin/sh", "-c", "hostname elsewhere-zq && exec \"$0\" \"$@\""}, true);
 }
 
 // Chrome's folder holds a lock left behind that names a Chromium running on another folder: that
