@@ -808,6 +808,19 @@ QList<std::pair<QString, ProfileLock::State>> InternetCleaner::heldProfiles(cons
   return held;
 }
 
+bool InternetCleaner::holdsProfileOf(const QString& key, pid_t pid) const {
+  bool holds = false;
+  SafeFs::runAs(env_.user, [&] {
+    for (const QString& place : placesOf(key))
+      if (const QString folder = lockFolder(tableItem(key, QStringLiteral("Browsing History"), place));
+          !folder.isEmpty() && ProfileLock::holdsFolder(pid, folder)) {
+        holds = true;
+        return;
+      }
+  });
+  return holds;
+}
+
 ToGetDB::Trouble InternetCleaner::troubleBefore(const BrowerObj& item) const {
   if (const QString why = leftAloneWhy(item); !why.isEmpty()) return {why, false};
   const ProfileLock::State lock = profileLock(item);

@@ -143,6 +143,10 @@ class InternetCleaner {
   // The browsers among keys whose profile is held now, each with its lock; read with the user's
   // rights.
   QList<std::pair<QString, ProfileLock::State>> heldProfiles(const QStringList& keys) const;
+  // Whether process pid is shown to hold a profile of the browser with key (in any of its places):
+  // its command line names the profile's folder, or it has files of it open. Read with the user's
+  // rights. Only such a process is one "Close" may end for that browser.
+  bool holdsProfileOf(const QString& key, pid_t pid) const;
   // The folder whose lock guards the item's profile: Firefox's profile, the data folder of
   // Chrome's profiles, Opera's profile; empty when there is none.
   QString lockFolder(const BrowerObj& item) const;

@@ -7,6 +7,7 @@
 #include "TextImageButton.h"
 #include "TCImageButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -160,7 +161,7 @@ TEST(BrowserScreen, TriStateTicking) {
 TEST(BrowserScreen, ARunningBrowserIsClosedOnlyAfterClose) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
-  FakeBrowser firefox(QStringLiteral("firefox-esr"));
+  FakeBrowser firefox(QStringLiteral("firefox-esr"), s.home.firefoxProfile());
   s.browsers << firefox.pid();
 
   s.vc.checkOpenBrower();
@@ -185,7 +186,7 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
   s.scan();
-  FakeBrowser chrome(QStringLiteral("chrome"));
+  FakeBrowser chrome(QStringLiteral("chrome"), s.home.home + "/.config/google-chrome");
   s.browsers << chrome.pid();
   s.vc.selectBrower(s.vc.leftTableView(), s.row("Google Chrome"));  // Chrome unticked: no question
   s.clean();
@@ -204,6 +205,25 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc.isBusy() && s.vc.cleanerEndVC(); }));
   EXPECT_TRUE(ScreenTest::waitFor([&] { return chrome.ended(); }));
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
+}
+
+// A browser that runs on another folder holds nothing the clean works on: nobody is asked to close
+// it, the clean goes on, and it runs on.
+TEST(BrowserScreen, CloseEndsOnlyABrowserThatHoldsTheProfile) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  const QString other = s.home.home + "/.config/chrome-testing";
+  ASSERT_TRUE(QDir().mkpath(other));
+  FakeBrowser chrome(QStringLiteral("chrome"), other);
+  FakeBrowser firefox(QStringLiteral("firefox"), other);
+  s.browsers << chrome.pid() << firefox.pid();
+  s.clean();
+  EXPECT_FALSE(s.vc.closeBroVC());
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
+  EXPECT_FALSE(chrome.ended());
+  EXPECT_FALSE(firefox.ended());
 }
 
 // Chromium serving Chrome's folder is no "chrome" by its program name, but it holds Chrome's
