@@ -44,6 +44,10 @@ class BrowerObj {
   // A browser that keeps several profiles: which one is cleaned and that the others stay (empty
   // when it keeps one).
   QString profileNote;
+  // Where a browser run in a sandbox (Flatpak, Snap) keeps what it would keep in the home: a
+  // folder of the home (".var/app/<id>", "snap/<name>/common"); empty for the browser's own
+  // places. An item has its browser's.
+  QString place;
 
   BrowerObjPtr parent() const { return parObj.lock(); }
 };

@@ -13,14 +13,12 @@ CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& 
   QStringList failed = notCleaned;
   for (const QString& name : inUse) failed << (notCleaned.isEmpty() ? name : name + QStringLiteral(" (in use)"));
   const bool ok = failed.isEmpty();
-  // Data left in another profile is never said to be removed: which profile was cleaned is listed.
   QStringList lines = failed;
   if (lines.size() > 6) {
     lines = lines.mid(0, 6);
     lines.last() = QStringLiteral("… and %1 more").arg(failed.size() - 5);
   }
-  lines << profiles;
-  int listHeight = lines.isEmpty() ? 0 : int(qMin<qsizetype>(lines.size(), 8)) * 18 + 8;
+  int listHeight = lines.isEmpty() ? 0 : int(lines.size()) * 18 + 8;
   auto* image = new QLabel(this);
   image->setPixmap(Images::pixmap(ok ? QStringLiteral("ic_result_ok") : QStringLiteral("ic_result_fail"), QSize(40, 40)));
   image->setGeometry(30, 30, 40, 40);
@@ -40,6 +38,16 @@ CleanerInterEndViewController::CleanerInterEndViewController(const QStringList& 
     // Long lines (a reason after a name) wrap: the list takes the height they need.
     listHeight = qMax(listHeight, listLabel_->heightForWidth(300) + 8);
     listLabel_->resize(300, listHeight);
+  }
+  // Data left in another profile is never said to be removed: which profile was cleaned is said
+  // apart from the failures.
+  if (!profiles.isEmpty()) {
+    const int top = 100 + listHeight;
+    profileLabel_ = PanelLook::wrappingLabel(this, profiles.join('\n'), CommUti::lightFont(12),
+                                             PanelLook::dialogTextColor(), QRect(88, top, 300, 26));
+    const int height = qMax(int(profiles.size()) * 18 + 8, profileLabel_->heightForWidth(300) + 8);
+    profileLabel_->resize(300, height);
+    listHeight += height;
   }
   resize(420, 180 + listHeight);
   closeButton_ = PanelLook::secondaryButton(this, QStringLiteral("OK"), QRect(280, 122 + listHeight, 110, 32));

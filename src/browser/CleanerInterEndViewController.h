@@ -19,12 +19,16 @@ class CleanerInterEndViewController : public DialogViewController {
   TextImageButton* closeButton() const { return closeButton_; }
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* textLabel() const { return textLabel_; }
-  // The items not cleaned, then the profiles left as they are; none when there is neither.
+  // The items not cleaned; none when every item was.
   QLabel* listLabel() const { return listLabel_; }
+  // Apart from them, which profile each browser had cleaned and how many it keeps besides; none
+  // when no browser keeps others.
+  QLabel* profileLabel() const { return profileLabel_; }
 
  private:
   TextImageButton* closeButton_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QLabel* textLabel_ = nullptr;
   QLabel* listLabel_ = nullptr;
+  QLabel* profileLabel_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ QList<BrowerObjPtr> InternetCleaner::getBrowserArr(const std::atomic_bool* cance
   QSet<QString> seen;
   // With the user's rights: SQLite opens the databases (and their journals) by name.
   const bool ran = SafeFs::runAs(env_.user, [&] {
+    ProfileHold::removeLeftovers();
     for (const QString& folder : env_.applicationPaths) {
       if (cancel && *cancel) break;
       applicationsInPath(folder, &found, &seen, cancel);
@@ -155,12 +157,18 @@ void InternetCleaner::applicationsInPath(const QString& folder, QList<BrowerObjP
     if (!entry.hidden && entry.application) entries.insert(id, entry);
     return TreeWalk::Action::Continue;
   });
-  for (const DesktopEntry& entry : std::as_const(entries)) {
+  for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
     if (cancel && *cancel) return;
+    const DesktopEntry& entry = e.value();
     const QString& display = entry.name;
+    const QString place = sandboxPlace(folder, e.key());
     for (const QString& key : browserKeysInName(display)) {
       auto browser = std::make_shared<BrowerObj>();
-      browser->name = display;
+      browser->place = place;
+      // The same browser may be there twice, as the system's and as a sandbox's.
+      browser->name = place.isEmpty()                       ? display
+                      : place.startsWith(QLatin1String("snap/")) ? display + QStringLiteral(" (Snap)")
+                                                                 : display + QStringLiteral(" (Flatpak)");
       browser->iconImage = entry.icon;
       // The entry may be the user's: the file it names is read here, with the user's rights.
       std::string bytes;
@@ -169,7 +177,7 @@ void InternetCleaner::applicationsInPath(const QString& folder, QList<BrowerObjP
         browser->iconBytes = QByteArray::fromStdString(bytes);
       browser->browserKey = key;
       browser->isSelect = key == kSafari ? 0 : 1;
-      browser->profileNote = profileNote(key, false);
+      browser->profileNote = profileNote(key, false, place);
       found->append(browser);
       getSubArrWithKey(key, browser);
     }
@@ -182,7 +190,8 @@ void InternetCleaner::getSubArrWithKey(const QString& key, const BrowerObjPtr& b
     auto item = std::make_shared<BrowerObj>();
     item->parObj = browser;
     item->name = it.key();
-    item->urlStr = it.value().toString();
+    item->place = browser->place;
+    item->urlStr = placedPattern(it.value().toString(), browser->place);
     item->iconImage = getIconWithKey(it.key());
     item->browserKey = key;
     item->isSelect = key == kSafari ? 0 : 1;
@@ -224,7 +233,8 @@ QString InternetCleaner::getDefaultWithPath(const QString& profilesFolder) const
 
 QString InternetCleaner::troubleText(const ToGetDB::Trouble& trouble, bool afterClean) {
   if (trouble.inUse) return inUseText();
-  if (trouble.why.endsWith(QLatin1String("left alone"))) return leftAloneText();
+  if (trouble.why.endsWith(QLatin1String("left alone")) || trouble.why.endsWith(QLatin1String("which is not cleaned")))
+    return leftAloneText();
   return afterClean ? QStringLiteral("Not cleaned") : unreadableText();
 }
 
@@ -293,9 +303,9 @@ QList<std::pair<QString, QHash<QString, QString>>> parseIni(const QByteArray& by
 
 }  // namespace
 
-InternetCleaner::ChromePlace InternetCleaner::chromePlace() const {
+InternetCleaner::ChromePlace InternetCleaner::chromePlace(const QString& sandbox) const {
   ChromePlace place;
-  const QString history = tableItem(kChrome, QStringLiteral("Browsing History")).urlStr;
+  const QString history = tableItem(kChrome, QStringLiteral("Browsing History"), sandbox).urlStr;
   if (history.isEmpty()) return place;
   const QString folder = QDir::cleanPath(pathFor(history)).section('/', 0, -2);
   place.dataFolder = folder.section('/', 0, -2);
@@ -319,7 +329,13 @@ InternetCleaner::ChromePlace InternetCleaner::chromePlace() const {
   }
   const QString named = state.value(QStringLiteral("last_used")).toString();
   if (!named.isEmpty()) {
-    // A folder of the data folder and nothing else: never a path that leads elsewhere.
+    // A folder of the data folder and nothing else: never a path that leads elsewhere, nor a
+    // name the file system would read otherwise (cut at a NUL, a line ending).
+    const bool control = std::any_of(named.cbegin(), named.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (control) {
+      place.why = QStringLiteral("its profile's name in %1 holds control characters: left alone").arg(localState);
+      return place;
+    }
     if (named.contains('/') || named == QLatin1String(".") || named == QLatin1String("..")) {
       place.why = QStringLiteral("its profile \"%1\" lies outside %2: left alone").arg(named, place.dataFolder);
       return place;
@@ -330,6 +346,11 @@ InternetCleaner::ChromePlace InternetCleaner::chromePlace() const {
     if (!files_.entryStat(path, &st)) {
       place.why = files_.unreadableWhy(path);
       if (place.why.isEmpty()) place.why = QStringLiteral("its profile %1 is missing").arg(path);
+      return place;
+    }
+    // A link is leftAloneWhy's to report; anything else that is no folder is no profile.
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      place.why = QStringLiteral("its profile %1 is not a folder: left alone").arg(path);
       return place;
     }
   }
@@ -352,7 +373,7 @@ InternetCleaner::ChromePlace InternetCleaner::chromePlace() const {
 QString InternetCleaner::itemPath(const BrowerObj& item) const {
   const QString p = pathFor(item.urlStr);
   if (item.browserKey != kChrome || item.urlStr.isEmpty()) return p;
-  const ChromePlace place = chromePlace();
+  const ChromePlace place = chromePlace(item.place);
   if (place.profile == place.tableProfile || place.tableProfile.isEmpty()) return p;
   // The table's profile folder, in the data folder or the cache, is the profile in use.
   QStringList parts = p.split('/');
@@ -362,24 +383,55 @@ QString InternetCleaner::itemPath(const BrowerObj& item) const {
   return parts.join('/');
 }
 
-QString InternetCleaner::profileNote(const QString& key, bool afterClean) const {
-  if (key != kChrome) return {};
-  const ChromePlace place = chromePlace();
-  const qsizetype n = place.others.size();
-  if (!place.why.isEmpty() || n == 0) return {};
+QString InternetCleaner::profileNote(const QString& key, bool afterClean, const QString& sandbox) const {
+  QString profile;
+  qsizetype n = 0;
+  // A profile left alone is named as cleaned nowhere.
+  if ((key == kChrome || key == kFirefox) && !leftAloneWhy(tableItem(key, QStringLiteral("Browsing History"), sandbox)).isEmpty())
+    return {};
+  if (key == kChrome) {
+    const ChromePlace place = chromePlace(sandbox);
+    if (!place.why.isEmpty()) return {};
+    profile = place.profile;
+    n = place.others.size();
+  } else if (key == kFirefox) {
+    const FirefoxPlace place = firefoxPlace(tableItem(kFirefox, QStringLiteral("Cookies"), sandbox));
+    if (!place.why.isEmpty() || place.profile.isEmpty()) return {};
+    profile = place.name.isEmpty() ? place.profile.section('/', -1) : place.name;
+    n = firefoxOthers(place).size();
+  }
+  if (n == 0) return {};
   if (afterClean)
-    return n == 1 ? QStringLiteral("%1 cleaned; 1 other profile left as it is").arg(place.profile)
-                  : QStringLiteral("%1 cleaned; %2 other profiles left as they are").arg(place.profile).arg(n);
-  return n == 1 ? QStringLiteral("Cleans %1; 1 other profile is left as it is.").arg(place.profile)
-                : QStringLiteral("Cleans %1; %2 other profiles are left as they are.").arg(place.profile).arg(n);
+    return n == 1 ? QStringLiteral("%1 cleaned; 1 other profile left as it is").arg(profile)
+                  : QStringLiteral("%1 cleaned; %2 other profiles left as they are").arg(profile).arg(n);
+  return n == 1 ? QStringLiteral("Cleans %1; 1 other profile is left as it is.").arg(profile)
+                : QStringLiteral("Cleans %1; %2 other profiles are left as they are.").arg(profile).arg(n);
+}
+
+QStringList InternetCleaner::firefoxOthers(const FirefoxPlace& place) const {
+  QStringList others;
+  if (place.root.isEmpty() || place.profile.isEmpty()) return others;
+  const std::optional<QByteArray> bytes = files_.readFile(place.root + "/profiles.ini");
+  if (!bytes) return others;
+  for (const auto& [section, keys] : parseIni(*bytes)) {
+    const QString path = keys.value(QStringLiteral("Path"));
+    if (!section.startsWith(QLatin1String("Profile")) || path.isEmpty()) continue;
+    const QString full = QDir::cleanPath(keys.value(QStringLiteral("IsRelative")) == QLatin1String("0") || path.startsWith('/')
+                                             ? path
+                                             : place.root + "/" + path);
+    if (full == place.profile || !files_.exists(full)) continue;
+    others << keys.value(QStringLiteral("Name"), full.section('/', -1));
+  }
+  return others;
 }
 
 InternetCleaner::FirefoxPlace InternetCleaner::firefoxPlace(const BrowerObj& item) const {
   FirefoxPlace place;
   QStringList roots;
   if (item.name != QLatin1String("Caches") && !item.urlStr.isEmpty()) roots << QDir::cleanPath(pathFor(item.urlStr));
-  for (const QString& r : {env_.home + "/.mozilla/firefox", env_.home + "/.config/mozilla/firefox"})
-    if (!roots.contains(r)) roots << r;
+  for (const char* older : {"%@/.mozilla/firefox", "%@/.config/mozilla/firefox"})
+    if (const QString r = QDir::cleanPath(pathFor(placedPattern(QString::fromLatin1(older), item.place))); !roots.contains(r))
+      roots << r;
   for (const QString& r : roots)
     if (files_.exists(r + "/profiles.ini") || !files_.unreadableWhy(r + "/profiles.ini").isEmpty()) {
       place.root = r;
@@ -434,9 +486,17 @@ InternetCleaner::FirefoxPlace InternetCleaner::firefoxPlace(const BrowerObj& ite
       return place;
     }
   }
+  for (const auto& [section, keys] : profilesIni) {
+    const QString path = keys.value(QStringLiteral("Path"));
+    if (section.startsWith(QLatin1String("Profile")) && !path.isEmpty() &&
+        QDir::cleanPath(path.startsWith('/') ? path : place.root + "/" + path) == place.profile)
+      place.name = keys.value(QStringLiteral("Name"));
+  }
   if (place.profile.startsWith(place.root + "/")) {
-    const QString cacheRoot = QDir::cleanPath(pathFor(itemTable().value(kFirefox).toMap().value(QStringLiteral("Caches")).toString()));
-    place.cache = joined(cacheRoot.isEmpty() ? env_.home + "/.cache/mozilla/firefox" : cacheRoot,
+    const QString table = itemTable().value(kFirefox).toMap().value(QStringLiteral("Caches")).toString();
+    const QString cacheRoot = QDir::cleanPath(
+        pathFor(placedPattern(table.isEmpty() ? QStringLiteral("%@/.cache/mozilla/firefox") : table, item.place)));
+    place.cache = joined(cacheRoot,
                          place.profile.mid(place.root.size() + 1));
   }
   return place;
@@ -454,7 +514,7 @@ QString InternetCleaner::getGoogleFileSizeWithBrower(const BrowerObj& item, Trou
   const QString p = itemPath(item);
   const QString& n = item.name;
   if (n == QLatin1String("Session")) return byteText(sizeOfEntriesContaining(p, QStringLiteral("Session")));
-  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getGooglePasswordItems, t));
+  if (n == QLatin1String("Save Password")) return countText(rowsOfFiles(item, &ToGetDB::getGooglePasswordItems, t));
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getGoogleDownloadItems, t));
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getGoogleHistoryItems, t));
   if (n == QLatin1String("Cookies")) return countText(cookieRows(item, t));
@@ -519,7 +579,7 @@ QString InternetCleaner::getOpearSizeWithBrower(const BrowerObj& item, Trouble* 
   if (n == QLatin1String("Session")) return byteText(sizeOfEntriesContaining(p, QStringLiteral("Session")));
   if (n == QLatin1String("Browsing History")) return countText(countWith(p, &ToGetDB::getOperaHistoryItems, t));
   if (n == QLatin1String("Download History")) return countText(countWith(p, &ToGetDB::getOperaDownloadItems, t));
-  if (n == QLatin1String("Save Password")) return countText(countWith(p, &ToGetDB::getOperaPasswordItems, t));
+  if (n == QLatin1String("Save Password")) return countText(rowsOfFiles(item, &ToGetDB::getOperaPasswordItems, t));
   if (n == QLatin1String("Form Values")) return countText(countWith(p, &ToGetDB::getGoogleFormValueItems, t));
   if (n == QLatin1String("Cookies")) return countText(cookieRows(item, t));
   if (n == QLatin1String("Caches")) return byteText(fileSizeWithPath(p));
@@ -560,6 +620,8 @@ QString InternetCleaner::getSafariSizeWithBrower(const BrowerObj& item, Trouble*
 }
 
 QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
+  if (!knownPlace(item.browserKey, item.place))
+    return QStringLiteral("its data lies in %1/%2, which is not cleaned").arg(env_.home, item.place);
   if (item.urlStr.isEmpty()) return {};
   QStringList paths;
   if (item.browserKey == kFirefox) {
@@ -569,7 +631,7 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
     if (item.name == QLatin1String("Caches")) paths << place.cache;
   } else {
     if (item.browserKey == kChrome) {
-      const ChromePlace place = chromePlace();
+      const ChromePlace place = chromePlace(item.place);
       if (!place.why.isEmpty()) return place.why;
       // The profile in use is read from "Local State": one reached through a link is not the
       // browser's own.
@@ -589,12 +651,63 @@ QString InternetCleaner::leftAloneWhy(const BrowerObj& item) const {
   return {};
 }
 
-BrowerObj InternetCleaner::tableItem(const QString& key, const QString& name) const {
+BrowerObj InternetCleaner::tableItem(const QString& key, const QString& name, const QString& place) const {
   BrowerObj item;
   item.browserKey = key;
   item.name = name;
-  item.urlStr = itemTable().value(key).toMap().value(name).toString();
+  item.place = place;
+  item.urlStr = placedPattern(itemTable().value(key).toMap().value(name).toString(), place);
   return item;
+}
+
+namespace {
+const QString kFlatpakPlace = QStringLiteral(".var/app/");
+const QString kSnapPlace = QStringLiteral("snap/");
+}  // namespace
+
+QString InternetCleaner::sandboxPlace(const QString& folder, const QString& id) {
+  const QString clean = QDir::cleanPath(folder);
+  if (!id.endsWith(QLatin1String(".desktop"))) return {};
+  const QString app = id.chopped(8);
+  // An id is the application's own, as a folder name of the home: nothing that leads elsewhere.
+  if (app.isEmpty() || app.contains('/') || app.startsWith('.')) return {};
+  if (clean.endsWith(QLatin1String("/flatpak/exports/share/applications"))) return kFlatpakPlace + app;
+  // Snap names its entries "<snap>_<app>.desktop".
+  if (clean.endsWith(QLatin1String("/snapd/desktop/applications"))) {
+    const QString snap = app.section('_', 0, 0);
+    return snap.isEmpty() ? QString() : kSnapPlace + snap + QStringLiteral("/common");
+  }
+  return {};
+}
+
+bool InternetCleaner::knownPlace(const QString& key, const QString& place) {
+  if (place.isEmpty()) return true;
+  static const QList<std::pair<QString, QString>> known = {
+      {kChrome, kFlatpakPlace + "com.google.Chrome"},
+      {kFirefox, kFlatpakPlace + "org.mozilla.firefox"},
+      {kOpera, kFlatpakPlace + "com.opera.Opera"},
+      {kFirefox, kSnapPlace + "firefox/common"},
+  };
+  return known.contains({key, place});
+}
+
+QString InternetCleaner::placedPattern(const QString& pattern, const QString& place) {
+  if (place.isEmpty() || !pattern.startsWith(QLatin1String("%@/."))) return pattern;
+  const QString rest = pattern.mid(3);  // ".config/…"
+  if (place.startsWith(kFlatpakPlace)) {
+    if (rest.startsWith(QLatin1String(".config/"))) return "%@/" + place + "/config/" + rest.mid(8);
+    if (rest.startsWith(QLatin1String(".cache/"))) return "%@/" + place + "/cache/" + rest.mid(7);
+    if (rest.startsWith(QLatin1String(".local/share/"))) return "%@/" + place + "/data/" + rest.mid(13);
+  }
+  return "%@/" + place + "/" + rest;
+}
+
+QStringList InternetCleaner::placesOf(const QString& key) const {
+  QStringList places = {QString()};
+  for (const QString& place : {kFlatpakPlace + "com.google.Chrome", kFlatpakPlace + "org.mozilla.firefox",
+                               kFlatpakPlace + "com.opera.Opera", kSnapPlace + "firefox/common"})
+    if (knownPlace(key, place) && files_.exists(env_.home + "/" + place)) places << place;
+  return places;
 }
 
 QStringList InternetCleaner::itemFiles(const BrowerObj& item) const {
@@ -606,14 +719,21 @@ QStringList InternetCleaner::itemFiles(const BrowerObj& item) const {
   if (item.name == QLatin1String("Cookies")) return {p, folder + "/Network/Cookies"};
   // The download list the browser keeps apart from its history, addresses included.
   if (item.name == QLatin1String("Download History")) return {p, folder + "/DownloadMetadata"};
+  // The logins of the account the browser is signed in with are kept apart from the others.
+  if (item.name == QLatin1String("Save Password")) return {p, folder + "/Login Data For Account"};
   return {p};
 }
 
 int InternetCleaner::cookieRows(const BrowerObj& item, Trouble* trouble) const {
+  return rowsOfFiles(item, &ToGetDB::getGoogleCookiesItems, trouble);
+}
+
+int InternetCleaner::rowsOfFiles(const BrowerObj& item, int (ToGetDB::*counter)(const QString&, Trouble*) const,
+                                 Trouble* trouble) const {
   int n = 0;
   for (const QString& f : itemFiles(item)) {
     Trouble t;
-    n += countWith(f, &ToGetDB::getGoogleCookiesItems, &t);
+    n += countWith(f, counter, &t);
     if (t.any()) {
       if (trouble) *trouble = t;
       return 0;
@@ -623,9 +743,13 @@ int InternetCleaner::cookieRows(const BrowerObj& item, Trouble* trouble) const {
 }
 
 bool InternetCleaner::deleteCookies(const BrowerObj& item, Trouble* trouble) const {
+  return deleteInFiles(item, &ToGetDB::toDeleteGoogleCookiesWith, trouble);
+}
+
+bool InternetCleaner::deleteInFiles(const BrowerObj& item, ToGetDB::Outcome (ToGetDB::*remover)(const QString&) const,
+                                    Trouble* trouble) const {
   bool ok = true;
-  for (const QString& f : itemFiles(item))
-    ok = deleteWith(f, &ToGetDB::toDeleteGoogleCookiesWith, ok ? trouble : nullptr) && ok;
+  for (const QString& f : itemFiles(item)) ok = deleteWith(f, remover, ok ? trouble : nullptr) && ok;
   return ok;
 }
 
@@ -639,7 +763,7 @@ QString InternetCleaner::profileFolder(const BrowerObj& item) const {
   if (item.browserKey == kFirefox) return firefoxPlace(item).profile;
   if (item.browserKey != kChrome && item.browserKey != kOpera) return {};
   // History lies at the top of the profile; the item's own path may lie elsewhere (the cache).
-  const BrowerObj history = tableItem(item.browserKey, QStringLiteral("Browsing History"));
+  const BrowerObj history = tableItem(item.browserKey, QStringLiteral("Browsing History"), item.place);
   return history.urlStr.isEmpty() ? QString() : QDir::cleanPath(itemPath(history)).section('/', 0, -2);
 }
 
@@ -674,11 +798,27 @@ QList<std::pair<QString, ProfileLock::State>> InternetCleaner::heldProfiles(cons
   QList<std::pair<QString, ProfileLock::State>> held;
   const bool ran = SafeFs::runAs(env_.user, [&] {
     for (const QString& key : keys)
-      if (const ProfileLock::State s = profileLock(tableItem(key, QStringLiteral("Browsing History"))); s.held)
-        held.append({key, s});
+      for (const QString& place : placesOf(key))
+        if (const ProfileLock::State s = profileLock(tableItem(key, QStringLiteral("Browsing History"), place)); s.held) {
+          held.append({key, s});
+          break;
+        }
   });
   if (!ran) qWarning("Browser Cleaner: cannot take the user's file-system rights; no profile lock read");
   return held;
+}
+
+bool InternetCleaner::holdsProfileOf(const QString& key, pid_t pid) const {
+  bool holds = false;
+  SafeFs::runAs(env_.user, [&] {
+    for (const QString& place : placesOf(key))
+      if (const QString folder = lockFolder(tableItem(key, QStringLiteral("Browsing History"), place));
+          !folder.isEmpty() && ProfileLock::holdsFolder(pid, folder)) {
+        holds = true;
+        return;
+      }
+  });
+  return holds;
 }
 
 ToGetDB::Trouble InternetCleaner::troubleBefore(const BrowerObj& item) const {
@@ -745,10 +885,16 @@ bool done(bool ok, const QString& text, QString* newSize) {
 bool InternetCleaner::deleteGoogleWithBrower(const BrowerObj& item, QString* newSize, Trouble* t) const {
   const QString p = itemPath(item);
   const QString& n = item.name;
+  // A browser that is listed but has no profile where it is looked for had nothing cleaned.
+  struct stat st {};
+  if (const QString profile = profileFolder(item); !profile.isEmpty() && !files_.entryStat(profile, &st)) {
+    *t = {QStringLiteral("its profile %1 is missing: nothing was cleaned").arg(profile), false};
+    return false;
+  }
   if (n == QLatin1String("Session"))
     return done(deleteEntriesContaining(p, QStringLiteral("Session"), t), kZeroBytes, newSize);
   if (n == QLatin1String("Save Password"))
-    return done(deleteWith(p, &ToGetDB::toDeletePasswordWith, t), kZeroItems, newSize);
+    return done(deleteInFiles(item, &ToGetDB::toDeletePasswordWith, t), kZeroItems, newSize);
   if (n == QLatin1String("Download History"))
     return done(deleteWith(p, &ToGetDB::toDeleteDownloadWith, t) && deleteBeside(item, t), kZeroItems, newSize);
   if (n == QLatin1String("Browsing History"))
@@ -765,13 +911,17 @@ bool InternetCleaner::deleteFirefoxWithBrower(const BrowerObj& item, QString* ne
   const FirefoxPlace place = firefoxPlace(item);
   const QString& f = place.profile;
   const QString& n = item.name;
-  const bool byteItem = n == QLatin1String("Caches") || n == QLatin1String("Cookies") || n == QLatin1String("Session");
   if (!place.why.isEmpty()) {
     *t = {place.why, false};
     return false;
   }
-  // No profile: nothing of Firefox's to clean, and certainly nothing outside a profile.
-  if (f.isEmpty()) return done(true, byteItem ? kZeroBytes : kZeroItems, newSize);
+  // No profile: nothing of Firefox's was cleaned, and certainly nothing outside a profile.
+  if (f.isEmpty()) {
+    const QString root = place.root.isEmpty() ? QDir::cleanPath(pathFor(placedPattern(QStringLiteral("%@/.mozilla/firefox"), item.place)))
+                                              : place.root;
+    *t = {QStringLiteral("no profile of it was found in %1: nothing was cleaned").arg(root), false};
+    return false;
+  }
   auto removeAll = [&](std::initializer_list<const char*> names) {
     bool ok = true;
     for (const char* name : names) ok = deleteFileWithPath(joined(f, name), ok ? t : nullptr) && ok;
@@ -810,7 +960,7 @@ bool InternetCleaner::deleteOpearWithBrower(const BrowerObj& item, QString* newS
   if (n == QLatin1String("Download History"))
     return done(deleteWith(p, &ToGetDB::operaDeleteDownloadWith, t) && deleteBeside(item, t), kZeroItems, newSize);
   if (n == QLatin1String("Save Password"))
-    return done(deleteWith(p, &ToGetDB::operaDeletePasswordWith, t), kZeroItems, newSize);
+    return done(deleteInFiles(item, &ToGetDB::operaDeletePasswordWith, t), kZeroItems, newSize);
   // Opera keeps form values where Chrome does, beside addresses and cards that stay.
   if (n == QLatin1String("Form Values"))
     return done(deleteWith(p, &ToGetDB::toDeleteFormValuesWith, t), kZeroItems, newSize);

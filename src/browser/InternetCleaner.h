@@ -51,6 +51,24 @@ class InternetCleaner {
   QVariantMap itemTable() const;
   // A pattern with its "%@" replaced by the home.
   QString pathFor(const QString& pattern) const;
+
+  // Sandboxed browsers. A desktop entry found in a Flatpak exports folder or in Snap's is the
+  // browser of that sandbox: its place is the folder of the home the sandbox keeps the browser's
+  // data in (".var/app/<id>" for Flatpak, "snap/<name>/common" for Snap), empty for any other
+  // entry. folder is the applications folder, id the entry's desktop-file id.
+  static QString sandboxPlace(const QString& folder, const QString& id);
+  // Whether the cleaner knows where the browser with key keeps its data in place: the places of
+  // Google Chrome, Firefox and Opera from Flathub and of Firefox from the Snap Store (and the
+  // browser's own, empty, place). The items of any other sandbox are left alone, saying where
+  // their data lies.
+  static bool knownPlace(const QString& key, const QString& place);
+  // A path pattern ("%@/.config/…") of the home as the sandbox in place sees it: Flatpak keeps
+  // the configuration in "config", the cache in "cache" and the other dot folders (".mozilla") as
+  // they are; Snap keeps every dot folder as it is.
+  static QString placedPattern(const QString& pattern, const QString& place);
+  // The sandboxed places the browser with key has data in now (folders of the home that are
+  // there), its own place (empty) first.
+  QStringList placesOf(const QString& key) const;
   // The Firefox profile inside a profiles folder; empty when there is none.
   QString getDefaultWithPath(const QString& profilesFolder) const;
 
@@ -61,6 +79,7 @@ class InternetCleaner {
     QString profile;
     QString cache;
     QString why;
+    QString name;  // the profile's name in profiles.ini; empty when it has none
   };
   // The profiles folders looked at, in order: the one the item names, then the other of the older
   // (~/.mozilla/firefox) and the newer (~/.config/mozilla/firefox) places. The first that has a
@@ -70,6 +89,8 @@ class InternetCleaner {
   // when it lies outside the home or is missing, why says so and no other folder stands in for
   // it. Its cache is the folder of the same name under ~/.cache/mozilla/firefox.
   FirefoxPlace firefoxPlace(const BrowerObj& item) const;
+  // The other profiles profiles.ini lists beside the one in use, as their names.
+  QStringList firefoxOthers(const FirefoxPlace& place) const;
 
   // The Chrome profile the cleaner works on: the one the browser's "Local State" names as last
   // used (profile.last_used), "Default" when it names none or is not there. dataFolder is the
@@ -84,14 +105,15 @@ class InternetCleaner {
     QStringList others;
     QString why;
   };
-  ChromePlace chromePlace() const;
+  ChromePlace chromePlace(const QString& place = QString()) const;
   // An item's own path: the item table's, with Chrome's profile folder (in the data folder and in
   // the cache) being the profile in use.
   QString itemPath(const BrowerObj& item) const;
   // What the screen says of a browser's profiles, empty when it keeps only the one cleaned: before
   // a clean "Cleans Profile 1; 2 other profiles are left as they are.", after it "Profile 1
   // cleaned; 2 other profiles left as they are".
-  QString profileNote(const QString& key, bool afterClean) const;
+  // Firefox's profile is named by its name in profiles.ini (its folder's name when it has none).
+  QString profileNote(const QString& key, bool afterClean, const QString& place = QString()) const;
 
   // Sizes: a byte text, a count text or the empty string. trouble, when given, receives why the
   // data that is there could not be measured (the text is then meaningless).
@@ -121,6 +143,10 @@ class InternetCleaner {
   // The browsers among keys whose profile is held now, each with its lock; read with the user's
   // rights.
   QList<std::pair<QString, ProfileLock::State>> heldProfiles(const QStringList& keys) const;
+  // Whether process pid is shown to hold a profile of the browser with key (in any of its places):
+  // its command line names the profile's folder, or it has files of it open. Read with the user's
+  // rights. Only such a process is one "Close" may end for that browser.
+  bool holdsProfileOf(const QString& key, pid_t pid) const;
   // The folder whose lock guards the item's profile: Firefox's profile, the data folder of
   // Chrome's profiles, Opera's profile; empty when there is none.
   QString lockFolder(const BrowerObj& item) const;
@@ -158,7 +184,7 @@ class InternetCleaner {
  private:
   QString safariPath(const QString& rel) const { return safariFolder() + "/" + rel; }
   // An item of this browser as the item table gives it, without sizes.
-  BrowerObj tableItem(const QString& key, const QString& name) const;
+  BrowerObj tableItem(const QString& key, const QString& name, const QString& place = QString()) const;
   // Sum of the sizes of the entries of a folder whose names contain part (every entry when part is
   // empty).
   int64_t sizeOfEntriesContaining(const QString& folder, const QString& part,
@@ -171,6 +197,11 @@ class InternetCleaner {
   // The cookies of both of a Chrome-engine browser's cookie files.
   int cookieRows(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
   bool deleteCookies(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
+  // The rows of every file itemFiles names (counted), or removed from each.
+  int rowsOfFiles(const BrowerObj& item, int (ToGetDB::*counter)(const QString&, ToGetDB::Trouble*) const,
+                  ToGetDB::Trouble* trouble) const;
+  bool deleteInFiles(const BrowerObj& item, ToGetDB::Outcome (ToGetDB::*remover)(const QString&) const,
+                     ToGetDB::Trouble* trouble) const;
   // Removes the whole files itemFiles names beside the item's own path.
   bool deleteBeside(const BrowerObj& item, ToGetDB::Trouble* trouble) const;
   int countWith(const QString& path, int (ToGetDB::*counter)(const QString&, ToGetDB::Trouble*) const,

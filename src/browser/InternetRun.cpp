@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 QList<RunningApplicationPtr> InternetViewController::runningBrowsers(const QSet<QString>* only,
                                                                      QStringList* names) const {
@@ -15,16 +16,20 @@ QList<RunningApplicationPtr> InternetViewController::runningBrowsers(const QSet<
   names->clear();
   const QList<RunningApplicationPtr> apps =
       services_.runningApplications ? services_.runningApplications() : QList<RunningApplicationPtr>();
+  const std::optional<InternetCleaner> cleaner =
+      services_.environment ? std::optional<InternetCleaner>(std::in_place, services_.environment()) : std::nullopt;
   for (const RunningApplicationPtr& app : apps) {
     const QString key = InternetCleaner::browserKeyForProgram(app->name());
     if (key.isEmpty() || (only && !only->contains(key))) continue;
+    // "Close" ends only a browser shown to hold a profile the clean works on, never one that
+    // runs on another folder.
+    if (cleaner && !cleaner->holdsProfileOf(key, pid_t(app->processIdentifier()))) continue;
     out << app;
     if (!names->contains(key)) names->append(key);
   }
-  if (!services_.environment) return out;
-  const InternetCleaner cleaner(services_.environment());
-  const QStringList keys = only ? QStringList(only->cbegin(), only->cend()) : cleaner.itemTable().keys();
-  for (const auto& [key, lock] : cleaner.heldProfiles(keys)) {
+  if (!cleaner) return out;
+  const QStringList keys = only ? QStringList(only->cbegin(), only->cend()) : cleaner->itemTable().keys();
+  for (const auto& [key, lock] : cleaner->heldProfiles(keys)) {
     if (!names->contains(key)) names->append(key);
     for (const RunningApplicationPtr& app : apps)
       if (lock.pid > 0 && app->processIdentifier() == lock.pid && !out.contains(app)) out << app;
@@ -152,7 +157,7 @@ void InternetViewController::cleanBrowerFiles() {
       o.item = item;
       o.ok = worker.cleanItem(*item, &o.newSize, &o.trouble);
       // Which of the browser's profiles that was, as the clean found it.
-      if (o.ok) SafeFs::runAs(env.user, [&] { o.profileNote = worker.profileNote(item->browserKey, true); });
+      if (o.ok) SafeFs::runAs(env.user, [&] { o.profileNote = worker.profileNote(item->browserKey, true, item->place); });
       outcomes << o;
     }
     return outcomes;

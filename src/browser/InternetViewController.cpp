@@ -119,8 +119,9 @@ void InternetViewController::buildDetailView() {
 
   nameLabel_ = PanelLook::label(detailBGView_, QString(), CommUti::regularFont(16), PanelLook::white(),
                                 QRect(276, 8, 300, 24));
+  // As wide as the item list below it: the profile note is read whole.
   nodeLabel_ = PanelLook::label(detailBGView_, QStringLiteral("Tick the data to remove."), CommUti::lightFont(12),
-                                PanelLook::grey(), QRect(276, 34, 300, 18));
+                                PanelLook::grey(), QRect(276, 34, 420, 18));
 
   rightTableView_ = new BroTableView(detailBGView_);
   rightTableView_->setGeometry(268, 60, 428, 372);
@@ -128,18 +129,19 @@ void InternetViewController::buildDetailView() {
   rightTableView_->setModel(rightModel_);
   rightTableView_->verticalHeader()->setDefaultSectionSize(40);
   rightTableView_->setColumnWidth(BrowserListModel::kSelect, 40);
-  rightTableView_->setColumnWidth(BrowserListModel::kName, 268);
+  // Item names are short; the size column keeps room for a count of millions.
+  rightTableView_->setColumnWidth(BrowserListModel::kName, 208);
   rightTableView_->horizontalHeader()->setStretchLastSection(true);
   rightTableView_->setItemDelegateForColumn(BrowserListModel::kSelect,
                                             new BrowerButtonCell(BrowserListModel::kImageRole, rightTableView_));
   auto* rightName =
       new BrowerImageAndTextCell(BrowserListModel::kTitleRole, BrowserListModel::kIconRole, rightTableView_);
   rightName->setIconSize(QSize(16, 16));
-  rightName->setTitle(QString(), 240, false, false);
+  rightName->setTitle(QString(), 180, false, false);
   rightTableView_->setItemDelegateForColumn(BrowserListModel::kName, rightName);
   auto* rightSize =
       new BrowerImageAndTextCell(BrowserListModel::kTitleRole, BrowserListModel::kIconRole, rightTableView_);
-  rightSize->setTitle(QString(), 100, true, true);
+  rightSize->setTitle(QString(), 160, true, true);
   rightTableView_->setItemDelegateForColumn(BrowserListModel::kSize, rightSize);
 
   leftTableView_->setAccessibleName(QStringLiteral("Browsers"));

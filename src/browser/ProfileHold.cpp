@@ -7,12 +7,15 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -123,16 +126,16 @@ std::shared_ptr<ProfileHold> ProfileHold::chromium(const ProfileFiles& files, co
       return;
     }
     const int dirFd = a->dirFd();
-    // A lock left by a browser that ended (or naming a process that is no browser) is stale and
-    // goes, with the socket and cookie links of that browser; a live browser's lock stays.
+    // Only a lock proven stale goes (left by a browser that ended, naming a process that is no
+    // browser of this folder, and whose socket answers nobody), with the socket and cookie links
+    // of that browser; any other lock stays as it is, its browser's.
     if (const std::optional<QByteArray> old = linkAt(dirFd, kLock)) {
-      const qsizetype dash = old->lastIndexOf('-');
-      const pid_t pid = dash > 0 ? pid_t(old->mid(dash + 1).toLong()) : 0;
-      if (dash > 0 && QString::fromLocal8Bit(old->left(dash)) == ProfileLock::hostName() &&
-          ProfileLock::isBrowserProcess(pid)) {
-        *refusal = {QStringLiteral("its profile is in use by a running program (process %1): %2/%3 is held")
-                        .arg(pid)
-                        .arg(folder, QLatin1String(kLock)),
+      const ProfileLock::State s =
+          ProfileLock::chromiumLockSays(*old, linkAt(dirFd, kSocket), folder, folder + "/" + kLock);
+      if (s.held) {
+        const QString by = s.pid > 0 ? QStringLiteral(" (process %1)").arg(s.pid) : QString();
+        *refusal = {QStringLiteral("its profile is in use by a running program%1: %2/%3 is held")
+                        .arg(by, folder, QLatin1String(kLock)),
                     true};
         return;
       }
@@ -162,10 +165,54 @@ std::shared_ptr<ProfileHold> ProfileHold::chromium(const ProfileFiles& files, co
   return hold;
 }
 
-bool ProfileHold::listen(int dirFd, Refusal* refusal) {
+namespace {
+QByteArray temporaryFolder() {
   QByteArray base = qgetenv("TMPDIR");
   if (base.isEmpty() || !base.startsWith('/')) base = "/tmp";
-  QByteArray dir = base + "/.orvelle-browser-XXXXXX";
+  return base;
+}
+constexpr char kPrivatePrefix[] = ".orvelle-browser-";
+}  // namespace
+
+void ProfileHold::removeLeftovers() {
+  static std::atomic_bool done{false};
+  if (!done.exchange(true)) removeLeftoversNow();
+}
+
+int ProfileHold::removeLeftoversNow() {
+  int removed = 0;
+  const QByteArray base = temporaryFolder();
+  const int baseFd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (baseFd < 0) return 0;
+  DIR* d = ::fdopendir(::fcntl(baseFd, F_DUPFD_CLOEXEC, 0));
+  QList<QByteArray> names;
+  if (d) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strncmp(e->d_name, kPrivatePrefix, sizeof kPrivatePrefix - 1) == 0) names << QByteArray(e->d_name);
+    ::closedir(d);
+  }
+  for (const QByteArray& name : std::as_const(names)) {
+    const int fd = ::openat(baseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only the caller's own (the kernel's rights decide the rest), and only one nobody answers on
+    // that has stood a while: another cleaner's is bound to its socket right after it is made.
+    if (::fstat(fd, &st) == 0 && st.st_uid == uid_t(::setfsuid(uid_t(-1))) && st.st_mtime + 60 < ::time(nullptr) &&
+        !ProfileLock::socketAnswers(base + "/" + name + "/" + kSocket, QString())) {
+      ::unlinkat(fd, kSocket, 0);
+      ::unlinkat(fd, kCookie, 0);
+      if (::unlinkat(baseFd, name.constData(), AT_REMOVEDIR) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  ::close(baseFd);
+  return removed;
+}
+
+bool ProfileHold::listen(int dirFd, Refusal* refusal) {
+  removeLeftovers();
+  const QByteArray base = temporaryFolder();
+  QByteArray dir = base + "/" + kPrivatePrefix + "XXXXXX";
   if (!::mkdtemp(dir.data())) {
     refusal->why = QStringLiteral("no private folder for the socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     return false;

@@ -42,6 +42,12 @@ class ProfileHold {
   // The hold on a Chrome-engine browser's data folder (the folder of "SingletonLock").
   static std::shared_ptr<ProfileHold> chromium(const ProfileFiles& files, const QString& dataFolder,
                                                const SafeFs::UserRights& user, Refusal* refusal);
+  // Removes the private socket folders (".orvelle-browser-XXXXXX" in the temporary folder) that a
+  // cleaner ended by force left behind: those of the caller's file-system user whose socket no
+  // longer answers. Done once per process, with the rights it is called with.
+  static void removeLeftovers();
+  // The same, every time it is called; how many it removed.
+  static int removeLeftoversNow();
   // Whether this process holds the lock of folder (a Firefox profile or a Chrome data folder):
   // the lock found there is then the cleaner's own and holds nothing against it.
   static bool heldHere(const QString& folder);

@@ -2,6 +2,7 @@
 #include "ProfileFiles.h"
 
 #include <QString>
+#include <optional>
 #include <sys/types.h>
 
 // Whether a browser's profile is in use, read from the lock the browser itself takes on it, so it
@@ -20,15 +21,38 @@ class ProfileLock {
     QString lockPath;
   };
 
+  // A lock counts as held unless it is proven stale: one of another machine is that machine's
+  // browser's (the cleaner cannot look at its processes), and one of this machine naming a process
+  // that is no browser of this profile here (a browser in another pid namespace names its own
+  // numbers) is still held when the browser's own signs say so. pid is only set for a process of
+  // this machine shown to hold the profile, the only one "Close" may end.
+  //
   // Firefox: ".parentlock" carries a write lock while the browser runs; the "lock" link names
   // "<address>:+<pid>" (the "+" saying the write lock is taken too, which then alone decides, so a
   // link a crash left behind counts for nothing) or "<address>:<pid>" on file systems without
-  // such locks, held while that process lives on this machine and is a browser.
+  // such locks: held when the address is another machine's, or the process lives here, is a
+  // browser and holds the profile.
   static State firefox(const ProfileFiles& files, const QString& profile);
-  // Chrome and Opera: "SingletonLock" in the browser's data folder, a link to "<host>-<pid>",
-  // held while that process lives on this host and is a browser. Chrome keeps it one level above its profiles
-  // ("Default"), Opera in the profile folder itself: both places are looked at.
+  // Chrome and Opera: "SingletonLock" in the browser's data folder, a link to "<host>-<pid>".
+  // Chrome keeps it one level above its profiles ("Default"), Opera in the profile folder itself:
+  // both places are looked at. See chromiumLockSays.
   static State chromium(const ProfileFiles& files, const QString& profile);
+  // Whether a Chrome-engine lock saying lockText, in folder, is held: a lock of another host (or
+  // one that cannot be read as "<host>-<pid>") is; one of this host is held when its process is a
+  // browser here that holds folder, or when the browser's socket (what "SingletonSocket" beside it
+  // says, socketTarget) answers, or any process here has a file of folder open. lockPath is given back in the state.
+  static State chromiumLockSays(const QByteArray& lockText, const std::optional<QByteArray>& socketTarget,
+                                const QString& folder, const QString& lockPath);
+  // Whether a Unix socket at path (relative paths from folder) takes a connection now.
+  static bool socketAnswers(const QByteArray& path, const QString& folder);
+  // Whether process pid is shown to hold folder: its command line names it as its data folder or
+  // profile (--user-data-dir, --profile), or it has the folder or a file below it open.
+  static bool holdsFolder(pid_t pid, const QString& folder);
+  // Whether process pid has folder or a file below it open.
+  static bool hasOpenBelow(pid_t pid, const QString& folder);
+  // A process of this machine (but this one), in any pid namespace, that has folder or a file
+  // below it open; 0 when none can be seen.
+  static pid_t processHolding(const QString& folder);
 
   // Whether process pid exists on this machine (someone else's included).
   static bool processLives(pid_t pid);

@@ -1,6 +1,10 @@
 #include "ToGetDB.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -13,10 +17,18 @@ using Trouble = ToGetDB::Trouble;
 
 bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
+// The size of a file beside the database ("-wal", "-journal"); -1 when there is none.
+qint64 sideFileSize(const QString& path, const char* suffix) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
+
 // A connection to one browser database for the length of one call.
 class Connection {
  public:
-  explicit Connection(const QString& path) : path_(path) {
+  // A read-only connection never writes the file or its log: a count checkpoints nothing.
+  explicit Connection(const QString& path, bool readOnly = false) : path_(path) {
     // Only an existing plain file with a single name: a link or a second hard link could lead a
     // process running as root to someone else's file.
     struct stat st {};
@@ -29,7 +41,7 @@ class Connection {
       why_ = QStringLiteral("%1 is not a plain file: left alone").arg(path);
       return;
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
       why_ = QStringLiteral("%1 cannot be opened: %2").arg(path, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
       sqlite3_close(db_);
@@ -39,7 +51,11 @@ class Connection {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, ToGetDB::kBusyTimeoutMs);
   }
-  ~Connection() { sqlite3_close(db_); }
+  ~Connection() { close(); }
+  void close() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   explicit operator bool() const { return db_ != nullptr; }
@@ -134,8 +150,11 @@ class Connection {
   Trouble trouble(int rc) const {
     Trouble t;
     t.inUse = busy(rc);
-    t.why = t.inUse ? QStringLiteral("%1 is in use by a running program").arg(path_)
-                    : QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(sqlite3_errmsg(db_)));
+    // A file cut short or overwritten is damaged, whichever step found it.
+    const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+    t.why = t.inUse   ? QStringLiteral("%1 is in use by a running program").arg(path_)
+            : damaged ? QStringLiteral("%1: the database is damaged: left alone").arg(path_)
+                      : QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(sqlite3_errmsg(db_)));
     return t;
   }
 
@@ -155,11 +174,35 @@ class Hold : public ToGetDB::ExclusiveHold {
   std::unique_ptr<Connection> c_;
 };
 
-// The size of a file beside the database ("-wal", "-journal"); -1 when there is none.
-qint64 sideFileSize(const QString& path, const char* suffix) {
-  struct stat st {};
-  if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) != 0) return -1;
-  return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+
+// The file's bytes, summed up; nothing when it cannot be read.
+std::optional<QByteArray> digestOf(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  char buf[1 << 16];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) hash.addData(QByteArrayView(buf, n));
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return hash.result();
+}
+
+// Why the database's folder does not let a journal be made and removed there (a read-only
+// folder, a full or read-only file system); empty when it does. SQLite finds out only when it
+// commits, after the file is written.
+QString journalRoomWhy(const QString& path) {
+  const QByteArray folder = QFile::encodeName(path.section('/', 0, -2));
+  const QByteArray probe = folder + "/.orvelle-journal-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return QStringLiteral("%1: its folder does not let its journal be made (%2): left alone")
+        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  ::close(fd);
+  if (::unlink(probe.constData()) != 0)
+    return QStringLiteral("%1: its folder does not let its journal be removed (%2): left alone")
+        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  return {};
 }
 
 void setTrouble(Trouble* out, const Trouble& t) {
@@ -199,11 +242,15 @@ ToGetDB* ToGetDB::returnToGetDB() {
 
 int ToGetDB::count(const QString& path, const char* table, const char* sql, Trouble* trouble) const {
   if (trouble) *trouble = {};
-  Connection c(path);
+  // A log beside the file holds what the browser wrote last: a read-only connection reads it
+  // without folding it into the file (as the last connection to close would). Without one, a
+  // connection that may write makes and removes its own empty log, and the file stays as it is.
+  Connection c(path, sideFileSize(path, "-wal") > 0);
   if (!c) {
     if (!c.missing()) setTrouble(trouble, Trouble{c.why(), false});
     return 0;
   }
+  c.exec("pragma query_only = 1");
   int rc = 0;
   const int present = c.hasTable(table, &rc);
   if (present < 0) {
@@ -234,6 +281,12 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
     c.exec("rollback");
     return out;
   };
+  // Nothing is written where the journal that makes the write undoable cannot be kept.
+  if (const QString why = journalRoomWhy(path); !why.isEmpty()) {
+    out.trouble.why = why;
+    qWarning("delete base error: %s", qUtf8Printable(why));
+    return out;
+  }
   // Deleted rows are overwritten, not merely unlinked from the file's pages; the copy the file is
   // rewritten through stays in memory rather than in a temporary file.
   int rc = c.exec("pragma secure_delete = on");
@@ -249,6 +302,8 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
     qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
     return out;
   }
+  // The file as it was, to judge by once a failed commit has been undone.
+  const std::optional<QByteArray> before = digestOf(path);
   std::vector<const Step*> ran;
   for (const Step& step : steps) {
     bool all = true;
@@ -276,7 +331,22 @@ ToGetDB::Outcome ToGetDB::deleteRows(const QString& path, const std::vector<Step
     }
   }
   if (beforeCommit()) beforeCommit()(path);
-  if ((rc = c.exec("commit")) != SQLITE_DONE) return fail(rc);
+  if ((rc = c.exec("commit")) != SQLITE_DONE) {
+    // A commit can fail after the file was written (the journal that ends it cannot be removed):
+    // no transaction is left to roll back, and the journal is hot. Reading the file again plays
+    // it back; the item fails either way, and says whether the file is as it was.
+    out.trouble = c.trouble(rc);
+    c.exec("rollback");
+    c.close();
+    {
+      Connection again(path);
+      if (again) again.exec("select count(*) from sqlite_master");
+    }
+    const bool back = before && digestOf(path) == before;
+    out.trouble.why += back ? QStringLiteral("; the file is as it was") : QStringLiteral("; the file could not be brought back as it was");
+    qWarning("delete base error: %s", qUtf8Printable(out.trouble.why));
+    return out;
+  }
   // Older copies of the rows (left in free pages and in the free space of pages by the browser's
   // own updates) go only when the whole file is rewritten.
   if (!ran.empty() && (rc = c.exec("vacuum")) != SQLITE_DONE) {

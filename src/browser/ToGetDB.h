@@ -10,7 +10,10 @@
 // thread do not interfere.
 //
 // The databases belong to the browsers, so a call never creates a file, never follows a link to
-// one, waits a while for a lock and then gives up rather than forcing anything. A delete first
+// one, waits a while for a lock and then gives up rather than forcing anything. A count never
+// writes the file (a log beside it is read, not folded in). A delete writes only where the file's
+// folder lets a journal be made and removed; a commit that fails all the same is undone and the
+// file checked against its start before the delete fails. A delete first
 // checks the file (a damaged one is left as it is), runs its statements in one transaction and
 // checks by effect that the rows are gone before it commits (a row that stayed rolls everything
 // back, so a failed delete leaves the file as it was), overwrites what it deleted (secure delete),

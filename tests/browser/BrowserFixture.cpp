@@ -309,13 +309,16 @@ pid_t endedPid() {
   return pid;
 }
 
-FakeBrowser::FakeBrowser(const QString& programName) {
+FakeBrowser::FakeBrowser(const QString& programName, const QString& holding) : name_(programName) {
   const QString program = dir_.path() + "/" + programName;
   if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) return;
   QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
   const QByteArray path = QFile::encodeName(program);
+  const QByteArray held = QFile::encodeName(holding);
   pid_ = ::fork();
   if (pid_ == 0) {
+    // Left open across exec, as the browser's own files are.
+    if (!held.isEmpty() && ::open(held.constData(), O_RDONLY | O_DIRECTORY) < 0) ::_exit(126);
     ::execl(path.constData(), path.constData(), "300", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -88,10 +88,13 @@ class LockHolder {
 // A process id that is free: a child that has ended and been reaped.
 pid_t endedPid();
 
-// A harmless child of the test that runs under a browser's program name: a copy of sleep.
+// A harmless child of the test that runs under a browser's program name: a copy of sleep. Given
+// a folder, it keeps that folder open, as a browser keeps the files of its profile open.
 class FakeBrowser {
  public:
-  explicit FakeBrowser(const QString& programName);
+  explicit FakeBrowser(const QString& programName, const QString& holding = QString());
+  // The copy of sleep it runs.
+  QString program() const { return dir_.path() + "/" + name_; }
   ~FakeBrowser();
   FakeBrowser(const FakeBrowser&) = delete;
   FakeBrowser& operator=(const FakeBrowser&) = delete;
@@ -103,6 +106,7 @@ class FakeBrowser {
 
  private:
   QTemporaryDir dir_;
+  QString name_;
   pid_t pid_ = -1;
   bool ended_ = false;
   int signal_ = -1;

@@ -311,7 +311,13 @@ TEST(BrowserClean, FirefoxWithoutAProfileTouchesNothing) {
   ASSERT_TRUE(firefox);
   EXPECT_EQ(itemNamed(firefox, "Cookies")->size, "0 byte");
   EXPECT_EQ(itemNamed(firefox, "Session")->size, "0 byte");
-  EXPECT_TRUE(cleanAll(cleaner, firefox).isEmpty());
+  // A listed browser without a profile had nothing cleaned: every item says so, none is "removed".
+  for (const BrowerObjPtr& item : firefox->chrArr) {
+    QString size;
+    ToGetDB::Trouble trouble;
+    EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble)) << item->name.toStdString();
+    EXPECT_TRUE(trouble.why.contains("no profile of it was found in " + profiles)) << trouble.why.toStdString();
+  }
   EXPECT_TRUE(QFile::exists(profiles + "/cookies.sqlite"));
   EXPECT_TRUE(QFile::exists(profiles + "/sessionstore.js"));
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -318,39 +320,126 @@ TEST(BrowserClean, AMountInsideACacheIsKept) {
 // data folder, a profile that is missing or a link, and a "Local State" that cannot be read each
 // fail every Chrome item with the reason and touch nothing.
 TEST(ChromeProfiles, ANamedProfileThatCannotBeReachedFailsEveryItem) {
+  // setup: what else is there. A "Profile 1" that is a link, a whole "Profile 1" (so that a name
+  // cut short or read otherwise would reach it), a file "Last Version" beside the profiles, or a
+  // "Local State" that is a link to a file naming "Profile 1".
+  enum Setup { None, ProfileLink, SecondProfile, LastVersionFile, LocalStateLink };
   struct Case {
     const char* name;
     QByteArray localState;
-    bool profileIsALink;
+    Setup setup;
     const char* why;
   };
   const Case cases[] = {
-      {"a name leading out", R"({"profile":{"last_used":"../../elsewhere"}})", false, "lies outside"},
-      {"a missing profile", R"({"profile":{"last_used":"Profile 7"}})", false, "is missing"},
-      {"a profile that is a link", R"({"profile":{"last_used":"Profile 1"}})", true, "is a link"},
-      {"a Local State that is no JSON", "{\"profile\":", false, "which profile is in use is unknown"},
+      {"a name leading out", R"({"profile":{"last_used":"../../elsewhere"}})", None, "lies outside"},
+      {"the data folder's parent", R"({"profile":{"last_used":".."}})", None, "lies outside"},
+      {"the data folder itself", R"({"profile":{"last_used":"."}})", None, "lies outside"},
+      {"a missing profile", R"({"profile":{"last_used":"Profile 7"}})", None, "is missing"},
+      {"a profile that is a link", R"({"profile":{"last_used":"Profile 1"}})", ProfileLink, "is a link"},
+      {"a Local State that is no JSON", "{\"profile\":", None, "which profile is in use is unknown"},
+      {"a name cut by a NUL", R"({"profile":{"last_used":"Profile 1\u0000x"}})", SecondProfile, "control characters"},
+      {"a name with a line ending", R"({"profile":{"last_used":"Profile 1\n"}})", SecondProfile, "control characters"},
+      {"a file named as the profile", R"({"profile":{"last_used":"Last Version"}})", LastVersionFile, "is not a folder"},
+      {"a Local State reached through a link", "", LocalStateLink, "is a link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Home home;
     const QString data = home.home + "/.config/google-chrome";
-    writeFile(data + "/Local State", c.localState);
-    if (c.profileIsALink) {
+    if (c.setup == LocalStateLink) {
+      writeFile(home.home + "/elsewhere/state", R"({"profile":{"last_used":"Profile 1"}})");
+      ASSERT_TRUE(QFile::link(home.home + "/elsewhere/state", data + "/Local State"));
+    } else {
+      writeFile(data + "/Local State", c.localState);
+    }
+    if (c.setup == ProfileLink) {
       ASSERT_TRUE(QDir().mkpath(home.dir.path() + "/outside"));
       ASSERT_TRUE(QFile::link(home.dir.path() + "/outside", data + "/Profile 1"));
     }
+    if (c.setup == SecondProfile || c.setup == LocalStateLink)
+      std::filesystem::copy(QFile::encodeName(data + "/Default").toStdString(),
+                            QFile::encodeName(data + "/Profile 1").toStdString(), std::filesystem::copy_options::recursive);
+    if (c.setup == LastVersionFile) writeFile(data + "/Last Version", "156.0.0.0");
     const QMap<QString, QByteArray> before = treeSnapshot(home.dir.path());
     const InternetCleaner cleaner(home.environment());
+    int items = 0;
     for (const BrowerObjPtr& b : cleaner.getBrowserArr())
-      if (b->browserKey == "Google Chrome")
+      if (b->browserKey == "Google Chrome") {
+        // No profile is named as the one cleaned.
+        EXPECT_EQ(b->profileNote.toStdString(), "");
         for (const BrowerObjPtr& item : b->chrArr) {
           SCOPED_TRACE(item->name.toStdString());
+          ++items;
           EXPECT_TRUE(item->leftAloneWhy.contains(c.why)) << item->leftAloneWhy.toStdString();
           QString size;
           ToGetDB::Trouble trouble;
           EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
           EXPECT_TRUE(trouble.why.contains(c.why)) << trouble.why.toStdString();
         }
+      }
+    EXPECT_EQ(items, 7);
     EXPECT_TRUE(treeSnapshot(home.dir.path()) == before);
   }
+}
+
+// Firefox starts with the profile its install names (else the Default=1 one): that one is named
+// as the one cleaned, with how many others profiles.ini lists are left.
+TEST(FirefoxProfiles, TheProfileCleanedIsNamedWithTheOthersLeft) {
+  struct Case {
+    const char* name;
+    QByteArray profilesIni;
+    QByteArray installsIni;
+    const char* before;
+    const char* after;
+  };
+  const QByteArray two = "[Profile1]\nName=default\nIsRelative=1\nPath=a1b2.default\nDefault=1\n\n"
+                         "[Profile0]\nName=work\nIsRelative=1\nPath=k3x9.default-release\n\n";
+  const Case cases[] = {
+      {"the install's profile", two + "[Install4F96D1932A9F858E]\nDefault=k3x9.default-release\nLocked=1\n", "",
+       "Cleans work; 1 other profile is left as it is.", "work cleaned; 1 other profile left as it is"},
+      {"installs.ini alone", two, "[4F96D1932A9F858E]\nDefault=k3x9.default-release\nLocked=1\n",
+       "Cleans work; 1 other profile is left as it is.", "work cleaned; 1 other profile left as it is"},
+      {"the Default=1 profile", two, "", "Cleans default; 1 other profile is left as it is.",
+       "default cleaned; 1 other profile left as it is"},
+      {"a single profile", "[Profile0]\nName=work\nIsRelative=1\nPath=k3x9.default-release\nDefault=1\n", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    writeFile(home.home + "/.mozilla/firefox/profiles.ini", c.profilesIni);
+    if (!c.installsIni.isEmpty()) writeFile(home.home + "/.mozilla/firefox/installs.ini", c.installsIni);
+    const InternetCleaner cleaner(home.environment());
+    for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+      if (b->browserKey == "Firefox") {
+        EXPECT_EQ(b->profileNote.toStdString(), c.before);
+      }
+    EXPECT_EQ(cleaner.profileNote("Firefox", true).toStdString(), c.after);
+  }
+}
+
+// Chrome keeps the logins of the account it is signed in with in a store of their own: Save
+// Password counts and empties both.
+TEST(ChromeClean, SavePasswordEmptiesEveryStoreOfLogins) {
+  Home home;
+  const QString account = home.chrome("Login Data For Account");
+  makeDatabase(account, QStringLiteral("chrome-login-data.sql"));
+  insertRows(account,
+             "insert into logins(origin_url, signon_realm, username_value, password_value, date_created, "
+             "blacklisted_by_user, scheme) values ('https://account.example/' || ?1, 'https://account.example/', "
+             "'signed-in-login-' || ?1, x'763130', 1, 0, 0)",
+             3);
+  const InternetCleaner cleaner(home.environment());
+  BrowerObjPtr item;
+  for (const BrowerObjPtr& b : cleaner.getBrowserArr())
+    if (b->browserKey == "Google Chrome")
+      for (const BrowerObjPtr& i : b->chrArr)
+        if (i->name == "Save Password") item = i;
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->size, "5 Items");
+  QString size;
+  ToGetDB::Trouble trouble;
+  EXPECT_TRUE(cleaner.cleanItem(*item, &size, &trouble)) << trouble.why.toStdString();
+  EXPECT_EQ(queryInt(account, "select count(*) from logins"), 0);
+  EXPECT_EQ(queryInt(home.chrome("Login Data"), "select count(*) from logins"), 0);
+  EXPECT_FALSE(readAll(account).contains("signed-in-login")) << "no copy of a deleted login";
 }

@@ -1,10 +1,13 @@
+#include "BrowerImageAndTextCell.h"
 #include "BrowserFixture.h"
 #include "BrowserListModel.h"
+#include "CommUti.h"
 #include "InternetViewController.h"
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
 #include "TCImageButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -158,7 +161,7 @@ TEST(BrowserScreen, TriStateTicking) {
 TEST(BrowserScreen, ARunningBrowserIsClosedOnlyAfterClose) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
-  FakeBrowser firefox(QStringLiteral("firefox-esr"));
+  FakeBrowser firefox(QStringLiteral("firefox-esr"), s.home.firefoxProfile());
   s.browsers << firefox.pid();
 
   s.vc.checkOpenBrower();
@@ -183,7 +186,7 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
   s.scan();
-  FakeBrowser chrome(QStringLiteral("chrome"));
+  FakeBrowser chrome(QStringLiteral("chrome"), s.home.home + "/.config/google-chrome");
   s.browsers << chrome.pid();
   s.vc.selectBrower(s.vc.leftTableView(), s.row("Google Chrome"));  // Chrome unticked: no question
   s.clean();
@@ -204,13 +207,32 @@ TEST(BrowserScreen, CleanAsksOnlyForTheTickedBrowsersThatRun) {
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
 }
 
+// A browser that runs on another folder holds nothing the clean works on: nobody is asked to close
+// it, the clean goes on, and it runs on.
+TEST(BrowserScreen, CloseEndsOnlyABrowserThatHoldsTheProfile) {
+  ScopedDialogRunner runner(DialogRunners::nonBlocking);
+  Screen s;
+  s.scan();
+  const QString other = s.home.home + "/.config/chrome-testing";
+  ASSERT_TRUE(QDir().mkpath(other));
+  FakeBrowser chrome(QStringLiteral("chrome"), other);
+  FakeBrowser firefox(QStringLiteral("firefox"), other);
+  s.browsers << chrome.pid() << firefox.pid();
+  s.clean();
+  EXPECT_FALSE(s.vc.closeBroVC());
+  ASSERT_TRUE(s.vc.cleanerEndVC());
+  EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 0);
+  EXPECT_FALSE(chrome.ended());
+  EXPECT_FALSE(firefox.ended());
+}
+
 // Chromium serving Chrome's folder is no "chrome" by its program name, but it holds Chrome's
 // profile lock: the screen asks to close Chrome by that lock and closes the process holding it. A
 // profile held by a process the screen cannot close stays in use as a whole.
 TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   ScopedDialogRunner runner(DialogRunners::nonBlocking);
   Screen s;
-  FakeBrowser chromium(QStringLiteral("chromium"));
+  FakeBrowser chromium(QStringLiteral("chromium"), s.home.home + "/.config/google-chrome");
   s.browsers << chromium.pid();
   const QByteArray lock = QFile::encodeName(s.home.home + "/.config/google-chrome/SingletonLock");
   const auto holdBy = [&](pid_t pid) {
@@ -232,7 +254,7 @@ TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   const BrowerObjPtr chrome = s.browser("Google Chrome");
   EXPECT_EQ(chrome->chrArr[s.itemRow(chrome, "Browsing History")]->size, "120 Items");
 
-  FakeBrowser hidden(QStringLiteral("chrome"));
+  FakeBrowser hidden(QStringLiteral("chrome"), s.home.home + "/.config/google-chrome");
   holdBy(hidden.pid());  // a browser the user's list does not show
   s.vc.cleanButtonAction();
   ASSERT_TRUE(s.vc.closeBroVC());
@@ -240,7 +262,8 @@ TEST(BrowserScreen, AHeldProfileNamesItsBrowserWhateverRunsIt) {
   s.vc.closeBroVC()->closeButton()->click();
   ASSERT_TRUE(ScreenTest::waitFor([&] { return !s.vc.isBusy() && s.vc.cleanerEndVC(); }));
   EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(), "They are in use. Close the browser and try again:");
-  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().endsWith("… and 2 more")) << "every item of the held profile";
+  EXPECT_TRUE(s.vc.cleanerEndVC()->listLabel()->text().endsWith("… and 2 more"))
+      << "every item of the held profile: " << s.vc.cleanerEndVC()->listLabel()->text().toStdString();
   for (const BrowerObjPtr& item : chrome->chrArr) EXPECT_EQ(item->size, "In use") << item->name.toStdString();
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
   EXPECT_TRUE(QFile::exists(s.home.chrome("Sessions")));
@@ -445,14 +468,28 @@ TEST(BrowserScreen, TheChromeProfileCleanedIsNamedWithTheOthersLeft) {
   s.vc.selectBrower(s.vc.leftTableView(), s.row("Firefox ESR"));
   s.vc.selectLeftRow(s.row("Google Chrome"));
   EXPECT_EQ(s.vc.nodeLabel()->toolTip(), "Cleans Profile 1; 1 other profile is left as it is.");
+  EXPECT_EQ(s.vc.nodeLabel()->text(), "Cleans Profile 1; 1 other profile is left as it is.") << "read whole";
+  EXPECT_GE(s.vc.nodeLabel()->width(),
+            s.vc.nodeLabel()->fontMetrics().horizontalAdvance("Cleans default-release; 12 other profiles are left as they are."));
+  {
+    // The longest count a profile may show fits its cell whole.
+    auto* cell = qobject_cast<BrowerImageAndTextCell*>(s.vc.rightTableView()->itemDelegateForColumn(BrowserListModel::kSize));
+    ASSERT_TRUE(cell);
+    const QModelIndex size = s.vc.rightTableView()->model()->index(0, BrowserListModel::kSize);
+    QRect frame = cell->titleFrameForCellFrame(s.vc.rightTableView()->visualRect(size));
+    frame.moveRight(qMin(frame.right(), s.vc.rightTableView()->visualRect(size).right() - 12));
+    EXPECT_GE(frame.left(), s.vc.rightTableView()->visualRect(size).left());
+    EXPECT_GE(frame.width(), QFontMetrics(CommUti::lightFont(14)).horizontalAdvance("12345678 Items"));
+  }
   s.clean();
 
   ASSERT_TRUE(s.vc.cleanerEndVC());
   EXPECT_EQ(s.vc.cleanerEndVC()->titleLabel()->text(), "Cleaning complete");
   EXPECT_EQ(s.vc.cleanerEndVC()->textLabel()->text(),
             "The selected data has been removed from the profile each browser uses:");
-  ASSERT_TRUE(s.vc.cleanerEndVC()->listLabel());
-  EXPECT_EQ(s.vc.cleanerEndVC()->listLabel()->text(), "Google Chrome: Profile 1 cleaned; 1 other profile left as it is");
+  ASSERT_TRUE(s.vc.cleanerEndVC()->profileLabel());
+  EXPECT_FALSE(s.vc.cleanerEndVC()->listLabel()) << "the profile note is no failure";
+  EXPECT_EQ(s.vc.cleanerEndVC()->profileLabel()->text(), "Google Chrome: Profile 1 cleaned; 1 other profile left as it is");
   EXPECT_EQ(queryInt(data + "/Profile 1/History", "select count(*) from urls"), 0);
   EXPECT_EQ(queryInt(s.home.chrome("History"), "select count(*) from urls"), 120);
   s.vc.cleanerEndVC()->closeButton()->click();

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "SafeFs.h"
 #include "ToGetDB.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace BrowserFixture;
@@ -300,4 +302,127 @@ TEST(ToGetDB, JournalsStayTheUsersWhenRunAsRoot) {
     ASSERT_EQ(::stat(QFile::encodeName(folder + "/" + name).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, user) << name.toStdString();
   }
+}
+
+namespace {
+
+// A Chrome History in a folder of its own, both the user nobody's; a row's address carries marker.
+struct UsersHistory {
+  QTemporaryDir dir;
+  QString folder;
+  QString history;
+  explicit UsersHistory(int rows = 20) : folder(dir.path() + "/Default"), history(folder + "/History") {
+    chromeHistory(history, rows, 1);
+    exec(history, "insert into urls(url, title, visit_count, typed_count, last_visit_time, hidden) values "
+                  "('https://marker.example/wal-secret-row', 'wal-secret-title', 1, 0, 13300000000000000, 0)");
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    for (const QString& p : {folder, history}) EXPECT_EQ(::chown(QFile::encodeName(p).constData(), kNobody, kNobody), 0);
+  }
+  ~UsersHistory() { ::chmod(QFile::encodeName(folder).constData(), 0755); }
+  void readOnly() const { ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0); }
+  ToGetDB::Outcome cleanAsNobody() const {
+    ToGetDB::Outcome out;
+    EXPECT_TRUE(SafeFs::runAs(SafeFs::UserRights::of(kNobody), [&] { out = db()->toDeleteHistoryWith(history); }));
+    return out;
+  }
+};
+
+}  // namespace
+
+// A folder the journal cannot be made in: nothing is written, the file stays byte for byte, and no
+// journal is left beside it.
+TEST(ToGetDB, AFolderThatCannotTakeTheJournalLeavesTheFileAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  UsersHistory h;
+  const QByteArray before = readAll(h.history);
+  h.readOnly();
+  const ToGetDB::Outcome out = h.cleanAsNobody();
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(out.trouble.why.contains("journal")) << out.trouble.why.toStdString();
+  EXPECT_TRUE(readAll(h.history) == before);
+  EXPECT_EQ(QDir(h.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"History"});
+}
+
+// The folder turns read-only in the middle of the clean: the commit writes the file, then cannot
+// remove its journal, and fails. The file is brought back and checked before the item fails.
+TEST(ToGetDB, ACommitThatFailsIsUndoneAndCheckedBeforeTheItemFails) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  UsersHistory h;
+  const QByteArray before = readAll(h.history);
+  ToGetDB::setBeforeCommitForTesting([&](const QString&) { h.readOnly(); });
+  const ToGetDB::Outcome out = h.cleanAsNobody();
+  ToGetDB::setBeforeCommitForTesting({});
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(out.trouble.why.endsWith("; the file is as it was")) << out.trouble.why.toStdString();
+  EXPECT_TRUE(readAll(h.history) == before);
+}
+
+// A reader keeps the write-ahead log from being folded in: the item fails as in use, and the log
+// holds no copy of a deleted row (deleted rows are overwritten, not only unlinked).
+TEST(ToGetDB, ALogThatCannotBeFoldedInFailsAndHoldsNoDeletedRow) {
+  QTemporaryDir dir;
+  const QString history = dir.path() + "/History";
+  makeDatabase(history, "chrome-history.sql");
+  exec(history, "insert into urls(url, title, visit_count, typed_count, last_visit_time, hidden) values "
+                "('https://marker.example/wal-secret-row', 'wal-secret-title', 1, 0, 13300000000000000, 0)");
+  exec(history, "pragma journal_mode = wal");
+  std::unique_ptr<Holder> reader;
+  ToGetDB::setBeforeCommitForTesting(
+      [&](const QString&) { reader = std::make_unique<Holder>(history, "begin; select count(*) from urls"); });
+  const ToGetDB::Outcome out = db()->toDeleteHistoryWith(history);
+  ToGetDB::setBeforeCommitForTesting({});
+  ASSERT_TRUE(reader && reader->ok());
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(out.trouble.inUse) << out.trouble.why.toStdString();
+  EXPECT_TRUE(out.trouble.why.contains("log")) << out.trouble.why.toStdString();
+  ASSERT_GT(readAll(history + "-wal").size(), 0);
+  EXPECT_FALSE(readAll(history + "-wal").contains("wal-secret")) << "a deleted row's copy in the log";
+  reader.reset();
+}
+
+// A file cut short is damaged, whether it is counted or cleaned, and stays as it is.
+TEST(ToGetDB, ATruncatedDatabaseIsDamaged) {
+  QTemporaryDir dir;
+  const QString cookies = dir.path() + "/Cookies";
+  makeDatabase(cookies, "chrome-cookies.sql");
+  insertRows(cookies,
+             "insert into cookies values (?1, '.cut.example', '', 'cookie-of-a-cut-file-' || ?1, '', x'00', "
+             "'/', 0, 1, 1, 0, 1, 1, 1, 0, 2, 443, 0, 0, 0)",
+             400);
+  const QByteArray bytes = readAll(cookies).left(readAll(cookies).size() / 2);
+  writeFile(cookies, bytes);
+  const QString damaged = cookies + ": the database is damaged: left alone";
+  ToGetDB::Trouble trouble;
+  EXPECT_EQ(db()->getGoogleCookiesItems(cookies, &trouble), 0);
+  EXPECT_EQ(trouble.why, damaged);
+  const ToGetDB::Outcome out = db()->toDeleteGoogleCookiesWith(cookies);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(out.trouble.why, damaged);
+  EXPECT_TRUE(readAll(cookies) == bytes);
+}
+
+// Counting a database whose log holds what its browser wrote last reads the log and changes
+// neither file: a scan folds nothing in.
+TEST(ToGetDB, ACountLeavesTheLogAndTheFileAsTheyAre) {
+  QTemporaryDir dir;
+  const QString history = dir.path() + "/History";
+  chromeHistory(history, 5, 0);
+  exec(history, "pragma journal_mode = wal");
+  {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(history.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(c,
+                           "pragma wal_autocheckpoint = 0; insert into urls(url, title, visit_count, typed_count, "
+                           "last_visit_time, hidden) values ('https://late.example/', 'late', 1, 0, 1, 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+  }
+  const QByteArray file = readAll(history);
+  const QByteArray log = readAll(history + "-wal");
+  ASSERT_TRUE(log.contains("late.example"));
+  EXPECT_EQ(db()->getGoogleHistoryItems(history), 6);
+  EXPECT_TRUE(readAll(history) == file);
+  EXPECT_TRUE(readAll(history + "-wal") == log);
 }
