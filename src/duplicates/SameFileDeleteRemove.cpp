@@ -118,6 +118,8 @@ void SameFileDeleteViewController::drainRemoveResults() {
 void SameFileDeleteViewController::deleteFinished() {
   twRemoveDupFiles_.reset();
   removeJobDone_ = true;
+  // What is left, and the end, are taken at the next turn of the event loop, not after the wait.
+  removeDrain_.start(0);
 }
 
 void SameFileDeleteViewController::deleteFinishedAfterResults() {
