@@ -15,6 +15,7 @@ file(MAKE_DIRECTORY "${staging}")
 
 install(TARGETS launcher RUNTIME DESTINATION "${ORVELLE_INSTALL_BUNDLE}/Contents/MacOS")
 install(TARGETS orvelle_main RUNTIME DESTINATION "${ORVELLE_INSTALL_INNER}/Contents/MacOS")
+install(TARGETS orvelle_net LIBRARY DESTINATION "${ORVELLE_INSTALL_INNER}/Contents/MacOS")
 install(TARGETS srm diskutil RUNTIME DESTINATION "${ORVELLE_INSTALL_RESOURCES}")
 install(FILES resources/SystemFile.plist resources/EraserHistory.plist DESTINATION "${ORVELLE_INSTALL_RESOURCES}")
 install(FILES resources/TamblewickBase.plist "${ORVELLE_DEFAULT_DATABASE}"

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
   vc.services().confirmDeleteAll = [](QWidget*) { return true; };
   std::mutex mutex;
   QHash<QByteArray, DuplicateRemoval::Outcome> outcomes;
+  // The screen's own remover, with what it did noted on the way.
+  const auto screensOwn = vc.services().removeItem;
   vc.services().removeItem = [&](const DuplicateRemoval::Item& item) {
-    const DuplicateRemoval::Outcome outcome = DuplicateRemoval::remove(item);
+    const DuplicateRemoval::Outcome outcome = screensOwn(item);
     std::lock_guard lock(mutex);
     outcomes.insert(item.ticked.path, outcome);
     return outcome;

@@ -1,19 +1,20 @@
 #include "UpdateFetch.h"
 
 #include "JXLinkUrl.h"
+#include "NetAccess.h"
 #include "Plist.h"
 
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTimer>
 
 namespace {
 QMutex g_lock;
 QUrl g_probeOverride;
 }  // namespace
 
-UpdateFetch::UpdateFetch(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
+UpdateFetch::UpdateFetch(QObject* parent) : QObject(parent) {}
+
+UpdateFetch::~UpdateFetch() = default;
 
 QUrl UpdateFetch::probeUrl() {
   QMutexLocker l(&g_lock);
@@ -36,11 +37,9 @@ bool UpdateFetch::readable(const std::optional<QVariantMap>& remote) {
   return ok;
 }
 
-QNetworkReply* UpdateFetch::get(const QUrl& url) {
-  QNetworkRequest req(url);
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  req.setTransferTimeout(kTimeoutMs);
-  return nam_->get(req);
+NetReply* UpdateFetch::get(const QUrl& url, qint64 readBufferBytes, NetHandlers handlers) {
+  if (!net_) net_ = NetModule::create();
+  return net_ ? net_->get(url, kTimeoutMs, readBufferBytes, std::move(handlers)) : nullptr;
 }
 
 void UpdateFetch::fetchList(std::function<void(std::optional<QVariantMap>)> done) {
@@ -50,38 +49,43 @@ void UpdateFetch::fetchList(std::function<void(std::optional<QVariantMap>)> done
     done(std::nullopt);
     return;
   }
-  QNetworkReply* reply = get(url);
-  reply->setReadBufferSize(kMaxListBytes + 1);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-    if (received > kMaxListBytes || total > kMaxListBytes) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-    reply->deleteLater();
+  // The reply is known once made; its handlers run later, from the event loop.
+  auto reply = std::make_shared<NetReply*>(nullptr);
+  NetHandlers h;
+  h.progress = [reply](qint64 received, qint64 total) {
+    if (received > kMaxListBytes || total > kMaxListBytes) (*reply)->abort();
+  };
+  h.finished = [reply, done] {
+    NetReply* r = *reply;
     std::optional<QVariantMap> remote;
-    if (reply->error() == QNetworkReply::NoError) {
-      const QByteArray body = reply->read(kMaxListBytes + 1);
+    if (!r->failed()) {
+      const QByteArray body = r->read(kMaxListBytes + 1);
       const auto v = body.size() <= kMaxListBytes ? Plist::parse(body) : std::nullopt;
       if (v && v->typeId() == QMetaType::QVariantMap) remote = v->toMap();
     }
+    r->dispose();
     done(remote);
-  });
+  };
+  *reply = get(url, kMaxListBytes + 1, std::move(h));
+  // Without the network module: no list, told from the event loop as a fetch would be.
+  if (!*reply) QTimer::singleShot(0, this, [done] { done(std::nullopt); });
 }
 
 void UpdateFetch::probe(std::function<void(bool reachable)> done) {
-  QNetworkReply* reply = get(probeUrl());
+  auto reply = std::make_shared<NetReply*>(nullptr);
   // The first bytes are enough; the rest of the page is not needed.
   auto answered = std::make_shared<bool>(false);
-  auto finish = [reply, answered, done = std::move(done)](bool reachable) {
+  auto finish = [reply, answered, done](bool reachable) {
     if (*answered) return;
     *answered = true;
-    reply->abort();
-    reply->deleteLater();
+    (*reply)->dispose();
     done(reachable);  // last: the owner may go away in it
   };
-  connect(reply, &QNetworkReply::readyRead, this, [reply, finish] {
-    if (reply->error() == QNetworkReply::NoError) finish(true);
-  });
-  connect(reply, &QNetworkReply::finished, this, [reply, finish] {
-    finish(reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > 0);
-  });
+  NetHandlers h;
+  h.readyRead = [reply, finish] {
+    if (!(*reply)->failed()) finish(true);
+  };
+  h.finished = [reply, finish] { finish(!(*reply)->failed() && (*reply)->bytesAvailable() > 0); };
+  *reply = get(probeUrl(), 0, std::move(h));
+  if (!*reply) QTimer::singleShot(0, this, [done] { done(false); });
 }

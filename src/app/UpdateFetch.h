@@ -3,14 +3,17 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class NetAccess;
+class NetReply;
+struct NetHandlers;
 
 // The two network questions of the update check, asked without blocking: whether the Internet
 // answers (a public web site within five seconds), and what the remote update list under the link
-// "IniURL" holds. Answers arrive on the owner's thread; none arrives once the object is gone.
+// "IniURL" holds. Answers arrive on the owner's thread; none arrives once the object is gone. The
+// network module is loaded at the first question; without it, no list and no answer.
 class UpdateFetch : public QObject {
   Q_OBJECT
  public:
@@ -19,6 +22,7 @@ class UpdateFetch : public QObject {
   static constexpr qint64 kMaxListBytes = 256 * 1024;
 
   explicit UpdateFetch(QObject* parent = nullptr);
+  ~UpdateFetch() override;
 
   // Nothing when the list cannot be fetched or is not a dictionary.
   void fetchList(std::function<void(std::optional<QVariantMap>)> done);
@@ -34,6 +38,7 @@ class UpdateFetch : public QObject {
   static void setProbeUrlForTesting(const QUrl& url);
 
  private:
-  QNetworkReply* get(const QUrl& url);
-  QNetworkAccessManager* nam_;
+  // A GET through the network module (loaded now if need be); null without it.
+  NetReply* get(const QUrl& url, qint64 readBufferBytes, NetHandlers handlers);
+  std::unique_ptr<NetAccess> net_;
 };

@@ -1,5 +1,6 @@
 #include "PublicUtilities.h"
 
+#include "NetAccess.h"
 #include "SettingsPlist.h"
 #include "SizeText.h"
 #include "UserDefaults.h"
@@ -7,9 +8,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -54,23 +52,21 @@ bool PublicUtilities::writeUpDataTimeStr(const QVariant& value) {
 }
 
 bool PublicUtilities::isCanBeUseNetWork() {
-  QNetworkAccessManager nam;
-  QNetworkRequest req(QUrl(QStringLiteral("https://www.debian.org/")));
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  req.setTransferTimeout(5000);
-  QNetworkReply* reply = nam.get(req);
+  const std::unique_ptr<NetAccess> net = NetModule::create();
+  if (!net) return false;
   QEventLoop loop;
   bool gotData = false;
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+  NetHandlers h;
+  h.readyRead = [&] {
     gotData = true;
     loop.quit();
-  });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  };
+  h.finished = [&] { loop.quit(); };
+  NetReply* reply = net->get(QUrl(QStringLiteral("https://www.debian.org/")), 5000, 0, std::move(h));
   QTimer::singleShot(5000, &loop, &QEventLoop::quit);
   loop.exec();
   gotData = gotData || reply->bytesAvailable() > 0;
-  reply->abort();
-  delete reply;
+  reply->dispose();
   return gotData;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace DuplicateRemoval {
 
@@ -100,10 +102,79 @@ bool unreadable(const SafeFs::Failure& why) {
 
 enum class Bytes { Same, Differ, TickedUnreadable, KeptUnreadable };
 
-// Whether both files hold exactly the same size bytes, now.
-Bytes sameBytes(int ticked, int kept, uint64_t size, const std::atomic_bool* cancel, int& error) {
+// The folders of a run's copies, kept open from one copy to the next, by path and by the rights
+// they were opened with (a folder root may walk to is not one the user may). A handful serves: the
+// copies of a run come folder by folder, a ticked copy's and its kept copy's at a time.
+class Folders {
+ public:
+  // The folder holding path, opened as SafeFs::openParent does, and path's last name in it; -1
+  // (why says why) when it cannot be opened. The descriptor stays valid until the next call.
+  int parentOf(const QByteArray& path, uid_t rights, std::string& name, SafeFs::Failure* why) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!plainAbsolute(path) || path == "/" || slash < 0) {
+      // Not a plain path: resolved on its own, as it always was.
+      SafeFs::Parent p = SafeFs::openParent(path.toStdString(), SafeFs::Mounts::Cross, why);
+      if (!p.valid()) return -1;
+      name = std::move(p.name);
+      odd_ = std::move(p.dir);
+      return odd_.get();
+    }
+    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    name = path.mid(slash + 1).toStdString();
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+      if (it->rights == rights && it->path == folder) {
+        // The most recent last, so the oldest goes first when the list is full.
+        std::rotate(it, it + 1, open_.end());
+        return open_.back().dir.get();
+      }
+    }
+    SafeFs::Parent p = SafeFs::openParent(path.toStdString(), SafeFs::Mounts::Cross, why);
+    if (!p.valid()) return -1;
+    if (open_.size() >= kKept) open_.erase(open_.begin());
+    open_.push_back({folder, rights, std::move(p.dir)});
+    return open_.back().dir.get();
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  struct Open {
+    QByteArray path;
+    uid_t rights;
+    SafeFs::Fd dir;
+  };
+  std::vector<Open> open_;
+  SafeFs::Fd odd_;
+};
+
+// The key under which a folder opened with the caller's own rights is kept.
+constexpr uid_t kOwnRights = uid_t(-1);
+
+struct Buffers {
+  std::unique_ptr<char[]> a, b;
+  size_t size = 0;
+  void reserve(size_t n) {
+    if (n <= size) return;
+    a.reset(new char[n]);
+    b.reset(new char[n]);
+    size = n;
+  }
+};
+
+// The kept copy as it was opened, against what it is now: a write, even one that put the size and
+// modification time back, moves the change time.
+bool sameLook(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether both files hold exactly the same size bytes, now. The kept copy, seen as kst when it
+// was opened, must look the same once its bytes are read (not grown, not written to meanwhile);
+// the ticked copy's own stamp is read again by the caller.
+Bytes sameBytes(int ticked, int kept, const struct stat& kst, uint64_t size, Buffers& buffers,
+                const QByteArray& tickedPath, const std::atomic_bool* cancel, int& error) {
   const size_t block = size_t(std::min<uint64_t>(std::max<uint64_t>(size, 1), kCompareBlock));
-  std::unique_ptr<char[]> bufA(new char[block + 1]), bufB(new char[block + 1]);
+  buffers.reserve(block);
   uint64_t offset = 0;
   // A read error says nothing about the bytes, so it is told apart from a difference.
   auto read = [&](int fd, char* buf, size_t want, off_t at, Bytes failure, Bytes& out) {
@@ -118,17 +189,16 @@ Bytes sameBytes(int ticked, int kept, uint64_t size, const std::atomic_bool* can
     if (cancel && cancel->load()) return Bytes::Differ;
     const size_t want = size_t(std::min<uint64_t>(block, size - offset));
     Bytes failed = Bytes::Differ;
-    if (read(ticked, bufA.get(), want, off_t(offset), Bytes::TickedUnreadable, failed) != ssize_t(want) ||
-        read(kept, bufB.get(), want, off_t(offset), Bytes::KeptUnreadable, failed) != ssize_t(want) ||
-        std::memcmp(bufA.get(), bufB.get(), want) != 0)
+    if (read(ticked, buffers.a.get(), want, off_t(offset), Bytes::TickedUnreadable, failed) != ssize_t(want) ||
+        read(kept, buffers.b.get(), want, off_t(offset), Bytes::KeptUnreadable, failed) != ssize_t(want) ||
+        std::memcmp(buffers.a.get(), buffers.b.get(), want) != 0)
       return failed;
     offset += want;
   }
-  // Neither has grown past the size compared.
-  Bytes failed = Bytes::Differ;
-  if (read(ticked, bufA.get(), 1, off_t(size), Bytes::TickedUnreadable, failed) != 0 ||
-      read(kept, bufB.get(), 1, off_t(size), Bytes::KeptUnreadable, failed) != 0)
-    return failed;
+  if (testHook()) testHook()(Moment::Compared, tickedPath);
+  // Grown past the size compared, or written to behind the part already read.
+  struct stat now {};
+  if (::fstat(kept, &now) != 0 || !sameLook(kst, now)) return Bytes::Differ;
   return Bytes::Same;
 }
 
@@ -136,43 +206,40 @@ Bytes sameBytes(int ticked, int kept, uint64_t size, const std::atomic_bool* can
 // the search saw, reached without a link, another object than the ticked one, with the same bytes
 // now. A kept copy the system does not let us read says so; the ticked copy's own read errors
 // come back in error.
-Bytes keptFileHolds(const Copy& kept, int fd, const struct stat& st, const std::atomic_bool* cancel, int& error) {
+Bytes keptFileHolds(const Copy& kept, const QByteArray& tickedPath, int fd, const struct stat& st, Folders& folders,
+                    uid_t rights, Buffers& buffers, const std::atomic_bool* cancel, int& error) {
   if (!kept.identity.known || kept.identity.isFolder) return Bytes::Differ;
   SafeFs::Failure why;
-  SafeFs::Parent parent = SafeFs::openParent(kept.path.toStdString(), SafeFs::Mounts::Cross, &why);
-  if (!parent.valid()) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
-  SafeFs::Fd kfd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, idOf(kept.identity.stamp), &why);
-  if (!kfd) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
+  std::string name;
+  const int dir = folders.parentOf(kept.path, rights, name, &why);
+  if (dir < 0) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
   struct stat kst {};
-  if (::fstat(kfd.get(), &kst) != 0 || !S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return Bytes::Differ;
+  SafeFs::Fd kfd = SafeFs::openChosen(dir, name, O_RDONLY, idOf(kept.identity.stamp), &why, &kst);
+  if (!kfd) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
+  if (!S_ISREG(kst.st_mode) || kst.st_size != st.st_size) return Bytes::Differ;
+  // Another name of the ticked file itself is no copy of it: it goes with the ticked one's bytes.
   if (kst.st_dev == st.st_dev && kst.st_ino == st.st_ino) return Bytes::Differ;
-  return sameBytes(fd, kfd.get(), uint64_t(st.st_size), cancel, error);
+  return sameBytes(fd, kfd.get(), kst, uint64_t(st.st_size), buffers, tickedPath, cancel, error);
 }
 
-// The space an object gave back once its name went: its blocks, when that was its last name.
-uint64_t freedBy(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_nlink != 0) return 0;
-  return uint64_t(st.st_blocks) * 512;
-}
-
-Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
+Outcome removeFile(const Item& item, Folders& folders, uid_t rights, Buffers& buffers,
+                   const std::atomic_bool* cancel) {
   const Copy& t = item.ticked;
   const SafeFs::Identity id = idOf(t.identity.stamp);
   SafeFs::Failure why;
-  SafeFs::Parent parent = SafeFs::openParent(t.path.toStdString(), SafeFs::Mounts::Cross, &why);
-  if (!parent.valid()) return stayed(why);
-  SafeFs::Fd fd = SafeFs::openChosen(parent.dir.get(), parent.name, O_RDONLY, id, &why);
-  if (!fd) return stayed(why);
+  std::string name;
+  const int dir = folders.parentOf(t.path, rights, name, &why);
+  if (dir < 0) return stayed(why);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !t.identity.stamp.unchanged(st))
-    return {false, changedReason(), 0};
+  SafeFs::Fd fd = SafeFs::openChosen(dir, name, O_RDONLY, id, &why, &st);
+  if (!fd) return stayed(why);
+  if (!S_ISREG(st.st_mode) || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   if (!item.deleteAll) {
     bool held = false;
     bool keptUnreadable = false;
     int error = 0;
     for (const Copy& k : item.kept) {
-      const Bytes b = keptFileHolds(k, fd.get(), st, cancel, error);
+      const Bytes b = keptFileHolds(k, t.path, fd.get(), st, folders, rights, buffers, cancel, error);
       if (b == Bytes::Same) {
         held = true;
         break;
@@ -182,17 +249,30 @@ Outcome removeFile(const Item& item, const std::atomic_bool* cancel) {
     }
     if (cancel && cancel->load()) return {false, cancelledReason(), 0};
     if (!held) return {false, keptUnreadable ? keptUnreadableReason() : noKeptCopyReason(), 0};
+    if (testHook()) testHook()(Moment::Judged, t.path);
+    // A write since the first look (while the bytes were compared) shows in the stamp.
+    if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   }
-  if (testHook()) testHook()(Moment::Judged, t.path);
-  // A write since the first look (while the bytes were compared) shows in the stamp.
-  if (::fstat(fd.get(), &st) != 0 || !t.identity.stamp.unchanged(st)) return {false, changedReason(), 0};
   if (testHook()) testHook()(Moment::LastLook, t.path);
-  if (!SafeFs::isStill(parent.dir.get(), parent.name, id, nullptr, &why)) return stayed(why);
-  if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0) return couldNotRemove(errno);
-  struct stat after {};
-  if (SafeFs::statAt(parent.dir.get(), parent.name, after) && id.matches(after))
-    return {false, QStringLiteral("still there after its removal"), 0};
-  return {true, QString(), freedBy(fd.get())};
+  if (!SafeFs::isStill(dir, name, id, nullptr, &why)) return stayed(why);
+  if (::unlinkat(dir, name.c_str(), 0) != 0) return couldNotRemove(errno);
+  // Judged by the effect: an object left without a name is gone, and what it held is free. One
+  // that still has a name may still have this one (a file system that said yes and did nothing).
+  struct stat gone {};
+  const bool seen = ::fstat(fd.get(), &gone) == 0;
+  if (!seen || gone.st_nlink != 0) {
+    struct stat after {};
+    if (SafeFs::statAt(dir, name, after) && id.matches(after))
+      return {false, QStringLiteral("still there after its removal"), 0};
+  }
+  return {true, QString(), seen && gone.st_nlink == 0 ? uint64_t(gone.st_blocks) * 512 : 0};
+}
+
+// The space an object gave back once its name went: its blocks, when that was its last name.
+uint64_t freedBy(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_nlink != 0) return 0;
+  return uint64_t(st.st_blocks) * 512;
 }
 
 // The bundle `copy` is still the folder the search saw, with every entry unchanged. unreadable
@@ -313,37 +393,69 @@ void setHookForTesting(std::function<void(Moment, const QByteArray& path)> hook)
 
 QList<Item> snapshot(const DuplicateOutlineModel& model) { return snapshot(model.allSelectNumArr()); }
 
-Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
+struct Remover::State {
+  // The invoking user and the real path of the home, looked up at the run's first copy.
+  bool looked = false;
+  UserAccount account;
+  QByteArray home;
+  // That user's rights, looked up at the first copy in the home.
+  bool rightsLooked = false;
+  bool rightsValid = false;
+  SafeFs::UserRights rights;
+  Folders folders;
+  Buffers buffers;
+};
+
+Remover::Remover() : d_(std::make_unique<State>()) {}
+
+Remover::~Remover() = default;
+
+Outcome Remover::removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
   std::unique_ptr<SafeFs::ThreadRights> rights;
+  uid_t key = kOwnRights;
   if (user && !user->isRoot()) {
     rights = std::make_unique<SafeFs::ThreadRights>(*user);
     if (!rights->valid()) return {false, QStringLiteral("the user's rights could not be taken"), 0};
+    key = user->uid;
   }
   if (!item.ticked.identity.known) return {false, changedReason(), 0};
-  return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item, cancel);
+  return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item, d_->folders, key, d_->buffers, cancel);
 }
 
-Outcome remove(const Item& item, const std::atomic_bool* cancel) {
+Outcome Remover::remove(const Item& item, const std::atomic_bool* cancel) {
   const QByteArray& path = item.ticked.path;
-  const UserAccount account = InvokingUser::current();
-  // Paths found are real paths (the search folder's is resolved): so is the home they are
-  // compared with.
-  QByteArray home = QFile::encodeName(QDir::cleanPath(account.home));
-  if (char* real = ::realpath(home.constData(), nullptr)) {
-    home = QByteArray(real);
-    std::free(real);
+  State& s = *d_;
+  if (!s.looked) {
+    s.looked = true;
+    s.account = InvokingUser::current();
+    // Paths found are real paths (the search folder's is resolved): so is the home they are
+    // compared with.
+    s.home = QFile::encodeName(QDir::cleanPath(s.account.home));
+    if (char* real = ::realpath(s.home.constData(), nullptr)) {
+      s.home = QByteArray(real);
+      std::free(real);
+    }
   }
+  const QByteArray& home = s.home;
   if (!plainAbsolute(path)) return {false, QStringLiteral("not a plain absolute path"), 0};
   if (path == "/") return {false, QStringLiteral("the root folder is never removed"), 0};
   if (!home.isEmpty() && (path == home || isBelow(home, path)))
     return {false, QStringLiteral("the home folder is never removed"), 0};
   if (!home.isEmpty() && home != "/" && isBelow(path, home)) {
-    bool valid = false;
-    const SafeFs::UserRights rights = SafeFs::UserRights::of(account.uid, &valid);
-    if (!valid) return {false, QStringLiteral("the user's rights could not be taken"), 0};
-    return removeWithRights(item, &rights, cancel);
+    if (!s.rightsLooked) {
+      s.rightsLooked = true;
+      s.rights = SafeFs::UserRights::of(s.account.uid, &s.rightsValid);
+    }
+    if (!s.rightsValid) return {false, QStringLiteral("the user's rights could not be taken"), 0};
+    return removeWithRights(item, &s.rights, cancel);
   }
   return removeWithRights(item, nullptr, cancel);
 }
+
+Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
+  return Remover().removeWithRights(item, user, cancel);
+}
+
+Outcome remove(const Item& item, const std::atomic_bool* cancel) { return Remover().remove(item, cancel); }
 
 }  // namespace DuplicateRemoval

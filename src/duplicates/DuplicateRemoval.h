@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class DuplicateOutlineModel;
 
@@ -60,16 +61,37 @@ QString keptUnreadableReason();  // "its kept copy cannot be read": none holds, 
 QList<Item> snapshot(const QList<TreeNodePtr>& ticked);
 QList<Item> snapshot(const DuplicateOutlineModel& model);
 
-// Checks and removes one ticked copy. A copy in the invoking user's home is removed with that
-// user's rights, anything else as root; the home itself, anything above it and "/" never.
-// A set cancel ends a long byte comparison early; the copy then stays.
+// One removal run over many ticked copies: the invoking user, the home and that user's rights
+// are looked up once for the run rather than per copy, and the folders the copies lie in stay open
+// from one copy to the next (the copies of a run mostly share a few folders). Every check on the
+// copies themselves is still made right before each removal. Used on one thread.
+class Remover {
+ public:
+  Remover();
+  ~Remover();
+  Remover(const Remover&) = delete;
+  Remover& operator=(const Remover&) = delete;
+
+  // Checks and removes one ticked copy. A copy in the invoking user's home is removed with that
+  // user's rights, anything else as root; the home itself, anything above it and "/" never.
+  // A set cancel ends a long byte comparison early; the copy then stays.
+  Outcome remove(const Item& item, const std::atomic_bool* cancel = nullptr);
+  // The same with the rights of user (the caller's own when null).
+  Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel = nullptr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> d_;
+};
+
+// A run of one copy.
 Outcome remove(const Item& item, const std::atomic_bool* cancel = nullptr);
-// The same with the rights of user (the caller's own when null).
 Outcome removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel = nullptr);
 
 // Tests only: the moments in a ticked copy's removal where a test may change the copy, each
 // before the check that must notice it. Nothing runs unless a test sets the hook.
 enum class Moment {
+  Compared,  // a kept copy's bytes read and found equal; the kept copy's stamp is read again next
   Judged,    // its kept copy compared (a bundle: found unchanged); its stamp is read again next
   LastLook,  // a file's stamp read again; its name is looked at once more, then unlinked
 };

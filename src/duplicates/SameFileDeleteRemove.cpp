@@ -59,6 +59,9 @@ void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*
   const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
   const qsizetype count = items.size();
   const auto remove = services_.removeItem;
+  // One remover for the whole run: who the user is and the open folders serve every copy.
+  DuplicateRemoval::Remover remover;
+  runRemover_ = &remover;
   for (qsizetype i = 0; i < count; ++i) {
     if (bStopDelTask_.load()) break;
     DuplicateRemoval::Outcome outcome =
@@ -67,6 +70,7 @@ void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*
     std::lock_guard lock(removeResultsMutex_);
     removeResults_.push_back({i, std::move(outcome), percent});
   }
+  runRemover_ = nullptr;
 }
 
 void SameFileDeleteViewController::drainRemoveResults() {
@@ -114,6 +118,8 @@ void SameFileDeleteViewController::drainRemoveResults() {
 void SameFileDeleteViewController::deleteFinished() {
   twRemoveDupFiles_.reset();
   removeJobDone_ = true;
+  // What is left, and the end, are taken at the next turn of the event loop, not after the wait.
+  removeDrain_.start(0);
 }
 
 void SameFileDeleteViewController::deleteFinishedAfterResults() {

@@ -101,7 +101,7 @@ SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QW
   services_.chooseFolder = chooseFolderWithDialog;
   services_.confirmDeleteAll = confirmWithAlert;
   services_.removeItem = [this](const DuplicateRemoval::Item& item) {
-    return DuplicateRemoval::remove(item, &bStopDelTask_);
+    return runRemover_ ? runRemover_->remove(item, &bStopDelTask_) : DuplicateRemoval::remove(item, &bStopDelTask_);
   };
   services_.openFile = [](const QString& p) { return Workspace::openFile(p); };
   services_.revealFile = [](const QString& p) { return Workspace::revealFile(p); };

@@ -175,6 +175,8 @@ class SameFileDeleteViewController : public QWidget,
 
   // Removal: the snapshot the worker reads, the leaves it stands for (GUI thread only).
   QList<DuplicateRemoval::Item> removeSnapshot_;
+  // The run's remover while the worker removes (the worker's thread alone uses it).
+  DuplicateRemoval::Remover* runRemover_ = nullptr;
   QList<TreeNodePtr> removeLeaves_;
   std::atomic<bool> bStopDelTask_{false};
   // What the worker found, file by file, taken in on this thread a slice at a time.

@@ -324,7 +324,8 @@ bool isStill(int dirFd, const std::string& name, const Identity& recorded, struc
   return true;
 }
 
-Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& recorded, Failure* why) {
+Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& recorded, Failure* why,
+              struct stat* opened) {
   struct stat st {};
   if (!isStill(dirFd, name, recorded, &st, why)) return Fd();
   if (S_ISLNK(st.st_mode)) {
@@ -348,6 +349,7 @@ Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& rec
     setWhy(why, Problem::Changed, 0, name);
     return Fd();
   }
+  if (opened) *opened = got;
   return out;
 }
 

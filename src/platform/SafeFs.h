@@ -113,9 +113,10 @@ bool isStill(int dirFd, const std::string& name, const Identity& recorded, struc
              Failure* why = nullptr);
 
 // Opens name inside dirFd only if it is still the object recorded and a regular file or folder
-// (FIFOs and devices are never opened); the descriptor is checked again after the open.
+// (FIFOs and devices are never opened); the descriptor is checked again after the open, and that
+// look is given in opened (when asked), so the caller need not look again.
 Fd openChosen(int dirFd, const std::string& name, int flags, const Identity& recorded,
-              Failure* why = nullptr);
+              Failure* why = nullptr, struct stat* opened = nullptr);
 
 // The bytes of the regular file at path, at most maxBytes, into out; false for a pipe, a device, a
 // larger file or one that cannot be read (a pipe is never waited on). Links are followed: for a

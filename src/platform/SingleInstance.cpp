@@ -1,24 +1,37 @@
 #include "SingleInstance.h"
 
 #include <QDir>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 const char kSocket[] = "instance.sock";
 const char kLock[] = "instance.lock";
+
+// The socket's address, false when the path does not fit one.
+bool addressOf(const QString& path, sockaddr_un& addr) {
+  const QByteArray p = QFile::encodeName(path);
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (size_t(p.size()) >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+  return true;
+}
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
+  if (listenFd_ >= 0) ::close(listenFd_);
   if (lockFd_ >= 0) ::close(lockFd_);
   if (dirFd_ >= 0) ::close(dirFd_);
 }
@@ -104,33 +117,63 @@ bool SingleInstance::acquire() {
     return false;
   }
   // Holding the lock, any socket left behind is stale.
-  const QString socketPath = dir_ + "/" + kSocket;
-  QLocalServer::removeServer(socketPath);
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(socketPath)) {
-    error_ = server_->errorString();
+  ::unlinkat(dirFd_, kSocket, 0);
+  sockaddr_un addr {};
+  if (!addressOf(dir_ + "/" + kSocket, addr)) {
+    error_ = QStringLiteral("the path of %1 is too long for a socket").arg(dir_);
     return true;
   }
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* s = server_->nextPendingConnection()) {
-      connect(s, &QLocalSocket::readyRead, this, [this, s] {
-        if (s->readAll().startsWith("raise")) Q_EMIT raiseRequested();
-        s->disconnectFromServer();
-      });
-      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-    }
-  });
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::fchmodat(dirFd_, kSocket, 0600, 0) != 0 || ::listen(listenFd_, 8) != 0) {
+    error_ = QStringLiteral("cannot listen in %1: %2").arg(dir_, QString::fromLocal8Bit(std::strerror(errno)));
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    return true;
+  }
+  auto* notifier = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptWaiting);
   return true;
+}
+
+// Each copy that asks says "raise" and waits until we hang up.
+void SingleInstance::acceptWaiting() {
+  for (;;) {
+    const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    auto* reader = new QSocketNotifier(c, QSocketNotifier::Read, this);
+    connect(reader, &QSocketNotifier::activated, this, [this, reader, c] {
+      char buf[16];
+      const ssize_t n = ::read(c, buf, sizeof buf);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (n >= 5 && std::memcmp(buf, "raise", 5) == 0) Q_EMIT raiseRequested();
+      reader->setEnabled(false);
+      reader->deleteLater();
+      ::close(c);
+    });
+  }
 }
 
 bool SingleInstance::raiseRunningInstance() {
   if (!openDir()) return false;
-  QLocalSocket s;
-  s.connectToServer(dir_ + "/" + kSocket);
-  if (!s.waitForConnected(2000)) return false;
-  s.write("raise\n");
-  const bool ok = s.waitForBytesWritten(2000);
-  s.waitForDisconnected(1000);
+  sockaddr_un addr {};
+  if (!addressOf(dir_ + "/" + kSocket, addr)) return false;
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  const timeval limit{2, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const char msg[] = "raise\n";
+  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(s, msg, sizeof msg - 1, MSG_NOSIGNAL) == ssize_t(sizeof msg - 1);
+  if (ok) {
+    // Until the running copy hangs up, a second at most.
+    pollfd p{s, POLLIN, 0};
+    while (::poll(&p, 1, 1000) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(s);
   return ok;
 }

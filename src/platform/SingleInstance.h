@@ -1,11 +1,11 @@
 #pragma once
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 // One running copy of the application. The first copy holds an exclusive lock in a folder only its
 // own user (root) can write and listens beside it; a later copy finds the lock taken, asks the
-// first copy to come to the front and ends.
+// first copy to come to the front and ends. The two talk over a plain local socket: the network
+// library a local server of Qt's would load is not wanted at start.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -31,9 +31,10 @@ class SingleInstance : public QObject {
 
  private:
   bool openDir();
+  void acceptWaiting();
   int dirFd_ = -1;
   int lockFd_ = -1;
-  QLocalServer* server_ = nullptr;
+  int listenFd_ = -1;
   QString dir_;
   QString error_;
   bool refused_ = false;

@@ -1,4 +1,5 @@
 #include "MyNSApplication.h"
+#include "NetAccess.h"
 
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -7,5 +8,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   MyNSApplication app(argc, argv);
+  NetModule::setPathForTesting(QStringLiteral(ORVELLE_NET_MODULE));
   return RUN_ALL_TESTS();
 }

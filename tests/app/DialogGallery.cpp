@@ -11,6 +11,7 @@
 #include "UpdateViewController.h"
 #include "GalleryShot.h"
 #include "XvfbDisplay.h"
+#include "NetAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   XvfbDisplay xvfb;
   if (!xvfb.ok()) return 2;
   QApplication app(argc, argv);
+  NetModule::setPathForTesting(QStringLiteral(ORVELLE_NET_MODULE));
   AppStyle::install(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

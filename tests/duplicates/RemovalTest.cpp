@@ -64,7 +64,7 @@ struct Scan {
   static const SimpleNodeData* data(const TreeNodePtr& n) { return dynamic_cast<const SimpleNodeData*>(n->nodeData()); }
 };
 
-// Ticks the copies at these paths and removes them as the screen does.
+// Ticks the copies at these paths and removes them as the screen does: one run, one remover.
 std::vector<DuplicateRemoval::Outcome> removeTicked(const Scan& scan, const std::vector<std::string>& paths) {
   QList<TreeNodePtr> ticked;
   for (const std::string& p : paths) {
@@ -73,8 +73,8 @@ std::vector<DuplicateRemoval::Outcome> removeTicked(const Scan& scan, const std:
     if (l) ticked.append(l);
   }
   std::vector<DuplicateRemoval::Outcome> out;
-  for (const DuplicateRemoval::Item& item : DuplicateRemoval::snapshot(ticked))
-    out.push_back(DuplicateRemoval::remove(item));
+  DuplicateRemoval::Remover remover;
+  for (const DuplicateRemoval::Item& item : DuplicateRemoval::snapshot(ticked)) out.push_back(remover.remove(item));
   return out;
 }
 
@@ -235,6 +235,79 @@ TEST(Removal, ChangeRightBeforeTheRemovalKeepsTheCopy) {
     EXPECT_EQ(outcomes[0].reason, c.reason);
     EXPECT_EQ(readAll(t.path(c.stays)), c.written);
     EXPECT_EQ(readAll(t.path(c.bundle ? "keep/X.app/Contents/bin/tool" : "keep/f.dat")), body);
+  }
+}
+
+// The kept copy changed while its bytes were read, after the part that changed was compared:
+// what was read no longer is what it holds, so it does not count as a copy.
+TEST(Removal, KeptCopyChangedWhileComparedDoesNotCount) {
+  const std::string body = randomBytes(9000, 31);
+  struct Case {
+    const char* what;
+    std::function<void(const TestTree&)> meanwhile;
+    std::string kept;  // what the kept copy holds afterwards
+  };
+  const Case cases[] = {
+      {"grown past the size compared",
+       [](const TestTree& t) { std::ofstream(t.path("keep/f.dat"), std::ios::binary | std::ios::app) << "more"; },
+       body + "more"},
+      {"written at the same size with its modification time put back",
+       [](const TestTree& t) { writeKeepingTimes(t.path("keep/f.dat"), randomBytes(9000, 32), true); },
+       randomBytes(9000, 32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree t;
+    t.write("keep/f.dat", body);
+    t.write("tick/f.dat", body);
+    const Scan scan(t.root());
+    ASSERT_EQ(scan.leaves().size(), 2u);
+    int calls = 0;
+    DuplicateRemoval::setHookForTesting([&](DuplicateRemoval::Moment at, const QByteArray&) {
+      if (at != DuplicateRemoval::Moment::Compared) return;
+      ++calls;
+      c.meanwhile(t);
+    });
+    const auto outcomes = removeTicked(scan, {t.path("tick/f.dat")});
+    DuplicateRemoval::setHookForTesting({});
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].removed);
+    EXPECT_EQ(outcomes[0].reason, DuplicateRemoval::noKeptCopyReason());
+    EXPECT_EQ(readAll(t.path("tick/f.dat")), body);
+    EXPECT_EQ(readAll(t.path("keep/f.dat")), c.kept);
+  }
+}
+
+// A kept copy recorded as the ticked file itself (the same name, or another name of the same
+// file) is no copy: removing the ticked name would take the only bytes with it. The search lists
+// one name per file, so only a list made by hand holds such a pair.
+TEST(Removal, TickedFileIsNotItsOwnKeptCopy) {
+  const std::string body = randomBytes(7000, 33);
+  for (const bool otherName : {false, true}) {
+    SCOPED_TRACE(otherName ? "another name of the ticked file" : "the ticked name itself");
+    TestTree t;
+    t.write("d/f.dat", body);
+    struct stat st {};
+    ASSERT_EQ(::lstat(t.path("d/f.dat").c_str(), &st), 0);
+    SimpleNodeData::Identity identity;
+    identity.stamp = ObjectStamp::of(st);
+    identity.known = true;
+    DuplicateRemoval::Item item;
+    item.ticked = {QByteArray::fromStdString(t.path("d/f.dat")), QStringLiteral("f.dat"), identity};
+    DuplicateRemoval::Copy kept = item.ticked;
+    if (otherName) {
+      ASSERT_EQ(::link(t.path("d/f.dat").c_str(), t.path("d/g.dat").c_str()), 0);
+      ASSERT_EQ(::lstat(t.path("d/f.dat").c_str(), &st), 0);
+      identity.stamp = ObjectStamp::of(st);  // the new link moved the change time
+      item.ticked.identity = identity;
+      kept = {QByteArray::fromStdString(t.path("d/g.dat")), QStringLiteral("g.dat"), identity};
+    }
+    item.kept = {kept};
+    const DuplicateRemoval::Outcome outcome = DuplicateRemoval::remove(item);
+    EXPECT_FALSE(outcome.removed);
+    EXPECT_EQ(outcome.reason, DuplicateRemoval::noKeptCopyReason());
+    EXPECT_EQ(readAll(t.path("d/f.dat")), body);
   }
 }
 
