@@ -1,8 +1,10 @@
 #include "DialogViewController.h"
 
 #include "DialogKeys.h"
+#include "FocusChain.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 DialogViewController::DialogViewController(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -17,6 +19,7 @@ void DialogViewController::keyPressEvent(QKeyEvent* e) {
 
 void DialogViewController::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  DialogKeys::noteShown(this);
   DialogKeys::orderTabsByLayout(this);
   // The dialog itself takes the keyboard, so that no button is focused (and pressed by Enter) just
   // because it comes first; Tab then goes to the first control.
@@ -54,11 +57,48 @@ QPointF dialogAttachPoint(const QWidget* mainWindow) {
   return QPointF(f.x() + f.width() * 0.5 - 3, f.y() + f.height());
 }
 
+namespace {
+// What had the keyboard in a main window when its first dialog opened. When the last dialog over
+// it has gone, the keyboard goes back there; a control that cannot take it yet (put away while a
+// job runs) stays the one to go back to after the next dialog.
+class KeyboardHome : public QObject {
+ public:
+  using QObject::QObject;
+  QPointer<QWidget> home;
+  int open = 0;
+  bool owed = false;
+};
+
+KeyboardHome* keyboardHomeOf(QWidget* mainWindow) {
+  constexpr char kName[] = "dialogKeyboardHome";
+  if (auto* h = mainWindow->findChild<KeyboardHome*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return h;
+  auto* h = new KeyboardHome(mainWindow);
+  h->setObjectName(QLatin1String(kName));
+  return h;
+}
+
+void watchKeyboardHome(QWidget* mainWindow, StatusAttachedWindow* host) {
+  if (!mainWindow) return;
+  KeyboardHome* h = keyboardHomeOf(mainWindow);
+  if (h->open++ == 0 && (!h->owed || !h->home)) h->home = mainWindow->focusWidget();
+  QObject::connect(host, &QObject::destroyed, h, [h] {
+    if (--h->open > 0) return;
+    // After the closing action has run its course (a screen that reloads, a job that ends).
+    QTimer::singleShot(0, h, [h] {
+      if (h->open > 0 || !h->home) return;
+      h->owed = !FocusChain::isStop(h->home);
+      FocusChain::giveBack(h->home);
+    });
+  });
+}
+}  // namespace
+
 QPointer<StatusAttachedWindow> presentDialog(DialogViewController* dialog, QWidget* mainWindow) {
   StatusAttachedWindow* host = StatusAttachedWindow::create(dialog, dialogAttachPoint(mainWindow), nullptr, 1, 5);
   if (!host) return nullptr;
   host->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setSuperDelegate(host);
+  watchKeyboardHome(mainWindow ? mainWindow->window() : nullptr, host);
   if (mainWindow && mainWindow->isVisible()) {
     host->attachTo(mainWindow);
   } else {

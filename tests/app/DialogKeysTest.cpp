@@ -43,6 +43,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,47 @@ TEST_F(DialogKeys, EscapeCancelsAndEnterAcceptsInEveryDialog) {
       const KeyResult r = press(c.make(), key);
       const QStringList want = *expected ? QStringList{QString::fromLatin1(expected)} : QStringList{};
       EXPECT_EQ(r.pressed.join(", ").toStdString(), want.join(", ").toStdString()) << "key " << QKeySequence(key).toString().toStdString();
+    }
+  }
+}
+
+// Sends one key event of Enter where the keyboard is in the host (or to the host).
+void sendEnter(QWidget* host, QEvent::Type type, bool repeat) {
+  QWidget* at = QApplication::focusWidget();
+  QWidget* target = at && host && host->isAncestorOf(at) ? at : host;
+  QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+  QCoreApplication::sendEvent(target, &e);
+  QCoreApplication::processEvents();
+}
+
+// A held Enter confirms nothing: neither its repeats nor a press that was already down when the
+// dialog opened (one whose repeats come unmarked) press a button; a fresh press after the release
+// does.
+TEST_F(DialogKeys, AHeldEnterPressesNothingInAnyDialog) {
+  for (const Case& c : kDialogs) {
+    if (!*c.enter) continue;
+    for (const bool downBeforeShown : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (downBeforeShown ? ", held from before" : ", repeats"));
+      DialogViewController* d = c.make();
+      QStringList pressed;
+      for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+        QObject::connect(b, &QAbstractButton::clicked, b, [&pressed, b] { pressed << b->text(); });
+      // The press that opened the dialog, on the window behind it.
+      QWidget behind;
+      if (downBeforeShown) sendEnter(&behind, QEvent::KeyPress, false);
+      QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+      ASSERT_TRUE(host);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+      for (int i = 0; i < 5; ++i) sendEnter(host, QEvent::KeyPress, !downBeforeShown);
+      EXPECT_EQ(pressed.join(", ").toStdString(), "");
+      EXPECT_TRUE(host && host->isVisible());
+      // Let go, and press again.
+      sendEnter(host ? static_cast<QWidget*>(host) : &behind, QEvent::KeyRelease, false);
+      if (host) sendEnter(host, QEvent::KeyPress, false);
+      if (host) sendEnter(host, QEvent::KeyRelease, false);
+      EXPECT_EQ(pressed.join(", ").toStdString(), c.enter);
+      if (host) host->close();
+      QCoreApplication::processEvents();
     }
   }
 }

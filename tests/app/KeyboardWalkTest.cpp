@@ -18,6 +18,7 @@
 #include "InternetViewController.h"
 #include "JXCustomOutlineView.h"
 #include "MLCircularIndicator.h"
+#include "NotificationCenter.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
 #include "RepairDiskViewController.h"
@@ -27,6 +28,7 @@
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
+#include "VolumeScanner.h"
 #include "VZPopoverController.h"
 #include "WipeDiskViewController.h"
 
@@ -99,6 +101,21 @@ struct Resources {
   }
 };
 
+// Disk Format lists one volume the walk made up, and only that one: the machine's volumes, which
+// other programs mount and unmount meanwhile (each change a scan, during which the screen's buttons
+// are put away), play no part in the walk. Nothing is done to the volume.
+void listOwnVolume(RepairDiskViewController* repair) {
+  QObject::disconnect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, repair, nullptr);
+  VolumeObj v;
+  v.volumeName = QStringLiteral("Walk");
+  v.volumePath = QStringLiteral("/dev/orvelle-keyboard-walk");
+  v.volumeMountPoint = QStringLiteral("/media/orvelle-keyboard-walk");
+  v.diskType = QStringLiteral("ExFAT");
+  v.bCanEject = true;
+  repair->scanner()->setScanFunction([v] { return QList<VolumeObj>{v}; });
+  repair->getallVolumes();
+}
+
 struct Recorder : MLIndicatorViewDelegate {
   int presses = 0;
   void buttonAction(bool) override { ++presses; }
@@ -111,6 +128,7 @@ class KeyboardWalk : public ::testing::Test {
     win->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
     win->makeOtherScreens();
+    listOwnVolume(static_cast<RepairDiskViewController*>(win->screens().repairDisk));
   }
   void TearDown() override {
     win.reset();

@@ -6,7 +6,9 @@
 #include "GalleryShot.h"
 #include "InternetViewController.h"
 #include "MainWindowController.h"
+#include "NotificationCenter.h"
 #include "RepairDiskViewController.h"
+#include "VolumeScanner.h"
 #include "ResourcePaths.h"
 #include "WipeDiskViewController.h"
 #include "XvfbDisplay.h"
@@ -33,6 +35,22 @@ QLabel* titleLabel(QWidget* container, const QString& title) {
   for (QLabel* l : container->findChildren<QLabel*>())
     if (l->isVisible() && l->text() == title && l->font().pixelSize() >= 18) return l;
   return nullptr;
+}
+
+
+// Disk Format lists one volume the walk made up, and only that one: the machine's volumes, which
+// other programs mount and unmount meanwhile (each change a scan, during which the screen's buttons
+// are put away), play no part in the walk. Nothing is done to the volume.
+void listOwnVolume(RepairDiskViewController* repair) {
+  QObject::disconnect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, repair, nullptr);
+  VolumeObj v;
+  v.volumeName = QStringLiteral("Walk");
+  v.volumePath = QStringLiteral("/dev/orvelle-keyboard-walk");
+  v.volumeMountPoint = QStringLiteral("/media/orvelle-keyboard-walk");
+  v.diskType = QStringLiteral("ExFAT");
+  v.bCanEject = true;
+  repair->scanner()->setScanFunction([v] { return QList<VolumeObj>{v}; });
+  repair->getallVolumes();
 }
 
 }  // namespace
@@ -95,6 +113,7 @@ TEST(MainWindowGallery, TabAloneReachesEveryMainButton) {
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   win.makeOtherScreens();
+  listOwnVolume(static_cast<RepairDiskViewController*>(win.screens().repairDisk));
   // Browsers that other tests run meanwhile are no concern of this walk: Browser Cleaner's scan
   // sees none running, so no dialog asks to close them.
   InternetViewController::Services services;
