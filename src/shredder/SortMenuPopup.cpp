@@ -8,6 +8,7 @@
 
 namespace {
 bool holdsKeyboard(const QWidget* menu) { return menu && menu->window()->focusWidget() == menu; }
+int closeDelayMs = 2000;
 }  // namespace
 
 void SortMenuPopup::open(QWidget* win, QWidget* anchor, FileEraserSortVCDelegate* delegate, int sortType,
@@ -33,7 +34,7 @@ void SortMenuPopup::open(QWidget* win, QWidget* anchor, FileEraserSortVCDelegate
   QObject::connect(menu, &SortSelectMenu::escapePressed, menu, [this] { chosen(); });
   if (FocusChain::keyboardInUse()) menu->takeKeyboard(menu->row(menu->sortType()));
   QPointer<MAAttachedWindow> guard(popup);
-  QTimer::singleShot(2000, context, [this, guard] {
+  QTimer::singleShot(closeDelayMs, context, [this, guard] {
     // The keyboard is working in it: it stays until a pick or Escape.
     if (guard && guard == window_ && !holdsKeyboard(menu_)) close();
   });
@@ -58,3 +59,5 @@ void SortMenuPopup::chosen() {
   pointerOutside_ = true;
   close();
 }
+
+void SortMenuPopup::setCloseDelayForTesting(int ms) { closeDelayMs = ms; }

@@ -24,6 +24,9 @@ class SortMenuPopup {
   // A key was chosen: the menu goes whatever the pointer does.
   void chosen();
 
+  // How long a menu the pointer never entered stays open (2 s); for every menu opened after.
+  static void setCloseDelayForTesting(int ms);
+
   FileEraserSortVC* menu() const { return menu_; }
   MAAttachedWindow* window() const { return window_; }
 

@@ -183,12 +183,13 @@ TEST_F(DialogKeys, AHeldEnterPressesNothingInAnyDialog) {
       QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
       ASSERT_TRUE(host);
       ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
-      for (int i = 0; i < 5; ++i) sendEnter(host, QEvent::KeyPress, !downBeforeShown);
+      for (int i = 0; i < 5 && host; ++i) sendEnter(host, QEvent::KeyPress, !downBeforeShown);
       EXPECT_EQ(pressed.join(", ").toStdString(), "");
       EXPECT_TRUE(host && host->isVisible());
       // Let go, and press again.
       sendEnter(host ? static_cast<QWidget*>(host) : &behind, QEvent::KeyRelease, false);
-      if (host) sendEnter(host, QEvent::KeyPress, false);
+      if (!host) continue;
+      sendEnter(host, QEvent::KeyPress, false);
       if (host) sendEnter(host, QEvent::KeyRelease, false);
       EXPECT_EQ(pressed.join(", ").toStdString(), c.enter);
       if (host) host->close();
