@@ -36,7 +36,7 @@ void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius) {
   // control, the dark ones from a control's own colour, the blue of a main button included.
   const QRectF r = rect.adjusted(2, 2, -2, -2);
   const qreal rr = std::min(radius, std::min(r.width(), r.height()) / 2);
-  painter->setPen(QPen(deepBackground(), 4));
+  painter->setPen(QPen(QColor(0, 0, 0), 4));
   painter->drawRoundedRect(r, rr, rr);
   painter->setPen(QPen(focusRing(), 2));
   painter->drawRoundedRect(r, rr, rr);

@@ -67,29 +67,51 @@ class KeyboardHome : public QObject {
   QPointer<QWidget> home;
   int open = 0;
   bool owed = false;
+
+  void opened(StatusAttachedWindow* host) {
+    if (open++ == 0 && (!owed || !home)) home = parentWidget()->focusWidget();
+    host->setProperty(kCounted, true);
+    host->installEventFilter(this);
+    connect(host, &QObject::destroyed, this, [this] { closed(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Hidden is gone for the keyboard: the host is deleted only later.
+    if (event->type() == QEvent::Hide && watched->property(kCounted).toBool()) {
+      watched->setProperty(kCounted, false);
+      disconnect(watched, &QObject::destroyed, this, nullptr);
+      closed();
+    }
+    return false;
+  }
+
+ private:
+  static constexpr char kCounted[] = "keyboardHomeCounted";
+
+  QWidget* parentWidget() const { return static_cast<QWidget*>(parent()); }
+
+  void closed() {
+    if (--open > 0) return;
+    // After the closing action has run its course (a screen that reloads, a job that ends).
+    QTimer::singleShot(0, this, [this] {
+      if (open > 0 || !home) return;
+      owed = !FocusChain::isStop(home);
+      FocusChain::giveBack(home);
+    });
+  }
 };
 
 KeyboardHome* keyboardHomeOf(QWidget* mainWindow) {
   constexpr char kName[] = "dialogKeyboardHome";
-  if (auto* h = mainWindow->findChild<KeyboardHome*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return h;
+  if (QObject* h = mainWindow->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+    return static_cast<KeyboardHome*>(h);
   auto* h = new KeyboardHome(mainWindow);
   h->setObjectName(QLatin1String(kName));
   return h;
 }
 
 void watchKeyboardHome(QWidget* mainWindow, StatusAttachedWindow* host) {
-  if (!mainWindow) return;
-  KeyboardHome* h = keyboardHomeOf(mainWindow);
-  if (h->open++ == 0 && (!h->owed || !h->home)) h->home = mainWindow->focusWidget();
-  QObject::connect(host, &QObject::destroyed, h, [h] {
-    if (--h->open > 0) return;
-    // After the closing action has run its course (a screen that reloads, a job that ends).
-    QTimer::singleShot(0, h, [h] {
-      if (h->open > 0 || !h->home) return;
-      h->owed = !FocusChain::isStop(h->home);
-      FocusChain::giveBack(h->home);
-    });
-  });
+  if (mainWindow) keyboardHomeOf(mainWindow)->opened(host);
 }
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "MarkSureDeleteVC.h"
 #include "NTFSViewController.h"
 #include "RadioImageButton.h"
+#include "RepairNames.h"
 #include "RepairResultViewController.h"
 #include "SetEraserLevelVC.h"
 #include "SystemEraserViewController.h"
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -423,4 +425,62 @@ TEST_F(DialogKeys, SelfPaintedControlsShowTheFocus) {
     control->setFocus(Qt::TabFocusReason);
     expectFocusShows(control, &screen);
   }
+}
+
+// The file-system pop-up of the format confirmation by keyboard: Space on the box opens it with the
+// shown type current, and it stays open while the keyboard is in it; the arrows move over the
+// types that can be made, Enter picks one (not the dialog's Continue), Escape closes it with the
+// type unchanged, and the keyboard goes back to the box.
+TEST_F(DialogKeys, TheFileSystemPopUpIsWorkedByKeys) {
+  const QStringList types = RepairNames::formatTypes();
+  const QStringList creatable = RepairNames::creatableTypes();
+  ASSERT_GE(creatable.size(), 2) << "this machine makes fewer than two of the file systems";
+  auto* d = new MakeSureFormatViewController;
+  d->setPopUpDelayForTesting(0);
+  d->setName(QStringLiteral("Old"), creatable[0]);
+  QStringList pressed;
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(d->okButton()), static_cast<QAbstractButton*>(d->noButton())})
+    QObject::connect(b, &QAbstractButton::clicked, b, [&pressed, b] { pressed << b->text(); });
+  QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+  QApplication::setActiveWindow(host);
+  QWidget* box = d->typeSelectBut();
+  const auto open = [&]() -> FormatTypeViewController* {
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    // Its close timer has run out.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return d->sortAttachedWindow() ? d->formatTypeVC() : nullptr;
+  };
+  FormatTypeViewController* popUp = open();
+  ASSERT_TRUE(popUp) << "the pop-up closed by itself";
+  EXPECT_EQ(QApplication::focusWidget(), popUp);
+  ASSERT_TRUE(popUp->currentRow());
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[0]);
+  QTest::keyClick(popUp, Qt::Key_Down);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[1]);
+  // Past the last type that can be made, the current row stays on it.
+  for (int i = 0; i < 4; ++i) QTest::keyClick(popUp, Qt::Key_Down);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable.last());
+  QTest::keyClick(popUp, Qt::Key_Home);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[0]);
+  QTest::keyClick(popUp, Qt::Key_Down);
+  QTest::keyClick(popUp, Qt::Key_Return);
+  EXPECT_EQ(d->typeLabel()->text(), creatable[1]);
+  EXPECT_FALSE(d->sortAttachedWindow());
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_EQ(pressed, QStringList{}) << "Enter in the pop-up pressed a button of the dialog";
+
+  popUp = open();
+  ASSERT_TRUE(popUp);
+  QTest::keyClick(popUp, Qt::Key_Up);
+  QTest::keyClick(popUp, Qt::Key_Escape);
+  EXPECT_EQ(d->typeLabel()->text(), creatable[1]);
+  EXPECT_FALSE(d->sortAttachedWindow());
+  EXPECT_TRUE(host && host->isVisible()) << "Escape in the pop-up closed the dialog";
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  if (host) host->close();
+  QCoreApplication::processEvents();
 }

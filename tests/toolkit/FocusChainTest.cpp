@@ -1,6 +1,7 @@
 // The application's keyboard rules on plain widgets: which controls are Tab stops, what Enter and
 // Space press, and which buttons a dialog's keys reach.
 #include "DialogKeys.h"
+#include "DialogViewController.h"
 #include "FocusChain.h"
 #include "PanelLook.h"
 #include "TextImageButton.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTest>
@@ -164,4 +166,38 @@ TEST(DialogKeysRules, EnterPressesTheFocusedButtonNotTheMainAction) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   EXPECT_TRUE(DialogKeys::handle(&panel, &enter, cancel, go));
   EXPECT_EQ(pressed, QStringList{"Cancel"});
+}
+
+// After a dialog the keyboard is back on the control that opened it, though the work the dialog
+// started put that control away meanwhile (the window moved the keyboard on); when the control
+// has gone for good, the keyboard goes to the first control of its area, not out of it.
+TEST(FocusChain, TheKeyboardGoesBackToTheOpenerAfterADialog) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  for (const bool openerComesBack : {true, false}) {
+    SCOPED_TRACE(openerComesBack ? "the opener is back" : "the opener has gone");
+    QWidget window;
+    QWidget* side = new QWidget(&window);
+    side->setGeometry(0, 0, 100, 300);
+    button(side, "tool", QRect(10, 10, 80, 30));
+    QWidget* screen = new QWidget(&window);
+    screen->setGeometry(100, 0, 300, 300);
+    QPushButton* first = button(screen, "first", QRect(10, 10, 80, 30));
+    QPushButton* opener = button(screen, "opener", QRect(10, 200, 80, 30));
+    showActive(window);
+    opener->setFocus(Qt::TabFocusReason);
+    auto* dialog = new DialogViewController;
+    dialog->resize(200, 100);
+    PanelLook::secondaryButton(dialog, QStringLiteral("OK"), QRect(10, 10, 100, 30));
+    QPointer<StatusAttachedWindow> host = presentDialog(dialog, &window);
+    ASSERT_TRUE(host);
+    // The work hides the opener; the window hands the keyboard to another control.
+    opener->hide();
+    window.findChild<QWidget*>("tool")->setFocus(Qt::OtherFocusReason);
+    if (openerComesBack) opener->show();
+    host->close();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() != window.findChild<QWidget*>("tool"); }))
+        << "the keyboard stayed where the window put it";
+    EXPECT_EQ(window.focusWidget(), openerComesBack ? opener : first);
+  }
 }
