@@ -18,6 +18,7 @@
 #include "ExportViewController.h"
 #include "Fakes.h"
 #include "FileChooserDialog.h"
+#include "FocusChain.h"
 #include "FileEraserFailViewController.h"
 #include "FileEraserProgressViewController.h"
 #include "FileEraserSuccessViewController.h"
@@ -26,6 +27,7 @@
 #include "LeftOutViewController.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "MakeSureFormatViewController.h"
+#include "MakeSureUninstallViewController.h"
 #include "MarkSureDeleteVC.h"
 #include "NTFSViewController.h"
 #include "RadioImageButton.h"
@@ -47,6 +49,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -483,4 +486,41 @@ TEST_F(DialogKeys, TheFileSystemPopUpIsWorkedByKeys) {
   EXPECT_EQ(QApplication::focusWidget(), box);
   if (host) host->close();
   QCoreApplication::processEvents();
+}
+
+// Tab walks round every dialog and sheet, and each stop it makes is a control that shows the
+// keyboard; an area that shows nothing (the uninstall sheet's empty reasons area) is passed over.
+TEST_F(DialogKeys, EveryTabStopOfEveryDialogShowsTheKeyboard) {
+  MakeSureUninstallViewController sheet;
+  const auto app = std::make_shared<AMAppItem>();
+  app->name = QStringLiteral("Tool");
+  app->path = QStringLiteral("/nonexistent/Tool");
+  app->size = QStringLiteral("1.00 MB");
+  sheet.setAllRelaltedFiles({AMAppGroup{app}});
+  std::vector<std::pair<std::string, std::function<DialogViewController*()>>> all;
+  for (const Case& c : kDialogs) all.emplace_back(c.name, c.make);
+  all.emplace_back("uninstall sheet", [&sheet] { return sheet.view(); });
+  for (const auto& [name, make] : all) {
+    SCOPED_TRACE(name);
+    DialogViewController* d = make();
+    QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    QApplication::setActiveWindow(host);
+    QList<QWidget*> seen;
+    for (int i = 0; i < 40; ++i) {
+      QWidget* at = tab(host);
+      if (!at || at == d || !d->isAncestorOf(at) || seen.contains(at)) break;
+      seen << at;
+    }
+    for (QWidget* w : seen) {
+      SCOPED_TRACE(w->metaObject()->className());
+      EXPECT_TRUE(FocusChain::isStop(w));
+      EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "an area is a stop";
+      w->setFocus(Qt::TabFocusReason);
+      expectFocusShows(w, d);
+    }
+    if (host) host->close();
+    QCoreApplication::processEvents();
+  }
 }

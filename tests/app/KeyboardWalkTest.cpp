@@ -441,6 +441,46 @@ TEST(KeyboardChooser, TheListTakesTheFocusWithARingedCurrentRow) {
   EXPECT_NE(focused(), list);
 }
 
+// Add with nothing picked: the chooser adds the row the keyboard is on; with no such row it stays
+// open and says how to pick.
+TEST(KeyboardChooser, AddWithNothingPickedTakesTheCurrentRowOrSaysHow) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  QTemporaryDir folder;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  struct Chosen : FileChooserDialogDelegate {
+    QList<QStringList> calls;
+    void fileChooserDidChoose(const QStringList& paths) override { calls << paths; }
+  };
+  for (const bool onARow : {false, true}) {
+    SCOPED_TRACE(onARow ? "the keyboard on a row" : "no row");
+    Chosen chosen;
+    auto* chooser = new FileChooserDialog(nullptr, FileChooserDialog::Mode::FilesAndFolders);
+    chooser->setDelegate(&chosen);
+    ASSERT_TRUE(chooser->setDirectory(folder.path()));
+    QPointer<StatusAttachedWindow> host = presentDialog(chooser, nullptr);
+    ASSERT_TRUE(host && QTest::qWaitForWindowExposed(host));
+    QTreeView* list = chooser->fileView();
+    ASSERT_TRUE(waitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+    if (onARow) list->selectionModel()->setCurrentIndex(list->model()->index(1, 0, list->rootIndex()), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    chooser->addButton()->click();
+    if (onARow) {
+      EXPECT_EQ(chosen.calls, (QList<QStringList>{{folder.filePath("b.txt")}}));
+      EXPECT_TRUE(!host || !host->isVisible());
+    } else {
+      EXPECT_TRUE(chosen.calls.isEmpty());
+      ASSERT_TRUE(host && host->isVisible()) << "Add closed the chooser with nothing added";
+      EXPECT_TRUE(chooser->noteLabel()->isVisibleTo(chooser));
+      EXPECT_FALSE(chooser->noteLabel()->text().isEmpty());
+    }
+    if (host) host->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 // The same two panels over Erase Hard Drive, where they slide in over the volume list.
 TEST_F(KeyboardWalk, PanelsOverTheDiskScreenHoldTheKeyboardToo) {
   win->mouseClickAction(1);
