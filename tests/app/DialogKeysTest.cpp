@@ -8,6 +8,7 @@
 #include "CloseBrowerViewController.h"
 #include "CopyMakeSureVC.h"
 #include "CopyProgreViewController.h"
+#include "JXHandButton.h"
 #include "DeleteAllCopiesAlert.h"
 #include "DialogViewController.h"
 #include "DiskListVC.h"
@@ -52,6 +53,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -523,4 +525,35 @@ TEST_F(DialogKeys, EveryTabStopOfEveryDialogShowsTheKeyboard) {
     if (host) host->close();
     QCoreApplication::processEvents();
   }
+}
+
+namespace {
+double luminanceOf(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+}  // namespace
+
+// A link reads at 4.5:1 at least against the dialog it is in: "Open the folder" at the end of a copy.
+TEST_F(DialogKeys, TheLinkInTheCopysEndDialogIsReadable) {
+  auto* d = new CopyProgreViewController;
+  d->showSuccessView();
+  QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+  ASSERT_TRUE(host && QTest::qWaitForWindowExposed(host));
+  QWidget* link = d->openButton();
+  ASSERT_TRUE(link->isVisible());
+  const QImage shot = host->grab().toImage();
+  const QRect at(link->mapTo(host, QPoint(0, 0)), link->size());
+  // The background is the colour most of the link's box has; the text's colour is the one that
+  // stands out most from it.
+  const QColor background = shot.pixelColor(at.right() - 1, at.top() + 1);
+  double best = 0;
+  for (int y = at.top(); y <= at.bottom(); ++y)
+    for (int x = at.left(); x <= at.right(); ++x) {
+      const double a = luminanceOf(shot.pixelColor(x, y)), b = luminanceOf(background);
+      best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+  EXPECT_GE(best, 4.5);
+  host->close();
+  QCoreApplication::processEvents();
 }
