@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTableView>
 #include <QToolButton>
 #include <algorithm>
 
@@ -85,6 +86,7 @@ class Rules : public QObject {
         lastPressWasKey = true;
         DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
         if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+          if (toFirstOrLastRow(view, static_cast<QKeyEvent*>(event))) return true;
           pressCurrentRow(view, static_cast<QKeyEvent*>(event));
           return false;
         }
@@ -105,6 +107,16 @@ class Rules : public QObject {
     const QModelIndex current = view->currentIndex();
     Q_EMIT view->pressed(current);
     Q_EMIT view->clicked(current);
+  }
+
+  // Home and End go to a list's first and last row, in a table as in a tree (a table alone would
+  // go to the first and last column of the row).
+  static bool toFirstOrLastRow(QAbstractItemView* view, const QKeyEvent* k) {
+    if ((k->key() != Qt::Key_Home && k->key() != Qt::Key_End) || k->modifiers() != Qt::NoModifier) return false;
+    if (!qobject_cast<QTableView*>(view)) return false;
+    QKeyEvent rows(QEvent::KeyPress, k->key(), Qt::ControlModifier, k->text(), k->isAutoRepeat());
+    QCoreApplication::sendEvent(view, &rows);
+    return true;
   }
 
   static bool pressOnEnter(QObject* watched, QKeyEvent* k) {

@@ -50,7 +50,8 @@ QWidget* holdingPanel(QWidget* window);
 bool keyboardInUse();
 
 // The application's keyboard rules, once per program: Enter presses the focused button as Space
-// does, a list is one stop (arrows move within it; Qt gives it a current row when Tab brings the
-// focus), and Space on a list does to that row what a click does.
+// does, a list is one stop (arrows move within it, Home and End to its first and last row; Qt
+// gives it a current row when Tab brings the focus), and Space on a list does to that row what a
+// click does.
 void install(QApplication& app);
 }  // namespace FocusChain

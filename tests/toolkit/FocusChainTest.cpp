@@ -11,7 +11,10 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStringListModel>
+#include <QTableView>
+#include <QTreeView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -199,5 +202,25 @@ TEST(FocusChain, TheKeyboardGoesBackToTheOpenerAfterADialog) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() != window.findChild<QWidget*>("tool"); }))
         << "the keyboard stayed where the window put it";
     EXPECT_EQ(window.focusWidget(), openerComesBack ? opener : first);
+  }
+}
+
+// Home and End take a list to its first and last row, a table as well as a tree.
+TEST(FocusChain, HomeAndEndGoToTheFirstAndLastRowOfEveryList) {
+  for (const bool table : {true, false}) {
+    SCOPED_TRACE(table ? "a table" : "a tree");
+    QWidget window;
+    QStandardItemModel model(5, 3);
+    QAbstractItemView* list = table ? static_cast<QAbstractItemView*>(new QTableView(&window))
+                                    : static_cast<QAbstractItemView*>(new QTreeView(&window));
+    list->setGeometry(0, 0, 400, 300);
+    list->setModel(&model);
+    showActive(window);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(model.index(2, 1));
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 4);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
   }
 }
