@@ -219,7 +219,8 @@ void UninstallViewController::buildBottomBar() {
 QWidget* UninstallViewController::mainWindow() const { return window(); }
 
 void UninstallViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("uninstaller.html"));
   if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
 }
 

@@ -105,9 +105,8 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   EXPECT_EQ(s.names().size(), 5);
 
   s.vc->aboutButton()->click();
-  ASSERT_EQ(s.opened.size(), 1);
-  EXPECT_FALSE(JXLinkUrl::GetUrl("SupportTeam").isEmpty());
-  EXPECT_EQ(s.opened[0], QUrl(JXLinkUrl::GetUrl("SupportTeam")));
+  // The guide's page about this screen.
+  EXPECT_EQ(s.opened, QList<QUrl>{QUrl("UserGuide/uninstaller.html")});
 
   // Tabs 1 and 2 have their own lists, selections and title.
   s.vc->typeSegment()->tab(2)->click();
