@@ -260,7 +260,9 @@ TEST_F(UninstallEndToEnd, OneApplicationIsUninstalledByKeyboardAlone) {
   for (int i = 0; i < 50 && list->currentIndex().row() != toolRow; ++i)
     QTest::keyClick(list, list->currentIndex().row() < toolRow ? Qt::Key_Down : Qt::Key_Up);
   ASSERT_EQ(list->currentIndex().row(), toolRow);
+  const QString noneTicked = run.screen->selectCountText();
   QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_NE(run.screen->selectCountText(), noneTicked) << "Space ticked nothing";
   for (int i = 0; i < 30 && focused() != run.screen->uninstallButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
   ASSERT_EQ(focused(), run.screen->uninstallButton());
   QTest::keyClick(focused(), Qt::Key_Return);
