@@ -72,7 +72,8 @@ void CustemTypeButtonView::mousePressEvent(QMouseEvent* e) {
 
 void CustemTypeButtonView::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    activate();
+    // A held key picks the tool once.
+    if (!e->isAutoRepeat()) activate();
     return;
   }
   QWidget::keyPressEvent(e);

@@ -188,6 +188,8 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
   screens_ = factory({d[0], d[1], d[2], d[4], d[5], d[3], d[6]}, this);
 
   addTypeButton();
+  // The keyboard starts on the first tool.
+  allTypeButArr_[0]->setFocus(Qt::OtherFocusReason);
   window_->installEventFilter(this);
 }
 
@@ -274,6 +276,7 @@ void MainWindowController::mouseClickAction(int tag) {
     if (screens_.wipeOps) screens_.wipeOps->changeFormatOrFreeSpaceView(tag);
     if (current == 3 - tag) {
       indexSelectView_ = tag;
+      keyboardToScreen(allBaseViewArr_[displayIndexForTag(tag)]);
       return;
     }
   } else if (tag == 3 || tag == 4) {
@@ -283,6 +286,7 @@ void MainWindowController::mouseClickAction(int tag) {
     }
     if (current == 7 - tag) {
       indexSelectView_ = tag;
+      keyboardToScreen(allBaseViewArr_[displayIndexForTag(tag)]);
       return;
     }
   }
@@ -310,11 +314,15 @@ void MainWindowController::slide(QWidget* outgoing, QWidget* incoming) {
   // outgoing one leaves the focus chain. A window no control of which has the keyboard (used by
   // the mouse alone) gets no ring drawn on the new screen.
   connect(group, &QAbstractAnimation::finished, this, [this, outgoing, incoming] {
-    QWidget* first = window_->focusWidget() ? FocusChain::firstStop(incoming) : nullptr;
-    if (first) first->setFocus(Qt::OtherFocusReason);
+    keyboardToScreen(incoming);
     outgoing->hide();
   });
   group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindowController::keyboardToScreen(QWidget* screen) {
+  QWidget* first = window_->focusWidget() ? FocusChain::firstStop(screen) : nullptr;
+  if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowController::canChangeType(bool enabled) {

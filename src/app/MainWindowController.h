@@ -99,6 +99,8 @@ class MainWindowController : public QObject,
   void addTypeButton();
   CustemTypeButtonView* createTypeButton(const QString& name, const QString& icon, const QString& selIcon, int tag,
                                          int macY);
+  // The keyboard, where it is in use, goes to the first control of the screen now in view.
+  void keyboardToScreen(QWidget* screen);
   void slide(QWidget* outgoing, QWidget* incoming);
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -194,6 +194,7 @@ void InternetViewController::backHomeButtonAction() {
 void InternetViewController::cleanEndBackHomeButtonAction() { backHomeButtonAction(); }
 
 void InternetViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("browser-cleaner.html"));
   if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
 }

@@ -9,3 +9,9 @@ QString JXLinkUrl::GetUrl(const QString& key) {
   if (v.typeId() != QMetaType::QString) return {};
   return v.toString();
 }
+
+QString JXLinkUrl::GuidePage(const QString& page) {
+  const QString guide = GetUrl(QStringLiteral("UserGuide"));
+  if (guide.isEmpty()) return GetUrl(QStringLiteral("SupportTeam"));
+  return guide.left(guide.lastIndexOf(QLatin1Char('/')) + 1) + page;
+}

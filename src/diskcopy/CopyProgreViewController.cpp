@@ -82,7 +82,7 @@ CopyProgreViewController::CopyProgreViewController(QWidget* parent) : DialogView
   openButton_->setGeometry(88, 82, 160, 22);
   openButton_->setFlat(true);
   openButton_->setFont(CommUti::lightFont(14));
-  openButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 74, 255); text-decoration: underline; "
+  openButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(120, 158, 255); text-decoration: underline; "
                                             "border: none; text-align: left; background: transparent; }"));
   connect(openButton_, &QAbstractButton::clicked, this, [this] { openPathButtonAction(); });
   succCancelButton_ = PanelLook::secondaryButton(sucView_, QStringLiteral("Done"), QRect(kWidth - 150, kButtonY, 110, 32));

@@ -130,7 +130,8 @@ DiskCopyViewController::~DiskCopyViewController() {
 }
 
 void DiskCopyViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("disk-copy.html"));
   if (!link.isEmpty()) services_.openUrl(QUrl(link));
 }
 

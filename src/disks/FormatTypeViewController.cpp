@@ -12,7 +12,7 @@ constexpr int kRowHeight = 28;
 constexpr int kWidth = 260;
 }  // namespace
 
-FormatTypeViewController::FormatTypeViewController(QWidget* parent) : QWidget(parent) {
+FormatTypeViewController::FormatTypeViewController(QWidget* parent) : SortSelectMenu(parent) {
   const QStringList types = RepairNames::formatTypes();
   resize(kWidth, 6 + int(types.size()) * kRowHeight + 6);
   setMouseTracking(true);

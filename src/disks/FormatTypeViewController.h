@@ -17,7 +17,7 @@ class FormatTypeVCDelegate {
 
 // The file-system pop-up of the format confirmation: one clickable row per file system, whose
 // identifier is its index.
-class FormatTypeViewController : public QWidget, public SortSelectBgViewDelegate {
+class FormatTypeViewController : public SortSelectMenu {
   Q_OBJECT
  public:
   explicit FormatTypeViewController(QWidget* parent = nullptr);

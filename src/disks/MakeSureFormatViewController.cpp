@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "CommUti.h"
+#include "FocusChain.h"
 #include "MAAttachedWindow.h"
 #include "PanelLook.h"
 #include "RepairNames.h"
@@ -124,9 +125,16 @@ void MakeSureFormatViewController::openMenuAction() {
   popup->raise();
   formatTypeVC_ = vc;
   sortAttachedWindow_ = popup;
+  connect(vc, &SortSelectMenu::escapePressed, this, [this] { mouseEixtView(true); });
+  // Opened by keyboard, it takes the keyboard with the file system shown in the box current.
+  if (FocusChain::keyboardInUse()) {
+    const qsizetype shown = RepairNames::formatTypes().indexOf(typeLabel_->text());
+    vc->takeKeyboard(shown == 0 ? vc->view_1() : shown == 1 ? vc->view_2() : shown == 2 ? vc->view_4() : nullptr);
+  }
   QPointer<MAAttachedWindow> guard(popup);
   QTimer::singleShot(popUpDelayMs_, this, [this, guard] {
-    if (guard && guard == sortAttachedWindow_) closeMattachedWindow();
+    // Not while the keyboard is working in it: it stays until a pick or Escape.
+    if (guard && guard == sortAttachedWindow_ && !popUpHoldsKeyboard()) closeMattachedWindow();
   });
 }
 
@@ -151,6 +159,7 @@ void MakeSureFormatViewController::closeMattachedWindow() {
   isPopSortWin_ = false;
   // Hiding the pop-up under the pointer makes it report the pointer leaving: it must find
   // nothing to close again, and must not set the flag afresh.
+  const bool hadKeyboard = popUpHoldsKeyboard();
   if (formatTypeVC_) formatTypeVC_->setDelegate(nullptr);
   formatTypeVC_ = nullptr;
   QPointer<MAAttachedWindow> popup = sortAttachedWindow_;
@@ -158,4 +167,10 @@ void MakeSureFormatViewController::closeMattachedWindow() {
   if (!popup) return;
   popup->close();
   if (popup) popup->deleteLater();
+  // The keyboard goes back to the box that opened the pop-up.
+  if (hadKeyboard && typeSelectBut_->isEnabled()) typeSelectBut_->setFocus(Qt::OtherFocusReason);
+}
+
+bool MakeSureFormatViewController::popUpHoldsKeyboard() const {
+  return formatTypeVC_ && formatTypeVC_->window()->focusWidget() == formatTypeVC_;
 }

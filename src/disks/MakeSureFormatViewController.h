@@ -47,7 +47,9 @@ class MakeSureFormatViewController : public DialogViewController, public FormatT
   void selectFormatbyType(int type) override;
   void mouseEixtView(bool exited) override;
   void closeMattachedWindow();
-  // How long an unvisited pop-up stays open (2 s).
+  // Whether the keyboard is in the pop-up.
+  bool popUpHoldsKeyboard() const;
+  // How long an unvisited pop-up stays open (2 s) unless the keyboard is in it.
   void setPopUpDelayForTesting(int ms) { popUpDelayMs_ = ms; }
 
   TextImageButton* okButton() const { return okButton_; }

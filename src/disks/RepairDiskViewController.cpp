@@ -168,7 +168,8 @@ void RepairDiskViewController::setButtonState() {
 }
 
 void RepairDiskViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(isFormat_ ? QStringLiteral("disk-format.html") : QStringLiteral("disk-tool.html"));
   if (!link.isEmpty() && openUrl_) openUrl_(QUrl(link));
 }
 

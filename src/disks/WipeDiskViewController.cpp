@@ -235,7 +235,8 @@ void WipeDiskViewController::historyButtonAction() {
 void WipeDiskViewController::closeHistoryView() { slidePanel(historyView_, false); }
 
 void WipeDiskViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(selectEraserType_ == 2 ? QStringLiteral("erase-hard-drive.html") : QStringLiteral("erase-free-space.html"));
   if (!link.isEmpty()) Workspace::openUrl(QUrl(link));
 }
 

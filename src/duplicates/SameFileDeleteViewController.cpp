@@ -277,7 +277,8 @@ void SameFileDeleteViewController::showPage(int index) {
 }
 
 void SameFileDeleteViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("duplicate-finder.html"));
   if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
 }
 

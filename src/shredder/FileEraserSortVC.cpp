@@ -16,7 +16,7 @@ constexpr int kWidth = 150;
 int rowTop(int i) { return 6 + (i < 3 ? i : i - 1) * kRowHeight + (i >= 3 ? 9 : 0); }
 }  // namespace
 
-FileEraserSortVC::FileEraserSortVC(QWidget* parent) : QWidget(parent) {
+FileEraserSortVC::FileEraserSortVC(QWidget* parent) : SortSelectMenu(parent) {
   resize(kWidth, rowTop(4) + kRowHeight + 6);
   for (int i = 0; i < 5; ++i) {
     auto* row = new SortSelectBgView(this);

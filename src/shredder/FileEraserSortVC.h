@@ -18,7 +18,7 @@ class FileEraserSortVCDelegate {
 // The sort menu of the shredder and the uninstaller: rows "0" to "2" choose the key, "3" and "4"
 // the direction; each group shows a tick at its marked row. Both owners sort by name for key 0 and
 // by size for any other, so the third key row (the same as the second) is not shown.
-class FileEraserSortVC : public QWidget, public SortSelectBgViewDelegate {
+class FileEraserSortVC : public SortSelectMenu {
   Q_OBJECT
  public:
   explicit FileEraserSortVC(QWidget* parent = nullptr);

@@ -273,7 +273,8 @@ void FileEraserViewController::closeHistoryView() {
 }
 
 void FileEraserViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("erase-files.html"));
   if (!link.isEmpty()) services_.openUrl(QUrl(link));
 }
 

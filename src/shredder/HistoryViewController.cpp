@@ -155,6 +155,7 @@ void HistoryViewController::paintEvent(QPaintEvent*) { QPainter(this).fillRect(r
 
 void HistoryViewController::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  DialogKeys::noteShown(this);
   DialogKeys::orderTabsByLayout(this);
   FocusChain::hold(this);
 }

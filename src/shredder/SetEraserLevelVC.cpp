@@ -60,6 +60,7 @@ void SetEraserLevelVC::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect()
 
 void SetEraserLevelVC::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  DialogKeys::noteShown(this);
   DialogKeys::orderTabsByLayout(this);
   FocusChain::hold(this);
 }

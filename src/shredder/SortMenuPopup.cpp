@@ -1,9 +1,15 @@
 #include "SortMenuPopup.h"
 
 #include "AttachedWindowBase.h"
+#include "FocusChain.h"
 
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+bool holdsKeyboard(const QWidget* menu) { return menu && menu->window()->focusWidget() == menu; }
+int closeDelayMs = 2000;
+}  // namespace
 
 void SortMenuPopup::open(QWidget* win, QWidget* anchor, FileEraserSortVCDelegate* delegate, int sortType,
                          int sortAD, QObject* context) {
@@ -24,18 +30,24 @@ void SortMenuPopup::open(QWidget* win, QWidget* anchor, FileEraserSortVCDelegate
   popup->raise();
   window_ = popup;
   menu_ = menu;
+  anchor_ = anchor;
+  QObject::connect(menu, &SortSelectMenu::escapePressed, menu, [this] { chosen(); });
+  if (FocusChain::keyboardInUse()) menu->takeKeyboard(menu->row(menu->sortType()));
   QPointer<MAAttachedWindow> guard(popup);
-  QTimer::singleShot(2000, context, [this, guard] {
-    if (guard && guard == window_) close();
+  QTimer::singleShot(closeDelayMs, context, [this, guard] {
+    // The keyboard is working in it: it stays until a pick or Escape.
+    if (guard && guard == window_ && !holdsKeyboard(menu_)) close();
   });
 }
 
 void SortMenuPopup::close() {
   if (!pointerOutside_ || !window_) return;
+  const bool hadKeyboard = holdsKeyboard(menu_);
   window_->close();
   window_->deleteLater();
   window_ = nullptr;
   menu_ = nullptr;
+  if (hadKeyboard && anchor_ && FocusChain::isStop(anchor_)) anchor_->setFocus(Qt::OtherFocusReason);
 }
 
 void SortMenuPopup::pointerExited(bool exited) {
@@ -47,3 +59,5 @@ void SortMenuPopup::chosen() {
   pointerOutside_ = true;
   close();
 }
+
+void SortMenuPopup::setCloseDelayForTesting(int ms) { closeDelayMs = ms; }

@@ -28,13 +28,17 @@ QColor secondaryText() { return getColor(114, 118, 135, 1); }
 QColor focusRing() { return getColor(120, 158, 255, 1); }
 
 void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius) {
-  if (!painter || rect.width() < 4 || rect.height() < 4) return;
+  if (!painter || rect.width() < 8 || rect.height() < 8) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setBrush(Qt::NoBrush);
-  painter->setPen(QPen(focusRing(), 2));
-  const QRectF r = rect.adjusted(1, 1, -1, -1);
+  // A light line between two dark ones: the light one stands out from the dark screens around a
+  // control, the dark ones from a control's own colour, the blue of a main button included.
+  const QRectF r = rect.adjusted(2, 2, -2, -2);
   const qreal rr = std::min(radius, std::min(r.width(), r.height()) / 2);
+  painter->setPen(QPen(QColor(0, 0, 0), 4));
+  painter->drawRoundedRect(r, rr, rr);
+  painter->setPen(QPen(focusRing(), 2));
   painter->drawRoundedRect(r, rr, rr);
   painter->restore();
 }

@@ -40,7 +40,9 @@ QColor text();             // white
 QColor secondaryText();    // 114, 118, 135
 QColor focusRing();        // 120, 158, 255: the keyboard focus
 
-// The keyboard-focus ring of the program's look: a 2-point rounded outline just inside rect.
+// The keyboard-focus ring of the program's look: a 2-point rounded outline in focusRing() just
+// inside rect, edged on both sides by a point of black so that it stands out from any
+// control colour as well as from the screen around it.
 // Buttons, rows and every control the platform style draws a focus frame for use it.
 void drawFocusRing(QPainter* painter, const QRectF& rect, qreal radius);
 // The property (a number) that gives a self-painted control's focus ring its corner radius;

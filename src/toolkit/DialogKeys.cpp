@@ -51,7 +51,34 @@ bool ownsEnter(const QWidget* w) {
          qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
 }
 
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The serial of the last Enter press after a release, and whether that key is still down.
+quint64 enterPress = 0;
+bool enterDown = false;
+constexpr char kPressAtShow[] = "enterPressAtShow";
+
 }  // namespace
+
+void noteKey(const QKeyEvent* event) {
+  if (!isEnter(event->key()) || event->isAutoRepeat()) return;
+  if (event->type() == QEvent::KeyPress) {
+    // A press with no release since the last one is the same key held (a repeat not marked as one).
+    if (!enterDown) ++enterPress;
+    enterDown = true;
+  } else if (event->type() == QEvent::KeyRelease) {
+    enterDown = false;
+  }
+}
+
+void noteShown(QWidget* panel) { panel->setProperty(kPressAtShow, enterDown ? enterPress : quint64(0)); }
+
+bool isHeldOver(const QWidget* panel, const QKeyEvent* event) {
+  if (event->isAutoRepeat()) return true;
+  if (!isEnter(event->key())) return false;
+  const quint64 atShow = panel->property(kPressAtShow).toULongLong();
+  return atShow != 0 && enterDown && atShow == enterPress;
+}
 
 QAbstractButton* escapeButton(const QWidget* panel) {
   const QList<QAbstractButton*> list = buttons(panel);
@@ -71,6 +98,11 @@ QAbstractButton* enterButton(const QWidget* panel) {
 
 bool handle(const QWidget* panel, QKeyEvent* event, QAbstractButton* escape, QAbstractButton* enter) {
   if (event->modifiers() & ~(Qt::KeypadModifier)) return false;
+  if ((event->key() == Qt::Key_Escape || isEnter(event->key())) && isHeldOver(panel, event)) {
+    // Used up: a held key neither presses a button here nor falls through to the window behind.
+    event->accept();
+    return true;
+  }
   QAbstractButton* target = nullptr;
   if (event->key() == Qt::Key_Escape) {
     target = escape;
@@ -92,13 +124,21 @@ bool handle(const QWidget* panel, QKeyEvent* event, QAbstractButton* escape, QAb
 }
 
 void sortByReading(QList<QWidget*>& list, const QWidget* within) {
-  const auto at = [within](const QWidget* w) { return w->mapTo(within, QPoint(0, 0)); };
-  std::stable_sort(list.begin(), list.end(), [&](const QWidget* a, const QWidget* b) { return at(a).y() < at(b).y(); });
+  const auto box = [within](const QWidget* w) { return QRect(w->mapTo(within, QPoint(0, 0)), w->size()); };
+  const auto middleY = [&](const QWidget* w) { const QRect r = box(w); return r.top() + r.height() / 2; };
+  const auto middleX = [&](const QWidget* w) { const QRect r = box(w); return r.left() + r.width() / 2; };
+  std::stable_sort(list.begin(), list.end(), [&](const QWidget* a, const QWidget* b) { return middleY(a) < middleY(b); });
+  // A row: controls whose middles lie level with its first one's, within half the smaller height
+  // (a tall button and a small icon button beside it read as one row; a list below a header does
+  // not join the header's).
   for (qsizetype start = 0; start < list.size();) {
+    const QWidget* first = list[start];
     qsizetype end = start + 1;
-    while (end < list.size() && at(list[end]).y() - at(list[start]).y() <= 8) ++end;
+    while (end < list.size() &&
+           middleY(list[end]) - middleY(first) <= std::max(8, std::min(first->height(), list[end]->height()) / 2))
+      ++end;
     std::stable_sort(list.begin() + start, list.begin() + end,
-                     [&](const QWidget* a, const QWidget* b) { return at(a).x() < at(b).x(); });
+                     [&](const QWidget* a, const QWidget* b) { return middleX(a) < middleX(b); });
     start = end;
   }
 }

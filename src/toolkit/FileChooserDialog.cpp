@@ -9,6 +9,7 @@
 #include "SizeText.h"
 #include "TextImageButton.h"
 
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -157,6 +158,9 @@ FileChooserDialog::FileChooserDialog(QWidget* parent, Mode mode) : DialogViewCon
   addButton_ = PanelLook::primaryButton(this, folder ? QStringLiteral("Choose") : QStringLiteral("Add"),
                                         QRect(kWidth - 134, 402, 110, 32));
   connect(addButton_, &QAbstractButton::clicked, this, [this] { addButtonAction(); });
+  noteLabel_ = PanelLook::wrappingLabel(this, QString(), PanelLook::dialogTextFont(), PanelLook::grey(),
+                                        QRect(24, 398, kWidth - 300, 40));
+  noteLabel_->hide();
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
   setTabOrder(pathField_, places_);
   setTabOrder(places_, view_);
@@ -233,6 +237,8 @@ QStringList FileChooserDialog::selectedPaths() const {
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList out;
   for (const QModelIndex& idx : rows) out << model_->filePath(idx.row());
+  // Nothing picked: the row the keyboard is on (a folder chooser takes the folder it shows).
+  if (out.isEmpty() && mode_ != Mode::Folder && view_->currentIndex().isValid()) out << model_->filePath(view_->currentIndex().row());
   // A folder chooser with nothing selected takes the folder it shows.
   if (out.isEmpty() && mode_ == Mode::Folder && !directory_.isEmpty()) out << directory_;
   return out;
@@ -241,6 +247,12 @@ QStringList FileChooserDialog::selectedPaths() const {
 void FileChooserDialog::addButtonAction() {
   if (isDialogClosed()) return;
   const QStringList chosen = selectedPaths();
+  if (chosen.isEmpty()) {
+    // Nothing to add: the dialog stays and says how to pick.
+    noteLabel_->setText(QStringLiteral("Pick a file or folder in the list first (a click, or Space on it), then Add."));
+    noteLabel_->show();
+    return;
+  }
   closeDialog();
   if (delegate_ && !chosen.isEmpty()) delegate_->fileChooserDidChoose(chosen);
 }

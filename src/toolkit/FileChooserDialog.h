@@ -5,6 +5,7 @@
 #include <functional>
 
 class FolderListModel;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTreeView;
@@ -61,6 +62,8 @@ class FileChooserDialog : public DialogViewController {
   FolderListModel* fileModel() const { return model_; }
   TextImageButton* addButton() const { return addButton_; }
   TextImageButton* cancelButton() const { return cancelButton_; }
+  // What the dialog says when Add finds nothing to add; hidden otherwise.
+  QLabel* noteLabel() const { return noteLabel_; }
 
  private:
   void applyPendingSelection();
@@ -74,6 +77,7 @@ class FileChooserDialog : public DialogViewController {
   TextImageButton* addButton_ = nullptr;
   TextImageButton* cancelButton_ = nullptr;
   TextImageButton* upButton_ = nullptr;
+  QLabel* noteLabel_ = nullptr;
   QString directory_;
   FileChooserDialogDelegate* delegate_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTableView>
 #include <QToolButton>
 #include <algorithm>
 
@@ -16,6 +17,7 @@ namespace FocusChain {
 namespace {
 
 constexpr char kHolds[] = "holdsFocus";
+bool lastPressWasKey = false;
 
 // Remembers, for a panel that holds the keyboard, what had the focus before it opened.
 class Holder : public QObject {
@@ -74,8 +76,17 @@ class Rules : public QObject {
       case QEvent::Polish:
         if (auto* view = qobject_cast<QAbstractItemView*>(watched)) view->setTabKeyNavigation(false);
         break;
+      case QEvent::MouseButtonPress:
+        lastPressWasKey = false;
+        break;
+      case QEvent::KeyRelease:
+        DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
+        break;
       case QEvent::KeyPress:
+        lastPressWasKey = true;
+        DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
         if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+          if (toFirstOrLastRow(view, static_cast<QKeyEvent*>(event))) return true;
           pressCurrentRow(view, static_cast<QKeyEvent*>(event));
           return false;
         }
@@ -92,9 +103,20 @@ class Rules : public QObject {
   static void pressCurrentRow(QAbstractItemView* view, const QKeyEvent* k) {
     if (k->key() != Qt::Key_Space || k->modifiers() != Qt::NoModifier || k->isAutoRepeat()) return;
     if (view != QApplication::focusWidget() || !view->currentIndex().isValid()) return;
+    if (view->property(kOwnsSpace).toBool()) return;
     const QModelIndex current = view->currentIndex();
     Q_EMIT view->pressed(current);
     Q_EMIT view->clicked(current);
+  }
+
+  // Home and End go to a list's first and last row, in a table as in a tree (a table alone would
+  // go to the first and last column of the row).
+  static bool toFirstOrLastRow(QAbstractItemView* view, const QKeyEvent* k) {
+    if ((k->key() != Qt::Key_Home && k->key() != Qt::Key_End) || k->modifiers() != Qt::NoModifier) return false;
+    if (!qobject_cast<QTableView*>(view)) return false;
+    QKeyEvent rows(QEvent::KeyPress, k->key(), Qt::ControlModifier, k->text(), k->isAutoRepeat());
+    QCoreApplication::sendEvent(view, &rows);
+    return true;
   }
 
   static bool pressOnEnter(QObject* watched, QKeyEvent* k) {
@@ -187,13 +209,37 @@ void release(QWidget* panel) {
   QWidget* f = focusOf(panel->window());
   if (f != panel && !panel->isAncestorOf(f)) return;
   QWidget* before = holderOf(panel)->before;
-  if (before && isStop(before) && !panel->isAncestorOf(before)) {
-    before->setFocus(Qt::OtherFocusReason);
-  } else if (QWidget* first = stops(panel->window()).value(0)) {
-    first->setFocus(Qt::OtherFocusReason);
-  }
+  if (before && !panel->isAncestorOf(before) && giveBack(before)) return;
+  // Nothing from before (the panel was opened with no control focused): the area around it.
+  if (QWidget* around = panel->parentWidget(); around && giveBack(around)) return;
+  if (QWidget* first = stops(panel->window()).value(0)) first->setFocus(Qt::OtherFocusReason);
 }
 
-void install(QApplication& app) { app.installEventFilter(new Rules(&app)); }
+bool giveBack(QWidget* home) {
+  if (!home) return false;
+  if (isStop(home)) {
+    home->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  for (QWidget* area = home; area && !area->isWindow(); area = area->parentWidget()) {
+    if (!area->parentWidget() || !isInView(area)) continue;
+    if (QWidget* first = firstStop(area)) {
+      first->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool keyboardInUse() { return lastPressWasKey; }
+
+void install(QApplication& app) {
+  // Once: a second set of rules would press a list's row twice for one Space.
+  constexpr char kRulesName[] = "focusChainRules";
+  if (app.findChild<QObject*>(QLatin1String(kRulesName), Qt::FindDirectChildrenOnly)) return;
+  auto* rules = new Rules(&app);
+  rules->setObjectName(QLatin1String(kRulesName));
+  app.installEventFilter(rules);
+}
 
 }  // namespace FocusChain

@@ -18,6 +18,8 @@ inline constexpr char kGroup[] = "focusGroup";
 // Set on a button for which Enter is not its own press but its panel's main action (a choice in
 // a list of choices: Space picks it, Enter takes the choice).
 inline constexpr char kEnterPassesOn[] = "enterPassesOn";
+// Set on a list that answers Space itself (ticks its current row) rather than as a click.
+inline constexpr char kOwnsSpace[] = "ownsSpace";
 
 // Whether the user sees w: it and its ancestors are shown, and its rect is not clipped away.
 bool isInView(const QWidget* w);
@@ -31,6 +33,11 @@ QWidget* firstStop(QWidget* area);
 // Moves the focus one stop on (or back) and comes round; false when the window has no stop.
 bool focusNext(QWidget* window, bool next);
 
+// Puts the keyboard back on `home` (what had it before a dialog, panel or job) when it is still a
+// stop; else on the first stop of the nearest area around it that has one (the screen's first
+// control when the control itself has gone). False when neither is there.
+bool giveBack(QWidget* home);
+
 // The panel holds the keyboard from now on: it takes the focus, and Tab stays among its controls.
 // What had the focus before gets it back on release().
 void hold(QWidget* panel);
@@ -38,8 +45,13 @@ void release(QWidget* panel);
 // The open panel of the window that holds the keyboard, or null.
 QWidget* holdingPanel(QWidget* window);
 
+// Whether the user's last press was a key rather than a mouse button: a menu opened then takes the
+// keyboard.
+bool keyboardInUse();
+
 // The application's keyboard rules, once per program: Enter presses the focused button as Space
-// does, a list is one stop (arrows move within it; Qt gives it a current row when Tab brings the
-// focus), and Space on a list does to that row what a click does.
+// does, a list is one stop (arrows move within it, Home and End to its first and last row; Qt
+// gives it a current row when Tab brings the focus), and Space on a list does to that row what a
+// click does.
 void install(QApplication& app);
 }  // namespace FocusChain

@@ -24,24 +24,39 @@ void apply(QAbstractItemView* view) {
   view->setItemDelegate(new PlainItemDelegate(view));
 }
 
-void paintRowFocus(QAbstractItemView* view) {
-  if (!view->hasFocus() || !view->model()) return;
+namespace {
+constexpr char kRingedRect[] = "listLookRingedRect";
+
+// Where the ring goes now: the current row across every column, the whole list when it has no
+// current row, nothing without the keyboard.
+QRect ringRect(const QAbstractItemView* view) {
+  if (!view->hasFocus() || !view->model()) return {};
   const QModelIndex current = view->currentIndex();
-  if (!current.isValid()) {
-    // No row to mark (an empty list): the list itself shows that it holds the keyboard.
-    QPainter p(view->viewport());
-    AppStyle::drawFocusRing(&p, QRectF(view->viewport()->rect()), 4);
-    return;
-  }
-  // The whole row: from its first to its last column.
+  if (!current.isValid()) return view->viewport()->rect();
   const QModelIndex first = current.siblingAtColumn(0);
   const QModelIndex last = current.siblingAtColumn(view->model()->columnCount(current.parent()) - 1);
   QRect row = view->visualRect(first).united(view->visualRect(last));
-  if (row.isEmpty()) return;
+  if (row.isEmpty()) return {};
   row.setLeft(0);
   row.setRight(std::max(row.right(), view->viewport()->width() - 1));
+  return row;
+}
+}  // namespace
+
+void paintRowFocus(QAbstractItemView* view) {
+  const QRect ring = ringRect(view);
+  // The list repaints only the cells that changed when the current row moves: the rest of the
+  // row left and of the row reached are painted again, so the old ring goes and the new one is
+  // whole.
+  const QRect before = view->property(kRingedRect).toRect();
+  if (ring != before) {
+    view->setProperty(kRingedRect, ring);
+    view->viewport()->update(before);
+    view->viewport()->update(ring);
+  }
+  if (ring.isEmpty()) return;
   QPainter p(view->viewport());
-  AppStyle::drawFocusRing(&p, QRectF(row), 4);
+  AppStyle::drawFocusRing(&p, QRectF(ring), 4);
 }
 }  // namespace ListLook
 

@@ -1,5 +1,7 @@
 #include "StatusAttachedWindow.h"
 
+#include "FocusChain.h"
+
 #include "Color.h"
 
 #include <QCloseEvent>
@@ -114,3 +116,5 @@ void StatusAttachedWindow::keyPressEvent(QKeyEvent* e) {
   }
   PopBaseWindow::keyPressEvent(e);
 }
+
+bool StatusAttachedWindow::focusNextPrevChild(bool next) { return FocusChain::focusNext(this, next); }

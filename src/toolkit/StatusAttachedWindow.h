@@ -62,6 +62,9 @@ class StatusAttachedWindow : public PopBaseWindow {
   void changeEvent(QEvent* e) override;
   // Keys that reach the host itself (no control of the dialog has the focus) go to the dialog.
   void keyPressEvent(QKeyEvent* e) override;
+  // Tab walks the dialog's stops as everywhere in the program: what is shown, on and in view, in
+  // reading order; never an area that shows nothing when focused (an empty scrolling area).
+  bool focusNextPrevChild(bool next) override;
 
  private:
   StatusAttachedWindowDelegate* delegate_ = nullptr;

@@ -23,6 +23,7 @@
 #include "Workspace.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -177,6 +178,9 @@ void UninstallViewController::buildList() {
 
   connect(listViewTabel_, &QAbstractItemView::pressed, this,
           [this](const QModelIndex& i) { shouldSelectRow(i.row()); });
+  // Space ticks or unticks the current row, as on every other list.
+  listViewTabel_->setProperty(FocusChain::kOwnsSpace, true);
+  listViewTabel_->installEventFilter(this);
   connect(listViewTabel_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
     if (i.column() == UninstallListModel::kUninstall) oneAppRemove(i.row());
   });
@@ -215,6 +219,20 @@ void UninstallViewController::buildBottomBar() {
 QWidget* UninstallViewController::mainWindow() const { return window(); }
 
 void UninstallViewController::aboutButtonAction() {
-  const QString link = JXLinkUrl::GetUrl(QStringLiteral("SupportTeam"));
+  // The guide's page about this screen.
+  const QString link = JXLinkUrl::GuidePage(QStringLiteral("uninstaller.html"));
   if (!link.isEmpty() && services_.openUrl) services_.openUrl(QUrl(link));
+}
+
+bool UninstallViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != listViewTabel_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* k = static_cast<QKeyEvent*>(event);
+  if (k->key() != Qt::Key_Space || k->modifiers() != Qt::NoModifier) return false;
+  const QModelIndex current = listViewTabel_->currentIndex();
+  if (!k->isAutoRepeat() && current.isValid()) {
+    shouldSelectRow(current.row());
+    clickButtonAction(current);
+    listViewTabel_->viewport()->update();
+  }
+  return true;
 }

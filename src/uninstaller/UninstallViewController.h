@@ -130,6 +130,9 @@ class UninstallViewController : public QWidget,
   QLabel* busyLabel() const { return busyLabel_; }
   QLabel* emptyLabel() const { return emptyLabel_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct ScanResult {
     QList<AMAppItemPtr> lists[3];

@@ -8,6 +8,7 @@
 #include "CloseBrowerViewController.h"
 #include "CopyMakeSureVC.h"
 #include "CopyProgreViewController.h"
+#include "JXHandButton.h"
 #include "DeleteAllCopiesAlert.h"
 #include "DialogViewController.h"
 #include "DiskListVC.h"
@@ -18,6 +19,7 @@
 #include "ExportViewController.h"
 #include "Fakes.h"
 #include "FileChooserDialog.h"
+#include "FocusChain.h"
 #include "FileEraserFailViewController.h"
 #include "FileEraserProgressViewController.h"
 #include "FileEraserSuccessViewController.h"
@@ -26,9 +28,11 @@
 #include "LeftOutViewController.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "MakeSureFormatViewController.h"
+#include "MakeSureUninstallViewController.h"
 #include "MarkSureDeleteVC.h"
 #include "NTFSViewController.h"
 #include "RadioImageButton.h"
+#include "RepairNames.h"
 #include "RepairResultViewController.h"
 #include "SetEraserLevelVC.h"
 #include "SystemEraserViewController.h"
@@ -43,9 +47,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -151,6 +159,48 @@ TEST_F(DialogKeys, EscapeCancelsAndEnterAcceptsInEveryDialog) {
       const KeyResult r = press(c.make(), key);
       const QStringList want = *expected ? QStringList{QString::fromLatin1(expected)} : QStringList{};
       EXPECT_EQ(r.pressed.join(", ").toStdString(), want.join(", ").toStdString()) << "key " << QKeySequence(key).toString().toStdString();
+    }
+  }
+}
+
+// Sends one key event of Enter where the keyboard is in the host (or to the host).
+void sendEnter(QWidget* host, QEvent::Type type, bool repeat) {
+  QWidget* at = QApplication::focusWidget();
+  QWidget* target = at && host && host->isAncestorOf(at) ? at : host;
+  QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+  QCoreApplication::sendEvent(target, &e);
+  QCoreApplication::processEvents();
+}
+
+// A held Enter confirms nothing: neither its repeats nor a press that was already down when the
+// dialog opened (one whose repeats come unmarked) press a button; a fresh press after the release
+// does.
+TEST_F(DialogKeys, AHeldEnterPressesNothingInAnyDialog) {
+  for (const Case& c : kDialogs) {
+    if (!*c.enter) continue;
+    for (const bool downBeforeShown : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (downBeforeShown ? ", held from before" : ", repeats"));
+      DialogViewController* d = c.make();
+      QStringList pressed;
+      for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+        QObject::connect(b, &QAbstractButton::clicked, b, [&pressed, b] { pressed << b->text(); });
+      // The press that opened the dialog, on the window behind it.
+      QWidget behind;
+      if (downBeforeShown) sendEnter(&behind, QEvent::KeyPress, false);
+      QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+      ASSERT_TRUE(host);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+      for (int i = 0; i < 5 && host; ++i) sendEnter(host, QEvent::KeyPress, !downBeforeShown);
+      EXPECT_EQ(pressed.join(", ").toStdString(), "");
+      EXPECT_TRUE(host && host->isVisible());
+      // Let go, and press again.
+      sendEnter(host ? static_cast<QWidget*>(host) : &behind, QEvent::KeyRelease, false);
+      if (!host) continue;
+      sendEnter(host, QEvent::KeyPress, false);
+      if (host) sendEnter(host, QEvent::KeyRelease, false);
+      EXPECT_EQ(pressed.join(", ").toStdString(), c.enter);
+      if (host) host->close();
+      QCoreApplication::processEvents();
     }
   }
 }
@@ -380,4 +430,130 @@ TEST_F(DialogKeys, SelfPaintedControlsShowTheFocus) {
     control->setFocus(Qt::TabFocusReason);
     expectFocusShows(control, &screen);
   }
+}
+
+// The file-system pop-up of the format confirmation by keyboard: Space on the box opens it with the
+// shown type current, and it stays open while the keyboard is in it; the arrows move over the
+// types that can be made, Enter picks one (not the dialog's Continue), Escape closes it with the
+// type unchanged, and the keyboard goes back to the box.
+TEST_F(DialogKeys, TheFileSystemPopUpIsWorkedByKeys) {
+  const QStringList types = RepairNames::formatTypes();
+  const QStringList creatable = RepairNames::creatableTypes();
+  ASSERT_GE(creatable.size(), 2) << "this machine makes fewer than two of the file systems";
+  auto* d = new MakeSureFormatViewController;
+  d->setPopUpDelayForTesting(0);
+  d->setName(QStringLiteral("Old"), creatable[0]);
+  QStringList pressed;
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(d->okButton()), static_cast<QAbstractButton*>(d->noButton())})
+    QObject::connect(b, &QAbstractButton::clicked, b, [&pressed, b] { pressed << b->text(); });
+  QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+  QApplication::setActiveWindow(host);
+  QWidget* box = d->typeSelectBut();
+  const auto open = [&]() -> FormatTypeViewController* {
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    // Its close timer has run out.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return d->sortAttachedWindow() ? d->formatTypeVC() : nullptr;
+  };
+  FormatTypeViewController* popUp = open();
+  ASSERT_TRUE(popUp) << "the pop-up closed by itself";
+  EXPECT_EQ(QApplication::focusWidget(), popUp);
+  ASSERT_TRUE(popUp->currentRow());
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[0]);
+  QTest::keyClick(popUp, Qt::Key_Down);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[1]);
+  // Past the last type that can be made, the current row stays on it.
+  for (int i = 0; i < 4; ++i) QTest::keyClick(popUp, Qt::Key_Down);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable.last());
+  QTest::keyClick(popUp, Qt::Key_Home);
+  EXPECT_EQ(types.value(popUp->currentRow()->objectName().toInt()), creatable[0]);
+  QTest::keyClick(popUp, Qt::Key_Down);
+  QTest::keyClick(popUp, Qt::Key_Return);
+  EXPECT_EQ(d->typeLabel()->text(), creatable[1]);
+  EXPECT_FALSE(d->sortAttachedWindow());
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_EQ(pressed, QStringList{}) << "Enter in the pop-up pressed a button of the dialog";
+
+  popUp = open();
+  ASSERT_TRUE(popUp);
+  QTest::keyClick(popUp, Qt::Key_Up);
+  QTest::keyClick(popUp, Qt::Key_Escape);
+  EXPECT_EQ(d->typeLabel()->text(), creatable[1]);
+  EXPECT_FALSE(d->sortAttachedWindow());
+  EXPECT_TRUE(host && host->isVisible()) << "Escape in the pop-up closed the dialog";
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  if (host) host->close();
+  QCoreApplication::processEvents();
+}
+
+// Tab walks round every dialog and sheet, and each stop it makes is a control that shows the
+// keyboard; an area that shows nothing (the uninstall sheet's empty reasons area) is passed over.
+TEST_F(DialogKeys, EveryTabStopOfEveryDialogShowsTheKeyboard) {
+  MakeSureUninstallViewController sheet;
+  const auto app = std::make_shared<AMAppItem>();
+  app->name = QStringLiteral("Tool");
+  app->path = QStringLiteral("/nonexistent/Tool");
+  app->size = QStringLiteral("1.00 MB");
+  sheet.setAllRelaltedFiles({AMAppGroup{app}});
+  std::vector<std::pair<std::string, std::function<DialogViewController*()>>> all;
+  for (const Case& c : kDialogs) all.emplace_back(c.name, c.make);
+  all.emplace_back("uninstall sheet", [&sheet] { return sheet.view(); });
+  for (const auto& [name, make] : all) {
+    SCOPED_TRACE(name);
+    DialogViewController* d = make();
+    QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    QApplication::setActiveWindow(host);
+    QList<QWidget*> seen;
+    for (int i = 0; i < 40; ++i) {
+      QWidget* at = tab(host);
+      if (!at || at == d || !d->isAncestorOf(at) || seen.contains(at)) break;
+      seen << at;
+    }
+    for (QWidget* w : seen) {
+      SCOPED_TRACE(w->metaObject()->className());
+      EXPECT_TRUE(FocusChain::isStop(w));
+      EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "an area is a stop";
+      w->setFocus(Qt::TabFocusReason);
+      expectFocusShows(w, d);
+    }
+    if (host) host->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+namespace {
+double luminanceOf(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+}  // namespace
+
+// A link reads at 4.5:1 at least against the dialog it is in: "Open the folder" at the end of a copy.
+TEST_F(DialogKeys, TheLinkInTheCopysEndDialogIsReadable) {
+  auto* d = new CopyProgreViewController;
+  d->showSuccessView();
+  QPointer<StatusAttachedWindow> host = presentDialog(d, nullptr);
+  ASSERT_TRUE(host && QTest::qWaitForWindowExposed(host));
+  QWidget* link = d->openButton();
+  ASSERT_TRUE(link->isVisible());
+  const QImage shot = host->grab().toImage();
+  const QRect at(link->mapTo(host, QPoint(0, 0)), link->size());
+  // The background is the colour most of the link's box has; the text's colour is the one that
+  // stands out most from it.
+  const QColor background = shot.pixelColor(at.right() - 1, at.top() + 1);
+  double best = 0;
+  for (int y = at.top(); y <= at.bottom(); ++y)
+    for (int x = at.left(); x <= at.right(); ++x) {
+      const double a = luminanceOf(shot.pixelColor(x, y)), b = luminanceOf(background);
+      best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+  EXPECT_GE(best, 4.5);
+  host->close();
+  QCoreApplication::processEvents();
 }

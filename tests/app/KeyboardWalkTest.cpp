@@ -11,13 +11,16 @@
 #include "ExportViewController.h"
 #include "Fakes.h"
 #include "FileChooserDialog.h"
+#include "FileEraserSuccessViewController.h"
 #include "FileEraserViewController.h"
 #include "FocusChain.h"
 #include "HistoryViewController.h"
 #include "ImageStateButton.h"
 #include "InternetViewController.h"
 #include "JXCustomOutlineView.h"
+#include "MakeSureFileEraserViewControoler.h"
 #include "MLCircularIndicator.h"
+#include "NotificationCenter.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
 #include "RepairDiskViewController.h"
@@ -27,6 +30,7 @@
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
+#include "VolumeScanner.h"
 #include "VZPopoverController.h"
 #include "WipeDiskViewController.h"
 
@@ -35,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +104,21 @@ struct Resources {
   }
 };
 
+// Disk Format lists one volume the walk made up, and only that one: the machine's volumes, which
+// other programs mount and unmount meanwhile (each change a scan, during which the screen's buttons
+// are put away), play no part in the walk. Nothing is done to the volume.
+void listOwnVolume(RepairDiskViewController* repair) {
+  QObject::disconnect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, repair, nullptr);
+  VolumeObj v;
+  v.volumeName = QStringLiteral("Walk");
+  v.volumePath = QStringLiteral("/dev/orvelle-keyboard-walk");
+  v.volumeMountPoint = QStringLiteral("/media/orvelle-keyboard-walk");
+  v.diskType = QStringLiteral("ExFAT");
+  v.bCanEject = true;
+  repair->scanner()->setScanFunction([v] { return QList<VolumeObj>{v}; });
+  repair->getallVolumes();
+}
+
 struct Recorder : MLIndicatorViewDelegate {
   int presses = 0;
   void buttonAction(bool) override { ++presses; }
@@ -111,6 +131,7 @@ class KeyboardWalk : public ::testing::Test {
     win->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
     win->makeOtherScreens();
+    listOwnVolume(static_cast<RepairDiskViewController*>(win->screens().repairDisk));
   }
   void TearDown() override {
     win.reset();
@@ -172,7 +193,18 @@ struct ScreenCase {
   int tag;
   std::vector<const char*> controls;  // besides the nine tools and the menu button
   const char* main;
+  std::vector<std::pair<const char*, const char*>> readInOrder = {};  // Tab reaches the first before the second
 };
+
+// The control shows the keyboard: drawn with the focus it looks different from drawn without.
+void expectRing(QWidget* w) {
+  w->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(w->hasFocus()) << nameOf(w).toStdString();
+  const QImage with = w->grab().toImage();
+  w->clearFocus();
+  const QImage without = w->grab().toImage();
+  EXPECT_NE(with, without) << nameOf(w).toStdString() << " draws no ring";
+}
 
 TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
   // A browser found open would be asked about in a dialog; the walk goes on under it.
@@ -188,7 +220,8 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
       {"Erase Files, files listed",
        0,
        {"list", "Tick all", "Empty the list", "Add more", "Erase Now", "Sort by", "Erasure Level", "Erasure History", "Help"},
-       "Erase Now"},
+       "Erase Now",
+       {{"Tick all", "list"}, {"Empty the list", "Erase Now"}, {"Add more", "Erase Now"}}},
       {"Erase Hard Drive", 1, {"list", "Erase Now", "Erasure Level", "Erasure History", "Help"}, "Erase Now"},
       {"Erase Free Space", 2, {"list", "Erase Now", "Erasure Level", "Erasure History", "Help"}, "Erase Now"},
       {"Disk Format", 3, {"list", "Format", "Help"}, "Format"},
@@ -197,7 +230,8 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
       {"Uninstaller",
        6,
        {"Applications", "Widgets", "Plug-ins", "Search", "list", "Select all", "Uninstall", "Refresh", "Sort by", "Help"},
-       "Uninstall"},
+       "Uninstall",
+       {{"Select all", "Uninstall"}}},
       {"Browser Cleaner", 7, {"Scan", "Help"}, "Scan"},
       {"Browser Cleaner, scanned", 7, {"Back", "Clean", "Help"}, "Clean"},
       {"Duplicate Finder", 8, {"Add", "Scan", "Help"}, "Scan"},
@@ -250,12 +284,25 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedRoundAndItsMainButtonAnswersEnter) {
     int clicks = 0;
     if (auto* b = qobject_cast<QAbstractButton*>(main)) QObject::connect(b, &QAbstractButton::clicked, b, [&] { ++clicks; });
 
+    QWidget* start = focused();
     const QList<QWidget*> stops = walkRound([&](QWidget* w) { return onScreen(w, container); });
     std::set<QString> reached;
     for (QWidget* w : stops) reached.insert(nameOf(w));
     for (const char* tool : kTools) EXPECT_TRUE(reached.count(QString::fromLatin1(tool))) << tool;
     EXPECT_TRUE(reached.count(QStringLiteral("Menu")));
     for (const char* name : c.controls) EXPECT_TRUE(reached.count(QString::fromLatin1(name))) << name << " not reached";
+    // In reading order: the walk read from the first tool on, each pair of a row or of a header
+    // and its list in the order the eye takes them.
+    QStringList read;
+    const qsizetype from = stops.indexOf(win->allTypeButArr()[0]);
+    for (qsizetype i = 0; i < stops.size(); ++i) read << nameOf(stops[(from + i) % stops.size()]);
+    for (const auto& [first, then] : c.readInOrder) {
+      EXPECT_LT(read.indexOf(QString::fromLatin1(first)), read.indexOf(QString::fromLatin1(then)))
+          << first << " is not read before " << then << ": " << read.join(" | ").toStdString();
+    }
+    // Every stop shows that it has the keyboard.
+    for (QWidget* w : stops) expectRing(w);
+    start->setFocus(Qt::TabFocusReason);
 
     for (int i = 0; i < 150 && focused() != main; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
     ASSERT_EQ(focused(), main);
@@ -394,6 +441,46 @@ TEST(KeyboardChooser, TheListTakesTheFocusWithARingedCurrentRow) {
   EXPECT_NE(focused(), list);
 }
 
+// Add with nothing picked: the chooser adds the row the keyboard is on; with no such row it stays
+// open and says how to pick.
+TEST(KeyboardChooser, AddWithNothingPickedTakesTheCurrentRowOrSaysHow) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  QTemporaryDir folder;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  struct Chosen : FileChooserDialogDelegate {
+    QList<QStringList> calls;
+    void fileChooserDidChoose(const QStringList& paths) override { calls << paths; }
+  };
+  for (const bool onARow : {false, true}) {
+    SCOPED_TRACE(onARow ? "the keyboard on a row" : "no row");
+    Chosen chosen;
+    auto* chooser = new FileChooserDialog(nullptr, FileChooserDialog::Mode::FilesAndFolders);
+    chooser->setDelegate(&chosen);
+    ASSERT_TRUE(chooser->setDirectory(folder.path()));
+    QPointer<StatusAttachedWindow> host = presentDialog(chooser, nullptr);
+    ASSERT_TRUE(host && QTest::qWaitForWindowExposed(host));
+    QTreeView* list = chooser->fileView();
+    ASSERT_TRUE(waitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+    if (onARow) list->selectionModel()->setCurrentIndex(list->model()->index(1, 0, list->rootIndex()), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    chooser->addButton()->click();
+    if (onARow) {
+      EXPECT_EQ(chosen.calls, (QList<QStringList>{{folder.filePath("b.txt")}}));
+      EXPECT_TRUE(!host || !host->isVisible());
+    } else {
+      EXPECT_TRUE(chosen.calls.isEmpty());
+      ASSERT_TRUE(host && host->isVisible()) << "Add closed the chooser with nothing added";
+      EXPECT_TRUE(chooser->noteLabel()->isVisibleTo(chooser));
+      EXPECT_FALSE(chooser->noteLabel()->text().isEmpty());
+    }
+    if (host) host->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 // The same two panels over Erase Hard Drive, where they slide in over the volume list.
 TEST_F(KeyboardWalk, PanelsOverTheDiskScreenHoldTheKeyboardToo) {
   win->mouseClickAction(1);
@@ -492,4 +579,110 @@ TEST_F(KeyboardWalk, TheDrivePickerIsWorkedByKeyboard) {
   EXPECT_EQ(copy->toVolume()->volumePath, drives[1].volumePath);
   ASSERT_TRUE(waitFor([&] { return focused() == slot; }));
   SelectDiskViewController::setVolumeListerForTesting({});
+}
+
+namespace {
+template <typename T>
+T* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      if (T* d = w->findChild<T*>()) return d;
+  return nullptr;
+}
+
+void sendReturn(QWidget* to, QEvent::Type type, bool repeat) {
+  QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+  QCoreApplication::sendEvent(to, &e);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+// Enter held on Erase Now opens the confirmation and nothing more: its repeats do not confirm, the
+// file stays. Escape then closes it, and the keyboard is back on Erase Now.
+TEST_F(KeyboardWalk, HoldingEnterOnEraseNowLeavesTheConfirmationOpen) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  QTemporaryDir files;
+  const QString path = files.filePath("keep.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("keep");
+  f.close();
+  auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+  eraser->viewDragAction({path});
+  ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->eraserFileButton()); }));
+  QWidget* eraseNow = eraser->eraserFileButton();
+  eraseNow->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focused(), eraseNow);
+
+  sendReturn(eraseNow, QEvent::KeyPress, false);
+  MakeSureFileEraserViewControoler* confirm = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (confirm = openDialog<MakeSureFileEraserViewControoler>()) != nullptr; }));
+  QPointer<QWidget> host = confirm->window();
+  for (int i = 0; i < 10; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    sendReturn(at && host && host->isAncestorOf(at) ? at : host.data(), QEvent::KeyPress, true);
+    if (!host) break;
+  }
+  ASSERT_TRUE(host && host->isVisible()) << "a held Enter confirmed the erase";
+  EXPECT_TRUE(QFile::exists(path));
+  sendReturn(host, QEvent::KeyRelease, false);
+  QTest::keyClick(focused() && host->isAncestorOf(focused()) ? focused() : host.data(), Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return !host || !host->isVisible(); }));
+  EXPECT_TRUE(QFile::exists(path));
+  QApplication::setActiveWindow(win->window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+  EXPECT_TRUE(waitFor([&] { return focused() == eraseNow; })) << (focused() ? nameOf(focused()).toStdString() : "(none)");
+
+  // Let go and press again: the erase runs, and after its end dialog the keyboard is back on the
+  // screen (Erase Now has gone with the list: on its first control), not on the sidebar.
+  QTest::keyClick(eraseNow, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return (confirm = openDialog<MakeSureFileEraserViewControoler>()) != nullptr; }));
+  QTest::keyClick(confirm, Qt::Key_Return);
+  FileEraserSuccessViewController* done = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (done = openDialog<FileEraserSuccessViewController>()) != nullptr; }));
+  EXPECT_FALSE(QFile::exists(path));
+  QTest::keyClick(done, Qt::Key_Return);
+  QApplication::setActiveWindow(win->window());
+  QWidget* screen = win->allBaseViewArr()[MainWindowController::displayIndexForTag(0)];
+  EXPECT_TRUE(waitFor([&] { return focused() && screen->isAncestorOf(focused()); }))
+      << (focused() ? nameOf(focused()).toStdString() : "(none)");
+}
+
+// Erase Files' sort menu by keyboard: Enter on the sort button opens it holding the keyboard, the
+// arrows move, Enter picks and the keyboard is back on the sort button.
+TEST_F(KeyboardWalk, TheEraseFilesSortMenuIsWorkedByKeys) {
+  QTemporaryDir files;
+  QStringList paths;
+  for (const char* name : {"b-small.txt", "a-large.txt"}) {
+    QFile f(files.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(name[0] == 'a' ? 5000 : 10, 'x'));
+    paths << f.fileName();
+  }
+  auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+  eraser->viewDragAction(paths);
+  ASSERT_TRUE(waitFor([&] { return FocusChain::isInView(eraser->sortButton()); }));
+  QWidget* button = eraser->sortButton();
+  button->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button, Qt::Key_Return);
+  FileEraserSortVC* menu = eraser->fileEraserSortVC();
+  ASSERT_TRUE(menu && eraser->sortAttachedWindow());
+  EXPECT_EQ(focused(), menu);
+  ASSERT_EQ(menu->currentRow(), menu->row(eraser->sortType()));
+  const int keyBefore = eraser->sortType();
+  QTest::keyClick(menu, keyBefore == 0 ? Qt::Key_Down : Qt::Key_Up);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(eraser->sortType() == 0, keyBefore != 0);
+  EXPECT_FALSE(eraser->sortAttachedWindow());
+  EXPECT_EQ(focused(), button);
+  // And the direction, with Space on the last row.
+  QTest::keyClick(button, Qt::Key_Return);
+  menu = eraser->fileEraserSortVC();
+  ASSERT_TRUE(menu);
+  const int directionBefore = eraser->sortAD();
+  QTest::keyClick(menu, Qt::Key_End);
+  if (directionBefore == 1) QTest::keyClick(menu, Qt::Key_Up);
+  QTest::keyClick(menu, Qt::Key_Space);
+  EXPECT_EQ(eraser->sortAD(), 1 - directionBefore);
+  EXPECT_EQ(focused(), button);
 }

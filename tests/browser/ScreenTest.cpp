@@ -108,7 +108,7 @@ TEST(BrowserScreen, ScanListsTheBrowsersWithTheFirstChosen) {
   EXPECT_EQ(s.vc.page(), InternetViewController::Page::Start);
   EXPECT_FALSE(s.vc.detailView()->isVisibleTo(&s.vc));
   s.vc.aboutButtonAction();
-  ASSERT_EQ(s.opened.size(), 1);
+  EXPECT_EQ(s.opened, QList<QUrl>{QUrl("UserGuide/browser-cleaner.html")});
 }
 
 TEST(BrowserScreen, NoBrowserSaysSoInsteadOfEmptyLists) {

@@ -336,12 +336,13 @@ TEST(RepairScreen, AVolumeWithoutADeviceNodeIsNeverActedOn) {
   EXPECT_TRUE(v.resultVC()->textLabel()->text().contains("nothing was changed"));
 }
 
-TEST(RepairScreen, HelpOpensTheSupportLink) {
+// Help opens the guide's page about the screen in view: Disk Format's, or Disk Tool's.
+TEST(RepairScreen, HelpOpensThePageOfTheScreenInView) {
   Screen s(kVolumes);
   s.view->aboutButtonAction();
-  ASSERT_EQ(s.openedUrls.size(), 1);
-  EXPECT_FALSE(JXLinkUrl::GetUrl("SupportTeam").isEmpty());
-  EXPECT_EQ(s.openedUrls[0], QUrl(JXLinkUrl::GetUrl("SupportTeam")));
+  s.view->setIsFormatOrRename(false);
+  s.view->aboutButtonAction();
+  EXPECT_EQ(s.openedUrls, (QList<QUrl>{QUrl("UserGuide/disk-format.html"), QUrl("UserGuide/disk-tool.html")}));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(ScreenList, ContextMenuActsOnTheRowClicked) {
   screen.openFinderWhenClickItems(std::make_shared<FileObj>());
   EXPECT_EQ(alerts, QStringList{"Cannot open file"});
   QTest::mouseClick(screen.helpButton(), Qt::LeftButton);
-  EXPECT_EQ(links, QList<QUrl>{QUrl("UserGuide/support.html#help")});
+  EXPECT_EQ(links, QList<QUrl>{QUrl("UserGuide/erase-files.html")});
 }
 
 TEST_F(ScreenList, ChooserTakesFilesAndFoldersFromTheDesktop) {

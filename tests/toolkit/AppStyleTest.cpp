@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,4 +162,44 @@ TEST(AppStyle, LaterSheetFollowsTheFirstPaint) {
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !qApp->styleSheet().isEmpty(); }));
   EXPECT_EQ(qApp->styleSheet(), sheet);
+}
+
+namespace {
+double relativeLuminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+// The focus ring stands out at least 3:1 from the control it marks and from the screen around it,
+// on every colour a button of the program has: the blue main buttons in each state, the dark ones.
+TEST(AppStyle, TheFocusRingStandsOutOnEveryButtonColour) {
+  const char* const fills[] = {"#4d7cff", "#5b88ff", "#3f6cf0", "#5a87fe", "#6a92ff", "#3458c8", "#3a63d6",
+                               "#232333", "#282839", "#33344a", "#2c2d42", "#1b1b27", "#2b2b35", "#1d1d2a"};
+  const QColor around = AppStyle::background();
+  for (const char* name : fills) {
+    SCOPED_TRACE(name);
+    const QColor fill(QString::fromLatin1(name));
+    QImage shot(80, 48, QImage::Format_RGB32);
+    shot.fill(around);
+    const QRect control(10, 10, 60, 28);
+    {
+      QPainter p(&shot);
+      p.fillRect(control, fill);
+      AppStyle::drawFocusRing(&p, QRectF(control), 4);
+    }
+    // Across the ring at the middle of the left edge: its best contrast with each side.
+    double withControl = 0, withAround = 0;
+    for (int x = control.left(); x < control.left() + 8; ++x) {
+      const QColor c = shot.pixelColor(x, control.center().y());
+      withControl = std::max(withControl, contrast(c, fill));
+      withAround = std::max(withAround, contrast(c, around));
+    }
+    EXPECT_GE(withControl, 3.0);
+    EXPECT_GE(withAround, 3.0);
+  }
 }

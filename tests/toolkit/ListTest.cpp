@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
@@ -239,5 +240,49 @@ TEST(ListFocus, TheCurrentRowShowsTheFocusRingWhileTheListHasTheFocus) {
     settle();
     EXPECT_TRUE(ringRows(v).isEmpty());
     v->hide();
+  }
+}
+
+// When the current row moves, what is on the screen shows one ring, round the whole new row: the
+// list repaints all of the row it left and all of the row it reached, not only the cells whose
+// state changed.
+TEST(CustomTableView, MovingTheCurrentRowMovesTheWholeRing) {
+  QWidget window;
+  window.resize(500, 300);
+  auto* table = new CustomTableView(&window);
+  table->setGeometry(0, 0, 500, 300);
+  QStandardItemModel model(4, 3);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) model.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+  table->setModel(&model);
+  // As the screens whose rows are chosen by their own paint (no selection to repaint whole rows).
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  for (int c = 0; c < 3; ++c) table->setColumnWidth(c, 150);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  table->setFocus(Qt::TabFocusReason);
+  table->setCurrentIndex(model.index(0, 0));
+  // What the window shows now, as painted (not painted afresh for the look).
+  const auto shown = [&] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+  };
+  const auto ringPixels = [&](const QImage& shot, int row, int column) {
+    QRect cell = table->visualRect(model.index(row, column));
+    cell.translate(table->viewport()->mapTo(&window, QPoint(0, 0)));
+    int n = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) n += shot.pixelColor(x, y) == AppStyle::focusRing() ? 1 : 0;
+    return n;
+  };
+  QImage shot = shown();
+  ASSERT_GT(ringPixels(shot, 0, 2), 0) << "the current row is not ringed to its last column";
+  QTest::keyClick(table, Qt::Key_Down);
+  ASSERT_EQ(table->currentIndex().row(), 1);
+  shot = shown();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(ringPixels(shot, 0, c), 0) << "the old ring stays in column " << c;
+    EXPECT_GT(ringPixels(shot, 1, c), 0) << "no ring in column " << c << " of the new row";
   }
 }

@@ -8,9 +8,12 @@
 #include "ScreenTestSupport.h"
 #include "TextImageButton.h"
 #include "UninstallCatalog.h"
+#include "UninstallProgressViewController.h"
 #include "UninstallViewController.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <functional>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -233,3 +236,62 @@ TEST_F(UninstallEndToEnd, ARefusedPackageStaysListedAndTheEndSaysSo) {
 }
 
 }  // namespace
+
+// One application uninstalled by keyboard alone: the arrows reach its row, Space ticks it, Enter on
+// Uninstall opens the sheet, Tab reaches the sheet's Uninstall (every stop on the way shows the
+// keyboard) and Enter removes the AppImage of the fixture home; Enter closes the end.
+TEST_F(UninstallEndToEnd, OneApplicationIsUninstalledByKeyboardAlone) {
+  Fixture fx("screen-keys");
+  writeAppImage(fx);
+  const QString image = fx.home + "/Applications/Tool-3.AppImage";
+  Uninstall run({});
+  ASSERT_TRUE(run.row("Tool"));
+  QWidget* window = ScreenTest::mainWindow();
+  window->show();
+  run.screen->show();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const auto focused = [] { return QApplication::focusWidget(); };
+
+  CustomTableView* list = run.screen->listViewTabel();
+  list->setFocus(Qt::TabFocusReason);
+  if (!list->currentIndex().isValid()) QTest::keyClick(list, Qt::Key_Home);
+  const qsizetype toolRow = run.screen->showListArr().indexOf(run.row("Tool"));
+  for (int i = 0; i < 50 && list->currentIndex().row() != toolRow; ++i)
+    QTest::keyClick(list, list->currentIndex().row() < toolRow ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(list->currentIndex().row(), toolRow);
+  const QString noneTicked = run.screen->selectCountText();
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_NE(run.screen->selectCountText(), noneTicked) << "Space ticked nothing";
+  for (int i = 0; i < 30 && focused() != run.screen->uninstallButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), run.screen->uninstallButton());
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return !run.screen->isPreparing() && run.screen->makeSureUninstallVC(); }));
+  MakeSureUninstallViewController* sure = run.screen->makeSureUninstallVC();
+  sure->setRemoveDelayForTesting(0);
+  QWidget* sheet = sure->view();
+  QApplication::setActiveWindow(sheet->window());
+  QStringList unringed;
+  for (int i = 0; i < 30 && focused() != sure->uninstallButton(); ++i) {
+    QTest::keyClick(focused() && sheet->isAncestorOf(focused()) ? focused() : sheet, Qt::Key_Tab);
+    QWidget* at = focused();
+    ASSERT_TRUE(at && sheet->isAncestorOf(at));
+    // The stop shows the keyboard: it looks different without it.
+    const QImage with = at->grab().toImage();
+    at->clearFocus();
+    const QImage without = at->grab().toImage();
+    at->setFocus(Qt::TabFocusReason);
+    if (with == without) unringed << QString::fromLatin1(at->metaObject()->className());
+  }
+  EXPECT_TRUE(unringed.isEmpty()) << unringed.join(", ").toStdString();
+  ASSERT_EQ(focused(), sure->uninstallButton());
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_TRUE(ScreenTest::waitFor([&] { return sure->uninstallPVC() && sure->uninstallPVC()->isEnded(); }));
+  EXPECT_FALSE(sure->uninstallPVC()->isFailed());
+  EXPECT_FALSE(QFileInfo::exists(image));
+  QWidget* end = sure->uninstallPVC();
+  QApplication::setActiveWindow(end->window());
+  QTest::keyClick(focused() && end->isAncestorOf(focused()) ? focused() : end, Qt::Key_Return);
+  EXPECT_TRUE(ScreenTest::waitFor([&] { return !end->isVisible(); }));
+  run.screen->hide();
+}

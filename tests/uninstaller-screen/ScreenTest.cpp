@@ -105,9 +105,8 @@ TEST(UninstallScreen, CountLineAndButtonsFollowTheTicks) {
   EXPECT_EQ(s.names().size(), 5);
 
   s.vc->aboutButton()->click();
-  ASSERT_EQ(s.opened.size(), 1);
-  EXPECT_FALSE(JXLinkUrl::GetUrl("SupportTeam").isEmpty());
-  EXPECT_EQ(s.opened[0], QUrl(JXLinkUrl::GetUrl("SupportTeam")));
+  // The guide's page about this screen.
+  EXPECT_EQ(s.opened, QList<QUrl>{QUrl("UserGuide/uninstaller.html")});
 
   // Tabs 1 and 2 have their own lists, selections and title.
   s.vc->typeSegment()->tab(2)->click();
@@ -308,3 +307,93 @@ TEST(UninstallScreen, ConfirmationTicksAreTriStateAndGroupsSumTheirSizes) {
 }
 
 }  // namespace
+
+namespace {
+// The screen in an active window, so that keys reach the control that has the keyboard.
+void showForKeys(Screen& s) {
+  QWidget* w = ScreenTest::mainWindow();
+  w->show();
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  s.vc->show();
+}
+}  // namespace
+
+// Space on a row of the list ticks it, and again unticks it, as a click in its box does.
+TEST(UninstallScreen, SpaceTicksAndUnticksTheCurrentRow) {
+  Screen s;
+  showForKeys(s);
+  CustomTableView* list = s.vc->listViewTabel();
+  const QString none = s.vc->selectCountText();
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentIndex(s.vc->listModel()->index(1, UninstallListModel::kAppName));
+  QTest::keyClick(list, Qt::Key_Space);
+  const QString one = s.vc->selectCountText();
+  EXPECT_NE(one, none);
+  // The row Space ticked is the current one: its box unticks it.
+  s.tick(1);
+  EXPECT_EQ(s.vc->selectCountText(), none);
+  s.tick(1);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(s.vc->selectCountText(), none);
+  s.vc->hide();
+}
+
+// The sort menu by keyboard: opened with Enter on the sort button it holds the keyboard with the
+// chosen key current and stays open while it does; the arrows and End move, Enter or Space picks,
+// Escape closes with nothing changed, and the keyboard goes back to the sort button. Opened with
+// the mouse it still closes by itself.
+TEST(UninstallScreen, TheSortMenuIsWorkedByKeys) {
+  Screen s;
+  s.sizeAll();
+  showForKeys(s);
+  SortMenuPopup::setCloseDelayForTesting(0);
+  struct Restore {
+    ~Restore() { SortMenuPopup::setCloseDelayForTesting(2000); }
+  } restore;
+  QWidget* button = s.vc->sortButton();
+  const auto open = [&]() -> FileEraserSortVC* {
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    // Its close timer has run out.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return s.vc->sortAttachedWindow() ? s.vc->fileEraserSortVC() : nullptr;
+  };
+  FileEraserSortVC* menu = open();
+  ASSERT_TRUE(menu) << "the menu closed by itself";
+  EXPECT_EQ(QApplication::focusWidget(), menu);
+  ASSERT_EQ(menu->currentRow(), menu->row(s.vc->sortType()));
+  const int keyBefore = s.vc->sortType();
+  // Down to the other key, and Enter picks it.
+  QTest::keyClick(menu, keyBefore == 0 ? Qt::Key_Down : Qt::Key_Up);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(s.vc->sortType() == 0, keyBefore != 0);
+  EXPECT_FALSE(s.vc->sortAttachedWindow());
+  EXPECT_EQ(QApplication::focusWidget(), button);
+
+  // End is the last direction; Space picks it.
+  menu = open();
+  ASSERT_TRUE(menu);
+  QTest::keyClick(menu, Qt::Key_End);
+  EXPECT_EQ(menu->currentRow(), menu->row(4));
+  QTest::keyClick(menu, Qt::Key_Space);
+  EXPECT_EQ(s.vc->sortAD(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  const QStringList sorted = s.names();
+
+  // Escape: nothing changes.
+  menu = open();
+  ASSERT_TRUE(menu);
+  QTest::keyClick(menu, Qt::Key_Home);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_FALSE(s.vc->sortAttachedWindow());
+  EXPECT_EQ(s.vc->sortAD(), 1);
+  EXPECT_EQ(s.names(), sorted);
+  EXPECT_EQ(QApplication::focusWidget(), button);
+
+  // A click opens it for the mouse: the timer closes it.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(ScreenTest::waitFor([&] { return !s.vc->sortAttachedWindow(); }));
+  s.vc->hide();
+}
