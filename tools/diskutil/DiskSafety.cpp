@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <linux/nsfs.h>
 #include <sched.h>
@@ -92,10 +93,9 @@ QList<NamespaceFile> namespaceDescriptors(const QString& pid, const QString& hol
   const QString dir = QStringLiteral("/proc/%1/fd").arg(pid);
   for (const QString& fd : QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
     const QString path = dir + QLatin1Char('/') + fd;
-    char link[64];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), link, sizeof link - 1);
-    if (n <= 0) continue;
-    const QByteArray target(link, n);
+    std::error_code err;
+    const QByteArray target = QByteArray::fromStdString(std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), err).native());
+    if (err || target.isEmpty()) continue;
     if (!target.startsWith("mnt:[") || !target.endsWith(']')) continue;
     bool ok = false;
     const qulonglong ino = target.mid(5, target.size() - 6).toULongLong(&ok);
