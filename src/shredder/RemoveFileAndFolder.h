@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // What a shredding run reports, on the thread that owns the engine. Every method may be left out.
@@ -67,8 +68,12 @@ class RemoveFileAndFolder : public QObject {
   void start(const FileObjList& list, bool expand);
   void work(FileObjList list, bool expand, QString srmPath, int eraserTimes);
   class SrmSession;
-  bool processItem(const FileObj& item, SrmSession& srm, int eraserTimes, std::vector<int>& syncFds,
-                   std::vector<dev_t>& syncDevs, QString& keptWhy);
+  struct Handed;
+  enum class Outcome { Success, Fail, ToSrm };
+  // Judges and removes one item, or leaves it to srm (ToSrm, with what srm needs in handed).
+  // settle runs before any removal of its own, so that what srm still has in hand is done first.
+  Outcome processItem(const FileObj& item, std::vector<int>& syncFds, std::vector<dev_t>& syncDevs,
+                      QString& keptWhy, Handed& handed, const std::function<void()>& settle);
   bool removedHere(const SafeFs::Identity& id) const;
   void post(std::function<void()> f);
 
