@@ -113,12 +113,20 @@ class RemoveFileAndFolder::SrmSession {
   // Hands one item to srm; its answer is read by answer(). False when srm cannot take it.
   bool send(const QString& path, const QString& flags, const SafeFs::Identity& id) {
     if (program_.isEmpty()) return false;
+    if (process_ && process_->state() == QProcess::NotRunning) {
+      logErrors();
+      process_.reset();
+    }
     if (process_ && flags != flags_) finish();
     if (!process_ && !start(flags)) return false;
     QByteArray record = QByteArray::number(quint64(id.dev)) + ':' + QByteArray::number(quint64(id.ino)) + '\t' +
                         NativeName::encode(path);
     record.append('\0');
     process_->write(record);
+    // Without an event loop on this thread QProcess keeps the record until it is next waited on:
+    // hand it over now, so this srm starts while the others' answers are awaited.
+    while (process_->bytesToWrite() > 0)
+      if (!process_->waitForBytesWritten(100) && process_->state() == QProcess::NotRunning) return false;
     return true;
   }
 
