@@ -59,7 +59,12 @@ namespace {
 // chosen.
 bool prepareForWriting(int dirFd, const std::string& name, const SafeFs::Identity& id, bool clearFlag,
                        bool fixMode) {
-  SafeFs::Fd fd = SafeFs::openChosen(dirFd, name, O_RDONLY, id);
+  // One opening serves in the usual case: a file that opens for writing needs no mode change, and
+  // its attributes are read through that descriptor. Only one that refuses (immutable, its mode,
+  // busy) is opened for reading instead.
+  SafeFs::Fd fd = SafeFs::openChosen(dirFd, name, O_WRONLY, id);
+  const bool openedForWriting = fd.valid();
+  if (!openedForWriting) fd = SafeFs::openChosen(dirFd, name, O_RDONLY, id);
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) return true;
@@ -72,7 +77,7 @@ bool prepareForWriting(int dirFd, const std::string& name, const SafeFs::Identit
       ok = ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
     }
   }
-  if (fixMode) {
+  if (fixMode && !openedForWriting) {
     SafeFs::Failure why;
     SafeFs::Fd w = SafeFs::openChosen(dirFd, name, O_WRONLY, id, &why);
     if (!w.valid() && why.error == EACCES) ok = ::fchmod(fd.get(), 0600) == 0;

@@ -377,7 +377,9 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
     }
   }
   unsigned char* patternBuf = bufs.back()->p;
-  std::vector<Prng> prngs(anyRandom ? size_t(writers) : 0);
+  // The calling thread's generator serves every file it erases: seeding one costs a system call.
+  static thread_local Prng callerPrng;
+  std::vector<Prng> prngs(anyRandom ? size_t(writers - 1) : 0);
   if (!small) setDirect(fd, true);
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
@@ -387,13 +389,13 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
     for (int w = 1; w < writers; ++w) {
       try {
         unsigned char* own = pass.random ? bufs[size_t(w)]->p : nullptr;
-        Prng* prng = pass.random ? &prngs[size_t(w)] : nullptr;
+        Prng* prng = pass.random ? &prngs[size_t(w - 1)] : nullptr;
         helpers.emplace_back([&pw, &pass, own, prng, patternBuf] { pw.run(pass, own, prng, patternBuf); });
       } catch (const std::system_error&) {
         break;  // no more threads: the ones running, this one included, write it all
       }
     }
-    pw.run(pass, pass.random ? bufs.front()->p : nullptr, pass.random ? &prngs.front() : nullptr, patternBuf);
+    pw.run(pass, pass.random ? bufs.front()->p : nullptr, pass.random ? &callerPrng : nullptr, patternBuf);
     for (std::thread& t : helpers) t.join();
     if (pw.failed) {
       error = pw.error;
@@ -439,7 +441,8 @@ class Remover {
   bool renameAway(int dirFd, const char* name, std::string& newName, const std::string& path);
   void fail(const std::string& path, const std::string& why) { err_ << "srm: " << path << ": " << why << '\n'; }
   void removed(const std::string& path) {
-    if (o_.verbose) out_ << path << '\n';
+    // One write per line on an unbuffered stream.
+    if (o_.verbose) out_ << path + '\n';
   }
 
   const Options& o_;
