@@ -23,12 +23,14 @@ class RemoveFileAndFolderDelegate {
   virtual void removeObjEnd(const FileObjList& processed) { (void)processed; }
 };
 
-// One shredding run. Items are removed one after the other on a thread of the run's own, each only
+// One shredding run. Items are taken in run-list order on a thread of the run's own, each only
 // while it is the object recorded when it was listed (reached through SafeFs, never through a
 // link; otherwise it fails as changed and nothing else is touched): files with content by our srm
-// tool (one child process for the run, fed one item at a time, each judged by srm's answer for it
-// and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
-// application bundles without overwriting. The GUI thread only receives the reports.
+// tool (a few child processes for the run, each fed one item at a time, so that up to that many
+// short files are erased at once; a larger file is erased alone; each is judged by srm's answer for
+// it and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
+// application bundles without overwriting, each once everything before it is done. Reports keep
+// the run list's order. The GUI thread only receives the reports.
 class RemoveFileAndFolder : public QObject {
   Q_OBJECT
  public:
