@@ -68,13 +68,19 @@ class BenchVolume {
   BenchVolume(const BenchVolume&) = delete;
   BenchVolume& operator=(const BenchVolume&) = delete;
 
-  // Unmounts the volume and mounts it again: its journal is written out, so that the next run
-  // meets a volume at rest whatever ran before, and nothing else on the machine is touched. The
-  // loop device stays, held by our descriptor. Another mount namespace holding the volume keeps
-  // its cache alive through that: every file's pages are then dropped and a sample is checked
-  // (makeCold); false, with the reason in error(), when the volume did not come back or its files
-  // are still cached.
+  // Unmounts the volume and mounts it again: its journal is written out and its cache emptied, so
+  // that the next run meets a volume at rest whatever ran before, and nothing else on the machine
+  // is touched. The loop device stays, held by our descriptor. Another mount namespace holding the
+  // volume keeps its cache alive through that: every file's pages are dropped first, and a sample
+  // is checked afterwards. False, with the reason in error(), when the volume did not come back or
+  // its files are still cached.
   bool remount() {
+    std::vector<std::string> sample;
+    const std::string dropped = mounted_ ? bench::dropPages(mountPoint_, sample) : std::string();
+    if (!dropped.empty()) {
+      fail(dropped);
+      return false;
+    }
     if (!mounted_ || ::umount2(mountPoint_.c_str(), 0) != 0) {
       fail("cannot unmount " + mountPoint_);
       return false;
@@ -84,7 +90,7 @@ class BenchVolume {
       fail("cannot mount " + mountPoint_ + " again");
       return false;
     }
-    const std::string warm = bench::makeCold(mountPoint_);
+    const std::string warm = bench::checkCold(sample);
     if (!warm.empty()) {
       fail(warm);
       return false;

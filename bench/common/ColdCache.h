@@ -81,9 +81,12 @@ inline long cachedPages(const std::string& path) {
 
 }  // namespace cold
 
-// Drops the pages of every file under root (its file system's writeback done first) and checks
-// about sampleFiles of them with mincore. Returns "" when the sample is cold, else why not.
-inline std::string makeCold(const std::string& root, size_t sampleFiles = 256) {
+// Drops the pages of every file under root (its file system's writeback done first) and picks
+// about sampleFiles of them, spread over the tree, into sample. Returns "" or what went wrong.
+// Done before a remount: the walk itself brings the tree's folders and inodes into the cache,
+// which the remount then empties where nothing else holds the volume.
+inline std::string dropPages(const std::string& root, std::vector<std::string>& sample, size_t sampleFiles = 128) {
+  sample.clear();
   const int top = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (top < 0) return "cannot open " + root;
   // Dirty pages are not dropped: write them out first.
@@ -94,10 +97,14 @@ inline std::string makeCold(const std::string& root, size_t sampleFiles = 256) {
   cold::Walk w;
   cold::dropTree(top, root, w);
   if (!w.error.empty()) return w.error;
-  // The sample spreads over the whole tree.
   const size_t every = std::max<size_t>(1, w.files.size() / std::max<size_t>(1, sampleFiles));
-  for (size_t i = 0; i < w.files.size(); i += every) {
-    const std::string& f = w.files[i];
+  for (size_t i = 0; i < w.files.size(); i += every) sample.push_back(w.files[i]);
+  return {};
+}
+
+// Checks page by page that no file of the sample is cached. Returns "" when none is, else which.
+inline std::string checkCold(const std::vector<std::string>& sample) {
+  for (const std::string& f : sample) {
     const long cached = cold::cachedPages(f);
     if (cached < 0) return "cannot tell what of " + f + " is cached";
     if (cached > 0)
@@ -105,6 +112,13 @@ inline std::string makeCold(const std::string& root, size_t sampleFiles = 256) {
              " page(s) cached after they were dropped: something else holds them, the round would run warm";
   }
   return {};
+}
+
+// Both at once, for a tree that stays mounted.
+inline std::string makeCold(const std::string& root) {
+  std::vector<std::string> sample;
+  const std::string why = dropPages(root, sample);
+  return why.empty() ? checkCold(sample) : why;
 }
 
 }  // namespace bench

@@ -5,8 +5,8 @@
 # in even ones. Warm: the tree's pages cached, as after a first search. Cold (as root): the tree
 # lies on an ext4 loop volume of the benchmark's own, unmounted and mounted again before every run;
 # as another mount namespace may keep the volume's cache alive through that, every file's pages are
-# then dropped (posix_fadvise) and a sample is checked with mincore: a round whose tree is still
-# cached fails. The loop device presents itself as the disk
+# dropped first (posix_fadvise) and a sample is checked with mincore afterwards: a round whose tree
+# is still cached fails. The loop device presents itself as the disk
 # under its image does (rotational above all: rmlint reads it to choose between its spinning-disk
 # path, an fsync and a FIEMAP per file, and its plain one), and the output says what it presents.
 # A peer that is not installed is skipped with the reason; a run that fails (its status) fails the
@@ -116,12 +116,13 @@ done
 echo "tree: $files files, $(du -sh "$tree" | cut -f1), $paths of them in $groups groups"
 
 # timed MODE TOOL: one run, its seconds and peak KB left in secs[TOOL] and mem[TOOL]; a cold run
-# first remounts the volume and drops the tree's pages, and fails when a sample is still cached. A
+# first drops the tree's pages and remounts the volume, and fails when a sample is still cached. A
 # run that fails ends the benchmark.
 timed() {
   if [ "$1" = cold ]; then
+    "$makecold" drop "$tree" "$out/sample" || failed "cold round $r: cannot drop the tree's pages"
     { umount "$mnt" && mount "$dev" "$mnt"; } || failed "cannot mount the volume again"
-    "$makecold" "$tree" || failed "cold round $r: $2 would start with the tree cached"
+    "$makecold" check "$out/sample" || failed "cold round $r: $2 would start with the tree cached"
   fi
   run_tool "$2" "$out/$2.txt" || failed "$1 round $r: $2 ended with status $?"
   secs[$2]=$(cat "$out/wall")

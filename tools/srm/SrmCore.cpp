@@ -3,16 +3,16 @@
 #include "SafeFs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <atomic>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <system_error>
 #include <thread>
-#include <ostream>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
