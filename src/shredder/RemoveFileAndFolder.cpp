@@ -258,11 +258,12 @@ struct RemoveFileAndFolder::Handed {
 
 namespace {
 
-// Files up to this size are erased several at a time, each by an srm of its own: a small file's
-// time is mostly its flushes, and the drive takes several flushes together in little more than
-// the time of one. Larger files go one at a time, each with the drive to itself (srm keeps several
-// of its blocks in flight), and a cancel stops them at once.
-constexpr qint64 kShortFile = qint64(1) << 20;
+// Files below this size (srm's block: it writes them in one request per pass) are erased several
+// at a time, each by an srm of its own: a small file's time is mostly its flushes, and the drive
+// takes several flushes together in little more than the time of one. Larger files go one at a
+// time, each with the drive to itself (srm keeps several of its blocks in flight), and a cancel
+// stops them at once.
+constexpr qint64 kShortFile = qint64(3) << 20;
 constexpr size_t kSessions = 4;
 
 }  // namespace
@@ -419,7 +420,7 @@ RemoveFileAndFolder::Outcome RemoveFileAndFolder::processItem(const FileObj& ite
   prepareForWriting(p.dir.get(), p.name, now, true, true);
   handed.parent = std::move(p);
   handed.now = now;
-  handed.shortOne = st.st_size <= kShortFile;
+  handed.shortOne = st.st_size < kShortFile;
   return Outcome::ToSrm;
 }
 
