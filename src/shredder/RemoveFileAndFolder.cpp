@@ -287,9 +287,11 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   };
   // Items are judged in the order they were handed over, so the reports keep the run list's order.
   std::deque<Handed> inHand;
+  std::vector<bool> busy(kSessions, false);
   const auto completeOldest = [&] {
     Handed h = std::move(inHand.front());
     inHand.pop_front();
+    busy[h.session] = false;
     const bool ok = h.sent && sessions[h.session]->answer(h.item->url, !h.shortOne);
     // Judged by the effect too: the object chosen is no longer in its folder.
     struct stat after {};
@@ -301,7 +303,6 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   const auto settle = [&] {
     while (!inHand.empty()) completeOldest();
   };
-  size_t handedCount = 0;
   const qsizetype count = list.size();
   for (qsizetype i = 0; i < count && !cancel_; ++i) {
     const FileObjPtr item = list[i];
@@ -327,7 +328,9 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
     h.keptWhy = keptWhy;
     if (!h.shortOne) settle();
     while (inHand.size() >= kSessions) completeOldest();
-    h.session = handedCount++ % kSessions;
+    // The first free srm: a run whose files come one at a time keeps to one process.
+    h.session = size_t(std::find(busy.begin(), busy.end(), false) - busy.begin());
+    busy[h.session] = true;
     h.sent = sessions[h.session]->send(item->url, flagsFor(eraserTimes, item->isSSD), h.now);
     inHand.push_back(std::move(h));
     if (!inHand.back().shortOne) settle();
