@@ -6,6 +6,7 @@
 // the loop device detaches itself once unmounted.
 #include "../../tests/common/AttachLoop.h"
 #include "../../tests/common/RunQuietly.h"
+#include "ColdCache.h"
 #include "DiskUnder.h"
 
 #include <algorithm>
@@ -67,13 +68,34 @@ class BenchVolume {
   BenchVolume(const BenchVolume&) = delete;
   BenchVolume& operator=(const BenchVolume&) = delete;
 
-  // Unmounts the volume and mounts it again: its cache is emptied and its journal written out, so
+  // Unmounts the volume and mounts it again: its journal is written out and its cache emptied, so
   // that the next run meets a volume at rest whatever ran before, and nothing else on the machine
-  // is touched. The loop device stays, held by our descriptor.
+  // is touched. The loop device stays, held by our descriptor. Another mount namespace holding the
+  // volume keeps its cache alive through that: every file's pages are dropped first, and a sample
+  // is checked afterwards. False, with the reason in error(), when the volume did not come back or
+  // its files are still cached.
   bool remount() {
-    if (!mounted_ || ::umount2(mountPoint_.c_str(), 0) != 0) return false;
+    std::vector<std::string> sample;
+    const std::string dropped = mounted_ ? bench::dropPages(mountPoint_, sample) : std::string();
+    if (!dropped.empty()) {
+      fail(dropped);
+      return false;
+    }
+    if (!mounted_ || ::umount2(mountPoint_.c_str(), 0) != 0) {
+      fail("cannot unmount " + mountPoint_);
+      return false;
+    }
     mounted_ = ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
-    return mounted_;
+    if (!mounted_) {
+      fail("cannot mount " + mountPoint_ + " again");
+      return false;
+    }
+    const std::string warm = bench::checkCold(sample);
+    if (!warm.empty()) {
+      fail(warm);
+      return false;
+    }
+    return true;
   }
 
   bool ok() const { return mounted_; }

@@ -3,8 +3,10 @@
 # generated tree: checks that all of them find the same groups, then times each against dupsearch
 # in rounds: every round runs dupsearch and each peer once, dupsearch first in odd rounds and last
 # in even ones. Warm: the tree's pages cached, as after a first search. Cold (as root): the tree
-# lies on an ext4 loop volume of the benchmark's own, unmounted and mounted again before every run,
-# which empties that volume's cache and nothing else. The loop device presents itself as the disk
+# lies on an ext4 loop volume of the benchmark's own, unmounted and mounted again before every run;
+# as another mount namespace may keep the volume's cache alive through that, every file's pages are
+# dropped first (posix_fadvise) and a sample is checked with mincore afterwards: a round whose tree
+# is still cached fails. The loop device presents itself as the disk
 # under its image does (rotational above all: rmlint reads it to choose between its spinning-disk
 # path, an fsync and a FIEMAP per file, and its plain one), and the output says what it presents.
 # A peer that is not installed is skipped with the reason; a run that fails (its status) fails the
@@ -23,7 +25,8 @@ rounds=${2:-5}
 build=${BUILD_DIR:-$top/build}
 dupsearch=$build/bench/dupsearch
 dupgen=$build/bench/dupgen
-[ -x "$dupsearch" ] && [ -x "$dupgen" ] || { echo "build first: scripts/build $build" >&2; exit 1; }
+makecold=$build/bench/makecold
+[ -x "$dupsearch" ] && [ -x "$dupgen" ] && [ -x "$makecold" ] || { echo "build first: scripts/build $build" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 
 tools=()
@@ -113,9 +116,14 @@ done
 echo "tree: $files files, $(du -sh "$tree" | cut -f1), $paths of them in $groups groups"
 
 # timed MODE TOOL: one run, its seconds and peak KB left in secs[TOOL] and mem[TOOL]; a cold run
-# first remounts the volume. A run that fails ends the benchmark.
+# first drops the tree's pages and remounts the volume, and fails when a sample is still cached. A
+# run that fails ends the benchmark.
 timed() {
-  if [ "$1" = cold ]; then { umount "$mnt" && mount "$dev" "$mnt"; } || failed "cannot mount the volume again"; fi
+  if [ "$1" = cold ]; then
+    "$makecold" drop "$tree" "$out/sample" || failed "cold round $r: cannot drop the tree's pages"
+    { umount "$mnt" && mount "$dev" "$mnt"; } || failed "cannot mount the volume again"
+    "$makecold" check "$out/sample" || failed "cold round $r: $2 would start with the tree cached"
+  fi
   run_tool "$2" "$out/$2.txt" || failed "$1 round $r: $2 ended with status $?"
   secs[$2]=$(cat "$out/wall")
   mem[$2]=$(cat "$out/time")

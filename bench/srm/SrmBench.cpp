@@ -1,28 +1,37 @@
 // srm_bench [--dir D] [--mib N] [--files N] [--rounds N] [--only CASE]   (as root: it makes a loop
 // volume)
 //
-// Erases the same kind of data with ours and with GNU shred at the same number of passes, with the
-// same removal (shred --remove=wipe: the name changed, then unlinked). Its scratch folder lies under
-// --dir, else TMPDIR, else /var/tmp, on a disk (not tmpfs). Cases:
-//   small    N files of 1-64 KiB (default 2000) in a folder, "EraserTimes" 1, through the shredding
-//            engine (srm --batch)      vs  shred -n 1 -z --remove=wipe over the same files, one call
-//   level7   the same at "EraserTimes" 7 vs  shred -n 7 -z --remove=wipe
-//   srm_r    the same files, srm -rfsz on their folder   vs  shred -n 1 -z --remove=wipe, rmdir
-//   large    one file of --mib MiB (default 256): srm -fsvrz  vs  shred -n 1 -z --remove=wipe
-//   large_dd the same srm against its floor: the fastest of dd's ways of writing as many bytes over
-//            the file in two passes, each flushed (conv=notrunc,fdatasync), then an unlink: through
-//            the page cache and with oflag=direct, each at bs=1M and at srm's own block size. dd
-//            writes zeros in both passes: the floor costs no generator.
+// Erases the same kind of data with ours and with GNU shred at the same number of passes. shred
+// removes a file in one of two ways: --remove=unlink unlinks it at once; --remove=wipe first renames
+// it once per character of its name (a 14-character name: 14 renames), then unlinks it. Neither
+// flushes the folder (only the default, wipesync, would); ours renames once, unlinks and flushes
+// each folder before it reports the run done. The small cases are therefore measured against both,
+// unlink being the peer that does least. The scratch folder lies under --dir, else TMPDIR, else
+// /var/tmp, on a disk (not tmpfs). Cases (keys of the ratios line):
+//   small, small_wipe    N files of 1-64 KiB (default 2000) in a folder, "EraserTimes" 1, through
+//                        the shredding engine (srm --batch)  vs  shred -n 1 -z --remove=unlink and
+//                        --remove=wipe over the same kind of files, then rmdir
+//   level7, level7_wipe  the same at "EraserTimes" 7  vs  shred -n 7 -z
+//   srm_r, srm_r_wipe    the same files, srm -rfsz on their folder  vs  shred -n 1 -z, then rmdir
+//   large                one file of --mib MiB (default 256): srm -fsvrz  vs  shred -n 1 -z --remove=wipe
+//   large_dd             the same srm against its floor: the fastest of dd's ways of writing as many
+//                        bytes over the file in two passes, each flushed (conv=notrunc,fdatasync),
+//                        then an unlink: through the page cache and with oflag=direct, each at
+//                        bs=1M and at srm's own block size. dd writes zeros in both passes: the
+//                        floor costs no generator.
 // The small cases run on an ext4 loop volume of their own (its image in the scratch folder, read
 // and written directly), presented as the disk under it; each side starts on the volume just
-// mounted again (its journal written out, nothing of the data cached). The large cases run on the
-// scratch folder's own file system, as srm and shred meet a user's file: no loop device between
-// them and the disk (a loop device that writes directly turns shred's writes through the page
-// cache into direct ones below it, and srm's direct ones too, which is no user's path); each side
-// starts after a syncfs of that file system, its file written out and dropped from the cache.
-// Each round makes fresh data for both; the order alternates between rounds. Every round's ratio
-// (ours / peer; below 1.0 means we are faster) is printed, and at the end one line:
-//   ratios small=MIN/MEDIAN/MAX level7=… srm_r=… large=… large_dd=…
+// mounted again (its journal written out) with every file's pages dropped and a sample checked
+// cold (a round that still finds them cached fails). The large cases run on the scratch folder's
+// own file system, where a user's file lives: shred (which writes a file larger than its buffer
+// with O_DIRECT, as srm does a large one), srm and dd's ways all meet the file system and the drive
+// directly. A loop device between them would put its own queue and the image's file system under
+// every way alike and turn dd's page-cache writeback into direct writes of the image: it would
+// measure the loop driver, not the tools. Each side starts after a syncfs of that file system, its
+// file written out and dropped from the cache.
+// Each round makes fresh data for every side; the order alternates between rounds. Every round's
+// ratio (ours / peer; below 1.0 means we are faster) is printed, and at the end one line:
+//   ratios small=MIN/MEDIAN/MAX small_wipe=… level7=… level7_wipe=… srm_r=… srm_r_wipe=… large=… large_dd=…
 // A failed run (a tool's status, a file left behind) fails the benchmark with its reason.
 #include "../common/BenchVolume.h"
 #include "../common/DiskUnder.h"
@@ -135,13 +144,46 @@ std::vector<std::string> makeSmallFiles(const std::string& folder, int count, st
   return files;
 }
 
-double runShredOver(const std::vector<std::string>& files, const char* passes, const std::string& folder) {
-  QStringList args = {"-n", passes, "-z", "--remove=wipe"};
+// shred over the files, then their folder removed. remove: "wipe" (each name shortened one
+// character at a time, a rename per character, then unlinked) or "unlink" (unlinked at once).
+double runShredOver(const std::vector<std::string>& files, const char* passes, const std::string& folder,
+                    const char* remove = "wipe") {
+  QStringList args = {"-n", passes, "-z", QStringLiteral("--remove=%1").arg(QLatin1String(remove))};
   for (const std::string& f : files) args.append(QString::fromStdString(f));
   const auto t0 = Clock::now();
   runTool(QStringLiteral("shred"), args);
   if (!folder.empty() && ::rmdir(folder.c_str()) != 0) die("shred left files behind");
   return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Rounds of ours against two peers on the same work, the order turned round every other round
+// (ours first, ours last); gives ours ÷ each peer per round.
+std::pair<std::vector<double>, std::vector<double>> interleave3(const std::string& key, int rounds,
+                                                                const bench::Side& ours, const bench::Side& peerA,
+                                                                const bench::Side& peerB,
+                                                                const std::function<void(int)>& prepare) {
+  std::vector<double> a, b;
+  for (int r = 0; r < rounds; ++r) {
+    prepare(r);
+    const bool oursFirst = r % 2 == 0;
+    double to = 0, ta = 0, tb = 0;
+    if (oursFirst) {
+      to = bench::timedRun(key, r, ours);
+      ta = bench::timedRun(key, r, peerA);
+      tb = bench::timedRun(key, r, peerB);
+    } else {
+      tb = bench::timedRun(key, r, peerB);
+      ta = bench::timedRun(key, r, peerA);
+      to = bench::timedRun(key, r, ours);
+    }
+    a.push_back(to / ta);
+    b.push_back(to / tb);
+    std::printf("%s round %d (%s first): %s %.3f s  %s %.3f s  %s %.3f s  ratios %.2f %.2f\n", key.c_str(), r + 1,
+                (oursFirst ? ours : peerB).name.c_str(), ours.name.c_str(), to, peerA.name.c_str(), ta,
+                peerB.name.c_str(), tb, a.back(), b.back());
+    std::fflush(stdout);
+  }
+  return {a, b};
 }
 
 }  // namespace
@@ -185,8 +227,8 @@ int main(int argc, char** argv) {
   std::mt19937_64 gen(42);
 
   if (wanted("small") || wanted("level7") || wanted("srm_r")) {
-    // Room for both sides' files of one case at a time, with slack for the journal.
-    const uint64_t volumeMiB = uint64_t(files) * 2 * 72 / 1024 + 256;
+    // Room for the three sides' files of one case at a time, with slack for the journal.
+    const uint64_t volumeMiB = uint64_t(files) * 3 * 72 / 1024 + 256;
     BenchVolume volume(plain, "volume", volumeMiB);
     if (!volume.ok()) die(volume.error());
     const std::string dir = volume.path();
@@ -197,36 +239,47 @@ int main(int argc, char** argv) {
     // the journal that making the data filled.
     const auto rested = [&](const std::string& name, std::function<double()> run) {
       return bench::Side{name, [&volume, run] {
-                           if (!volume.remount()) die("cannot mount the volume again");
+                           if (!volume.remount()) die("the volume at rest: " + volume.error());
                            return run();
                          }};
     };
-    std::vector<std::string> shredFiles;
-    const auto makeBoth = [&](int) {
+    std::vector<std::string> unlinkFiles, wipeFiles;
+    const auto makeAll = [&](int) {
       makeSmallFiles(dir + "/ours", files, gen);
-      shredFiles = makeSmallFiles(dir + "/shred", files, gen);
+      unlinkFiles = makeSmallFiles(dir + "/shred-unlink", files, gen);
+      wipeFiles = makeSmallFiles(dir + "/shred-wipe", files, gen);
     };
-    const bench::Side shredSmall1 = rested("shred", [&] { return runShredOver(shredFiles, "1", dir + "/shred"); });
+    const auto shredSide = [&](const char* passes, const char* remove, std::vector<std::string>& over,
+                               const std::string& folder) {
+      return rested(std::string("shred --remove=") + remove,
+                    [passes, remove, &over, folder] { return runShredOver(over, passes, folder, remove); });
+    };
     struct Small {
       const char* key;
-      bench::Side ours, peer;
+      const char* passes;
+      bench::Side ours;
     };
     const Small smallCases[] = {
-        {"small", rested("engine", [&] { return runEngine(dir + "/ours", 1); }), shredSmall1},
-        {"level7", rested("engine", [&] { return runEngine(dir + "/ours", 7); }),
-         rested("shred", [&] { return runShredOver(shredFiles, "7", dir + "/shred"); })},
-        {"srm_r", rested("srm -r",
-                         [&] {
-                           const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
-                           if (!gone(dir + "/ours")) die("srm -r left files behind");
-                           return t;
-                         }),
-         shredSmall1},
+        {"small", "1", rested("engine", [&] { return runEngine(dir + "/ours", 1); })},
+        {"level7", "7", rested("engine", [&] { return runEngine(dir + "/ours", 7); })},
+        {"srm_r", "1", rested("srm -r",
+                              [&] {
+                                const double t = runTool(kSrm, {"-rfsz", QString::fromStdString(dir + "/ours")});
+                                if (!gone(dir + "/ours")) die("srm -r left files behind");
+                                return t;
+                              })},
     };
     for (const Small& c : smallCases) {
       if (!wanted(c.key)) continue;
-      if (shred.isEmpty()) line.skip(c.key, "shred is not installed");
-      else line.add(c.key, bench::interleave(c.key, rounds, c.ours, c.peer, makeBoth));
+      if (shred.isEmpty()) {
+        line.skip(c.key, "shred is not installed");
+        continue;
+      }
+      const auto [unlinked, wiped] =
+          interleave3(c.key, rounds, c.ours, shredSide(c.passes, "unlink", unlinkFiles, dir + "/shred-unlink"),
+                      shredSide(c.passes, "wipe", wipeFiles, dir + "/shred-wipe"), makeAll);
+      line.add(c.key, unlinked);
+      line.add(std::string(c.key) + "_wipe", wiped);
     }
   }
 

@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <cerrno>
 #include <fcntl.h>
@@ -58,7 +59,12 @@ namespace {
 // chosen.
 bool prepareForWriting(int dirFd, const std::string& name, const SafeFs::Identity& id, bool clearFlag,
                        bool fixMode) {
-  SafeFs::Fd fd = SafeFs::openChosen(dirFd, name, O_RDONLY, id);
+  // One opening serves in the usual case: a file that opens for writing needs no mode change, and
+  // its attributes are read through that descriptor. Only one that refuses (immutable, its mode,
+  // busy) is opened for reading instead.
+  SafeFs::Fd fd = SafeFs::openChosen(dirFd, name, O_WRONLY, id);
+  const bool openedForWriting = fd.valid();
+  if (!openedForWriting) fd = SafeFs::openChosen(dirFd, name, O_RDONLY, id);
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) return true;
@@ -71,7 +77,7 @@ bool prepareForWriting(int dirFd, const std::string& name, const SafeFs::Identit
       ok = ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
     }
   }
-  if (fixMode) {
+  if (fixMode && !openedForWriting) {
     SafeFs::Failure why;
     SafeFs::Fd w = SafeFs::openChosen(dirFd, name, O_WRONLY, id, &why);
     if (!w.valid() && why.error == EACCES) ok = ::fchmod(fd.get(), 0600) == 0;
@@ -109,16 +115,32 @@ class RemoveFileAndFolder::SrmSession {
   SrmSession(QString program, std::atomic_bool& cancel) : program_(std::move(program)), cancel_(cancel) {}
   ~SrmSession() { finish(); }
 
-  bool erase(const QString& path, const QString& flags, const SafeFs::Identity& id) {
+  // Hands one item to srm; its answer is read by answer(). False when srm cannot take it.
+  bool send(const QString& path, const QString& flags, const SafeFs::Identity& id) {
     if (program_.isEmpty()) return false;
+    if (process_ && process_->state() == QProcess::NotRunning) {
+      logErrors();
+      process_.reset();
+    }
     if (process_ && flags != flags_) finish();
     if (!process_ && !start(flags)) return false;
     QByteArray record = QByteArray::number(quint64(id.dev)) + ':' + QByteArray::number(quint64(id.ino)) + '\t' +
                         NativeName::encode(path);
     record.append('\0');
     process_->write(record);
+    // Without an event loop on this thread QProcess keeps the record until it is next waited on:
+    // hand it over now, so this srm starts while the others' answers are awaited.
+    while (process_->bytesToWrite() > 0)
+      if (!process_->waitForBytesWritten(100) && process_->state() == QProcess::NotRunning) return false;
+    return true;
+  }
+
+  // Waits for srm's answer for the item sent last. A cancel stops srm at once when stopOnCancel;
+  // otherwise the item, a short one, is let finish and judged by its answer.
+  bool answer(const QString& path, bool stopOnCancel) {
+    if (!process_) return false;
     while (!process_->canReadLine()) {
-      if (cancel_) {
+      if (cancel_ && stopOnCancel) {
         stop();
         return false;
       }
@@ -223,6 +245,29 @@ void RemoveFileAndFolder::start(const FileObjList& list, bool expand) {
 
 void RemoveFileAndFolder::isCancel() { cancel_ = true; }
 
+// An item srm has in hand, until its answer is read.
+struct RemoveFileAndFolder::Handed {
+  FileObjPtr item;
+  SafeFs::Parent parent;
+  SafeFs::Identity now;
+  QString keptWhy;
+  bool shortOne = true;  // short enough to be let finish after a cancel
+  size_t session = 0;
+  bool sent = false;
+};
+
+namespace {
+
+// Files below this size (srm's block: it writes them in one request per pass) are erased several
+// at a time, each by an srm of its own: a small file's time is mostly its flushes, and the drive
+// takes several flushes together in little more than the time of one. Larger files go one at a
+// time, each with the drive to itself (srm keeps several of its blocks in flight), and a cancel
+// stops them at once.
+constexpr qint64 kShortFile = qint64(3) << 20;
+constexpr size_t kSessions = 4;
+
+}  // namespace
+
 void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, int eraserTimes) {
   if (expand) {
     list = RunListBuilder::assemble(list, &cancel_);
@@ -230,7 +275,34 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   }
   std::vector<int> syncFds;
   std::vector<dev_t> syncDevs;
-  SrmSession srm(srmPath, cancel_);
+  std::vector<std::unique_ptr<SrmSession>> sessions;
+  for (size_t k = 0; k < kSessions; ++k) sessions.push_back(std::make_unique<SrmSession>(srmPath, cancel_));
+  const auto report = [this](const FileObjPtr& item, bool ok, const QString& keptWhy) {
+    post([this, item, ok, keptWhy] {
+      item->failStr = ok ? QStringLiteral("Success") : QStringLiteral("Fail");
+      item->keptWhy = keptWhy;
+      processed_.append(item);
+      if (!ok && delegate_) delegate_->haveFailEraser();
+    });
+  };
+  // Items are judged in the order they were handed over, so the reports keep the run list's order.
+  std::deque<Handed> inHand;
+  std::vector<bool> busy(kSessions, false);
+  const auto completeOldest = [&] {
+    Handed h = std::move(inHand.front());
+    inHand.pop_front();
+    busy[h.session] = false;
+    const bool ok = h.sent && sessions[h.session]->answer(h.item->url, !h.shortOne);
+    // Judged by the effect too: the object chosen is no longer in its folder.
+    struct stat after {};
+    const bool gone = !SafeFs::statAt(h.parent.dir.get(), h.parent.name, after) || !h.now.matches(after);
+    if (ok && !gone) qCWarning(lcShred).noquote() << "srm said done but" << h.item->url << "is still there";
+    if (ok && gone) removed_.push_back(h.now);
+    report(h.item, ok && gone, h.keptWhy);
+  };
+  const auto settle = [&] {
+    while (!inHand.empty()) completeOldest();
+  };
   const qsizetype count = list.size();
   for (qsizetype i = 0; i < count && !cancel_; ++i) {
     const FileObjPtr item = list[i];
@@ -238,18 +310,36 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
     post([this, percent, path = item->url, index = int(i)] {
       if (delegate_) delegate_->removeProgress(percent, path, index);
     });
+    // The same object listed twice (a file chosen beside its folder): the first must be done
+    // before the second is looked at.
+    const SafeFs::Identity recorded{item->dev, item->ino};
+    if (recorded.known() &&
+        std::any_of(inHand.begin(), inHand.end(), [&](const Handed& h) { return h.now == recorded; }))
+      settle();
     QString keptWhy;
-    const bool ok = processItem(*item, srm, eraserTimes, syncFds, syncDevs, keptWhy);
-    post([this, item, ok, keptWhy] {
-      item->failStr = ok ? QStringLiteral("Success") : QStringLiteral("Fail");
-      item->keptWhy = keptWhy;
-      processed_.append(item);
-      if (!ok && delegate_) delegate_->haveFailEraser();
-    });
+    Handed h;
+    const Outcome o = processItem(*item, syncFds, syncDevs, keptWhy, h, settle);
+    if (o != Outcome::ToSrm) {
+      settle();
+      report(item, o == Outcome::Success, keptWhy);
+      continue;
+    }
+    h.item = item;
+    h.keptWhy = keptWhy;
+    if (!h.shortOne) settle();
+    while (inHand.size() >= kSessions) completeOldest();
+    // The first free srm: a run whose files come one at a time keeps to one process.
+    h.session = size_t(std::find(busy.begin(), busy.end(), false) - busy.begin());
+    busy[h.session] = true;
+    h.sent = sessions[h.session]->send(item->url, flagsFor(eraserTimes, item->isSSD), h.now);
+    inHand.push_back(std::move(h));
+    if (!inHand.back().shortOne) settle();
   }
+  // Short items already handed over finish, even after a cancel, and are reported as they ended.
+  settle();
   // srm flushes what it erased before it exits; the plain removals reach the disk here, once per
   // file system.
-  srm.finish();
+  for (auto& session : sessions) session->finish();
   for (int fd : syncFds) {
     ::syncfs(fd);
     ::close(fd);
@@ -260,9 +350,9 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
   });
 }
 
-bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int eraserTimes,
-                                      std::vector<int>& syncFds, std::vector<dev_t>& syncDevs,
-                                      QString& keptWhy) {
+RemoveFileAndFolder::Outcome RemoveFileAndFolder::processItem(const FileObj& item, std::vector<int>& syncFds,
+                                                              std::vector<dev_t>& syncDevs, QString& keptWhy,
+                                                              Handed& handed, const std::function<void()>& settle) {
   const std::string path = local(item.url);
   qCInfo(lcShred).noquote() << QStringLiteral("-------::%1").arg(item.url);
   const SafeFs::Identity chosen{item.dev, item.ino};
@@ -275,17 +365,17 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
   if (!p.valid()) {
     // Gone already: fine when nothing was recorded or this run removed it (a file chosen alongside
     // its folder); otherwise it was moved away or swapped, and it survived somewhere.
-    if (why.problem == SafeFs::Problem::NotFound && (!chosen.known() || removedHere(chosen))) return true;
+    if (why.problem == SafeFs::Problem::NotFound && (!chosen.known() || removedHere(chosen))) return Outcome::Success;
     if (why.problem == SafeFs::Problem::NotFound || why.problem == SafeFs::Problem::Changed)
       keptWhy = FileObjHistory::changedText();
     why.path = path;
     qCWarning(lcShred).noquote() << QString::fromStdString(why.message());
-    return false;
+    return Outcome::Fail;
   }
   if (chosen.known() && (!chosen.matches(st) || (item.kind != 0 && (st.st_mode & S_IFMT) != item.kind))) {
     qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::Changed);
     keptWhy = FileObjHistory::changedText();
-    return false;
+    return Outcome::Fail;
   }
   const SafeFs::Identity now = SafeFs::Identity::of(st);
   const bool needSync = std::find(syncDevs.begin(), syncDevs.end(), st.st_dev) == syncDevs.end();
@@ -298,9 +388,11 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
       }
     }
     if (ok) removed_.push_back(now);
-    return ok;
+    return ok ? Outcome::Success : Outcome::Fail;
   };
   if (S_ISDIR(st.st_mode)) {
+    // Its contents, listed before it, may still be in srm's hands.
+    settle();
     if (item.url.endsWith(QLatin1String(".app")) && !item.expanded) {
       const SafeFs::RemoveResult r = SafeFs::removeTree(p.dir.get(), p.name, now, {}, path);
       if (!r.ok) qCWarning(lcShred).noquote() << QString::fromStdString(r.message());
@@ -309,17 +401,18 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
     SafeFs::Fd dir = SafeFs::openChosen(p.dir.get(), p.name, O_RDONLY | O_DIRECTORY, now, &why);
     if (!dir.valid() || !PlainRemoval::folderIsEmpty(dir.get())) {
       qCWarning(lcShred).noquote() << "folder still holds entries or changed:" << item.url;
-      return false;
+      return Outcome::Fail;
     }
     if (SafeFs::isMountPointAt(p.dir.get(), p.name)) {
       qCWarning(lcShred).noquote() << item.url << SafeFs::describe(SafeFs::Problem::OtherMount);
-      return false;
+      return Outcome::Fail;
     }
     return keepSync(::unlinkat(p.dir.get(), p.name.c_str(), AT_REMOVEDIR) == 0);
   }
   // The size now decides, not the size seen when the item was built; links, FIFOs, sockets and
   // devices hold nothing of their own to overwrite.
   if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+    settle();
     const bool ok = SafeFs::isStill(p.dir.get(), p.name, now) && ::unlinkat(p.dir.get(), p.name.c_str(), 0) == 0;
     qCInfo(lcShred).noquote() << (ok ? QStringLiteral("rm file sec %1") : QStringLiteral("rm file fail %1")).arg(item.url);
     return keepSync(ok);
@@ -328,13 +421,10 @@ bool RemoveFileAndFolder::processItem(const FileObj& item, SrmSession& srm, int 
   // data under the other names too. The data stays on disk, so the item is not reported erased.
   if (st.st_nlink > 1) keptWhy = FileObjHistory::hardLinkedText();
   prepareForWriting(p.dir.get(), p.name, now, true, true);
-  const bool ok = srm.erase(item.url, flagsFor(eraserTimes, item.isSSD), now);
-  // Judged by the effect too: the object chosen is no longer in its folder.
-  struct stat after {};
-  const bool gone = !SafeFs::statAt(p.dir.get(), p.name, after) || !now.matches(after);
-  if (ok && !gone) qCWarning(lcShred).noquote() << "srm said done but" << item.url << "is still there";
-  if (ok && gone) removed_.push_back(now);
-  return ok && gone;
+  handed.parent = std::move(p);
+  handed.now = now;
+  handed.shortOne = st.st_size < kShortFile;
+  return Outcome::ToSrm;
 }
 
 bool RemoveFileAndFolder::removedHere(const SafeFs::Identity& id) const {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // What a shredding run reports, on the thread that owns the engine. Every method may be left out.
@@ -22,12 +23,14 @@ class RemoveFileAndFolderDelegate {
   virtual void removeObjEnd(const FileObjList& processed) { (void)processed; }
 };
 
-// One shredding run. Items are removed one after the other on a thread of the run's own, each only
+// One shredding run. Items are taken in run-list order on a thread of the run's own, each only
 // while it is the object recorded when it was listed (reached through SafeFs, never through a
 // link; otherwise it fails as changed and nothing else is touched): files with content by our srm
-// tool (one child process for the run, fed one item at a time, each judged by srm's answer for it
-// and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
-// application bundles without overwriting. The GUI thread only receives the reports.
+// tool (a few child processes for the run, each fed one item at a time, so that up to that many
+// short files are erased at once; a larger file is erased alone; each is judged by srm's answer for
+// it and by the path being gone), empty files, links, FIFOs, emptied folders and chosen
+// application bundles without overwriting, each once everything before it is done. Reports keep
+// the run list's order. The GUI thread only receives the reports.
 class RemoveFileAndFolder : public QObject {
   Q_OBJECT
  public:
@@ -67,8 +70,12 @@ class RemoveFileAndFolder : public QObject {
   void start(const FileObjList& list, bool expand);
   void work(FileObjList list, bool expand, QString srmPath, int eraserTimes);
   class SrmSession;
-  bool processItem(const FileObj& item, SrmSession& srm, int eraserTimes, std::vector<int>& syncFds,
-                   std::vector<dev_t>& syncDevs, QString& keptWhy);
+  struct Handed;
+  enum class Outcome { Success, Fail, ToSrm };
+  // Judges and removes one item, or leaves it to srm (ToSrm, with what srm needs in handed).
+  // settle runs before any removal of its own, so that what srm still has in hand is done first.
+  Outcome processItem(const FileObj& item, std::vector<int>& syncFds, std::vector<dev_t>& syncDevs,
+                      QString& keptWhy, Handed& handed, const std::function<void()>& settle);
   bool removedHere(const SafeFs::Identity& id) const;
   void post(std::function<void()> f);
 

@@ -1,5 +1,6 @@
 // The parts every benchmark shares: a failed round ends the benchmark instead of reading as a win
 // (Rounds.h and rounds.sh alike), and a loop device presents itself as the disk under its image.
+#include "../../bench/common/ColdCache.h"
 #include "../../bench/common/DiskUnder.h"
 #include "../../bench/common/Rounds.h"
 #include "../../tests/common/AttachLoop.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +146,41 @@ TEST_F(LoopAsDisk, ShellHelperTakesTheDisksSettingsToo) {
   EXPECT_EQ(bench::readSysfs(queue_ + "/rotational"), rotational);
   EXPECT_NE(out.find(" presented as " + bench::baseName(disk_) + ": rotational=" + rotational), std::string::npos)
       << out;
+}
+
+// A cold round starts with no page of the tree cached: makeCold drops what a read left (a file in a
+// subfolder too) and says so; a page that cannot be dropped (here locked by this process, as pages
+// another mount namespace keeps alive would be) fails it with the file's name.
+TEST(ColdCache, DropsEveryFilesPagesAndFailsWhenOneStays) {
+  const std::string dir = TestScratch::makeDir("cold");
+  if (bench::diskUnder(dir).empty()) GTEST_SKIP() << dir << " lies on no disk: its pages cannot be dropped";
+  ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+  const std::string files[] = {dir + "/top", dir + "/sub/inner"};
+  const std::string data(256 << 10, 'c');
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, data.data(), data.size()), ssize_t(data.size()));
+    ::close(fd);
+  }
+  for (const std::string& f : files) ASSERT_GT(bench::cold::cachedPages(f), 0) << f;
+  EXPECT_EQ(bench::makeCold(dir), "");
+  for (const std::string& f : files) EXPECT_EQ(bench::cold::cachedPages(f), 0) << f;
+
+  const int fd = ::open(files[1].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  void* map = ::mmap(nullptr, data.size(), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  if (::mlock(map, data.size()) != 0) {
+    ::munmap(map, data.size());
+    ::close(fd);
+    GTEST_SKIP() << "pages cannot be locked here";
+  }
+  const std::string why = bench::makeCold(dir);
+  ::munlock(map, data.size());
+  ::munmap(map, data.size());
+  ::close(fd);
+  EXPECT_NE(why.find(files[1] + " keeps"), std::string::npos) << why;
 }
 
 TEST(DiskUnder, MemoryFileSystemHasNoDisk) {

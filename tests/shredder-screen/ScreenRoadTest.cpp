@@ -169,9 +169,12 @@ TEST_F(ScreenRoad, DropTickEraseRecordAndExport) {
   EXPECT_FALSE(exists(one));
   ASSERT_TRUE(exists(keep));
   EXPECT_EQ(readAll(keep), keepBytes);
-  // One srm for the run, handed the three files with content.
+  // srm at the level's flags, handed the three files with content between them; its processes
+  // serve one file after another (at most one per file in hand at once), never one per file.
   const QStringList srmCalls = QString::fromUtf8(readAll(srmLog)).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(srmCalls, QStringList{"-fmvrz --batch"});
+  ASSERT_FALSE(srmCalls.isEmpty());
+  EXPECT_LT(srmCalls.size(), 3) << srmCalls.join(", ").toStdString();
+  for (const QString& call : srmCalls) EXPECT_EQ(call, "-fmvrz --batch");
   EXPECT_EQ(readAll(srmRecords).count('\0'), 3);
 
   // The history: one shredding run, caption and one line per ticked item, in list order.

@@ -192,6 +192,22 @@ TEST(ShredderEngine, FailureIsJudgedByEffect) {
   EXPECT_EQ(readAll(s.path("F/survivor")), "data");
 }
 
+// Short files are in srm's hands several at a time; a file listed twice (chosen beside its folder)
+// is looked at again only once its first erasure is done: it is then gone by this run's hand, and
+// both are erased, rather than two srm processes meeting over one file. Large enough that its 35
+// passes last well past the moment the second listing is reached.
+TEST(ShredderEngine, AFileListedTwiceWhileInHandIsErasedOnce) {
+  Level level(35);
+  Scratch s;
+  const QString twice = s.file("twice", std::string(512 << 10, 't'));
+  const FileObjList list = {item(twice), item(s.file("other", "other")), item(twice)};
+  const Recorder r = runList(list);
+  EXPECT_EQ(results(r.processed), QStringList({"Success", "Success", "Success"}));
+  EXPECT_EQ(r.fails, 0);
+  EXPECT_FALSE(exists(twice));
+  EXPECT_FALSE(exists(s.path("other")));
+}
+
 TEST(ShredderEngine, CancelDuringTheThirdOfFiveItems) {
   Level level(35);
   Scratch s;

@@ -3,12 +3,16 @@
 #include "SafeFs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <system_error>
+#include <thread>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,34 +311,97 @@ void fillPattern(unsigned char* p, size_t n, const Pass& pass) {
 
 }  // namespace
 
+namespace {
+
+// Writers of a large file's pass. With one, the drive sits idle while the next block's bytes are
+// made and the call comes back; with several, each making and writing its own blocks, a block is
+// always on its way to the drive and its queue holds more than one request.
+constexpr int kWriters = 4;
+
+struct PassWriters {
+  int fd;
+  uint64_t length;
+  size_t bufSize;
+  std::atomic<uint64_t> next{0};
+  std::atomic_bool failed{false};
+  std::mutex errorLock;
+  std::string error;
+
+  // Writes blocks until none is left: for a random pass own is this writer's buffer and prng its
+  // generator; shared holds the pattern of a pattern pass.
+  void run(const Pass& pass, unsigned char* own, Prng* prng, const unsigned char* shared) {
+    for (;;) {
+      const uint64_t off = next.fetch_add(bufSize);
+      if (off >= length || failed) return;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(bufSize, length - off));
+      const unsigned char* data = shared;
+      if (pass.random) {
+        prng->fill(own, (n + 31) & ~size_t(31));
+        data = own;
+      }
+      std::string why;
+      if (!writeAll(fd, data, n, off, why)) {
+        const std::lock_guard<std::mutex> hold(errorLock);
+        if (!failed.exchange(true)) error = why;
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
 bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::string& error,
                const std::function<void(size_t pass)>& afterPass) {
   if (length == 0 || plan.empty()) return true;
   // A small file needs no more than its own length of buffer: filling and faulting in a whole
   // block would cost more than writing it.
   const size_t bufSize = static_cast<size_t>(std::min<uint64_t>(kBlock, (length + 4095) & ~uint64_t(4095)));
-  AlignedBuffer buf(bufSize);
-  if (!buf.p) {
-    error = "out of memory";
-    return false;
-  }
   // Direct writes keep the old contents out of the page cache and skip a copy; a file system
   // without them (tmpfs) is written through the cache. A file of less than one block goes through
-  // the cache too: a direct write waits for the drive before the flush that follows it, one more
-  // round trip per pass. Its first pass replaces whatever of the old contents was cached, and its
-  // few pages go with the truncation after the last pass; dropping them after every pass instead
-  // would make the kernel drain every processor's page lists each time.
+  // the cache too, in one write per pass: a direct write waits for the drive before the flush that
+  // follows it, one more round trip per pass. Its first pass replaces whatever of the old contents
+  // was cached, and its few pages go with the truncation after the last pass; dropping them after
+  // every pass instead would make the kernel drain every processor's page lists each time.
   const bool small = length < kBlock;
+  const int writers = small ? 1 : kWriters;
+  bool anyRandom = false;
+  for (const Pass& pass : plan) anyRandom = anyRandom || pass.random;
+  // One buffer for the patterns, and one per writer for random bytes.
+  std::vector<std::unique_ptr<AlignedBuffer>> bufs;
+  for (int w = 0; w < (anyRandom ? writers : 0) + 1; ++w) {
+    bufs.push_back(std::make_unique<AlignedBuffer>(bufSize));
+    if (!bufs.back()->p) {
+      error = "out of memory";
+      return false;
+    }
+  }
+  unsigned char* patternBuf = bufs.back()->p;
+  // The calling thread's generator serves every file it erases: seeding one costs a system call.
+  static thread_local Prng callerPrng;
+  std::vector<Prng> prngs(anyRandom ? size_t(writers - 1) : 0);
   if (!small) setDirect(fd, true);
-  Prng prng;
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
-    if (!pass.random) fillPattern(buf.p, bufSize, pass);
-    for (uint64_t off = 0; off < length; off += bufSize) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(bufSize, length - off));
-      if (pass.random) prng.fill(buf.p, (n + 31) & ~size_t(31));
-      if (!writeAll(fd, buf.p, n, off, error)) return false;
+    if (!pass.random) fillPattern(patternBuf, bufSize, pass);
+    PassWriters pw{fd, length, bufSize};
+    std::vector<std::thread> helpers;
+    for (int w = 1; w < writers; ++w) {
+      try {
+        unsigned char* own = pass.random ? bufs[size_t(w)]->p : nullptr;
+        Prng* prng = pass.random ? &prngs[size_t(w - 1)] : nullptr;
+        helpers.emplace_back([&pw, &pass, own, prng, patternBuf] { pw.run(pass, own, prng, patternBuf); });
+      } catch (const std::system_error&) {
+        break;  // no more threads: the ones running, this one included, write it all
+      }
     }
+    pw.run(pass, pass.random ? bufs.front()->p : nullptr, pass.random ? &callerPrng : nullptr, patternBuf);
+    for (std::thread& t : helpers) t.join();
+    if (pw.failed) {
+      error = pw.error;
+      return false;
+    }
+    // Every block of this pass is written; it reaches the disk before the next pass starts.
     if (::fdatasync(fd) != 0) {
       error = errnoText("fdatasync");
       return false;
@@ -374,7 +441,8 @@ class Remover {
   bool renameAway(int dirFd, const char* name, std::string& newName, const std::string& path);
   void fail(const std::string& path, const std::string& why) { err_ << "srm: " << path << ": " << why << '\n'; }
   void removed(const std::string& path) {
-    if (o_.verbose) out_ << path << '\n';
+    // One write per line on an unbuffered stream.
+    if (o_.verbose) out_ << path + '\n';
   }
 
   const Options& o_;

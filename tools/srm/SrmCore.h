@@ -61,7 +61,9 @@ class Prng {
 };
 
 // Writes every pass over the first length bytes of fd, each flushed to the device with fdatasync
-// before the next. afterPass (tests) sees each finished pass.
+// before the next. A file of less than one block goes through the page cache in one write per
+// pass; a larger one is written directly, by several threads each making and writing its own
+// blocks, all of a pass done before its flush. afterPass (tests) sees each finished pass.
 bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::string& error,
                const std::function<void(size_t pass)>& afterPass = {});
 
