@@ -295,16 +295,19 @@ bool writeAll(int fd, const unsigned char* buf, size_t n, uint64_t off, std::str
   return true;
 }
 
-void fillPattern(unsigned char* p, size_t n, const Pass& pass) {
+// Fills the n bytes of a buffer of capacity bytes with a pass's pattern. The copies go through the
+// C library's checked forms with the buffer's own size: the pattern buffer is handed round between
+// threads, so the compiler cannot see its size and would otherwise leave them unchecked.
+void fillPattern(unsigned char* p, size_t n, size_t capacity, const Pass& pass) {
   if (pass.patternLength == 1) {
-    std::memset(p, pass.pattern[0], n);
+    __builtin___memset_chk(p, pass.pattern[0], n, capacity);
     return;
   }
   size_t have = std::min<size_t>(3, n);
-  std::memcpy(p, pass.pattern, have);
+  __builtin___memcpy_chk(p, pass.pattern, have, capacity);
   while (have < n) {
     const size_t copy = std::min(have, n - have);
-    std::memcpy(p + have, p, copy);
+    __builtin___memcpy_chk(p + have, p, copy, capacity - have);
     have += copy;
   }
 }
@@ -383,7 +386,7 @@ bool overwrite(int fd, uint64_t length, const std::vector<Pass>& plan, std::stri
   if (!small) setDirect(fd, true);
   for (size_t p = 0; p < plan.size(); ++p) {
     const Pass& pass = plan[p];
-    if (!pass.random) fillPattern(patternBuf, bufSize, pass);
+    if (!pass.random) fillPattern(patternBuf, bufSize, bufSize, pass);
     PassWriters pw{fd, length, bufSize};
     std::vector<std::thread> helpers;
     for (int w = 1; w < writers; ++w) {
