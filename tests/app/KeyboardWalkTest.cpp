@@ -23,6 +23,7 @@
 #include "NotificationCenter.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
+#include "OwnVolume.h"
 #include "RepairDiskViewController.h"
 #include "RightBgView.h"
 #include "SelectDiskViewController.h"
@@ -104,20 +105,6 @@ struct Resources {
   }
 };
 
-// Disk Format lists one volume the walk made up, and only that one: the machine's volumes, which
-// other programs mount and unmount meanwhile (each change a scan, during which the screen's buttons
-// are put away), play no part in the walk. Nothing is done to the volume.
-void listOwnVolume(RepairDiskViewController* repair) {
-  QObject::disconnect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, repair, nullptr);
-  VolumeObj v;
-  v.volumeName = QStringLiteral("Walk");
-  v.volumePath = QStringLiteral("/dev/orvelle-keyboard-walk");
-  v.volumeMountPoint = QStringLiteral("/media/orvelle-keyboard-walk");
-  v.diskType = QStringLiteral("ExFAT");
-  v.bCanEject = true;
-  repair->scanner()->setScanFunction([v] { return QList<VolumeObj>{v}; });
-  repair->getallVolumes();
-}
 
 struct Recorder : MLIndicatorViewDelegate {
   int presses = 0;

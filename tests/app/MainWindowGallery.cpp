@@ -20,6 +20,7 @@
 #include "InternetViewController.h"
 #include "MainWindowController.h"
 #include "NotificationCenter.h"
+#include "OwnVolume.h"
 #include "RepairDiskViewController.h"
 #include "VolumeScanner.h"
 #include "ResourcePaths.h"
@@ -59,20 +60,6 @@ QLabel* titleLabel(QWidget* container, const QString& title) {
 }
 
 
-// Disk Format lists one volume the walk made up, and only that one: the machine's volumes, which
-// other programs mount and unmount meanwhile (each change a scan, during which the screen's buttons
-// are put away), play no part in the walk. Nothing is done to the volume.
-void listOwnVolume(RepairDiskViewController* repair) {
-  QObject::disconnect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, repair, nullptr);
-  VolumeObj v;
-  v.volumeName = QStringLiteral("Walk");
-  v.volumePath = QStringLiteral("/dev/orvelle-keyboard-walk");
-  v.volumeMountPoint = QStringLiteral("/media/orvelle-keyboard-walk");
-  v.diskType = QStringLiteral("ExFAT");
-  v.bCanEject = true;
-  repair->scanner()->setScanFunction([v] { return QList<VolumeObj>{v}; });
-  repair->getallVolumes();
-}
 
 }  // namespace
 
@@ -292,6 +279,14 @@ TEST(MainWindowGallery, AKeyboardOnlySession) {
     return nameOf(focused()) == name;
   };
   const auto waitFor = [](const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 120000); };
+  // A dialog's window takes the keyboard a little after it shows; on a busy machine a key pressed
+  // before that would go to the window under it.
+  const auto keyboardIn = [&](const QWidget* dialog) {
+    return dialog && waitFor([&] {
+             const QWidget* f = focused();
+             return f && f->window() == dialog->window();
+           });
+  };
 
   // At start the keyboard is on the first tool.
   shoot(QStringLiteral("start"));
@@ -313,15 +308,26 @@ TEST(MainWindowGallery, AKeyboardOnlySession) {
   key(Qt::Key_Return, QStringLiteral("erase-now"));
   ASSERT_TRUE(waitFor([&] { return shownDialog<MakeSureFileEraserViewControoler>() != nullptr; }));
   shoot(QStringLiteral("erase-confirmation"));
+  ASSERT_TRUE(keyboardIn(shownDialog<MakeSureFileEraserViewControoler>()));
   key(Qt::Key_Return, QStringLiteral("erase-continue"));
   ASSERT_TRUE(waitFor([&] { return shownDialog<FileEraserSuccessViewController>() != nullptr; }));
   shoot(QStringLiteral("erase-done"));
   EXPECT_FALSE(QFile::exists(paths[0]));
+  ASSERT_TRUE(keyboardIn(shownDialog<FileEraserSuccessViewController>()));
   key(Qt::Key_Return, QStringLiteral("erase-ok"));
   EXPECT_TRUE(waitFor([&] { return !shownDialog<FileEraserSuccessViewController>(); }));
   // With no window manager on this display, nothing hands the window the keyboard back.
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  // The emptied list slides away to the drop area; on a busy machine that can take a while.
+  ASSERT_TRUE(waitFor([&] {
+    const QWidget* f = focused();
+    if (!f || !f->isVisible()) return false;
+    QRect r = f->rect();
+    for (const QWidget* c = f; c->parentWidget() && !c->isWindow(); c = c->parentWidget())
+      r = r.translated(c->pos()) & c->parentWidget()->rect();
+    return r.size() == f->size();
+  }));
   shoot(QStringLiteral("erase-back"));
 
   // Sort the file list: by the other key, then the other way round.
@@ -356,6 +362,7 @@ TEST(MainWindowGallery, AKeyboardOnlySession) {
     key(Qt::Key_Return, QStringLiteral("format"));
     MakeSureFormatViewController* confirm = nullptr;
     ASSERT_TRUE(waitFor([&] { return (confirm = shownDialog<MakeSureFormatViewController>()) != nullptr; }));
+    ASSERT_TRUE(keyboardIn(confirm));
     shoot(QStringLiteral("format-confirmation"));
     for (int i = 0; i < 10 && focused() != confirm->typeSelectBut(); ++i) key(Qt::Key_Tab, QStringLiteral("tab"));
     ASSERT_EQ(focused(), confirm->typeSelectBut());
@@ -375,6 +382,7 @@ TEST(MainWindowGallery, AKeyboardOnlySession) {
     ASSERT_TRUE(waitFor([&] { return !repair->isJobRunning() && repair->formatEndVC(); }));
     shoot(QStringLiteral("format-done"));
     EXPECT_EQ(blkidValue(loop.node(), "TYPE"), blkidType.at(type));
+    ASSERT_TRUE(keyboardIn(shownDialog<FormatEndViewController>()));
     key(Qt::Key_Return, QStringLiteral("format-ok"));
     ASSERT_TRUE(waitFor([&] { return !shownDialog<FormatEndViewController>(); }));
     w->activateWindow();

@@ -234,12 +234,12 @@ QStringList cleanEverything(const InternetCleaner& cleaner, const QString& key, 
   return failed;
 }
 
-// While the browser runs, its profile is its own: the scan shows every item in use, every clean
-// fails as "in use", and the history stays.
-void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, const QString& file) {
+// Every item of the browser named by key (of every browser found when key is empty) is "In use"
+// and its clean fails as such, changing nothing.
+void expectEveryItemInUse(const InternetCleaner& cleaner, const QString& key = {}) {
   int items = 0;
   for (const BrowerObjPtr& b : cleaner.getBrowserArr())
-    if (b->browserKey == key)
+    if (key.isEmpty() || b->browserKey == key)
       for (const BrowerObjPtr& item : b->chrArr) {
         SCOPED_TRACE(item->name.toStdString());
         ++items;
@@ -251,6 +251,12 @@ void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, 
         EXPECT_TRUE(size.isEmpty());
       }
   EXPECT_EQ(items, 7);
+}
+
+// While the browser runs, its profile is its own: the scan shows every item in use, every clean
+// fails as "in use", and the history stays.
+void expectHeldByTheBrowser(const InternetCleaner& cleaner, const QString& key, const QString& file) {
+  expectEveryItemInUse(cleaner, key);
   EXPECT_TRUE(readAll(file).contains("MarkerDoneZQ") || readAll(file + "-wal").contains("MarkerDoneZQ"));
 }
 
@@ -722,18 +728,7 @@ void expectAForeignChromiumKept(const QStringList& unshare, bool lockOfAnotherHo
   QByteArray history = readAll(data + "/Default/History");
   const InternetCleaner cleaner(home.environment());
   const auto expectKept = [&] {
-    int items = 0;
-    for (const BrowerObjPtr& b : cleaner.getBrowserArr())
-      for (const BrowerObjPtr& item : b->chrArr) {
-        SCOPED_TRACE(item->name.toStdString());
-        ++items;
-        EXPECT_EQ(item->size, "In use");
-        QString size;
-        ToGetDB::Trouble trouble;
-        EXPECT_FALSE(cleaner.cleanItem(*item, &size, &trouble));
-        EXPECT_TRUE(trouble.inUse) << trouble.why.toStdString();
-      }
-    EXPECT_EQ(items, 7);
+    expectEveryItemInUse(cleaner);
     EXPECT_EQ(QFile::symLinkTarget(data + "/SingletonLock").section('/', -1), lock) << "the browser's lock stays its own";
     EXPECT_TRUE(readAll(data + "/Default/History") == history);
     EXPECT_TRUE(readAll(data + "/Default/History").contains("MarkerDoneZQ"));

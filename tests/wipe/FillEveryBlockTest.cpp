@@ -25,23 +25,6 @@
 
 namespace {
 
-// Writes the marker over and over into a new file until the volume is full; the bytes written.
-qint64 markerAcrossTheVolume(const QString& path, const std::string& marker) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  std::string block;
-  while (block.size() < (1u << 20)) block += marker;
-  qint64 total = 0;
-  for (;;) {
-    const ssize_t w = ::write(fd, block.data(), block.size());
-    if (w <= 0) break;
-    total += w;
-  }
-  ::fsync(fd);
-  ::close(fd);
-  return total;
-}
-
 enum class Kind { ExFAT, FAT32, Ext4 };
 
 struct Volume {
@@ -122,7 +105,7 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
   const std::string small = "ORVELLE-SMALL-" + std::to_string(::getpid()) + "-";
   ASSERT_TRUE(QDir().mkpath(mp + "/small"));
   ASSERT_EQ(smallFiles(mp + "/small", small, 40), 40);
-  ASSERT_GT(markerAcrossTheVolume(mp + "/secret.bin", marker), c.bytes / 2);
+  ASSERT_GT(markerUntilFull(mp + "/secret.bin", marker), c.bytes / 2);
   ASSERT_TRUE(QFile::remove(mp + "/secret.bin"));
   ASSERT_TRUE(QDir(mp + "/small").removeRecursively());
   ::sync();

@@ -25,23 +25,6 @@
 
 namespace {
 
-// Writes the marker over and over into a new file until the volume is full, flushed; the bytes.
-qint64 markerUntilFull(const QString& path, const std::string& marker) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  std::string block;
-  while (block.size() < (1u << 20)) block += marker;
-  qint64 total = 0;
-  for (;;) {
-    const ssize_t w = ::write(fd, block.data(), block.size());
-    if (w <= 0) break;
-    total += w;
-  }
-  ::fsync(fd);
-  ::close(fd);
-  return total;
-}
-
 // How many times needle occurs in the file (a raw image); -1 when it cannot be read.
 qint64 occurrences(const QString& path, const std::string& needle) {
   QFile f(path);

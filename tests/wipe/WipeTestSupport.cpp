@@ -100,3 +100,19 @@ QStringList entriesOf(const QString& folder) {
 
 Level::Level(int times) : saved(UserDefaults::eraserTimes()) { UserDefaults::setEraserTimes(times); }
 Level::~Level() { UserDefaults::setEraserTimes(saved); }
+
+qint64 markerUntilFull(const QString& path, const std::string& marker) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  std::string block;
+  while (block.size() < (1u << 20)) block += marker;
+  qint64 total = 0;
+  for (;;) {
+    const ssize_t w = ::write(fd, block.data(), block.size());
+    if (w <= 0) break;
+    total += w;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  return total;
+}

@@ -37,6 +37,9 @@ WipeTarget targetOf(const LoopVolume& v, const QString& mountPoint);
 
 // Writes a file of `bytes` bytes made of the marker repeated, flushed to the device.
 bool writeMarkerFile(const QString& path, const std::string& marker, qint64 bytes);
+// Writes the marker over and over into a new file until its volume is full, flushed; the bytes
+// written.
+qint64 markerUntilFull(const QString& path, const std::string& marker);
 // Entry names at the top of a folder, sorted, hidden ones included.
 QStringList entriesOf(const QString& folder);
 // Sets "EraserTimes" for the life of the object.
