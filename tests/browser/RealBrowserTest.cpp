@@ -138,6 +138,8 @@ QProcessEnvironment browserEnvironment(const QString& home, const QString& tmp,
   return env;
 }
 
+bool waitFor(const std::function<bool()>& done, int ms);
+
 class RunningBrowser {
  public:
   RunningBrowser(const QString& program, const QStringList& args, const QString& home,
@@ -166,9 +168,30 @@ class RunningBrowser {
         process_.waitForFinished(5000);
       }
     }
-    // Helper processes of the browser's own session, should any outlive it.
+    // Helper processes of the browser's own session, should any outlive it. They are not our
+    // children, so nothing tells when they are gone but the process table: until then they can
+    // still hold the profile's files open, which is "in use" to the cleaner.
     ::kill(-pid_, SIGKILL);
+    const qint64 session = pid_;
+    waitFor([session] { return !sessionAlive(session); }, 60000);
     pid_ = 0;
+  }
+
+  // Whether a process of that session still runs (one that has ended and waits for its parent
+  // holds nothing open).
+  static bool sessionAlive(qint64 session) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      entry.toLongLong(&number);
+      if (!number) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // After the name in parentheses: state, parent, process group, session.
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 3 && fields[0] != "Z" && fields[3].toLongLong() == session) return true;
+    }
+    return false;
   }
 
  private:
