@@ -404,6 +404,11 @@ struct Remover::State {
   SafeFs::UserRights rights;
   Folders folders;
   Buffers buffers;
+  // The rights this thread works with, taken for a copy and kept for the next that needs the
+  // same (taking them changes the thread's credentials twice per copy otherwise); given back
+  // before a copy that needs others, and when the remover goes.
+  std::unique_ptr<SafeFs::ThreadRights> held;
+  SafeFs::UserRights heldFor;
 };
 
 Remover::Remover() : d_(std::make_unique<State>()) {}
@@ -411,12 +416,23 @@ Remover::Remover() : d_(std::make_unique<State>()) {}
 Remover::~Remover() = default;
 
 Outcome Remover::removeWithRights(const Item& item, const SafeFs::UserRights* user, const std::atomic_bool* cancel) {
-  std::unique_ptr<SafeFs::ThreadRights> rights;
+  State& s = *d_;
   uid_t key = kOwnRights;
   if (user && !user->isRoot()) {
-    rights = std::make_unique<SafeFs::ThreadRights>(*user);
-    if (!rights->valid()) return {false, QStringLiteral("the user's rights could not be taken"), 0};
+    const bool same = s.held && s.heldFor.uid == user->uid && s.heldFor.gid == user->gid &&
+                      s.heldFor.groups == user->groups;
+    if (!same) {
+      s.held.reset();  // the caller's own rights back before others are taken
+      s.held = std::make_unique<SafeFs::ThreadRights>(*user);
+      s.heldFor = *user;
+    }
+    if (!s.held->valid()) {
+      s.held.reset();
+      return {false, QStringLiteral("the user's rights could not be taken"), 0};
+    }
     key = user->uid;
+  } else {
+    s.held.reset();
   }
   if (!item.ticked.identity.known) return {false, changedReason(), 0};
   return item.ticked.identity.isFolder ? removeBundle(item) : removeFile(item, d_->folders, key, d_->buffers, cancel);

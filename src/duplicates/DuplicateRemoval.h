@@ -64,7 +64,9 @@ QList<Item> snapshot(const DuplicateOutlineModel& model);
 // One removal run over many ticked copies: the invoking user, the home and that user's rights
 // are looked up once for the run rather than per copy, and the folders the copies lie in stay open
 // from one copy to the next (the copies of a run mostly share a few folders). Every check on the
-// copies themselves is still made right before each removal. Used on one thread.
+// copies themselves is still made right before each removal. Used on one thread, and ended on it:
+// the user's rights it takes for a copy stay with the thread until a copy needs others or the
+// remover goes.
 class Remover {
  public:
   Remover();

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 void SameFileDeleteViewController::removeBtnClicked() {
   if (!bSearchFinished_ || removing_ || model_->tickedCount() == 0) return;
@@ -59,18 +62,34 @@ void SameFileDeleteViewController::deleteDupFiles(const QVariant&, ThreadWorker*
   const QList<DuplicateRemoval::Item>& items = removeSnapshot_;
   const qsizetype count = items.size();
   const auto remove = services_.removeItem;
-  // One remover for the whole run: who the user is and the open folders serve every copy.
-  DuplicateRemoval::Remover remover;
-  runRemover_ = &remover;
-  for (qsizetype i = 0; i < count; ++i) {
-    if (bStopDelTask_.load()) break;
-    DuplicateRemoval::Outcome outcome =
-        remove ? remove(items[i]) : DuplicateRemoval::Outcome{false, QStringLiteral("no remover"), 0};
-    const float percent = float(double(i + 1) * 100.0 / double(count));
-    std::lock_guard lock(removeResultsMutex_);
-    removeResults_.push_back({i, std::move(outcome), percent});
-  }
-  runRemover_ = nullptr;
+  // Copies are taken one at a time, in order, by a few threads at once: most of a removal is the
+  // file system looking names up and giving inodes back, which runs side by side, and no copy
+  // waits for another (a kept copy is never one this run removes). A short run keeps to one.
+  std::atomic<qsizetype> next{0};
+  qsizetype done = 0;
+  auto work = [&] {
+    // One remover per thread: who the user is and the open folders serve every copy it takes.
+    DuplicateRemoval::Remover remover;
+    runRemover_ = &remover;
+    for (;;) {
+      if (bStopDelTask_.load()) break;
+      const qsizetype i = next.fetch_add(1);
+      if (i >= count) break;
+      DuplicateRemoval::Outcome outcome =
+          remove ? remove(items[i]) : DuplicateRemoval::Outcome{false, QStringLiteral("no remover"), 0};
+      std::lock_guard lock(removeResultsMutex_);
+      const float percent = float(double(++done) * 100.0 / double(count));
+      removeResults_.push_back({i, std::move(outcome), percent});
+    }
+    runRemover_ = nullptr;
+  };
+  const qsizetype helpers =
+      std::min<qsizetype>({qsizetype(kRemoveThreads), qsizetype(std::max(1U, std::thread::hardware_concurrency())),
+                           count / kCopiesPerRemoveThread}) - 1;
+  std::vector<std::thread> threads;
+  for (qsizetype t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
 }
 
 void SameFileDeleteViewController::drainRemoveResults() {

@@ -96,6 +96,8 @@ bool confirmWithAlert(QWidget* window) {
 
 }  // namespace
 
+thread_local DuplicateRemoval::Remover* SameFileDeleteViewController::runRemover_ = nullptr;
+
 SameFileDeleteViewController::SameFileDeleteViewController(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);
   services_.chooseFolder = chooseFolderWithDialog;

@@ -175,8 +175,12 @@ class SameFileDeleteViewController : public QWidget,
 
   // Removal: the snapshot the worker reads, the leaves it stands for (GUI thread only).
   QList<DuplicateRemoval::Item> removeSnapshot_;
-  // The run's remover while the worker removes (the worker's thread alone uses it).
-  DuplicateRemoval::Remover* runRemover_ = nullptr;
+  // The remover of the run's thread that asks, while the worker removes: each of the run's
+  // threads has its own.
+  static thread_local DuplicateRemoval::Remover* runRemover_;
+  // The most threads a removal runs on, and the copies each needs to be worth its start.
+  static constexpr int kRemoveThreads = 4;
+  static constexpr qsizetype kCopiesPerRemoveThread = 256;
   QList<TreeNodePtr> removeLeaves_;
   std::atomic<bool> bStopDelTask_{false};
   // What the worker found, file by file, taken in on this thread a slice at a time.

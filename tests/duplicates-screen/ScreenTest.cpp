@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,13 +38,19 @@
 namespace {
 
 // A folder in the test user's home holding duplicates: three copies of a document, two of a
-// picture, one file alone and a link to one of the copies.
+// picture, one file alone and a link to one of the copies; and, when asked, pairs more
+// (pairs/N.dat and pairs/N.dat.copy, each pair its own bytes).
 struct DupFolder {
   QTemporaryDir dir{ScreenTest::home() + QStringLiteral("/dupscreen-%1-XXXXXX").arg(::getpid())};
   QByteArray doc = QByteArray(3000, 'd');
   QByteArray pic = QByteArray(5000, 'p');
-  DupFolder() {
+  explicit DupFolder(int pairs = 0) {
     EXPECT_TRUE(dir.isValid());
+    for (int i = 0; i < pairs; ++i) {
+      const QByteArray bytes = QByteArray::number(i).repeated(300);
+      ScreenTest::writeFile(path(QStringLiteral("pairs/%1.dat").arg(i)), bytes);
+      ScreenTest::writeFile(path(QStringLiteral("pairs/%1.dat.copy").arg(i)), bytes);
+    }
     ScreenTest::writeFile(path("a/report.pdf"), doc);
     ScreenTest::writeFile(path("b/report.pdf"), doc);
     ScreenTest::writeFile(path("c/report copy.pdf"), doc);
@@ -280,6 +289,60 @@ TEST(DuplicateScreen, CopiesThatStayKeepTheirTicks) {
     EXPECT_EQ(attempted.size(), c.cancelAfterFirst ? 1 : 3);
     closeAllDialogs();
   }
+}
+
+// A long removal runs on several threads side by side, each with the user's rights and its own
+// remover: every ticked copy goes once, every kept copy stays, and the space given back is the sum
+// of what each thread freed.
+TEST(DuplicateScreen, ManyCopiesAreRemovedSideBySide) {
+  constexpr int kPairs = 1500;
+  DupFolder f(kPairs);
+  Screen s;  // the program's own remover
+  auto& services = s.vc->services();
+  const auto realRemove = services.removeItem;
+  std::mutex gate;
+  std::condition_variable joined;
+  std::set<std::thread::id> threads;
+  QHash<QByteArray, int> calls;
+  services.removeItem = [&](const DuplicateRemoval::Item& item) {
+    std::unique_lock lock(gate);
+    threads.insert(std::this_thread::get_id());
+    const bool first = calls.isEmpty();
+    ++calls[item.ticked.path];
+    joined.notify_all();
+    // The first copy waits until another thread takes one, so that the run shows it has several.
+    if (first) joined.wait_for(lock, std::chrono::seconds(60), [&] { return threads.size() > 1; });
+    lock.unlock();
+    return realRemove(item);
+  };
+  s.scan(f.dir.path());
+  DuplicateOutlineModel* m = s.vc->model();
+  uint64_t freed = 0;
+  for (const TreeNodePtr& group : m->allTreeNode()->children()) {
+    for (const TreeNodePtr& copy : group->children()) {
+      const auto* d = dynamic_cast<const SimpleNodeData*>(copy->nodeData());
+      if (!d || !d->rawPath().endsWith(".copy")) continue;
+      s.vc->checkboxClicked(copy);
+      struct stat st {};
+      EXPECT_EQ(::stat(d->rawPath().constData(), &st), 0);
+      freed += uint64_t(st.st_blocks) * 512;
+    }
+  }
+  ASSERT_EQ(m->tickedCount(), kPairs);
+  s.removeTicked();
+
+  ASSERT_TRUE(s.vc->successDialog());
+  EXPECT_EQ(s.vc->successDialog()->freedLabel()->text(), QStringLiteral("%1 freed").arg(CommUti::convertVolSpace(freed)));
+  int left = 0, lost = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    left += QFileInfo::exists(f.path(QStringLiteral("pairs/%1.dat.copy").arg(i))) ? 1 : 0;
+    lost += QFileInfo::exists(f.path(QStringLiteral("pairs/%1.dat").arg(i))) ? 0 : 1;
+  }
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(calls.size(), kPairs);
+  for (auto it = calls.cbegin(); it != calls.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  EXPECT_GT(threads.size(), 1U);
 }
 
 TEST(DuplicateScreen, RemoveWithNothingTickedDoesNothing) {

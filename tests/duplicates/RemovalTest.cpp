@@ -18,6 +18,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -517,22 +518,29 @@ TEST(Removal, CopiesInTheHomeGoWithTheUsersRights) {
   TestTree t;
   const std::string body = randomBytes(4000, 9);
   const std::string home = t.path("home");
-  for (const char* copy : {"home/keep/f", "home/mine/f", "home/sys/f"}) t.write(copy, body);
+  // A copy outside the home, in a folder only root may enter: it goes with the caller's own rights,
+  // also right after copies that took the user's.
+  for (const char* copy : {"home/keep/f", "home/mine/f", "home/sys/f", "rootonly/f"}) t.write(copy, body);
   ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(t.path("rootonly").c_str(), 0700), 0);
   for (const auto& e : fs::recursive_directory_iterator(home))
     ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(t.path("home/sys").c_str(), 0, 0), 0);
   InvokingUser::setForTesting(UserAccount{QStringLiteral("nobody"), QString::fromStdString(home), 65534, 65534});
   const Scan scan(t.root());
-  const auto outcomes = removeTicked(scan, {t.path("home/mine/f"), t.path("home/sys/f")});
+  const auto outcomes = removeTicked(scan, {t.path("home/mine/f"), t.path("home/sys/f"), t.path("rootonly/f")});
   InvokingUser::clearForTesting();
-  ASSERT_EQ(outcomes.size(), 2u);
+  ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_TRUE(outcomes[0].removed) << outcomes[0].reason.toStdString();
   EXPECT_FALSE(outcomes[1].removed);
   EXPECT_TRUE(outcomes[1].denied) << outcomes[1].reason.toStdString();
+  EXPECT_TRUE(outcomes[2].removed) << outcomes[2].reason.toStdString();
   EXPECT_TRUE(fs::exists(t.path("home/sys/f")));
   EXPECT_TRUE(fs::exists(t.path("home/keep/f")));
+  // The run over, the thread has its own rights again.
+  EXPECT_EQ(uid_t(::syscall(SYS_setfsuid, uid_t(-1))), ::geteuid());
+  EXPECT_EQ(gid_t(::syscall(SYS_setfsgid, gid_t(-1))), ::getegid());
 }
 
 // A kept copy that the user may not read is no reason to think it changed: the ticked copy stays
