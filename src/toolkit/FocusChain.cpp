@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -67,6 +68,84 @@ QWidget* focusOf(QWidget* window) {
   return f && f->window() == window ? f : window->focusWidget();
 }
 
+// A control the program put away under the keyboard (disabled or hidden while its job runs): Qt
+// moves the focus on to the window's first stop, a sidebar tool. The control stays the keyboard's
+// place until the user moves the focus: it gets the keyboard back when it can take it again, a
+// dialog or panel opened meanwhile gives the keyboard back to it, and when it stays away the first
+// control shown around it (its screen's) takes the keyboard instead.
+class PutAway : public QObject {
+ public:
+  using QObject::QObject;
+  QPointer<QWidget> home;    // the control put away
+  QPointer<QWidget> landed;  // where Qt moved the focus then
+
+  void focusChanged(QWidget* old, QWidget* now) {
+    if (old && !old->isWindow() && (!old->isEnabled() || !old->isVisible()) && (!now || now->window() == old->window())) {
+      // A control put away after another one keeps the first as the place to go back to.
+      if (!home || old != landed) home = old;
+      landed = now;
+      return;
+    }
+    if (home && now && now != landed && now->window() == home->window()) forget();
+  }
+
+  void forget() {
+    home = nullptr;
+    landed = nullptr;
+  }
+
+  // What has the keyboard in window for the user: the control put away while the focus waits
+  // where Qt put it.
+  QWidget* place(QWidget* window, QWidget* f) const {
+    return home && landed && f == landed && home->window() == window ? home.data() : f;
+  }
+
+  // Something was shown or enabled: once the work of this turn is done, see whether the control
+  // (or its screen) can take the keyboard back.
+  void somethingChanged() {
+    if (!home || queued) return;
+    queued = true;
+    QTimer::singleShot(0, this, [this] {
+      queued = false;
+      tryGiveBack();
+    });
+  }
+
+ private:
+  bool queued = false;
+
+  void tryGiveBack() {
+    if (!home || !landed || QApplication::focusWidget() != landed) return;
+    if (isStop(home)) {
+      QWidget* to = home;
+      forget();
+      to->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    // The control stays away: the first control shown in the area around it, short of the area
+    // that also holds where the focus waits (the window around both, with its sidebar).
+    for (QWidget* area = home->parentWidget(); area && !area->isWindow() && !area->isAncestorOf(landed);
+         area = area->parentWidget()) {
+      if (!isInView(area)) continue;
+      if (QWidget* first = firstStop(area)) {
+        forget();
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+  }
+};
+
+PutAway* putAway() {
+  static QPointer<PutAway> tracker;
+  if (!tracker) {
+    tracker = new PutAway(qApp);
+    QObject::connect(qApp, &QApplication::focusChanged, tracker,
+                     [](QWidget* old, QWidget* now) { tracker->focusChanged(old, now); });
+  }
+  return tracker;
+}
+
 // Enter presses the focused button; lists are one stop, and Space on one clicks its current row.
 class Rules : public QObject {
  public:
@@ -78,6 +157,10 @@ class Rules : public QObject {
         break;
       case QEvent::MouseButtonPress:
         lastPressWasKey = false;
+        break;
+      case QEvent::Show:
+      case QEvent::EnabledChange:
+        putAway()->somethingChanged();
         break;
       case QEvent::KeyRelease:
         DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
@@ -195,9 +278,11 @@ bool focusNext(QWidget* window, bool next) {
   return true;
 }
 
+QWidget* keyboardPlace(QWidget* window) { return putAway()->place(window, focusOf(window)); }
+
 void hold(QWidget* panel) {
   panel->setProperty(kHolds, true);
-  QWidget* f = focusOf(panel->window());
+  QWidget* f = keyboardPlace(panel->window());
   if (f == panel || panel->isAncestorOf(f)) return;
   holderOf(panel)->before = f;
   // The panel itself, so that no control of it is pressed by Enter before the user picks one.
@@ -206,7 +291,7 @@ void hold(QWidget* panel) {
 
 void release(QWidget* panel) {
   panel->setProperty(kHolds, false);
-  QWidget* f = focusOf(panel->window());
+  QWidget* f = keyboardPlace(panel->window());
   if (f != panel && !panel->isAncestorOf(f)) return;
   QWidget* before = holderOf(panel)->before;
   if (before && !panel->isAncestorOf(before) && giveBack(before)) return;
@@ -240,6 +325,7 @@ void install(QApplication& app) {
   auto* rules = new Rules(&app);
   rules->setObjectName(QLatin1String(kRulesName));
   app.installEventFilter(rules);
+  putAway();
 }
 
 }  // namespace FocusChain

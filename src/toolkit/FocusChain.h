@@ -38,6 +38,13 @@ bool focusNext(QWidget* window, bool next);
 // control when the control itself has gone). False when neither is there.
 bool giveBack(QWidget* home);
 
+// What has the keyboard in window as the user knows it: the focused control, or the control the
+// program put away under the keyboard while a job runs (disabled or hidden: Qt moved the focus on
+// to the sidebar), for as long as the user has not moved the focus since. That control gets the
+// keyboard back by itself when it can take it again (or its screen's first control when it stays
+// away and its screen shows something new).
+QWidget* keyboardPlace(QWidget* window);
+
 // The panel holds the keyboard from now on: it takes the focus, and Tab stays among its controls.
 // What had the focus before gets it back on release().
 void hold(QWidget* panel);
