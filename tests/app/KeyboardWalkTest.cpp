@@ -26,12 +26,14 @@
 #include "RepairDiskViewController.h"
 #include "RightBgView.h"
 #include "SelectDiskViewController.h"
+#include "SelectValueView.h"
 #include "SetEraserLevelVC.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
 #include "VolumeScanner.h"
 #include "VZPopoverController.h"
+#include "VZPopoverWindow.h"
 #include "WipeDiskViewController.h"
 
 #include <QAbstractButton>
@@ -581,6 +583,46 @@ TEST_F(KeyboardWalk, TheDrivePickerIsWorkedByKeyboard) {
   SelectDiskViewController::setVolumeListerForTesting({});
 }
 
+// The drive picker lies inside the window whichever slot opens it and however many drives it
+// lists, its arrow still pointing at the middle of the slot.
+TEST_F(KeyboardWalk, TheDrivePickerStaysInsideTheWindow) {
+  win->mouseClickAction(5);
+  settle();
+  auto* copy = static_cast<DiskCopyViewController*>(win->screens().diskCopy);
+  const QRect window(win->window()->mapToGlobal(QPoint(0, 0)), win->window()->size());
+  for (int count : {1, 3, 6}) {
+    QList<VolumeObj> drives;
+    for (int i = 0; i < count; ++i) {
+      VolumeObj v;
+      v.volumeName = QStringLiteral("Drive %1").arg(i);
+      v.volumePath = v.volumeMountPoint = QStringLiteral("/keyboard-walk/%1").arg(i);
+      v.volumeTotalSizeNum = 1000;
+      v.volumeFreeSizeNum = 250;
+      drives << v;
+    }
+    SelectDiskViewController::setVolumeListerForTesting([drives] { return drives; });
+    for (SelectValueView* slotView : {copy->selectFromVC(), copy->selectToVC()}) {
+      SCOPED_TRACE(QStringLiteral("%1 drives, %2").arg(count).arg(slotView == copy->selectFromVC() ? "source" : "destination").toStdString());
+      QWidget* slot = slotView->selectDiskBut();
+      slot->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(slot, Qt::Key_Return);
+      VZPopoverController* popover = copy->popoverController();
+      ASSERT_TRUE(popover && popover->popoverIsVisible());
+      ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == popover->popoverWindow(); }));
+      const QRect panel = popover->popoverWindow()->geometry();
+      EXPECT_TRUE(window.contains(panel)) << "panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x"
+                                          << panel.height() << " in window " << window.x() << "," << window.y() << " "
+                                          << window.width() << "x" << window.height();
+      const int tip = panel.center().y() + int(popover->popoverWindow()->frameView()->arrowShift());
+      const int middle = slot->mapToGlobal(slot->rect().center()).y();
+      EXPECT_LE(std::abs(tip - middle), 1) << "the arrow points at " << tip << ", the slot's middle is " << middle;
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover->popoverWindow(), Qt::Key_Escape);
+      ASSERT_TRUE(waitFor([&] { return !popover->popoverIsVisible() && focused() == slot; }));
+    }
+  }
+  SelectDiskViewController::setVolumeListerForTesting({});
+}
+
 namespace {
 template <typename T>
 T* openDialog() {
@@ -685,4 +727,60 @@ TEST_F(KeyboardWalk, TheEraseFilesSortMenuIsWorkedByKeys) {
   QTest::keyClick(menu, Qt::Key_Space);
   EXPECT_EQ(eraser->sortAD(), 1 - directionBefore);
   EXPECT_EQ(focused(), button);
+}
+
+// A job run inside a screen puts away the control that started it (disabled or hidden while it
+// runs, so that Qt moves the focus on to the sidebar). When it ends, the keyboard is back on that
+// control, or on its screen when the control has gone with the job, never left on the sidebar or
+// the menu button.
+TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+  eraser->setSlideDurationForTesting(0);
+  auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
+  InternetViewController::Services services;
+  services.environment = [] { return InternetCleaner::currentEnvironment(); };
+  services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
+  cleaner->setServicesForTesting(services);
+
+  struct Job {
+    const char* name;
+    int tag;
+    std::function<void()> run;   // started by keys from the screen's control
+    std::function<bool()> over;  // the job has ended
+    std::function<QWidget*()> back;  // where the keyboard goes back; null: anywhere in the screen
+  };
+  const Job jobs[] = {
+      {"Save in the level panel", 0,
+       [&] {
+         eraser->setButton()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(focused(), Qt::Key_Return);
+         SetEraserLevelVC* level = eraser->setEraserLevelVC();
+         ASSERT_TRUE(level && level->isVisible());
+         for (int i = 0; i < 20 && focused() != level->saveButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+         ASSERT_EQ(focused(), level->saveButton());
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       [&] { return !eraser->setEraserLevelView()->isVisible(); }, [&]() -> QWidget* { return eraser->setButton(); }},
+      {"Browser Cleaner's scan", 7,
+       [&] {
+         cleaner->scanButton()->setFocus(Qt::TabFocusReason);
+         ASSERT_EQ(focused(), cleaner->scanButton());
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       [&] { return FocusChain::isInView(cleaner->cleanButton()); }, [] { return nullptr; }},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    win->mouseClickAction(job.tag);
+    settle();
+    QWidget* screen = win->allBaseViewArr()[MainWindowController::displayIndexForTag(job.tag)];
+    job.run();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor(job.over, 60000));
+    QWidget* back = job.back();
+    EXPECT_TRUE(waitFor([&] { return back ? focused() == back : focused() && screen->isAncestorOf(focused()); }))
+        << "the keyboard is on " << (focused() ? nameOf(focused()).toStdString() : "(none)");
+    EXPECT_TRUE(focused() && FocusChain::isStop(focused()));
+  }
 }
