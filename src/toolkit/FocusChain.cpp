@@ -4,11 +4,13 @@
 
 #include "ImageStateButton.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -72,7 +74,7 @@ QWidget* focusOf(QWidget* window) {
 // moves the focus on to the window's first stop, a sidebar tool. The control stays the keyboard's
 // place until the user moves the focus: it gets the keyboard back when it can take it again, a
 // dialog or panel opened meanwhile gives the keyboard back to it, and when it stays away the first
-// control shown around it (its screen's) takes the keyboard instead.
+// control shown nearest to it in its screen takes the keyboard instead.
 class PutAway : public QObject {
  public:
   using QObject::QObject;
@@ -80,9 +82,16 @@ class PutAway : public QObject {
   QPointer<QWidget> landed;  // where Qt moved the focus then
 
   void focusChanged(QWidget* old, QWidget* now) {
-    if (old && !old->isWindow() && (!old->isEnabled() || !old->isVisible()) && (!now || now->window() == old->window())) {
+    // Qt moved the focus on within the window (a control losing it as it is destroyed sends it
+    // nowhere, and its window may be half torn down).
+    if (old && now && !old->isWindow() && (!old->isEnabled() || !old->isVisible()) && now->window() == old->window() &&
+        now->window()->isVisible()) {
       // A control put away after another one keeps the first as the place to go back to.
-      if (!home || old != landed) home = old;
+      if (!home || old != landed) {
+        home = old;
+        shownBefore.clear();
+        for (QWidget* w : stops(old->window())) shownBefore.insert(w);
+      }
       landed = now;
       return;
     }
@@ -92,7 +101,12 @@ class PutAway : public QObject {
   void forget() {
     home = nullptr;
     landed = nullptr;
+    shownBefore.clear();
   }
+
+  // Of the controls shown in area since the control was put away, the button (else the control)
+  // nearest to where it was: what takes its place, as a scan's Clean takes Scan's.
+  QWidget* takesPlaceOf(QWidget* area) const;
 
   // What has the keyboard in window for the user: the control put away while the focus waits
   // where Qt put it.
@@ -113,6 +127,8 @@ class PutAway : public QObject {
 
  private:
   bool queued = false;
+  // The stops there were when the control was put away: what the job shows afterwards is new.
+  QSet<const QWidget*> shownBefore;
 
   void tryGiveBack() {
     if (!home || !landed || QApplication::focusWidget() != landed) return;
@@ -122,14 +138,14 @@ class PutAway : public QObject {
       to->setFocus(Qt::OtherFocusReason);
       return;
     }
-    // The control stays away: the first control shown in the area around it, short of the area
-    // that also holds where the focus waits (the window around both, with its sidebar).
+    // The control stays away: what takes its place in the area around it, short of the area that
+    // also holds where the focus waits (the window around both, with its sidebar).
     for (QWidget* area = home->parentWidget(); area && !area->isWindow() && !area->isAncestorOf(landed);
          area = area->parentWidget()) {
       if (!isInView(area)) continue;
-      if (QWidget* first = firstStop(area)) {
+      if (QWidget* near = takesPlaceOf(area)) {
         forget();
-        first->setFocus(Qt::OtherFocusReason);
+        near->setFocus(Qt::OtherFocusReason);
         return;
       }
     }
@@ -265,6 +281,38 @@ QWidget* firstStop(QWidget* area) {
   return nullptr;
 }
 
+namespace {
+// The stop inside area nearest to place, leaving out those in skip; with buttonsFirst, a button
+// before any other control.
+QWidget* nearestOf(QWidget* area, const QWidget* place, const QSet<const QWidget*>& skip, bool buttonsFirst) {
+  QWidget* window = area->window();
+  const QPoint from = place->mapTo(window, place->rect().center());
+  QWidget* best = nullptr;
+  qint64 bestDistance = 0;
+  bool bestIsButton = false;
+  for (QWidget* w : stops(window)) {
+    if (skip.contains(w) || !area->isAncestorOf(w)) continue;
+    const bool button = buttonsFirst && qobject_cast<QAbstractButton*>(w) != nullptr;
+    const QPoint d = w->mapTo(window, w->rect().center()) - from;
+    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    if (!best || (button && !bestIsButton) || (button == bestIsButton && distance < bestDistance)) {
+      best = w;
+      bestDistance = distance;
+      bestIsButton = button;
+    }
+  }
+  return best;
+}
+}  // namespace
+
+QWidget* nearestStop(QWidget* area, const QWidget* place) { return nearestOf(area, place, {}, false); }
+
+namespace {
+QWidget* PutAway::takesPlaceOf(QWidget* area) const {
+  return home ? nearestOf(area, home, shownBefore, true) : nullptr;
+}
+}  // namespace
+
 bool focusNext(QWidget* window, bool next) {
   const QList<QWidget*> list = stops(window);
   if (list.isEmpty()) return false;
@@ -306,10 +354,19 @@ bool giveBack(QWidget* home) {
     home->setFocus(Qt::OtherFocusReason);
     return true;
   }
+  // A control put away by its job: what the job has shown in its place, when it has.
+  const PutAway* away = putAway();
+  for (QWidget* area = home; away->home == home && area && !area->isWindow(); area = area->parentWidget()) {
+    if (!area->parentWidget() || !isInView(area)) continue;
+    if (QWidget* near = away->takesPlaceOf(area)) {
+      near->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
   for (QWidget* area = home; area && !area->isWindow(); area = area->parentWidget()) {
     if (!area->parentWidget() || !isInView(area)) continue;
-    if (QWidget* first = firstStop(area)) {
-      first->setFocus(Qt::OtherFocusReason);
+    if (QWidget* near = nearestStop(area, home)) {
+      near->setFocus(Qt::OtherFocusReason);
       return true;
     }
   }

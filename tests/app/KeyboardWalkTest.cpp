@@ -5,6 +5,7 @@
 #include "AppStyle.h"
 #include "BaseWindow.h"
 #include "CustemTypeButtonView.h"
+#include "CustomTableView.h"
 #include "DialogViewController.h"
 #include "DiskCopyViewController.h"
 #include "DoDataBase.h"
@@ -749,7 +750,9 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
     std::function<void()> run;   // started by keys from the screen's control
     std::function<bool()> over;  // the job has ended
     std::function<QWidget*()> back;  // where the keyboard goes back; null: anywhere in the screen
+    std::function<void()> after = {};  // the end dialog put away by keys
   };
+  auto* repair = static_cast<RepairDiskViewController*>(win->screens().repairDisk);
   const Job jobs[] = {
       {"Save in the level panel", 0,
        [&] {
@@ -768,7 +771,33 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
          ASSERT_EQ(focused(), cleaner->scanButton());
          QTest::keyClick(focused(), Qt::Key_Return);
        },
-       [&] { return FocusChain::isInView(cleaner->cleanButton()); }, [] { return nullptr; }},
+       [&] { return FocusChain::isInView(cleaner->cleanButton()); }, [&]() -> QWidget* { return cleaner->cleanButton(); }},
+      // The walk's own volume has no device: the rename runs and ends in its failure dialog.
+      {"Disk Tool's rename", 4,
+       [&] {
+         CustomTableView* list = repair->parTableView();
+         list->setFocus(Qt::TabFocusReason);
+         list->setCurrentIndex(list->model()->index(0, 0));
+         QTest::keyClick(list, Qt::Key_Space);
+         for (int i = 0; i < 20 && focused() != repair->renameButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+         ASSERT_EQ(focused(), repair->renameButton());
+         QTest::keyClick(focused(), Qt::Key_Return);
+         ASSERT_EQ(focused(), repair->eidtNameTextFiled());
+         QTest::keyClicks(focused(), "Renamed");
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       // Rename has gone with the volume's selection: the list, to pick one again.
+       [&] { return repair->resultVC() && !repair->isJobRunning(); }, [&]() -> QWidget* { return repair->parTableView(); },
+       [&] {
+         QPointer<QWidget> host = repair->resultVC()->window();
+         QTest::keyClick(QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget())
+                             ? QApplication::focusWidget()
+                             : host.data(),
+                         Qt::Key_Escape);
+         ASSERT_TRUE(waitFor([&] { return !host || !host->isVisible(); }));
+         QApplication::setActiveWindow(win->window());
+         ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+       }},
   };
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
@@ -778,9 +807,13 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
     job.run();
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(waitFor(job.over, 60000));
+    if (job.after) job.after();
+    if (::testing::Test::HasFatalFailure()) return;
+    // The window's own focus: what the keyboard reaches once the window is active.
+    const auto at = [&] { return win->window()->focusWidget(); };
     QWidget* back = job.back();
-    EXPECT_TRUE(waitFor([&] { return back ? focused() == back : focused() && screen->isAncestorOf(focused()); }))
-        << "the keyboard is on " << (focused() ? nameOf(focused()).toStdString() : "(none)");
-    EXPECT_TRUE(focused() && FocusChain::isStop(focused()));
+    EXPECT_TRUE(waitFor([&] { return back ? at() == back : at() && screen->isAncestorOf(at()); }))
+        << "the keyboard is on " << (at() ? nameOf(at()).toStdString() : "(none)");
+    EXPECT_TRUE(at() && FocusChain::isStop(at()));
   }
 }
