@@ -21,6 +21,8 @@
 #include "JXCustomOutlineView.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "MLCircularIndicator.h"
+#include "MakeSureFormatViewController.h"
+#include "FormatEndViewController.h"
 #include "NotificationCenter.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
@@ -753,6 +755,28 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
     std::function<void()> after = {};  // the end dialog put away by keys
   };
   auto* repair = static_cast<RepairDiskViewController*>(win->screens().repairDisk);
+  // Puts the open end dialog away by keys; the window is then the active one again.
+  const auto closeByKeys = [&](QWidget* dialog) {
+    QPointer<QWidget> host = dialog->window();
+    QTest::keyClick(QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget())
+                        ? QApplication::focusWidget()
+                        : host.data(),
+                    Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !host || !host->isVisible(); }));
+    win->window()->activateWindow();
+    QApplication::setActiveWindow(win->window());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
+  };
+  // The walk's volume picked by keys and the button reached by Tab.
+  const auto pickAndReach = [&](QWidget* button) {
+    CustomTableView* list = repair->parTableView();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    for (int i = 0; i < 20 && focused() && focused() != button; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), button);
+  };
+  repair->setEndDelayForTesting(0);
   const Job jobs[] = {
       {"Save in the level panel", 0,
        [&] {
@@ -775,12 +799,8 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
       // The walk's own volume has no device: the rename runs and ends in its failure dialog.
       {"Disk Tool's rename", 4,
        [&] {
-         CustomTableView* list = repair->parTableView();
-         list->setFocus(Qt::TabFocusReason);
-         list->setCurrentIndex(list->model()->index(0, 0));
-         QTest::keyClick(list, Qt::Key_Space);
-         for (int i = 0; i < 20 && focused() != repair->renameButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
-         ASSERT_EQ(focused(), repair->renameButton());
+         pickAndReach(repair->renameButton());
+         if (::testing::Test::HasFatalFailure()) return;
          QTest::keyClick(focused(), Qt::Key_Return);
          ASSERT_EQ(focused(), repair->eidtNameTextFiled());
          QTest::keyClicks(focused(), "Renamed");
@@ -788,21 +808,45 @@ TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
        },
        // Rename has gone with the volume's selection: the list, to pick one again.
        [&] { return repair->resultVC() && !repair->isJobRunning(); }, [&]() -> QWidget* { return repair->parTableView(); },
+       [&] { closeByKeys(repair->resultVC()); }},
+  };
+  const Job moreJobs[] = {
+      // Formatted by keys through its confirmation; with no device it ends in a dialog that says so.
+      {"Disk Format's format", 3,
        [&] {
-         QPointer<QWidget> host = repair->resultVC()->window();
-         QTest::keyClick(QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget())
-                             ? QApplication::focusWidget()
-                             : host.data(),
-                         Qt::Key_Escape);
-         ASSERT_TRUE(waitFor([&] { return !host || !host->isVisible(); }));
-         QApplication::setActiveWindow(win->window());
-         ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+         pickAndReach(repair->formatButton());
+         if (::testing::Test::HasFatalFailure()) return;
+         QTest::keyClick(repair->formatButton(), Qt::Key_Return);
+         MakeSureFormatViewController* confirm = nullptr;
+         ASSERT_TRUE(waitFor([&] { return (confirm = repair->makeSureFormatVC()) != nullptr && confirm->isVisible(); }));
+         confirm->okButton()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(confirm->okButton(), Qt::Key_Return);
+       },
+       [&] {
+         const bool ended = (repair->formatEndVC() && repair->formatEndVC()->isVisible()) ||
+                            (repair->resultVC() && repair->resultVC()->isVisible());
+         return ended && !repair->isJobRunning();
+       },
+       // Format again once the screen shows it, the list until then: in the screen either way.
+       [] { return nullptr; },
+       [&] {
+         if (repair->formatEndVC() && repair->formatEndVC()->isVisible())
+           closeByKeys(repair->formatEndVC());
+         else
+           closeByKeys(repair->resultVC());
        }},
   };
-  for (const Job& job : jobs) {
+  std::vector<const Job*> all;
+  for (const Job& job : jobs) all.push_back(&job);
+  for (const Job& job : moreJobs) all.push_back(&job);
+  for (const Job* each : all) {
+    const Job& job = *each;
     SCOPED_TRACE(job.name);
     win->mouseClickAction(job.tag);
     settle();
+    win->window()->activateWindow();
+    QApplication::setActiveWindow(win->window());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
     QWidget* screen = win->allBaseViewArr()[MainWindowController::displayIndexForTag(job.tag)];
     job.run();
     if (::testing::Test::HasFatalFailure()) return;
