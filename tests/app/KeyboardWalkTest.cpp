@@ -397,8 +397,9 @@ TEST_F(KeyboardWalk, PanelsHoldTheKeyboard) {
   QTest::keyClick(runs, Qt::Key_Return);
   EXPECT_TRUE(QFile::exists(out.filePath("run.html")));
   if (ExportViewController* notice = history->exportViewController()) notice->closeDialog();
+  win->window()->activateWindow();
   QApplication::setActiveWindow(win->window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
   runs->setFocus(Qt::TabFocusReason);
   QTest::keyClick(runs, Qt::Key_Delete);
   EXPECT_EQ(DoDataBase::returnDoDataBase()->getAllData().size(), 1);
