@@ -152,9 +152,10 @@ class PutAway : public QObject {
   }
 };
 
+// Null once the application is closing down.
 PutAway* putAway() {
   static QPointer<PutAway> tracker;
-  if (!tracker) {
+  if (!tracker && qApp && !QCoreApplication::closingDown()) {
     tracker = new PutAway(qApp);
     QObject::connect(qApp, &QApplication::focusChanged, tracker,
                      [](QWidget* old, QWidget* now) { tracker->focusChanged(old, now); });
@@ -176,7 +177,7 @@ class Rules : public QObject {
         break;
       case QEvent::Show:
       case QEvent::EnabledChange:
-        putAway()->somethingChanged();
+        if (PutAway* away = putAway()) away->somethingChanged();
         break;
       case QEvent::KeyRelease:
         DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
@@ -326,7 +327,10 @@ bool focusNext(QWidget* window, bool next) {
   return true;
 }
 
-QWidget* keyboardPlace(QWidget* window) { return putAway()->place(window, focusOf(window)); }
+QWidget* keyboardPlace(QWidget* window) {
+  const PutAway* away = putAway();
+  return away ? away->place(window, focusOf(window)) : focusOf(window);
+}
 
 void hold(QWidget* panel) {
   panel->setProperty(kHolds, true);
@@ -356,7 +360,7 @@ bool giveBack(QWidget* home) {
   }
   // A control put away by its job: what the job has shown in its place, when it has.
   const PutAway* away = putAway();
-  for (QWidget* area = home; away->home == home && area && !area->isWindow(); area = area->parentWidget()) {
+  for (QWidget* area = home; away && away->home == home && area && !area->isWindow(); area = area->parentWidget()) {
     if (!area->parentWidget() || !isInView(area)) continue;
     if (QWidget* near = away->takesPlaceOf(area)) {
       near->setFocus(Qt::OtherFocusReason);
