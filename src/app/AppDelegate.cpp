@@ -4,6 +4,7 @@
 #include "BaseWindow.h"
 #include "CommUti.h"
 #include "JXLinkUrl.h"
+#include "SettingsPlist.h"
 #include "SingleInstance.h"
 #include "UnixSignals.h"
 #include "UpdateCheck.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -35,7 +37,11 @@ AppDelegate::AppDelegate(ScreenFactory factory, QObject* parent) : QObject(paren
   fontBold_.setWeight(QFont::Bold);
 }
 
-AppDelegate::~AppDelegate() { applicationWillTerminate(); }
+AppDelegate::~AppDelegate() {
+  Workspace::setOpenFailureHandler({});
+  SettingsPlist::setProblemListener({});
+  applicationWillTerminate();
+}
 
 void AppDelegate::awakeFromNib() {
   if (UserDefaults::eraserTimes() == 0) UserDefaults::setEraserTimes(1);
@@ -79,6 +85,19 @@ bool AppDelegate::applicationDidFinishLaunching() {
     isOpenMainWin_ = true;
     connect(w, &BaseWindow::windowWillClose, this, [] { QCoreApplication::exit(0); });
   }
+  // A page that cannot be opened, and a settings file that cannot be used (once a run, whether met
+  // at start or at a later write), are said over the window in a message of the window's look.
+  const auto say = [window = QPointer<QWidget>(mainWin_->window())](const QString& text) {
+    if (!window) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ZQ Orvelle"), text, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
+  };
+  Workspace::setOpenFailureHandler(say);
+  SettingsPlist::setProblemListener([this, say](const QString& words) {
+    QMetaObject::invokeMethod(this, [say, words] { say(words); }, Qt::QueuedConnection);
+  });
   // After the first frame: the check loads the network stack (TLS, proxy lookup), which the
   // window does not need. Should no frame come (no display to paint on), a little later anyway.
   connect(mainWin_.get(), &MainWindowController::firstFrameShown, this, &AppDelegate::toCheckUpdate);

@@ -41,17 +41,43 @@ class FolderLock {
   int fd_ = -1;
 };
 
-// A settings file that cannot be used is said once per file and reason, in words, and left as it
-// is: nothing is written over it.
+// A settings file that cannot be used is said once per file and reason in the log, and the first
+// of this run once to the user, in words; the file is left as it is: nothing is written over it.
+struct Problems {
+  std::mutex m;
+  QSet<QString> said;
+  std::optional<QString> first;
+  std::function<void(const QString&)> listener;
+  bool told = false;
+};
+Problems& problems() {
+  static Problems p;
+  return p;
+}
+
 void sayOnce(const QString& file, const QString& why) {
-  static std::mutex m;
-  static QSet<QString> said;
-  std::lock_guard<std::mutex> l(m);
-  const QString key = file + QLatin1Char('\n') + why;
-  if (said.contains(key)) return;
-  said.insert(key);
-  qWarning("The settings file %s cannot be used (%s). It was left as it is, and settings changed now are not kept.",
-           qPrintable(file), qPrintable(why));
+  Problems& p = problems();
+  std::function<void(const QString&)> tell;
+  QString words;
+  {
+    std::lock_guard<std::mutex> l(p.m);
+    const QString key = file + QLatin1Char('\n') + why;
+    if (p.said.contains(key)) return;
+    p.said.insert(key);
+    words = QStringLiteral("The settings file %1 cannot be used: %2. It was left as it is, and settings changed "
+                           "now are not kept.")
+                .arg(file, why);
+    if (!p.first) p.first = words;
+    if (p.listener && !p.told) {
+      p.told = true;
+      tell = p.listener;
+      words = *p.first;
+    }
+  }
+  qWarning("%s", qPrintable(QStringLiteral("The settings file %1 cannot be used (%2). It was left as it is, and "
+                                           "settings changed now are not kept.")
+                                .arg(file, why)));
+  if (tell) tell(words);
 }
 
 bool writeAll(int fd, const QByteArray& data) {
@@ -204,5 +230,29 @@ bool setValueInFile(const QString& file, const QString& key, const QVariant& val
 }
 
 bool setValue(const QString& key, const QVariant& value) { return setValueInFile(path(), key, value); }
+
+void setProblemListener(std::function<void(const QString& words)> listener) {
+  Problems& p = problems();
+  std::function<void(const QString&)> tell;
+  QString words;
+  {
+    std::lock_guard<std::mutex> l(p.m);
+    p.listener = std::move(listener);
+    if (p.listener && p.first && !p.told) {
+      p.told = true;
+      tell = p.listener;
+      words = *p.first;
+    }
+  }
+  if (tell) tell(words);
+}
+
+void forgetProblemsForTesting() {
+  Problems& p = problems();
+  std::lock_guard<std::mutex> l(p.m);
+  p.said.clear();
+  p.first.reset();
+  p.told = false;
+}
 
 }  // namespace SettingsPlist

@@ -4,6 +4,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 VZPopoverController::VZPopoverController(QObject* parent) : QObject(parent) {
@@ -38,7 +39,35 @@ void VZPopoverController::setContentViewController(QWidget* contentView) {
 
 void VZPopoverController::setContentSize(const QSize& size) {
   contentSize_ = size;
-  popoverWindow_->setGeometry(popoverFrameWithSize(size, arrowDirection()));
+  place();
+}
+
+QRect VZPopoverController::bounds() const {
+  const QRect screen = screenFrame();
+  const QWidget* w = positionView_ ? positionView_->window() : nullptr;
+  if (!w) return screen;
+  const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
+  return screen.isValid() ? window.intersected(screen) : window;
+}
+
+QRect VZPopoverController::placedFrameWithSize(const QSize& size, unsigned direction) const {
+  QRect f = popoverFrameWithSize(size, direction);
+  const QRect b = bounds();
+  if (f.isEmpty() || !b.isValid()) return f;
+  if (f.height() <= b.height()) f.moveTop(std::clamp(f.top(), b.top(), b.bottom() + 1 - f.height()));
+  if (f.width() <= b.width()) f.moveLeft(std::clamp(f.left(), b.left(), b.right() + 1 - f.width()));
+  return f;
+}
+
+void VZPopoverController::place() {
+  const unsigned d = arrowDirection();
+  const QRect f = placedFrameWithSize(contentSize_, d);
+  const QRect raw = popoverFrameWithSize(contentSize_, d);
+  // The arrow moves along its side by as much as the panel slid, so it still points at the middle
+  // of the rectangle.
+  frame()->setArrowShift(d == kVZArrowLeft || d == kVZArrowRight ? raw.center().y() - f.center().y()
+                                                                 : raw.center().x() - f.center().x());
+  popoverWindow_->setGeometry(f);
 }
 
 QRect VZPopoverController::popoverFrameWithSize(const QSize& size, unsigned direction) const {
@@ -62,8 +91,16 @@ QRect VZPopoverController::screenFrame() const {
 }
 
 unsigned VZPopoverController::arrowDirectionWithPreferredArrowDirection(unsigned preferred) const {
-  const QRect s = screenFrame();
-  auto fits = [&](unsigned d) { return d != 0 && s.contains(popoverFrameWithSize(contentSize_, d)); };
+  const QRect s = bounds();
+  // Whole beside the rectangle: slid along the arrow's side at most.
+  auto fits = [&](unsigned d) {
+    if (d == 0) return false;
+    QRect f = popoverFrameWithSize(contentSize_, d);
+    const bool sideways = d == kVZArrowLeft || d == kVZArrowRight;
+    if (sideways && f.height() <= s.height()) f.moveTop(std::clamp(f.top(), s.top(), s.bottom() + 1 - f.height()));
+    if (!sideways && f.width() <= s.width()) f.moveLeft(std::clamp(f.left(), s.left(), s.right() + 1 - f.width()));
+    return s.contains(f);
+  };
   if (fits(preferred)) return preferred;
   static const unsigned opposite[] = {0, kVZArrowRight, kVZArrowLeft, kVZArrowDown, kVZArrowUp};
   if (preferred <= 4 && fits(opposite[preferred])) return opposite[preferred];
@@ -72,6 +109,13 @@ unsigned VZPopoverController::arrowDirectionWithPreferredArrowDirection(unsigned
     const int above = screenRect_.top() - s.top();
     const unsigned d = below > above ? kVZArrowUp : kVZArrowDown;
     if (fits(d)) return d;
+    // Nowhere whole beside the rectangle: the side with more room, where the panel, kept inside
+    // the window, covers the least of it.
+    const auto room = [&](unsigned dir) {
+      const QRect in = popoverFrameWithSize(contentSize_, dir).intersected(s);
+      return qint64(in.width()) * in.height();
+    };
+    if (room(opposite[preferred]) > room(preferred)) return opposite[preferred];
   }
   return preferred;
 }
@@ -86,7 +130,7 @@ void VZPopoverController::presentPopoverFromRect(const QRect& rect, QWidget* vie
   frame()->setArrowDirection(arrowDirectionWithPreferredArrowDirection(preferred));
   // A child window of the view's window, so it stays above it and goes with it.
   popoverWindow_->setParent(view->window(), popoverWindow_->windowFlags());
-  popoverWindow_->setGeometry(popoverFrameWithSize(contentSize_, arrowDirection()));
+  place();
   if (delegate_) delegate_->popoverWillShow(this);
   const bool fade = animates_ && animationType_ != kFadeOut;
   popoverWindow_->setWindowOpacity(fade ? 0 : 1);
@@ -169,7 +213,7 @@ void VZPopoverController::closePopoverAndResetVariables() {
 
 void VZPopoverController::recalculateAndResetArrowDirection() {
   frame()->setArrowDirection(arrowDirectionWithPreferredArrowDirection(arrowDirection()));
-  popoverWindow_->setGeometry(popoverFrameWithSize(contentSize_, arrowDirection()));
+  place();
 }
 
 bool VZPopoverController::eventFilter(QObject* watched, QEvent* e) {
@@ -186,5 +230,5 @@ void VZPopoverController::positionViewFrameChanged() {
     return;
   }
   screenRect_ = QRect(positionView_->mapToGlobal(viewRect_.topLeft()), viewRect_.size());
-  popoverWindow_->move(popoverFrameWithSize(contentSize_, arrowDirection()).topLeft());
+  place();
 }

@@ -46,6 +46,12 @@ class VZPopoverController : public QObject {
   void recalculateAndResetArrowDirection();
   // The panel frame (screen coordinates) for a content size and a direction.
   QRect popoverFrameWithSize(const QSize& size, unsigned direction) const;
+  // Where the panel goes: that frame slid to lie inside the anchor's window (and its screen) when
+  // it is not taller or wider than they are; along the arrow's side the arrow moves with it and
+  // still points at the middle of the rectangle.
+  QRect placedFrameWithSize(const QSize& size, unsigned direction) const;
+  // The area the panel keeps to (screen coordinates): the anchor's window on its screen.
+  QRect bounds() const;
   unsigned arrowDirectionWithPreferredArrowDirection(unsigned preferred) const;
   bool popoverIsVisible() const;
 
@@ -85,6 +91,8 @@ class VZPopoverController : public QObject {
  private:
   VZPopoverWindowFrame* frame() const { return popoverWindow_->frameView(); }
   QRect screenFrame() const;
+  // Sets the panel's frame for the current direction, and its arrow on the rectangle's middle.
+  void place();
   void positionViewFrameChanged();
   void closePopoverAndResetVariables();
   void applicationStateChanged(Qt::ApplicationState state);

@@ -3,6 +3,7 @@
 #include "Color.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 VZPopoverWindowFrame::VZPopoverWindowFrame(QWidget* parent) : QWidget(parent) {
@@ -37,6 +38,12 @@ void VZPopoverWindowFrame::setArrowDirection(unsigned d) {
   update();
 }
 
+void VZPopoverWindowFrame::setArrowShift(double shift) {
+  if (shift == arrowShift_) return;
+  arrowShift_ = shift;
+  update();
+}
+
 void VZPopoverWindowFrame::setArrowSize(const QSizeF& s) {
   if (s == arrowSize_) return;
   arrowSize_ = s;
@@ -52,7 +59,11 @@ QPainterPath VZPopoverWindowFrame::popoverPathWithRect(const QRectF& rect) const
   const double r = cornerRadius_, w = arrowSize_.width(), h = arrowSize_.height();
   // The corners of the inner rectangle are the centres of the corner arcs.
   const QRectF in = rect.adjusted(r + h, r + h, -(r + h), -(r + h));
-  const double midX = in.center().x(), midY = in.center().y();
+  // The arrow keeps to the straight part of its side.
+  const double roomX = std::max(0.0, in.width() / 2 - w / 2), roomY = std::max(0.0, in.height() / 2 - w / 2);
+  const bool sideways = arrowDirection_ == kVZArrowLeft || arrowDirection_ == kVZArrowRight;
+  const double midX = in.center().x() + (sideways ? 0 : std::clamp(arrowShift_, -roomX, roomX));
+  const double midY = in.center().y() + (sideways ? std::clamp(arrowShift_, -roomY, roomY) : 0);
   QPainterPath p;
   // Clockwise on screen (y grows downwards): top-left, top edge, top-right, right edge, …
   p.arcMoveTo(QRectF(in.left() - r, in.top() - r, 2 * r, 2 * r), 180);

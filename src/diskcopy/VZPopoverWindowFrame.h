@@ -32,6 +32,10 @@ class VZPopoverWindowFrame : public QWidget {
   void setArrowDirection(unsigned d);
   QSizeF arrowSize() const { return arrowSize_; }
   void setArrowSize(const QSizeF& s);
+  // How far the arrow's point lies from the middle of its side (right or down positive), as far as
+  // the straight part of the side allows.
+  double arrowShift() const { return arrowShift_; }
+  void setArrowShift(double shift);
 
   // The rectangle drawing starts from: the bounds, inset by half a point for an odd border.
   QRectF drawingRect() const;
@@ -48,4 +52,5 @@ class VZPopoverWindowFrame : public QWidget {
   double cornerRadius_ = 4;
   unsigned arrowDirection_ = kVZArrowLeft;
   QSizeF arrowSize_{23, 12};
+  double arrowShift_ = 0;
 };

@@ -14,10 +14,26 @@
 
 namespace {
 
+std::function<void(const QString&)>& failureHandler() {
+  static std::function<void(const QString&)> handler;
+  return handler;
+}
+
+std::function<bool(const QString&, const QStringList&, const UserAccount&)>& testRunner() {
+  static std::function<bool(const QString&, const QStringList&, const UserAccount&)> run;
+  return run;
+}
+
+void sayOpenFailed(const QString& why) {
+  if (failureHandler()) failureHandler()(why);
+}
+
 // Runs a desktop helper as the invoking user: the groups are looked up here, before the fork,
 // so the child only has to switch identity.
-bool runAsUser(const QString& program, const QStringList& args) {
+// A helper that starts and then ends with a failure has onFailure called with its exit code.
+bool runAsUser(const QString& program, const QStringList& args, const std::function<void(int)>& onFailure = {}) {
   const UserAccount user = InvokingUser::current();
+  if (testRunner()) return testRunner()(program, args, user);
   auto* proc = new QProcess;
   proc->setProgram(program);
   proc->setArguments(args);
@@ -49,7 +65,10 @@ bool runAsUser(const QString& program, const QStringList& args) {
       if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
     });
   }
-  QObject::connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
+  QObject::connect(proc, &QProcess::finished, proc, [proc, onFailure](int code, QProcess::ExitStatus status) {
+    if (onFailure && (status != QProcess::NormalExit || code != 0)) onFailure(code);
+    proc->deleteLater();
+  });
   QObject::connect(proc, &QProcess::errorOccurred, proc, [proc](QProcess::ProcessError e) {
     if (e == QProcess::FailedToStart) proc->deleteLater();
   });
@@ -78,8 +97,38 @@ QUrl shippedLink(const QUrl& url) {
 
 bool openUrl(const QUrl& url) {
   const QUrl target = shippedLink(url);
-  if (!target.isValid()) return false;
-  return runAsUser(QStringLiteral("xdg-open"), {target.toString(QUrl::FullyEncoded)});
+  if (!target.isValid()) {
+    if (url.isValid() && url.scheme().isEmpty() && !url.path().isEmpty())
+      sayOpenFailed(QStringLiteral("The page cannot be opened: %1 is not among ZQ Orvelle's files.").arg(url.path()));
+    return false;
+  }
+  const QString address = target.toString(QUrl::FullyEncoded);
+  // Root has no browser of its own to use (browsers refuse to run as root), and opening the page
+  // as root would give a web page root's rights: only another user may open it.
+  const UserAccount user = InvokingUser::current();
+  if (geteuid() == 0 && user.uid == 0) {
+    sayOpenFailed(QStringLiteral("The page cannot be opened: ZQ Orvelle runs as root and no other user started it, "
+                                 "and a browser is not opened as root. To read it, open %1 in a browser of your own.")
+                      .arg(address));
+    return false;
+  }
+  const QString who = user.name.isEmpty() ? QStringLiteral("user %1").arg(user.uid) : user.name;
+  const bool started = runAsUser(QStringLiteral("xdg-open"), {address}, [who, address](int) {
+    sayOpenFailed(QStringLiteral("The page cannot be opened: the program that opens links for %1 reported a failure. "
+                                 "To read it, open %2 in a browser of your own.")
+                      .arg(who, address));
+  });
+  if (!started)
+    sayOpenFailed(QStringLiteral("The page cannot be opened: the program that opens links (xdg-open) could not be "
+                                 "started for %1. To read it, open %2 in a browser of your own.")
+                      .arg(who, address));
+  return started;
+}
+
+void setOpenFailureHandler(std::function<void(const QString& why)> handler) { failureHandler() = std::move(handler); }
+
+void setRunnerForTesting(std::function<bool(const QString&, const QStringList&, const UserAccount&)> run) {
+  testRunner() = std::move(run);
 }
 
 bool openFile(const QString& path) {

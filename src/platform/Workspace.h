@@ -1,13 +1,24 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <functional>
+
+struct UserAccount;
 
 // Opening documents and links, and starting applications, the way the desktop does it.
 namespace Workspace {
 // Opens a link in the invoking user's browser, run as that user, never as root: an http or
 // https link, or a page shipped in the application's Resources (see shippedLink). Other schemes
 // and empty links are refused.
+// When the link cannot be opened (there is no user but root to open it as, or the opener does not
+// start or reports a failure), the failure handler is told why in words for the user.
 bool openUrl(const QUrl& url);
+// Where openUrl's failures are said; none (the default) says nothing.
+void setOpenFailureHandler(std::function<void(const QString& why)> handler);
+// Tests start no desktop helper: run(program, arguments, as) stands for starting it as that user,
+// true when it started. An empty function restores the real start.
+void setRunnerForTesting(std::function<bool(const QString&, const QStringList&, const UserAccount&)> run);
 // What openUrl hands to the browser: http and https links as they are; a link without a scheme
 // ("UserGuide/index.html#level") as the file URL of that page in Resources, when it is a file
 // that lies inside Resources; otherwise an invalid URL.

@@ -69,7 +69,7 @@ class KeyboardHome : public QObject {
   bool owed = false;
 
   void opened(StatusAttachedWindow* host) {
-    if (open++ == 0 && (!owed || !home)) home = parentWidget()->focusWidget();
+    if (open++ == 0 && (!owed || !home)) home = FocusChain::keyboardPlace(parentWidget());
     host->setProperty(kCounted, true);
     host->installEventFilter(this);
     connect(host, &QObject::destroyed, this, [this] { closed(); });

@@ -4,12 +4,15 @@
 
 #include "ImageStateButton.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -67,6 +70,99 @@ QWidget* focusOf(QWidget* window) {
   return f && f->window() == window ? f : window->focusWidget();
 }
 
+// A control the program put away under the keyboard (disabled or hidden while its job runs): Qt
+// moves the focus on to the window's first stop, a sidebar tool. The control stays the keyboard's
+// place until the user moves the focus: it gets the keyboard back when it can take it again, a
+// dialog or panel opened meanwhile gives the keyboard back to it, and when it stays away the first
+// control shown nearest to it in its screen takes the keyboard instead.
+class PutAway : public QObject {
+ public:
+  using QObject::QObject;
+  QPointer<QWidget> home;    // the control put away
+  QPointer<QWidget> landed;  // where Qt moved the focus then
+
+  void focusChanged(QWidget* old, QWidget* now) {
+    // Qt moved the focus on within the window (a control losing it as it is destroyed sends it
+    // nowhere, and its window may be half torn down).
+    if (old && now && !old->isWindow() && (!old->isEnabled() || !old->isVisible()) && now->window() == old->window() &&
+        now->window()->isVisible()) {
+      // A control put away after another one keeps the first as the place to go back to.
+      if (!home || old != landed) {
+        home = old;
+        shownBefore.clear();
+        for (QWidget* w : stops(old->window())) shownBefore.insert(w);
+      }
+      landed = now;
+      return;
+    }
+    if (home && now && now != landed && now->window() == home->window()) forget();
+  }
+
+  void forget() {
+    home = nullptr;
+    landed = nullptr;
+    shownBefore.clear();
+  }
+
+  // Of the controls shown in area since the control was put away, the button (else the control)
+  // nearest to where it was: what takes its place, as a scan's Clean takes Scan's.
+  QWidget* takesPlaceOf(QWidget* area) const;
+
+  // What has the keyboard in window for the user: the control put away while the focus waits
+  // where Qt put it.
+  QWidget* place(QWidget* window, QWidget* f) const {
+    return home && landed && f == landed && home->window() == window ? home.data() : f;
+  }
+
+  // Something was shown or enabled: once the work of this turn is done, see whether the control
+  // (or its screen) can take the keyboard back.
+  void somethingChanged() {
+    if (!home || queued) return;
+    queued = true;
+    QTimer::singleShot(0, this, [this] {
+      queued = false;
+      tryGiveBack();
+    });
+  }
+
+ private:
+  bool queued = false;
+  // The stops there were when the control was put away: what the job shows afterwards is new.
+  QSet<const QWidget*> shownBefore;
+
+  void tryGiveBack() {
+    if (!home || !landed || QApplication::focusWidget() != landed) return;
+    if (isStop(home)) {
+      QWidget* to = home;
+      forget();
+      to->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    // The control stays away: what takes its place in the area around it, short of the area that
+    // also holds where the focus waits (the window around both, with its sidebar).
+    for (QWidget* area = home->parentWidget(); area && !area->isWindow() && !area->isAncestorOf(landed);
+         area = area->parentWidget()) {
+      if (!isInView(area)) continue;
+      if (QWidget* near = takesPlaceOf(area)) {
+        forget();
+        near->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+  }
+};
+
+// Null once the application is closing down.
+PutAway* putAway() {
+  static QPointer<PutAway> tracker;
+  if (!tracker && qApp && !QCoreApplication::closingDown()) {
+    tracker = new PutAway(qApp);
+    QObject::connect(qApp, &QApplication::focusChanged, tracker,
+                     [](QWidget* old, QWidget* now) { tracker->focusChanged(old, now); });
+  }
+  return tracker;
+}
+
 // Enter presses the focused button; lists are one stop, and Space on one clicks its current row.
 class Rules : public QObject {
  public:
@@ -78,6 +174,10 @@ class Rules : public QObject {
         break;
       case QEvent::MouseButtonPress:
         lastPressWasKey = false;
+        break;
+      case QEvent::Show:
+      case QEvent::EnabledChange:
+        if (PutAway* away = putAway()) away->somethingChanged();
         break;
       case QEvent::KeyRelease:
         DialogKeys::noteKey(static_cast<QKeyEvent*>(event));
@@ -182,6 +282,38 @@ QWidget* firstStop(QWidget* area) {
   return nullptr;
 }
 
+namespace {
+// The stop inside area nearest to place, leaving out those in skip; with buttonsFirst, a button
+// before any other control.
+QWidget* nearestOf(QWidget* area, const QWidget* place, const QSet<const QWidget*>& skip, bool buttonsFirst) {
+  QWidget* window = area->window();
+  const QPoint from = place->mapTo(window, place->rect().center());
+  QWidget* best = nullptr;
+  qint64 bestDistance = 0;
+  bool bestIsButton = false;
+  for (QWidget* w : stops(window)) {
+    if (skip.contains(w) || !area->isAncestorOf(w)) continue;
+    const bool button = buttonsFirst && qobject_cast<QAbstractButton*>(w) != nullptr;
+    const QPoint d = w->mapTo(window, w->rect().center()) - from;
+    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    if (!best || (button && !bestIsButton) || (button == bestIsButton && distance < bestDistance)) {
+      best = w;
+      bestDistance = distance;
+      bestIsButton = button;
+    }
+  }
+  return best;
+}
+}  // namespace
+
+QWidget* nearestStop(QWidget* area, const QWidget* place) { return nearestOf(area, place, {}, false); }
+
+namespace {
+QWidget* PutAway::takesPlaceOf(QWidget* area) const {
+  return home ? nearestOf(area, home, shownBefore, true) : nullptr;
+}
+}  // namespace
+
 bool focusNext(QWidget* window, bool next) {
   const QList<QWidget*> list = stops(window);
   if (list.isEmpty()) return false;
@@ -195,9 +327,14 @@ bool focusNext(QWidget* window, bool next) {
   return true;
 }
 
+QWidget* keyboardPlace(QWidget* window) {
+  const PutAway* away = putAway();
+  return away ? away->place(window, focusOf(window)) : focusOf(window);
+}
+
 void hold(QWidget* panel) {
   panel->setProperty(kHolds, true);
-  QWidget* f = focusOf(panel->window());
+  QWidget* f = keyboardPlace(panel->window());
   if (f == panel || panel->isAncestorOf(f)) return;
   holderOf(panel)->before = f;
   // The panel itself, so that no control of it is pressed by Enter before the user picks one.
@@ -206,7 +343,7 @@ void hold(QWidget* panel) {
 
 void release(QWidget* panel) {
   panel->setProperty(kHolds, false);
-  QWidget* f = focusOf(panel->window());
+  QWidget* f = keyboardPlace(panel->window());
   if (f != panel && !panel->isAncestorOf(f)) return;
   QWidget* before = holderOf(panel)->before;
   if (before && !panel->isAncestorOf(before) && giveBack(before)) return;
@@ -221,10 +358,19 @@ bool giveBack(QWidget* home) {
     home->setFocus(Qt::OtherFocusReason);
     return true;
   }
+  // A control put away by its job: what the job has shown in its place, when it has.
+  const PutAway* away = putAway();
+  for (QWidget* area = home; away && away->home == home && area && !area->isWindow(); area = area->parentWidget()) {
+    if (!area->parentWidget() || !isInView(area)) continue;
+    if (QWidget* near = away->takesPlaceOf(area)) {
+      near->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
   for (QWidget* area = home; area && !area->isWindow(); area = area->parentWidget()) {
     if (!area->parentWidget() || !isInView(area)) continue;
-    if (QWidget* first = firstStop(area)) {
-      first->setFocus(Qt::OtherFocusReason);
+    if (QWidget* near = nearestStop(area, home)) {
+      near->setFocus(Qt::OtherFocusReason);
       return true;
     }
   }
@@ -240,6 +386,7 @@ void install(QApplication& app) {
   auto* rules = new Rules(&app);
   rules->setObjectName(QLatin1String(kRulesName));
   app.installEventFilter(rules);
+  putAway();
 }
 
 }  // namespace FocusChain

@@ -33,10 +33,21 @@ QWidget* firstStop(QWidget* area);
 // Moves the focus one stop on (or back) and comes round; false when the window has no stop.
 bool focusNext(QWidget* window, bool next);
 
+// The stop inside area nearest to where place is (or was, when it is hidden); null when none.
+QWidget* nearestStop(QWidget* area, const QWidget* place);
+
 // Puts the keyboard back on `home` (what had it before a dialog, panel or job) when it is still a
-// stop; else on the first stop of the nearest area around it that has one (the screen's first
-// control when the control itself has gone). False when neither is there.
+// stop; else, for a control put away by its job, on what the job has shown in its place; else on
+// the stop nearest to it in the nearest area around it that has one (in its screen when the
+// control itself has gone). False when neither is there.
 bool giveBack(QWidget* home);
+
+// What has the keyboard in window as the user knows it: the focused control, or the control the
+// program put away under the keyboard while a job runs (disabled or hidden: Qt moved the focus on
+// to the sidebar), for as long as the user has not moved the focus since. That control gets the
+// keyboard back by itself when it can take it again (or the control nearest to it in its screen
+// when it stays away and its screen shows something new).
+QWidget* keyboardPlace(QWidget* window);
 
 // The panel holds the keyboard from now on: it takes the focus, and Tab stays among its controls.
 // What had the focus before gets it back on release().

@@ -5,6 +5,7 @@
 #include "AppStyle.h"
 #include "BaseWindow.h"
 #include "CustemTypeButtonView.h"
+#include "CustomTableView.h"
 #include "DialogViewController.h"
 #include "DiskCopyViewController.h"
 #include "DoDataBase.h"
@@ -20,6 +21,8 @@
 #include "JXCustomOutlineView.h"
 #include "MakeSureFileEraserViewControoler.h"
 #include "MLCircularIndicator.h"
+#include "MakeSureFormatViewController.h"
+#include "FormatEndViewController.h"
 #include "NotificationCenter.h"
 #include "PublicUtilities.h"
 #include "RadioImageButton.h"
@@ -27,12 +30,14 @@
 #include "RepairDiskViewController.h"
 #include "RightBgView.h"
 #include "SelectDiskViewController.h"
+#include "SelectValueView.h"
 #include "SetEraserLevelVC.h"
 #include "TCImageButton.h"
 #include "TextImageButton.h"
 #include "UserDefaults.h"
 #include "VolumeScanner.h"
 #include "VZPopoverController.h"
+#include "VZPopoverWindow.h"
 #include "WipeDiskViewController.h"
 
 #include <QAbstractButton>
@@ -379,8 +384,9 @@ TEST_F(KeyboardWalk, PanelsHoldTheKeyboard) {
   QTest::keyClick(runs, Qt::Key_Return);
   EXPECT_TRUE(QFile::exists(out.filePath("run.html")));
   if (ExportViewController* notice = history->exportViewController()) notice->closeDialog();
+  win->window()->activateWindow();
   QApplication::setActiveWindow(win->window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
   runs->setFocus(Qt::TabFocusReason);
   QTest::keyClick(runs, Qt::Key_Delete);
   EXPECT_EQ(DoDataBase::returnDoDataBase()->getAllData().size(), 1);
@@ -568,6 +574,46 @@ TEST_F(KeyboardWalk, TheDrivePickerIsWorkedByKeyboard) {
   SelectDiskViewController::setVolumeListerForTesting({});
 }
 
+// The drive picker lies inside the window whichever slot opens it and however many drives it
+// lists, its arrow still pointing at the middle of the slot.
+TEST_F(KeyboardWalk, TheDrivePickerStaysInsideTheWindow) {
+  win->mouseClickAction(5);
+  settle();
+  auto* copy = static_cast<DiskCopyViewController*>(win->screens().diskCopy);
+  const QRect window(win->window()->mapToGlobal(QPoint(0, 0)), win->window()->size());
+  for (int count : {1, 3, 6}) {
+    QList<VolumeObj> drives;
+    for (int i = 0; i < count; ++i) {
+      VolumeObj v;
+      v.volumeName = QStringLiteral("Drive %1").arg(i);
+      v.volumePath = v.volumeMountPoint = QStringLiteral("/keyboard-walk/%1").arg(i);
+      v.volumeTotalSizeNum = 1000;
+      v.volumeFreeSizeNum = 250;
+      drives << v;
+    }
+    SelectDiskViewController::setVolumeListerForTesting([drives] { return drives; });
+    for (SelectValueView* slotView : {copy->selectFromVC(), copy->selectToVC()}) {
+      SCOPED_TRACE(QStringLiteral("%1 drives, %2").arg(count).arg(slotView == copy->selectFromVC() ? "source" : "destination").toStdString());
+      QWidget* slot = slotView->selectDiskBut();
+      slot->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(slot, Qt::Key_Return);
+      VZPopoverController* popover = copy->popoverController();
+      ASSERT_TRUE(popover && popover->popoverIsVisible());
+      ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == popover->popoverWindow(); }));
+      const QRect panel = popover->popoverWindow()->geometry();
+      EXPECT_TRUE(window.contains(panel)) << "panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x"
+                                          << panel.height() << " in window " << window.x() << "," << window.y() << " "
+                                          << window.width() << "x" << window.height();
+      const int tip = panel.center().y() + int(popover->popoverWindow()->frameView()->arrowShift());
+      const int middle = slot->mapToGlobal(slot->rect().center()).y();
+      EXPECT_LE(std::abs(tip - middle), 1) << "the arrow points at " << tip << ", the slot's middle is " << middle;
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover->popoverWindow(), Qt::Key_Escape);
+      ASSERT_TRUE(waitFor([&] { return !popover->popoverIsVisible() && focused() == slot; }));
+    }
+  }
+  SelectDiskViewController::setVolumeListerForTesting({});
+}
+
 namespace {
 template <typename T>
 T* openDialog() {
@@ -672,4 +718,134 @@ TEST_F(KeyboardWalk, TheEraseFilesSortMenuIsWorkedByKeys) {
   QTest::keyClick(menu, Qt::Key_Space);
   EXPECT_EQ(eraser->sortAD(), 1 - directionBefore);
   EXPECT_EQ(focused(), button);
+}
+
+// A job run inside a screen puts away the control that started it (disabled or hidden while it
+// runs, so that Qt moves the focus on to the sidebar). When it ends, the keyboard is back on that
+// control, or on its screen when the control has gone with the job, never left on the sidebar or
+// the menu button.
+TEST_F(KeyboardWalk, TheKeyboardIsBackOnTheScreenAfterItsJob) {
+  ScopedDialogRunner runner{DialogRunners::nonBlocking};
+  auto* eraser = static_cast<FileEraserViewController*>(win->screens().fileEraser);
+  eraser->setSlideDurationForTesting(0);
+  auto* cleaner = static_cast<InternetViewController*>(win->screens().internet);
+  InternetViewController::Services services;
+  services.environment = [] { return InternetCleaner::currentEnvironment(); };
+  services.runningApplications = [] { return QList<RunningApplicationPtr>(); };
+  cleaner->setServicesForTesting(services);
+
+  struct Job {
+    const char* name;
+    int tag;
+    std::function<void()> run;   // started by keys from the screen's control
+    std::function<bool()> over;  // the job has ended
+    std::function<QWidget*()> back;  // where the keyboard goes back; null: anywhere in the screen
+    std::function<void()> after = {};  // the end dialog put away by keys
+  };
+  auto* repair = static_cast<RepairDiskViewController*>(win->screens().repairDisk);
+  // Puts the open end dialog away by keys; the window is then the active one again.
+  const auto closeByKeys = [&](QWidget* dialog) {
+    QPointer<QWidget> host = dialog->window();
+    QTest::keyClick(QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget())
+                        ? QApplication::focusWidget()
+                        : host.data(),
+                    Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !host || !host->isVisible(); }));
+    win->window()->activateWindow();
+    QApplication::setActiveWindow(win->window());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
+  };
+  // The walk's volume picked by keys and the button reached by Tab.
+  const auto pickAndReach = [&](QWidget* button) {
+    CustomTableView* list = repair->parTableView();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    for (int i = 0; i < 20 && focused() && focused() != button; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), button);
+  };
+  repair->setEndDelayForTesting(0);
+  const Job jobs[] = {
+      {"Save in the level panel", 0,
+       [&] {
+         eraser->setButton()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(focused(), Qt::Key_Return);
+         SetEraserLevelVC* level = eraser->setEraserLevelVC();
+         ASSERT_TRUE(level && level->isVisible());
+         for (int i = 0; i < 20 && focused() != level->saveButton(); ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+         ASSERT_EQ(focused(), level->saveButton());
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       [&] { return !eraser->setEraserLevelView()->isVisible(); }, [&]() -> QWidget* { return eraser->setButton(); }},
+      {"Browser Cleaner's scan", 7,
+       [&] {
+         cleaner->scanButton()->setFocus(Qt::TabFocusReason);
+         ASSERT_EQ(focused(), cleaner->scanButton());
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       [&] { return FocusChain::isInView(cleaner->cleanButton()); }, [&]() -> QWidget* { return cleaner->cleanButton(); }},
+      // The walk's own volume has no device: the rename runs and ends in its failure dialog.
+      {"Disk Tool's rename", 4,
+       [&] {
+         pickAndReach(repair->renameButton());
+         if (::testing::Test::HasFatalFailure()) return;
+         QTest::keyClick(focused(), Qt::Key_Return);
+         ASSERT_EQ(focused(), repair->eidtNameTextFiled());
+         QTest::keyClicks(focused(), "Renamed");
+         QTest::keyClick(focused(), Qt::Key_Return);
+       },
+       // Rename has gone with the volume's selection: the list, to pick one again.
+       [&] { return repair->resultVC() && !repair->isJobRunning(); }, [&]() -> QWidget* { return repair->parTableView(); },
+       [&] { closeByKeys(repair->resultVC()); }},
+  };
+  const Job moreJobs[] = {
+      // Formatted by keys through its confirmation; with no device it ends in a dialog that says so.
+      {"Disk Format's format", 3,
+       [&] {
+         pickAndReach(repair->formatButton());
+         if (::testing::Test::HasFatalFailure()) return;
+         QTest::keyClick(repair->formatButton(), Qt::Key_Return);
+         MakeSureFormatViewController* confirm = nullptr;
+         ASSERT_TRUE(waitFor([&] { return (confirm = repair->makeSureFormatVC()) != nullptr && confirm->isVisible(); }));
+         confirm->okButton()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(confirm->okButton(), Qt::Key_Return);
+       },
+       [&] {
+         const bool ended = (repair->formatEndVC() && repair->formatEndVC()->isVisible()) ||
+                            (repair->resultVC() && repair->resultVC()->isVisible());
+         return ended && !repair->isJobRunning();
+       },
+       // Format again once the screen shows it, the list until then: in the screen either way.
+       [] { return nullptr; },
+       [&] {
+         if (repair->formatEndVC() && repair->formatEndVC()->isVisible())
+           closeByKeys(repair->formatEndVC());
+         else
+           closeByKeys(repair->resultVC());
+       }},
+  };
+  std::vector<const Job*> all;
+  for (const Job& job : jobs) all.push_back(&job);
+  for (const Job& job : moreJobs) all.push_back(&job);
+  for (const Job* each : all) {
+    const Job& job = *each;
+    SCOPED_TRACE(job.name);
+    win->mouseClickAction(job.tag);
+    settle();
+    win->window()->activateWindow();
+    QApplication::setActiveWindow(win->window());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == win->window(); }));
+    QWidget* screen = win->allBaseViewArr()[MainWindowController::displayIndexForTag(job.tag)];
+    job.run();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor(job.over, 60000));
+    if (job.after) job.after();
+    if (::testing::Test::HasFatalFailure()) return;
+    // The window's own focus: what the keyboard reaches once the window is active.
+    const auto at = [&] { return win->window()->focusWidget(); };
+    QWidget* back = job.back();
+    EXPECT_TRUE(waitFor([&] { return back ? at() == back : at() && screen->isAncestorOf(at()); }))
+        << "the keyboard is on " << (at() ? nameOf(at()).toStdString() : "(none)");
+    EXPECT_TRUE(at() && FocusChain::isStop(at()));
+  }
 }

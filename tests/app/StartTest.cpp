@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppStyle.h"
 #include "BaseWindow.h"
 #include "EntryDecision.h"
 #include "InvokingUser.h"
@@ -8,11 +9,14 @@
 #include "SingleInstance.h"
 #include "UpdateCheck.h"
 #include "UserDefaults.h"
+#include "Workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QSignalSpy>
@@ -216,6 +220,66 @@ TEST_F(Delegate, SecondStartRaisesTheMinimisedFirst) {
   // The quit path removes a fill folder left on disk.
   d.exitApp();
   EXPECT_EQ(fakes.wipe->removals, 1);
+}
+
+namespace {
+QList<QMessageBox*> messagesOver(QWidget* window) {
+  QList<QMessageBox*> out;
+  for (QMessageBox* box : window->findChildren<QMessageBox*>())
+    if (box->isVisible()) out << box;
+  return out;
+}
+}  // namespace
+
+// What the program cannot do for the user is said over the window in a dark message: a settings
+// file that cannot be used, once a run (the file left as it is), and a page that cannot be opened.
+TEST_F(Delegate, ASettingsFileOrAPageThatCannotBeUsedIsSaidOverTheWindow) {
+  SettingsPlist::forgetProblemsForTesting();
+  AppDelegate d(fakes.factory());
+  ASSERT_TRUE(d.applicationDidFinishLaunching());
+  BaseWindow* w = d.mainWin()->window();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(messagesOver(w).isEmpty());
+
+  const QByteArray garbage("not a settings list");
+  QFile file(SettingsPlist::path());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(garbage);
+  file.close();
+  EXPECT_FALSE(SettingsPlist::setValue("WipeFileHistory", "1"));
+  ASSERT_TRUE(waitFor([&] { return !messagesOver(w).isEmpty(); }));
+  QList<QMessageBox*> shown = messagesOver(w);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0]->text().contains("settings file")) << shown[0]->text().toStdString();
+  EXPECT_FALSE(AppStyle::isLight(shown[0]->palette().color(QPalette::Window)));
+  shown[0]->accept();
+  ASSERT_TRUE(waitFor([&] { return messagesOver(w).isEmpty(); }));
+  // Again, and for another reason: said once a run.
+  EXPECT_FALSE(SettingsPlist::setValue("WipeFileHistory", "2"));
+  ASSERT_TRUE(QFile::remove(SettingsPlist::path()));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), SettingsPlist::path()));
+  EXPECT_FALSE(SettingsPlist::setValue("WipeFileHistory", "3"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messagesOver(w).isEmpty());
+  ASSERT_TRUE(QFile::remove(SettingsPlist::path()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLE_RESOURCES_DIR "/TamblewickBase.plist"), SettingsPlist::path()));
+
+  // A page no opener could open.
+  ASSERT_TRUE(QDir().mkpath(res.dir.path() + "/UserGuide"));
+  QFile page(res.dir.path() + "/UserGuide/index.html");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  InvokingUser::setForTesting({"ada", "/home/ada", 4242, 4242});
+  Workspace::setRunnerForTesting([](const QString&, const QStringList&, const UserAccount&) { return false; });
+  d.userGuideMenuAction();
+  Workspace::setRunnerForTesting({});
+  InvokingUser::clearForTesting();
+  shown = messagesOver(w);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0]->text().contains("cannot be opened")) << shown[0]->text().toStdString();
+  EXPECT_FALSE(AppStyle::isLight(shown[0]->palette().color(QPalette::Window)));
+  shown[0]->accept();
+  SettingsPlist::forgetProblemsForTesting();
 }
 
 // A runtime folder another user owns could hold a lock or socket of theirs: the real program does

@@ -151,6 +151,52 @@ TEST_F(Settings, OnlyARegularFileIsReadOrWrittenAndTheProblemIsSaidOnce) {
   QFile::remove(file());
 }
 
+// The user hears of a settings file that cannot be used once per run, in words, whether it was met
+// at start (before the window listened) or at a later write; the file stays as it is, and what goes
+// wrong after that is not said again.
+TEST_F(Settings, AProblemIsToldToTheUserOncePerRun) {
+  const QByteArray corrupt = kShipped.left(kShipped.size() / 2);
+  const QString elsewhere = folder.path("elsewhere.plist");
+  folder.write("elsewhere.plist", kShipped);
+  struct Case {
+    const char* name;
+    bool atStart;
+  } cases[] = {{"met at start", true}, {"met at a write", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsPlist::forgetProblemsForTesting();
+    QFile::remove(file());
+    QStringList told;
+    if (c.atStart) {
+      folder.write("TamblewickBase.plist", corrupt);
+      EXPECT_FALSE(SettingsPlist::read());
+    } else {
+      folder.write("TamblewickBase.plist", kShipped);
+    }
+    SettingsPlist::setProblemListener([&](const QString& words) { told << words; });
+    // Met before anyone listened: told as soon as the window listens.
+    EXPECT_EQ(told.size(), c.atStart ? 1 : 0);
+    if (!c.atStart) {
+      EXPECT_TRUE(SettingsPlist::setValue("WipeFileHistory", "1"));
+      EXPECT_TRUE(told.isEmpty());
+      folder.write("TamblewickBase.plist", corrupt);
+    }
+    EXPECT_FALSE(SettingsPlist::setValue("FontBold", "X"));
+    EXPECT_FALSE(SettingsPlist::setValue("FontBold", "Y"));
+    EXPECT_EQ(folder.read("TamblewickBase.plist"), corrupt);
+    // Another reason later in the run: said in the log only.
+    QFile::remove(file());
+    ASSERT_TRUE(QFile::link(elsewhere, file()));
+    EXPECT_FALSE(SettingsPlist::setValue("FontBold", "Z"));
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(file())) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("left as it is")) << told[0].toStdString();
+    SettingsPlist::setProblemListener({});
+  }
+  QFile::remove(file());
+  SettingsPlist::forgetProblemsForTesting();
+}
+
 TEST_F(Settings, LinksByKey) {
   EXPECT_EQ(JXLinkUrl::GetUrl("IniURL"), "https://example.org/update.plist");
   EXPECT_TRUE(JXLinkUrl::GetUrl("UserGuide").isEmpty());  // empty value

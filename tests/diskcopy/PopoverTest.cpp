@@ -7,6 +7,7 @@
 #include "SelectDiskViewController.h"
 #include "ScreenTestSupport.h"
 #include "VZPopoverController.h"
+#include "VZPopoverWindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -69,6 +70,38 @@ TEST(Popover, DirectionFallsBackToTheOppositeThenBelowOrAbove) {
   EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowUp), QRect(348, 320, 124, 84));
   EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), kVZArrowDown), QRect(348, 216, 124, 84));
   EXPECT_EQ(pc.popoverFrameWithSize(QSize(100, 60), 0), QRect());
+}
+
+// The panel lies inside its anchor's window: slid along the arrow's side with its arrow still on
+// the anchor's middle, and where no side has room, on the side with more room, over the anchor.
+TEST(Popover, ThePanelStaysInsideTheWindow) {
+  QWidget window;
+  window.setGeometry(100, 100, 600, 400);
+  QWidget content;
+  content.resize(200, 300);  // panel 224 × 324
+  VZPopoverController pc(&content);
+  pc.setAnimates(false);
+  pc.setScreenFrameForTesting(QRect(0, 0, 1920, 1080));
+  struct Case {
+    QRect anchor;  // in the window
+    unsigned preferred;
+    unsigned expected;
+  };
+  for (const Case& c : {Case{QRect(100, 360, 20, 20), kVZArrowLeft, kVZArrowLeft},
+                        Case{QRect(450, 10, 20, 20), kVZArrowLeft, kVZArrowRight},
+                        Case{QRect(200, 100, 200, 200), kVZArrowLeft, kVZArrowLeft},
+                        Case{QRect(150, 100, 350, 200), kVZArrowLeft, kVZArrowRight}}) {
+    SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.anchor.x()).arg(c.anchor.y()).toStdString());
+    QWidget anchor(&window);
+    anchor.setGeometry(c.anchor);
+    pc.presentPopoverFromRect(anchor.rect(), &anchor, c.preferred, false);
+    EXPECT_EQ(pc.arrowDirection(), c.expected);
+    const QRect panel = pc.popoverWindow()->geometry();
+    EXPECT_TRUE(QRect(100, 100, 600, 400).contains(panel)) << panel.x() << "," << panel.y();
+    const double tip = panel.center().y() + pc.popoverWindow()->frameView()->arrowShift();
+    EXPECT_NEAR(tip, 100 + c.anchor.center().y(), 1);
+    pc.forceClosePopover(nullptr);
+  }
 }
 
 TEST(Popover, ClosingRulesAndCallbacks) {

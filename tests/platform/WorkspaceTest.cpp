@@ -1,3 +1,4 @@
+#include "InvokingUser.h"
 #include "ResourcePaths.h"
 #include "Workspace.h"
 
@@ -5,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,5 +53,65 @@ TEST(Workspace, ShippedLinksResolveInsideResourcesOnly) {
   withFragment.setFragment("levels");
   EXPECT_EQ(Workspace::shippedLink(QUrl("UserGuide/index.html#levels")), withFragment);
   EXPECT_FALSE(Workspace::openUrl(QUrl("UserGuide/missing.html")));
+  ResourcePaths::setResourcesDirForTesting({});
+}
+
+// A guide page that cannot be opened is said, in words, with the reason: as root with no other user
+// nothing is started (a browser is not run as root); an opener that does not start is named. The
+// page's address is given so that the user can open it.
+TEST(Workspace, APageThatCannotBeOpenedIsSaidWithItsReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "the program runs as root";
+  QTemporaryDir dir;
+  touch(dir.path() + "/UserGuide/index.html");
+  ResourcePaths::setResourcesDirForTesting(dir.path());
+  const QString page = QUrl::fromLocalFile(dir.path() + "/UserGuide/index.html").toString(QUrl::FullyEncoded);
+
+  struct Case {
+    const char* name;
+    UserAccount as;
+    bool starts;
+    bool opened;
+    QStringList said;  // what the message holds; empty: no message
+    int runs;          // opener started
+  } cases[] = {
+      {"root and no one else", {"root", "/root", 0, 0}, true, false, {"runs as root", "no other user", page}, 0},
+      {"the user's opener does not start", {"ada", "/home/ada", 4242, 4242}, false, false, {"could not be started", "ada", page}, 1},
+      {"the user's opener starts", {"ada", "/home/ada", 4242, 4242}, true, true, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InvokingUser::setForTesting(c.as);
+    int runs = 0;
+    uid_t ranAs = 0;
+    Workspace::setRunnerForTesting([&](const QString& program, const QStringList& args, const UserAccount& user) {
+      ++runs;
+      ranAs = user.uid;
+      EXPECT_EQ(program, "xdg-open");
+      EXPECT_EQ(args, QStringList{page});
+      return c.starts;
+    });
+    QStringList messages;
+    Workspace::setOpenFailureHandler([&](const QString& why) { messages << why; });
+    EXPECT_EQ(Workspace::openUrl(QUrl("UserGuide/index.html")), c.opened);
+    EXPECT_EQ(runs, c.runs);
+    if (runs) {
+      EXPECT_EQ(ranAs, c.as.uid);
+    }
+    if (c.said.isEmpty()) {
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+    } else {
+      ASSERT_EQ(messages.size(), 1);
+      for (const QString& words : c.said) EXPECT_TRUE(messages[0].contains(words)) << messages[0].toStdString();
+    }
+  }
+  // A page the program does not ship is named.
+  QStringList messages;
+  Workspace::setOpenFailureHandler([&](const QString& why) { messages << why; });
+  EXPECT_FALSE(Workspace::openUrl(QUrl("UserGuide/gone.html")));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("UserGuide/gone.html")) << messages[0].toStdString();
+  Workspace::setOpenFailureHandler({});
+  Workspace::setRunnerForTesting({});
+  InvokingUser::clearForTesting();
   ResourcePaths::setResourcesDirForTesting({});
 }
