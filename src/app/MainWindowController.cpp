@@ -116,11 +116,12 @@ ScreenFactory defaultScreenFactory(Sweep sweep) {
 }
 
 void MainWindowController::prefetchFirstFrameArtwork() {
-  // In the order the window is built: the logo, the first screen, the tools, then the selection.
+  // In the order the window is built: the logo, the first screen, the tools (the first one
+  // selected), then the selection.
   QList<std::pair<QString, QSize>> art{{QStringLiteral("app_logo"), kLogoSize}};
   art += FileEraserViewController::shownFirstArtwork();
-  for (const ToolButtonSpec& t : kTools) art.append({QString::fromLatin1(t.icon), CustemTypeButtonView::kIconSize});
   art.append({QString::fromLatin1(kTools[0].icon) + "_sel", CustemTypeButtonView::kIconSize});
+  for (int tag = 1; tag < 9; ++tag) art.append({QString::fromLatin1(kTools[tag].icon), CustemTypeButtonView::kIconSize});
   art.append({QStringLiteral("tabon"), CustemTypeButtonView::kSelectionSize});
   Images::prefetch(art);
 }
@@ -275,6 +276,8 @@ CustemTypeButtonView* MainWindowController::createTypeButton(const QString& name
   b->delegate = this;
   b->nameStr = name;
   b->butTag = tag;
+  // The first tool is made selected, so that its look is in the first frame, not a second paint.
+  b->buttonClick(tag == 0);
   b->loadView();
   return b;
 }

@@ -178,8 +178,9 @@ TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
   }
 }
 
-// The sidebar is made in the look it is first painted in, so the first paint changes nothing but
-// the selected tool; the window icon, for the window manager only, comes right after that paint.
+// The sidebar is made in the look it is first painted in, the selected tool included, so the first
+// paint changes nothing and needs no second one; the window icon, for the window manager only,
+// comes right after that paint.
 TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFrame) {
   FakeScreens fakes;
   MainWindowController win(fakes.factory());
@@ -188,6 +189,8 @@ TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFram
   };
   const QColor plain = getColor(124, 129, 141, 1), selected = getColor(86, 149, 251, 1);
   EXPECT_EQ(colour(3), plain);
+  EXPECT_EQ(colour(0), selected);
+  EXPECT_FALSE(win.allTypeButArr()[0]->sleBgImageView()->pixmap().isNull());
   EXPECT_TRUE(win.window()->windowIcon().isNull());
   QSignalSpy shown(&win, &MainWindowController::firstFrameShown);
   win.window()->show();
