@@ -24,6 +24,7 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -115,11 +116,12 @@ ScreenFactory defaultScreenFactory(Sweep sweep) {
 }
 
 void MainWindowController::prefetchFirstFrameArtwork() {
-  // In the order the window is built: the logo, the first screen, the tools, then the selection.
+  // In the order the window is built: the logo, the first screen, the tools (the first one
+  // selected), then the selection.
   QList<std::pair<QString, QSize>> art{{QStringLiteral("app_logo"), kLogoSize}};
   art += FileEraserViewController::shownFirstArtwork();
-  for (const ToolButtonSpec& t : kTools) art.append({QString::fromLatin1(t.icon), CustemTypeButtonView::kIconSize});
   art.append({QString::fromLatin1(kTools[0].icon) + "_sel", CustemTypeButtonView::kIconSize});
+  for (int tag = 1; tag < 9; ++tag) art.append({QString::fromLatin1(kTools[tag].icon), CustemTypeButtonView::kIconSize});
   art.append({QStringLiteral("tabon"), CustemTypeButtonView::kSelectionSize});
   Images::prefetch(art);
 }
@@ -194,24 +196,50 @@ MainWindowController::MainWindowController(ScreenFactory factory, QObject* paren
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Paint) {
-    window_->removeEventFilter(this);
-    // Once this frame is on the screen. The icon is for the window manager, not the frame: made
-    // from the artwork at four sizes, it would only hold the frame back.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
-          menuButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }"
-                                                    "QToolButton::menu-indicator { image: none; }")
-                                         .arg(kMenuGlyph.name())
-                                         .arg(kMenuGlyphPixels));
-          makeOtherScreens();
-          Q_EMIT firstFrameShown();
-        },
-        Qt::QueuedConnection);
+  if (watched != window_ || settled_) return QObject::eventFilter(watched, event);
+  // The window becomes active a little after its first frame, when the display answers its request
+  // for the keyboard; the focused tool then draws its ring. Work queued at the first paint would run
+  // before that answer is handled and hold the ring back, so it waits for the redraw the activation
+  // brings (sent to the window as an update request), or for a while when no activation comes.
+  switch (event->type()) {
+    case QEvent::Paint:
+      if (painted_) break;
+      painted_ = true;
+      if (window_->isActiveWindow())
+        settle();
+      else
+        QTimer::singleShot(kActivationWaitMs, this, &MainWindowController::settle);
+      break;
+    case QEvent::WindowActivate:
+      awaitingRedraw_ = painted_;
+      break;
+    case QEvent::UpdateRequest:
+      if (awaitingRedraw_) settle();
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void MainWindowController::settle() {
+  if (settled_) return;
+  settled_ = true;
+  window_->removeEventFilter(this);
+  // Once this frame is on the screen. The icon is for the window manager, not the frame: made
+  // from the artwork at four sizes, it would only hold the frame back.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        window_->setWindowIcon(Images::icon(QStringLiteral("app_logo")));
+        menuButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }"
+                                                  "QToolButton::menu-indicator { image: none; }")
+                                       .arg(kMenuGlyph.name())
+                                       .arg(kMenuGlyphPixels));
+        makeOtherScreens();
+        Q_EMIT firstFrameShown();
+      },
+      Qt::QueuedConnection);
 }
 
 void MainWindowController::makeOtherScreens() {
@@ -248,6 +276,8 @@ CustemTypeButtonView* MainWindowController::createTypeButton(const QString& name
   b->delegate = this;
   b->nameStr = name;
   b->butTag = tag;
+  // The first tool is made selected, so that its look is in the first frame, not a second paint.
+  b->buttonClick(tag == 0);
   b->loadView();
   return b;
 }

@@ -53,6 +53,7 @@ class MainWindowController : public QObject,
   Q_OBJECT
  public:
   static constexpr int kSlideMs = 500;
+  static constexpr int kActivationWaitMs = 500;
   static constexpr int kWidth = 920;
   static constexpr int kHeight = 640;
   static constexpr int kSidebarWidth = 200;
@@ -88,7 +89,9 @@ class MainWindowController : public QObject,
   void makeOtherScreens();
 
  Q_SIGNALS:
-  // Once, right after the window's first frame: what the first frame does not need starts here.
+  // Once, right after the window's first settled frame (drawn while the window is active, so with
+  // the keyboard's ring on the focused tool; or, should the window not become active within
+  // kActivationWaitMs of its first frame, that frame): what the first frame does not need starts here.
   void firstFrameShown();
 
  public:
@@ -103,6 +106,8 @@ class MainWindowController : public QObject,
   void keyboardToScreen(QWidget* screen);
   void slide(QWidget* outgoing, QWidget* incoming);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Queues the work that follows the first settled frame, once.
+  void settle();
 
   BaseWindow* window_ = nullptr;
   MainLeftBgView* leftView_ = nullptr;
@@ -116,4 +121,7 @@ class MainWindowController : public QObject,
   QPointer<QParallelAnimationGroup> animation_;
   MainWDelegate* delegate_ = nullptr;
   int indexSelectView_ = 0;
+  bool painted_ = false;
+  bool awaitingRedraw_ = false;
+  bool settled_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
@@ -220,29 +221,42 @@ class PopupKeeper : public QObject {
 // Sets the style sheet once the first frame has been painted: every widget that exists when a
 // style sheet arrives is polished through it again, and before the first frame that would hold
 // the frame back for menus and tool tips that cannot show yet. Queued, so that the frame is out
-// first and the sheet is in before anything else is built.
+// first and the sheet is in before anything else is built. A window is often drawn before it is
+// active, and its activation then redraws the focused control with the ring: the sheet waits for a
+// paint in an active window, so as not to hold that frame back, or, without one, a little while.
 class SheetAfterFirstFrame : public QObject {
  public:
+  static constexpr int kInactiveWaitMs = 500;
   SheetAfterFirstFrame(QApplication* app, QString sheet) : QObject(app), app_(app), sheet_(std::move(sheet)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() && !queued_) {
-      queued_ = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            app_->removeEventFilter(this);
-            app_->setStyleSheet(sheet_);
-            deleteLater();
-          },
-          Qt::QueuedConnection);
+    if (event->type() != QEvent::Paint || !watched->isWidgetType() || queued_) return false;
+    if (static_cast<QWidget*>(watched)->isActiveWindow()) {
+      queue();
+    } else if (!waiting_) {
+      waiting_ = true;
+      QTimer::singleShot(kInactiveWaitMs, this, [this] { queue(); });
     }
     return false;
   }
 
  private:
+  void queue() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          app_->removeEventFilter(this);
+          app_->setStyleSheet(sheet_);
+          deleteLater();
+        },
+        Qt::QueuedConnection);
+  }
+
   QApplication* app_;
   QString sheet_;
   bool queued_ = false;
+  bool waiting_ = false;
 };
 
 const char* kStyleSheet = R"(

@@ -3,6 +3,7 @@
 #include "CustemTypeButtonView.h"
 #include "Fakes.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,8 +178,9 @@ TEST(MainWindowStart, OtherScreensComeAfterTheFirstFrameOrWhenFirstNeeded) {
   }
 }
 
-// The sidebar is made in the look it is first painted in, so the first paint changes nothing but
-// the selected tool; the window icon, for the window manager only, comes right after that paint.
+// The sidebar is made in the look it is first painted in, the selected tool included, so the first
+// paint changes nothing and needs no second one; the window icon, for the window manager only,
+// comes right after that paint.
 TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFrame) {
   FakeScreens fakes;
   MainWindowController win(fakes.factory());
@@ -187,6 +189,8 @@ TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFram
   };
   const QColor plain = getColor(124, 129, 141, 1), selected = getColor(86, 149, 251, 1);
   EXPECT_EQ(colour(3), plain);
+  EXPECT_EQ(colour(0), selected);
+  EXPECT_FALSE(win.allTypeButArr()[0]->sleBgImageView()->pixmap().isNull());
   EXPECT_TRUE(win.window()->windowIcon().isNull());
   QSignalSpy shown(&win, &MainWindowController::firstFrameShown);
   win.window()->show();
@@ -199,4 +203,72 @@ TEST(MainWindowStart, SidebarIsMadeInItsPaintedLookAndTheIconFollowsTheFirstFram
     EXPECT_FALSE(win.allTypeButArr()[tag]->iconImageView()->pixmap().isNull()) << tag;
   }
   EXPECT_FALSE(win.window()->windowIcon().isNull());
+}
+
+namespace {
+// Notes, in order, the window's paints and its activation, seen before the window's own handling: at the window's first paint, another window takes the activation, as when the window
+// is drawn before the display has answered its request for the keyboard.
+class PaintLog : public QObject {
+ public:
+  PaintLog(QWidget* window, QWidget* elsewhere) : window_(window), elsewhere_(elsewhere) {
+    window->installEventFilter(this);
+  }
+  QStringList log;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched == window_) {
+      if (!log.contains("window")) {
+        elsewhere_->activateWindow();
+        QApplication::setActiveWindow(elsewhere_);
+      }
+      log << "window";
+    }
+    if (event->type() == QEvent::WindowActivate && watched == window_) log << "active";
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QWidget* elsewhere_;
+};
+}  // namespace
+
+// The window becomes active only after its first frame; what follows the first frame waits for the
+// redraw that activation brings (the ring on the focused tool), or, when no activation comes,
+// starts a little later anyway.
+TEST(MainWindowStart, WorkAfterTheFirstFrameWaitsForTheActiveWindowsRedraw) {
+  for (const bool activated : {true, false}) {
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    FakeScreens fakes;
+    MainWindowController win(fakes.factory());
+    PaintLog paints(win.window(), &elsewhere);
+    QSignalSpy shown(&win, &MainWindowController::firstFrameShown);
+    QObject::connect(&win, &MainWindowController::firstFrameShown, [&] { paints.log << "shown"; });
+    win.window()->show();
+    ASSERT_TRUE(waitFor([&] { return paints.log.contains("window"); })) << activated;
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(win.window()->isActiveWindow()) << activated;
+    EXPECT_EQ(shown.count(), 0) << activated;
+    if (activated) {
+      win.window()->activateWindow();
+      // The redraw after the activation, then the queued work within a few turns of the event loop,
+      // with no waiting for the fallback.
+      ASSERT_TRUE(waitFor([&] { return paints.log.lastIndexOf("window") > paints.log.lastIndexOf("active"); }));
+      for (int turn = 0; turn < 10 && shown.count() == 0; ++turn) {
+        QCoreApplication::processEvents();
+      }
+      ASSERT_EQ(shown.count(), 1) << paints.log.join(' ').toStdString();
+      const QString order = paints.log.join(' ');
+      EXPECT_GT(paints.log.lastIndexOf("active"), paints.log.indexOf("window")) << order.toStdString();
+      EXPECT_TRUE(order.endsWith(QStringLiteral("window shown"))) << order.toStdString();
+    } else {
+      ASSERT_TRUE(waitFor([&] { return shown.count() == 1; }));
+      EXPECT_LT(paints.log.lastIndexOf("active"), paints.log.indexOf("window")) << paints.log.join(' ').toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 1) << activated;
+  }
 }

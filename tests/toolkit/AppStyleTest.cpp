@@ -164,6 +164,55 @@ TEST(AppStyle, LaterSheetFollowsTheFirstPaint) {
   EXPECT_EQ(qApp->styleSheet(), sheet);
 }
 
+// A window drawn before it is active gets the sheet only once it paints while active (the redraw
+// its activation brings), so that the sheet never holds that frame back; a window that stays
+// inactive gets it a little later anyway.
+TEST(AppStyle, LaterSheetWaitsForAPaintInTheActiveWindow) {
+  for (const bool activated : {true, false}) {
+    const QString sheet = qApp->styleSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    qApp->setStyleSheet(QString());
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    AppStyle::install(*qApp, AppStyle::Sheet::Later);
+    QWidget window;
+    window.resize(200, 100);
+    // Seen before the sheet's own filter: at the window's first paint, another window is active,
+    // whose own paints are kept from the sheet's filter.
+    struct TakeActivation : QObject {
+      QWidget* elsewhere = nullptr;
+      int paints = 0;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        if (static_cast<QWidget*>(watched)->window() == elsewhere) return true;
+        if (paints++ == 0) {
+          elsewhere->activateWindow();
+          QApplication::setActiveWindow(elsewhere);
+        }
+        return false;
+      }
+    } take;
+    take.elsewhere = &elsewhere;
+    qApp->installEventFilter(&take);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return take.paints > 0; })) << activated;
+    qApp->removeEventFilter(&take);
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(qApp->styleSheet().isEmpty()) << activated;
+    if (activated) {
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+      // Its next paint brings the sheet within a few turns of the event loop, before the wait.
+      window.update();
+      for (int turn = 0; turn < 10 && qApp->styleSheet().isEmpty(); ++turn) QCoreApplication::processEvents();
+      EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !qApp->styleSheet().isEmpty(); })) << activated;
+    EXPECT_EQ(qApp->styleSheet(), sheet);
+  }
+}
+
 namespace {
 double relativeLuminance(const QColor& c) {
   const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
