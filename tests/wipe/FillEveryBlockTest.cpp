@@ -126,11 +126,9 @@ TEST_P(FillEveryBlock, NoMarkerByteSurvivesInTheImage) {
     if (ext4) poolBeforeRemoval = Ext4ReservePool::read(v.name());
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) largestFile = qMax(largestFile, f.size());
   });
-  QString error = "not ended";
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
-  fill.start(targetOf(v, mp), 1);
-  ASSERT_TRUE(processUntil([&] { return !fill.isRunning(); }));
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const std::optional<QString> error = fillToTheEnd(fill, targetOf(v, mp));
+  ASSERT_TRUE(error) << "the fill never ended";
+  EXPECT_TRUE(error->isEmpty()) << error->toStdString();
   EXPECT_LE(fill.unreachedBytes(), c.unreachedAtMost);
   if (fill.unreachedBytes() > 0) {
     EXPECT_EQ(fill.unreachedWhy(), FreeSpaceFill::clusterEndsWhy());

@@ -56,15 +56,9 @@ TEST(FillOnSystemVolume, LeavesTheReservedBlocksAndAMargin) {
   FreeSpaceFill fill;
   const qint64 fillUnit = 8'000'000;
   fill.setFillUnit(fillUnit);
-  bool ended = false;
-  QString error;
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
-    ended = true;
-    error = e;
-  });
-  fill.start(targetOf(v, mp), 1);
-  ASSERT_TRUE(processUntil([&] { return ended; }));
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const std::optional<QString> error = fillToTheEnd(fill, targetOf(v, mp));
+  ASSERT_TRUE(error) << "the fill never ended";
+  EXPECT_TRUE(error->isEmpty()) << error->toStdString();
   // What was planned, and the few bytes each whole file adds.
   const qint64 files = wanted / fillUnit + 1;
   EXPECT_GE(fill.bytesWritten(), wanted - 1'000'000);
@@ -87,15 +81,9 @@ TEST(FillOnSystemVolume, ABtrfsVolumeBoundAtASystemPlaceKeepsTheMargin) {
 
   FreeSpaceFill fill;
   fill.setFillUnit(8'000'000);
-  bool ended = false;
-  QString error;
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
-    ended = true;
-    error = e;
-  });
-  fill.start(targetOf(v, mp), 1);
-  ASSERT_TRUE(processUntil([&] { return ended; }));
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const std::optional<QString> error = fillToTheEnd(fill, targetOf(v, mp));
+  ASSERT_TRUE(error) << "the fill never ended";
+  EXPECT_TRUE(error->isEmpty()) << error->toStdString();
   EXPECT_GT(fill.bytesWritten(), 0);
   EXPECT_GE(fill.keptFreeBytes(), margin);
   EXPECT_GE(freeBytes(mp), margin / 2);
@@ -129,15 +117,9 @@ TEST(FillOnSystemVolume, APoolIsNeverEmptiedWhenAnotherWriterFillsTheVolume) {
     // Root's writer takes every free block, the reserved ones included (it stops when none is left).
     if (steps++ == 1) (void)writeMarkerFile(mp + "/other-writer", "other", 256LL << 20);
   });
-  bool ended = false;
-  QString error;
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
-    ended = true;
-    error = e;
-  });
-  fill.start(targetOf(v, mp), 1);
-  ASSERT_TRUE(processUntil([&] { return ended; }));
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const std::optional<QString> error = fillToTheEnd(fill, targetOf(v, mp));
+  ASSERT_TRUE(error) << "the fill never ended";
+  EXPECT_TRUE(error->isEmpty()) << error->toStdString();
   EXPECT_GT(steps, 1);
   char events[4096];
   const ssize_t got = ::read(watch, events, sizeof events);
@@ -179,18 +161,12 @@ TEST(FillUnknownCluster, AnUnreadableSuperblockFillsInWholeMegabytes) {
   fill.setBeforeRemovalForTesting([&](const QString& folder) {
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) sizes << f.size();
   });
-  bool ended = false;
-  QString error;
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) {
-    ended = true;
-    error = e;
-  });
   WipeTarget target = targetOf(v, mp);
   target.device = v.dev();
   target.mountPoint = mp;
-  fill.start(target, 1);
-  ASSERT_TRUE(processUntil([&] { return ended; }));
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const std::optional<QString> error = fillToTheEnd(fill, target);
+  ASSERT_TRUE(error) << "the fill never ended";
+  EXPECT_TRUE(error->isEmpty()) << error->toStdString();
   ASSERT_FALSE(sizes.isEmpty());
   // The planned files; those written once the volume was full end where it was.
   EXPECT_EQ(sizes.front() % FreeSpaceFill::kChunk, 0) << sizes.front();

@@ -136,10 +136,9 @@ TEST_P(FillUnreached, WhatStaysOnTheDeviceIsCountedWithItsReason) {
 
   FreeSpaceFill fill;
   fill.setFillUnit(32'000'000);
-  QString error = "not ended";
-  QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
-  fill.start(targetOf(v, mp), 1);
-  ASSERT_TRUE(processUntil([&] { return !fill.isRunning(); }));
+  const std::optional<QString> ended = fillToTheEnd(fill, targetOf(v, mp));
+  ASSERT_TRUE(ended) << "the fill never ended";
+  const QString error = *ended;
   if (c.refused) {
     EXPECT_EQ(error, FreeSpaceFill::compressesText());
     EXPECT_EQ(fill.bytesWritten(), 0);

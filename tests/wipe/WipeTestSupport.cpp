@@ -2,6 +2,7 @@
 #include "WipeTestSupport.h"
 
 #include "DiskQueries.h"
+#include "FreeSpaceFill.h"
 #include "ResourcePaths.h"
 #include "UserDefaults.h"
 #include "VolumeRecords.h"
@@ -115,4 +116,14 @@ qint64 markerUntilFull(const QString& path, const std::string& marker) {
   ::fsync(fd);
   ::close(fd);
   return total;
+}
+
+std::optional<QString> fillToTheEnd(FreeSpaceFill& fill, const WipeTarget& target, int passes) {
+  std::optional<QString> error;
+  const QMetaObject::Connection ended =
+      QObject::connect(&fill, &FreeSpaceFill::finished, [&](const QString& e) { error = e; });
+  fill.start(target, passes);
+  processUntil([&] { return error.has_value(); });
+  QObject::disconnect(ended);
+  return error;
 }

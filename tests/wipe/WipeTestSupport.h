@@ -8,6 +8,10 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <optional>
+
+class FreeSpaceFill;
+
 // Runs the event loop until cond holds or a generous guard against a hang runs out (a failure,
 // not a measurement); returns cond().
 template <typename F>
@@ -37,6 +41,9 @@ WipeTarget targetOf(const LoopVolume& v, const QString& mountPoint);
 
 // Writes a file of `bytes` bytes made of the marker repeated, flushed to the device.
 bool writeMarkerFile(const QString& path, const std::string& marker, qint64 bytes);
+// Starts fill on target for passes and runs the event loop until it ends: the error it ended with
+// (empty on success), or nothing when the guard against a hang ran out first.
+std::optional<QString> fillToTheEnd(FreeSpaceFill& fill, const WipeTarget& target, int passes = 1);
 // Writes the marker over and over into a new file until its volume is full, flushed; the bytes
 // written.
 qint64 markerUntilFull(const QString& path, const std::string& marker);
