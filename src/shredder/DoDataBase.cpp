@@ -213,6 +213,12 @@ void DoDataBase::setPathForTesting(const QString& path) {
   unreadableKeptAs_.clear();
   setAsideNotice_.clear();
 }
+namespace {
+QString damagedKeptText() {
+  return QStringLiteral("The erasure history is damaged and could not be set aside to start a new one.");
+}
+}  // namespace
+
 QDateTime DoDataBase::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
 void DoDataBase::noteLocked(bool busy, const QString& problem) {
@@ -314,7 +320,10 @@ QMap<QString, QVector<HistoryLine>> DoDataBase::getAllData() {
     }
   }
   // What could be read of a damaged file is not shown as the history: the file is kept aside whole.
-  if (recoverLocked()) Db fresh(getDataBase());
+  if (recoverLocked())
+    Db fresh(getDataBase());
+  else
+    problem_ = damagedKeptText();
   return out;
 }
 
@@ -343,7 +352,12 @@ DoDataBase::Summary DoDataBase::getSummary() {
       return out;
     }
   }
-  if (recoverLocked()) Db fresh(getDataBase());
+  // A damaged file that could not be moved aside is no empty history: it is said as it is.
+  if (!recoverLocked()) {
+    problem_ = damagedKeptText();
+    return out;
+  }
+  Db fresh(getDataBase());
   out.ok = true;  // a fresh, empty history
   return out;
 }

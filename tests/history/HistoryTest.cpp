@@ -289,6 +289,26 @@ TEST(Export, NamesAndWrites) {
   EXPECT_FALSE(HistoryExport::writeHTML(dir.path() + "/missing/out.html", "k", {kCaption}));
 }
 
+// A damaged history that cannot be moved aside (its folder refuses) is said, never shown as an
+// empty history, and is left as it was.
+TEST_F(History, ADamagedHistoryThatCannotBeSetAsideIsSaid) {
+  const QByteArray garbage(4096, '\x01');
+  QFile::remove(path());
+  {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+  }
+  Immutable folder(dir.path());
+  ASSERT_TRUE(folder.ok());
+  EXPECT_FALSE(db.getSummary().ok);
+  EXPECT_FALSE(db.problem().isEmpty());
+  EXPECT_TRUE(db.getAllData().isEmpty());
+  EXPECT_FALSE(db.problem().isEmpty());
+  EXPECT_TRUE(db.unreadableKeptAs().isEmpty());
+  EXPECT_EQ(readAll(path()), garbage);
+}
+
 // Another program holding the history is not damage: the history is left where it is, said to be
 // in use, and read whole once it is let go.
 TEST_F(History, ABusyHistoryIsInUseNotDamaged) {
