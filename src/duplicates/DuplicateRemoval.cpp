@@ -108,16 +108,18 @@ enum class Bytes { Same, Differ, TickedUnreadable, KeptUnreadable };
 class Folders {
  public:
   // The folder holding path, opened as SafeFs::openParent does, and path's last name in it; -1
-  // (why says why) when it cannot be opened. The descriptor stays valid until the next call.
-  int parentOf(const QByteArray& path, uid_t rights, std::string& name, SafeFs::Failure* why) {
+  // (why says why) when it cannot be opened. The descriptor stays valid until the next call, and
+  // keep (one an earlier call returned, the ticked copy's folder) stays open through this one.
+  int parentOf(const QByteArray& path, uid_t rights, std::string& name, SafeFs::Failure* why, int keep = -1) {
     const qsizetype slash = path.lastIndexOf('/');
     if (!plainAbsolute(path) || path == "/" || slash < 0) {
       // Not a plain path: resolved on its own, as it always was.
       SafeFs::Parent p = SafeFs::openParent(path.toStdString(), SafeFs::Mounts::Cross, why);
       if (!p.valid()) return -1;
       name = std::move(p.name);
-      odd_ = std::move(p.dir);
-      return odd_.get();
+      SafeFs::Fd& slot = odd_.get() == keep ? oddKept_ : odd_;
+      slot = std::move(p.dir);
+      return slot.get();
     }
     const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
     name = path.mid(slash + 1).toStdString();
@@ -130,7 +132,12 @@ class Folders {
     }
     SafeFs::Parent p = SafeFs::openParent(path.toStdString(), SafeFs::Mounts::Cross, why);
     if (!p.valid()) return -1;
-    if (open_.size() >= kKept) open_.erase(open_.begin());
+    if (open_.size() >= kKept) {
+      // The oldest goes, unless it is the folder kept open for the caller.
+      auto oldest = open_.begin();
+      if (oldest->dir.get() == keep) ++oldest;
+      open_.erase(oldest);
+    }
     open_.push_back({folder, rights, std::move(p.dir)});
     return open_.back().dir.get();
   }
@@ -143,7 +150,7 @@ class Folders {
     SafeFs::Fd dir;
   };
   std::vector<Open> open_;
-  SafeFs::Fd odd_;
+  SafeFs::Fd odd_, oddKept_;
 };
 
 // The key under which a folder opened with the caller's own rights is kept.
@@ -206,12 +213,13 @@ Bytes sameBytes(int ticked, int kept, const struct stat& kst, uint64_t size, Buf
 // the search saw, reached without a link, another object than the ticked one, with the same bytes
 // now. A kept copy the system does not let us read says so; the ticked copy's own read errors
 // come back in error.
-Bytes keptFileHolds(const Copy& kept, const QByteArray& tickedPath, int fd, const struct stat& st, Folders& folders,
-                    uid_t rights, Buffers& buffers, const std::atomic_bool* cancel, int& error) {
+Bytes keptFileHolds(const Copy& kept, const QByteArray& tickedPath, int fd, int tickedDir, const struct stat& st,
+                    Folders& folders, uid_t rights, Buffers& buffers, const std::atomic_bool* cancel, int& error) {
   if (!kept.identity.known || kept.identity.isFolder) return Bytes::Differ;
   SafeFs::Failure why;
   std::string name;
-  const int dir = folders.parentOf(kept.path, rights, name, &why);
+  // The ticked copy's folder is still to be used once a kept copy is found to hold.
+  const int dir = folders.parentOf(kept.path, rights, name, &why, tickedDir);
   if (dir < 0) return unreadable(why) ? Bytes::KeptUnreadable : Bytes::Differ;
   struct stat kst {};
   SafeFs::Fd kfd = SafeFs::openChosen(dir, name, O_RDONLY, idOf(kept.identity.stamp), &why, &kst);
@@ -239,7 +247,7 @@ Outcome removeFile(const Item& item, Folders& folders, uid_t rights, Buffers& bu
     bool keptUnreadable = false;
     int error = 0;
     for (const Copy& k : item.kept) {
-      const Bytes b = keptFileHolds(k, t.path, fd.get(), st, folders, rights, buffers, cancel, error);
+      const Bytes b = keptFileHolds(k, t.path, fd.get(), dir, st, folders, rights, buffers, cancel, error);
       if (b == Bytes::Same) {
         held = true;
         break;

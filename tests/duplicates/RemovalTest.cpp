@@ -312,6 +312,32 @@ TEST(Removal, TickedFileIsNotItsOwnKeptCopy) {
   }
 }
 
+// Kept copies in many folders, all but the last changed since the search: the folders opened to
+// look at them do not close the ticked copy's own, and the copy goes once the last one holds.
+TEST(Removal, ManyKeptFoldersLeaveTheTickedFolderOpen) {
+  const std::string body = randomBytes(5000, 41);
+  const std::string other = randomBytes(5000, 42);
+  TestTree t;
+  auto copy = [&](const std::string& rel) {
+    t.write(rel, body);
+    struct stat st {};
+    EXPECT_EQ(::lstat(t.path(rel).c_str(), &st), 0);
+    SimpleNodeData::Identity identity;
+    identity.stamp = ObjectStamp::of(st);
+    identity.known = true;
+    return DuplicateRemoval::Copy{QByteArray::fromStdString(t.path(rel)), QStringLiteral("f.dat"), identity};
+  };
+  DuplicateRemoval::Item item;
+  item.ticked = copy("tick/f.dat");
+  for (int i = 0; i < 6; ++i) item.kept.append(copy("keep" + std::to_string(i) + "/f.dat"));
+  for (int i = 0; i < 5; ++i) writeKeepingTimes(t.path("keep" + std::to_string(i) + "/f.dat"), other, false);
+  DuplicateRemoval::Remover remover;
+  const DuplicateRemoval::Outcome outcome = remover.remove(item);
+  EXPECT_TRUE(outcome.removed) << outcome.reason.toStdString();
+  EXPECT_FALSE(fs::exists(t.path("tick/f.dat")));
+  EXPECT_EQ(readAll(t.path("keep5/f.dat")), body);
+}
+
 // A bundle that holds the invoking user's home, or is it, is never removed, even with an
 // unchanged twin elsewhere.
 TEST(Removal, BundleHoldingTheHomeStays) {
