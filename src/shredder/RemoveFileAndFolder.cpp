@@ -311,10 +311,12 @@ void RemoveFileAndFolder::work(FileObjList list, bool expand, QString srmPath, i
       if (delegate_) delegate_->removeProgress(percent, path, index);
     });
     // The same object listed twice (a file chosen beside its folder): the first must be done
-    // before the second is looked at.
+    // before the second is looked at. An item whose identity could not be recorded is matched by
+    // its path.
     const SafeFs::Identity recorded{item->dev, item->ino};
-    if (recorded.known() &&
-        std::any_of(inHand.begin(), inHand.end(), [&](const Handed& h) { return h.now == recorded; }))
+    if (std::any_of(inHand.begin(), inHand.end(), [&](const Handed& h) {
+          return (recorded.known() && h.now == recorded) || h.item->url == item->url;
+        }))
       settle();
     QString keptWhy;
     Handed h;
