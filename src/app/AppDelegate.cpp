@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 
 #include "AboutViewController.h"
+#include "AppStyle.h"
 #include "BaseWindow.h"
 #include "CommUti.h"
 #include "JXLinkUrl.h"
+#include "PrerenderedText.h"
 #include "SettingsPlist.h"
 #include "SingleInstance.h"
 #include "UnixSignals.h"
@@ -79,6 +81,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     BaseWindow* w = mainWin_->window();
     if (QScreen* screen = QGuiApplication::primaryScreen())
       w->move(screen->availableGeometry().center() - w->rect().center());
+    PrerenderedText::prepare(w);
+    AppStyle::drawRingBeforeActivation(w);
     w->show();
     w->raise();
     w->activateWindow();

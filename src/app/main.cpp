@@ -90,11 +90,14 @@ int main(int argc, char** argv) {
   // and waits for it; pkexec leaves no bus address, so that connection starts dbus-launch. Asked
   // for now, off the interface's thread, it is made while the application connects to the display.
   QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
-  // The first frame draws text, for which the font library first reads its configuration and
-  // font caches; read here, they are ready by the time the window asks for its fonts.
-  QThreadPool::globalInstance()->start([] { FcInit(); });
   MyNSApplication app(argc, argv);
+  // First, so that a worker takes it first: the first frame's artwork.
   MainWindowController::prefetchFirstFrameArtwork();
+  // The first frame draws text, for which the font library first reads its configuration and
+  // font caches; read here, they are ready by the time the window's words are drawn. Not before
+  // the application connects: a second thread mapping files then makes the loading of the
+  // display's libraries slower than this saves.
+  QThreadPool::globalInstance()->start([] { FcInit(); });
   AppDelegate delegate;
   delegate.awakeFromNib();
   if (!delegate.applicationDidFinishLaunching()) return 0;

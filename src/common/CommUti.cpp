@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QTransform>
 
 #include <sys/stat.h>
@@ -103,12 +105,47 @@ QString CommUti::setStringFontWithMainStr(const QString& mainStr, const QColor& 
          span(mainStr.mid(at + changeStr.size()), mainColor, "font-size:14px;font-weight:300");
 }
 
-bool CommUti::writLightFont(const QFont& font) { return SettingsPlist::setValue("FontLight", font.family()); }
-bool CommUti::writRegularFont(const QFont& font) { return SettingsPlist::setValue("FontRegular", font.family()); }
-bool CommUti::writBoldFont(const QFont& font) { return SettingsPlist::setValue("FontBold", font.family()); }
-QString CommUti::getLightFontName() { return SettingsPlist::value("FontLight").toString(); }
-QString CommUti::getRegularFontName() { return SettingsPlist::value("FontRegular").toString(); }
-QString CommUti::getBoldFontName() { return SettingsPlist::value("FontBold").toString(); }
+namespace {
+// The families stored in this run: every label asks for one, and the settings file would be read
+// and parsed again for each. A family that could not be stored is read back from the file.
+struct StoredFamilies {
+  QMutex lock;
+  QHash<QString, QString> byKey;
+};
+StoredFamilies& storedFamilies() {
+  static StoredFamilies s;
+  return s;
+}
+
+bool storeFamily(const char* key, const QFont& font) {
+  const QString family = font.family();
+  const bool stored = SettingsPlist::setValue(key, family);
+  StoredFamilies& s = storedFamilies();
+  QMutexLocker l(&s.lock);
+  if (stored)
+    s.byKey.insert(QString::fromLatin1(key), family);
+  else
+    s.byKey.remove(QString::fromLatin1(key));
+  return stored;
+}
+
+QString storedFamily(const char* key) {
+  {
+    StoredFamilies& s = storedFamilies();
+    QMutexLocker l(&s.lock);
+    const auto known = s.byKey.constFind(QString::fromLatin1(key));
+    if (known != s.byKey.cend()) return *known;
+  }
+  return SettingsPlist::value(key).toString();
+}
+}  // namespace
+
+bool CommUti::writLightFont(const QFont& font) { return storeFamily("FontLight", font); }
+bool CommUti::writRegularFont(const QFont& font) { return storeFamily("FontRegular", font); }
+bool CommUti::writBoldFont(const QFont& font) { return storeFamily("FontBold", font); }
+QString CommUti::getLightFontName() { return storedFamily("FontLight"); }
+QString CommUti::getRegularFontName() { return storedFamily("FontRegular"); }
+QString CommUti::getBoldFontName() { return storedFamily("FontBold"); }
 
 namespace {
 QFont makeFont(const QString& family, double points, QFont::Weight weight) {

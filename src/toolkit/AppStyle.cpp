@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "FocusChain.h"
+#include "PrerenderedText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -139,6 +140,15 @@ class OrvelleStyle : public QProxyStyle {
     }
   }
 
+  // As Fusion draws it (the role's colour, disabled or not), from a picture when one was prepared.
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    if (textRole != QPalette::NoRole && pal.brush(textRole).style() == Qt::SolidPattern &&
+        PrerenderedText::draw(painter, rect, flags, pal.brush(textRole).color(), text))
+      return;
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+  }
+
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     if (element == PE_FrameFocusRect) {
@@ -167,6 +177,15 @@ class OrvelleStyle : public QProxyStyle {
   }
 };
 
+constexpr char kRingBeforeActivation[] = "orvelleRingBeforeActivation";
+
+// The control that has the keyboard, or will have it once its window is made active as asked.
+bool showsFocus(const QWidget* w) {
+  if (w->hasFocus()) return true;
+  const QWidget* window = w->window();
+  return window->property(kRingBeforeActivation).toBool() && window->focusWidget() == w;
+}
+
 // The keyboard focus on the program's own controls (image buttons, radio rows, sidebar entries):
 // they paint themselves, so the style's focus frame never reaches them; nor does it reach a
 // widget drawn from a style sheet of its own (the fields of a dialog). One filter for all draws
@@ -179,7 +198,7 @@ class FocusRingPainter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
-    if (!w->hasFocus() || !paintsItself(w)) return false;
+    if (!showsFocus(w) || !paintsItself(w)) return false;
     // QObject::event is the widget's own handling, without passing the application's filters again.
     static_cast<QObject*>(w)->event(event);
     QPainter p(w);
@@ -198,6 +217,30 @@ class FocusRingPainter : public QObject {
       if (w->inherits(styled)) return false;
     return true;
   }
+};
+
+// Ends a window's ring before activation once the window is active, or, when it is not made active
+// in time, takes the ring away again.
+class ActivationWatch : public QObject {
+ public:
+  explicit ActivationWatch(QWidget* window) : QObject(window), window_(window) {
+    window->setProperty(kRingBeforeActivation, true);
+    window->installEventFilter(this);
+    QTimer::singleShot(kActivationWaitMs, this, [this] { end(); });
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) end();
+    return false;
+  }
+
+ private:
+  void end() {
+    window_->setProperty(kRingBeforeActivation, QVariant());
+    if (!window_->isActiveWindow())
+      if (QWidget* f = window_->focusWidget()) f->update();
+    deleteLater();
+  }
+  QWidget* window_;
 };
 
 // Moves every pop-up back inside the window it was opened from before it maps: a menu opened
@@ -269,6 +312,10 @@ QToolTip { background: #282839; color: #ffffff; border: 1px solid #4c4e68; paddi
 )";
 
 }  // namespace
+
+void drawRingBeforeActivation(QWidget* window) {
+  if (!window->property(kRingBeforeActivation).toBool()) new ActivationWatch(window);
+}
 
 void install(QApplication& app, Sheet sheet) {
   // First, so that it is asked last: the other filters see every paint before it takes one over.

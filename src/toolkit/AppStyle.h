@@ -52,6 +52,12 @@ inline constexpr char kFocusRingRadius[] = "focusRingRadius";
 // that lights only part of itself (a row's lit strip); the whole control without it.
 inline constexpr char kFocusRingRect[] = "focusRingRect";
 
+// For a window about to be shown and asked for the keyboard: until the display has made it active,
+// or for at most kActivationWaitMs, its focused control draws the ring as if it were. A window is
+// drawn before the display answers, and the ring would otherwise come in a second frame.
+inline constexpr int kActivationWaitMs = 500;
+void drawRingBeforeActivation(QWidget* window);
+
 QPalette palette();
 // Later leaves the style sheet until the first frame has been painted (see install's notes).
 enum class Sheet { Now, Later };

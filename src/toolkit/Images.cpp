@@ -10,6 +10,7 @@
 #include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <cmath>
 #include <type_traits>
 
@@ -82,8 +83,13 @@ QPixmap render(const QString& p, const QSize& size, qreal dpr) {
   return renderSvg<QPixmap>(renderer, size, dpr);
 }
 
-// Artwork rendered ahead on a worker thread (prefetch()), by the same keys as the rendered cache.
+// Artwork rendered ahead on a worker thread (prefetch()), by the same keys as the rendered cache,
+// and what is still to come. The interface's thread waits for a picture the worker is rendering,
+// and renders one the worker has not reached yet itself (a worker can take a while to start).
 QHash<QString, QImage> g_ahead;
+enum class Coming { Queued, Rendering };
+QHash<QString, Coming> g_coming;
+QWaitCondition g_arrived;
 
 }  // namespace
 
@@ -124,6 +130,8 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   QImage ahead;
   {
     QMutexLocker l(&g_lock);
+    if (g_coming.value(key) == Coming::Queued) g_coming.remove(key);
+    while (g_coming.contains(key)) g_arrived.wait(&g_lock);
     ahead = g_ahead.take(key);
   }
   const QPixmap pm = ahead.isNull() ? render(p, size, dpr) : QPixmap::fromImage(std::move(ahead));
@@ -133,16 +141,36 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
 
 void prefetch(const QList<std::pair<QString, QSize>>& artwork) {
   const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-  QList<std::pair<QString, QSize>> svgs;
-  for (const auto& [name, size] : artwork)
-    if (pathOf(name).endsWith(QLatin1String(".svg"))) svgs.append({name, size});
-  QThreadPool::globalInstance()->start([svgs, dpr] {
-    for (const auto& [name, size] : svgs) {
-      QSvgRenderer renderer(pathOf(name));
-      QImage image = renderSvg<QImage>(renderer, size, dpr);
+  if (artwork.isEmpty()) return;
+  {
+    QMutexLocker l(&g_lock);
+    for (const auto& [name, size] : artwork) g_coming.insert(renderedKey(name, size, dpr), Coming::Queued);
+  }
+  // Even finding the files is left to the worker; what is not SVG artwork is left to pixmap().
+  QThreadPool::globalInstance()->start([artwork, dpr] {
+    for (const auto& [name, size] : artwork) {
+      const QString key = renderedKey(name, size, dpr);
+      {
+        QMutexLocker l(&g_lock);
+        const auto queued = g_coming.find(key);
+        if (queued == g_coming.end() || *queued != Coming::Queued) continue;  // taken meanwhile
+        *queued = Coming::Rendering;
+      }
+      const QString path = pathOf(name);
+      QImage image;
+      QSize natural;
+      if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        image = renderSvg<QImage>(renderer, size, dpr);
+        natural = renderer.defaultSize();
+      }
       QMutexLocker l(&g_lock);
-      g_sizes.insert(name, renderer.defaultSize());
-      g_ahead.insert(renderedKey(name, size, dpr), std::move(image));
+      if (!image.isNull()) {
+        g_sizes.insert(name, natural);
+        g_ahead.insert(key, std::move(image));
+      }
+      g_coming.remove(key);
+      g_arrived.wakeAll();
     }
   });
 }

@@ -22,7 +22,7 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal devicePixelRatio);
 // Renders the named SVG artwork at the given sizes (as pixmap() would, at the application's ratio;
 // an empty size is the artwork's own) and learns its natural size on a worker thread, so that the
 // interface's thread finds both done: for the artwork of the first frame while the rest of start-up
-// runs. Artwork asked for before it is ready is rendered as usual.
+// runs. Artwork asked for while on its way is waited for, not rendered a second time.
 void prefetch(const QList<std::pair<QString, QSize>>& artwork);
 // The device-pixel ratio of the surface a painter really draws on: the window's backing store on
 // screen, the image when a widget is rendered into one.
