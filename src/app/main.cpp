@@ -6,6 +6,7 @@
 #include "MyNSApplication.h"
 #include "ResourcePaths.h"
 #include "SingleInstance.h"
+#include "Workspace.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,7 +16,6 @@
 #include <QThreadPool>
 
 #include <cstdio>
-#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,16 +88,12 @@ int main(int argc, char** argv) {
   AppDelegate::setApplicationIdentity();
   // The accessibility bridge connects to the session bus when the first widget reports a change,
   // and waits for it; pkexec leaves no bus address, so that connection starts dbus-launch. Asked
-  // for now, off the interface's thread, it is made while the application connects to the display.
-  QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+  // for now, off the interface's thread, it is made while the application connects to the display
+  // (unless it is known to fail, when it fails at once).
+  if (!Workspace::answerHopelessBusSearch()) QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
   MyNSApplication app(argc, argv);
-  // First, so that a worker takes it first: the first frame's artwork.
+  // The first frame's artwork, rendered on a worker while the window is built.
   MainWindowController::prefetchFirstFrameArtwork();
-  // The first frame draws text, for which the font library first reads its configuration and
-  // font caches; read here, they are ready by the time the window's words are drawn. Not before
-  // the application connects: a second thread mapping files then makes the loading of the
-  // display's libraries slower than this saves.
-  QThreadPool::globalInstance()->start([] { FcInit(); });
   AppDelegate delegate;
   delegate.awakeFromNib();
   if (!delegate.applicationDidFinishLaunching()) return 0;

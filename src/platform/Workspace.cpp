@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <grp.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ bool runAsUser(const QString& program, const QStringList& args, const std::funct
     }
     groups.resize(size_t(count));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")) == QLatin1String(Workspace::kNoSessionBus))
+      env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert("HOME", user.home);
     env.insert("USER", user.name);
     env.insert("LOGNAME", user.name);
@@ -158,6 +161,17 @@ bool launchApplication(const QString& bundlePath, const QStringList& arguments) 
   const QString exe = bundleExecutable(bundlePath);
   if (exe.isEmpty()) return false;
   return QProcess::startDetached(exe, arguments);
+}
+
+bool answerHopelessBusSearch() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return false;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))) return false;
+  // The library runs its own installed copy first, then whatever the path finds.
+  if (QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable() ||
+      !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+    return false;
+  return qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus);
 }
 
 }  // namespace Workspace

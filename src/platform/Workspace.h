@@ -32,4 +32,13 @@ bool revealFile(const QString& path);
 bool launchApplication(const QString& bundlePath, const QStringList& arguments = {});
 // The program a bundle runs, or empty.
 QString bundleExecutable(const QString& bundlePath);
+
+// With no session bus named (DBUS_SESSION_BUS_ADDRESS) and none in the runtime folder, the bus
+// library looks for one by forking this process to run dbus-launch. Where no dbus-launch is
+// installed that search can only fail, and the fork is dear: a copy of a large process, after
+// which the interface's thread faults on each page it writes to. When so, the address is set to
+// kNoSessionBus, which fails at once, and true is returned; the programs openUrl and its kin
+// start do not inherit it. To be called before any other thread starts.
+inline constexpr char kNoSessionBus[] = "unix:path=/nonexistent/no-session-bus";
+bool answerHopelessBusSearch();
 }  // namespace Workspace

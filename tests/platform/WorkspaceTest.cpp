@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -114,4 +115,56 @@ TEST(Workspace, APageThatCannotBeOpenedIsSaidWithItsReason) {
   Workspace::setRunnerForTesting({});
   InvokingUser::clearForTesting();
   ResourcePaths::setResourcesDirForTesting({});
+}
+
+// The bus library's search for a session bus is answered "none" only when it could not find one:
+// no address named, no bus in the runtime folder and no dbus-launch to start; a bus in the runtime
+// folder, a dbus-launch on the path, or an address already named leave it to the library.
+TEST(Workspace, OnlyAHopelessSessionBusSearchIsAnsweredAtOnce) {
+  const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray savedPath = qgetenv("PATH");
+  if (QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable()) GTEST_SKIP() << "dbus-launch is installed";
+  QTemporaryDir runtime, bin;
+  ASSERT_TRUE(runtime.isValid() && bin.isValid());
+  struct Case {
+    const char* name;
+    const char* address;
+    bool busInRuntime;
+    bool launcherOnPath;
+    bool answered;
+  } cases[] = {
+      {"nothing to find", nullptr, false, false, true},
+      {"a bus in the runtime folder", nullptr, true, false, false},
+      {"a dbus-launch on the path", nullptr, false, true, false},
+      {"an address named", "unix:path=/run/user/1000/bus", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(runtime.filePath(QStringLiteral("bus")));
+    QFile::remove(bin.filePath(QStringLiteral("dbus-launch")));
+    if (c.busInRuntime) touch(runtime.filePath(QStringLiteral("bus")));
+    if (c.launcherOnPath) {
+      touch(bin.filePath(QStringLiteral("dbus-launch")));
+      QFile::setPermissions(bin.filePath(QStringLiteral("dbus-launch")), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    if (c.address)
+      qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+    else
+      qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    EXPECT_EQ(Workspace::answerHopelessBusSearch(), c.answered);
+    EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+              c.answered ? QByteArray(Workspace::kNoSessionBus) : QByteArray(c.address ? c.address : ""));
+  }
+  const auto restore = [](const char* name, const QByteArray& value) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  };
+  restore("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+  restore("XDG_RUNTIME_DIR", savedRuntime);
+  restore("PATH", savedPath);
 }
