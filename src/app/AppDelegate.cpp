@@ -24,6 +24,25 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <malloc.h>
+
+namespace {
+// glibc's own defaults: 128 KiB for both, the mapping limit then moving up with what is freed.
+constexpr int kDefaultThreshold = 128 * 1024;
+bool g_memoryHeld = false;
+}  // namespace
+
+void AppDelegate::holdMemoryForStart() {
+  g_memoryHeld = mallopt(M_MMAP_THRESHOLD, 64 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+}
+
+void AppDelegate::memoryAfterFirstFrame() {
+  if (!g_memoryHeld) return;
+  g_memoryHeld = false;
+  mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
+  mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+  malloc_trim(0);
+}
 
 void AppDelegate::setApplicationIdentity() {
   QCoreApplication::setOrganizationName(QStringLiteral("ZQ Orvelle"));
@@ -104,8 +123,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   });
   // After the first frame: the check loads the network stack (TLS, proxy lookup), which the
   // window does not need. Should no frame come (no display to paint on), a little later anyway.
-  connect(mainWin_.get(), &MainWindowController::firstFrameShown, this, &AppDelegate::toCheckUpdate);
-  QTimer::singleShot(2000, this, &AppDelegate::toCheckUpdate);
+  connect(mainWin_.get(), &MainWindowController::firstFrameShown, this, &AppDelegate::afterFirstFrame);
+  QTimer::singleShot(2000, this, &AppDelegate::afterFirstFrame);
   return true;
 }
 
@@ -129,6 +148,11 @@ void AppDelegate::buildMenu() {
   menu_->addSeparator();
   add(QStringLiteral("Quit ZQ Orvelle"), &AppDelegate::exitApp, QKeySequence(QStringLiteral("Ctrl+Q")));
   mainWin_->menuButton()->setMenu(menu_);
+}
+
+void AppDelegate::afterFirstFrame() {
+  memoryAfterFirstFrame();
+  toCheckUpdate();
 }
 
 void AppDelegate::toCheckUpdate() {

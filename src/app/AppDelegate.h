@@ -25,6 +25,14 @@ class AppDelegate : public QObject, public MainWDelegate {
   // (its settings' folder and its windows' class, which the menu entry's StartupWMClass names) and
   // the desktop file name "zq-orvelle", which ties its windows to the menu entry on Wayland.
   static void setApplicationIdentity();
+  // Until the first frame is up: start-up makes and frees many pictures and buffers of a few hundred
+  // kilobytes on several threads, and the allocator would map and unmap each on its own; every
+  // unmapping stops the other threads' processors to flush their address translations, the
+  // interface's thread among them. They come from the heap instead, which is not trimmed, until
+  // memoryAfterFirstFrame() gives the allocator back its usual limits and returns what is free.
+  // To be called before any thread starts.
+  static void holdMemoryForStart();
+  static void memoryAfterFirstFrame();
   ~AppDelegate() override;
 
   // Defaults and the interface fonts, written to the settings at every start.
@@ -33,6 +41,9 @@ class AppDelegate : public QObject, public MainWDelegate {
   bool applicationDidFinishLaunching();
   bool checkAppDuplicateAndBringToFrontWithBundle(const QString& bundleIdentifier);
   void toCheckUpdate();
+  // Once the first frame is up (or a little later without one): memoryAfterFirstFrame(), then the
+  // update check.
+  void afterFirstFrame();
   bool applicationShouldHandleReopen();
   void miniWindowAction() override;
   void applicationWillTerminate();

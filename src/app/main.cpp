@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   provideRuntimeDir();
   CommandLine::takeDesktopArgument(argc, argv);
   AppDelegate::setApplicationIdentity();
+  AppDelegate::holdMemoryForStart();
   // The accessibility bridge connects to the session bus when the first widget reports a change,
   // and waits for it; pkexec leaves no bus address, so that connection starts dbus-launch. Asked
   // for now, off the interface's thread, it is made while the application connects to the display

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,4 +347,27 @@ TEST(Entry, TheMenuEntryNamesTheWindowsClassAndTheWindowsNameTheEntry) {
   EXPECT_EQ(QGuiApplication::desktopFileName() + ".desktop", QFileInfo(entry.fileName()).completeBaseName());
   QCoreApplication::setApplicationName(savedName);
   QCoreApplication::setOrganizationName(savedOrg);
+}
+
+// The allocator keeps start-up's large blocks in its heap only until the first frame; afterwards a
+// large block is mapped on its own again, and so given back when freed.
+TEST(Start, TheAllocatorIsHeldOnlyUntilTheFirstFrame) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer has its own allocator";
+#else
+  // Larger than any free block the heap could be keeping from earlier tests, below the hold's limit.
+  constexpr size_t kBlock = size_t(48) << 20;
+  const auto mappedOnItsOwn = [] {
+    const size_t before = mallinfo2().hblkhd;
+    auto* volatile block = static_cast<char*>(std::malloc(kBlock));
+    block[0] = 1;  // used, so that the compiler keeps the allocation
+    const bool mapped = mallinfo2().hblkhd >= before + kBlock;
+    std::free(block);
+    return mapped;
+  };
+  AppDelegate::holdMemoryForStart();
+  EXPECT_FALSE(mappedOnItsOwn());
+  AppDelegate::memoryAfterFirstFrame();
+  EXPECT_TRUE(mappedOnItsOwn());
+#endif
 }
