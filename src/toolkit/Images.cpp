@@ -130,7 +130,9 @@ QPixmap pixmap(const QString& name, const QSize& size, qreal dpr) {
   QImage ahead;
   {
     QMutexLocker l(&g_lock);
-    if (g_coming.value(key) == Coming::Queued) g_coming.remove(key);
+    // Not started: taken over here. Being rendered: waited for.
+    if (const auto coming = g_coming.constFind(key); coming != g_coming.cend() && *coming == Coming::Queued)
+      g_coming.remove(key);
     while (g_coming.contains(key)) g_arrived.wait(&g_lock);
     ahead = g_ahead.take(key);
   }

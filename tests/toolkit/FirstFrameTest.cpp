@@ -54,6 +54,33 @@ class SelfPainted : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(40, 40, 57)); }
 };
 
+// Every thread of the global pool kept busy until release(), as when a machine's workers are all
+// taken; release() waits for them to finish.
+class HeldPool {
+ public:
+  HeldPool() : workers_(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < workers_; ++i)
+      QThreadPool::globalInstance()->start([this] {
+        busy_.release();
+        gate_.acquire();
+      });
+  }
+  ~HeldPool() { release(); }
+  bool allBusy() { return busy_.tryAcquire(workers_, 10000); }
+  void release() {
+    if (released_) return;
+    released_ = true;
+    gate_.release(workers_);
+    QThreadPool::globalInstance()->waitForDone();
+  }
+
+ private:
+  const int workers_;
+  QSemaphore gate_;
+  QSemaphore busy_;
+  bool released_ = false;
+};
+
 int ringPixels(QWidget& w) {
   const QImage img = shot(w);
   const QColor ring = AppStyle::focusRing();
@@ -130,22 +157,13 @@ TEST(PrerenderedText, WordsNoWorkerHasStartedOnAreDrawnInPlace) {
   QWidget window;
   window.resize(200, 40);
   label(&window, QStringLiteral("Duplicate Finder"), QRect(10, 10, 180, 20), Qt::AlignLeft | Qt::AlignVCenter);
-  QThreadPool* pool = QThreadPool::globalInstance();
-  QSemaphore gate;
-  QSemaphore busy;
-  const int workers = pool->maxThreadCount();
-  for (int i = 0; i < workers; ++i)
-    pool->start([&] {
-      busy.release();
-      gate.acquire();
-    });
-  ASSERT_TRUE(busy.tryAcquire(workers, 10000));
+  HeldPool held;
+  ASSERT_TRUE(held.allBusy());
   PrerenderedText::prepare(&window);
   int before = PrerenderedText::drawnFromPictures();
   const QImage inPlace = shot(window);
   EXPECT_EQ(PrerenderedText::drawnFromPictures(), before);
-  gate.release(workers);
-  pool->waitForDone();
+  held.release();
   before = PrerenderedText::drawnFromPictures();
   EXPECT_LE(largestDifference(shot(window), inPlace), 1);
   EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 1);
@@ -191,21 +209,12 @@ TEST(FocusRing, DrawnBeforeActivationAndTakenAwayWhenNoneComes) {
 // Artwork queued for a worker that has not started on it yet is rendered by the interface's
 // thread itself rather than waited for; the worker then passes it over.
 TEST(Artwork, APictureTheWorkerHasNotReachedIsRenderedWithoutWaiting) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  QSemaphore gate;
-  QSemaphore busy;
-  const int workers = pool->maxThreadCount();
-  for (int i = 0; i < workers; ++i)
-    pool->start([&] {
-      busy.release();
-      gate.acquire();
-    });
-  ASSERT_TRUE(busy.tryAcquire(workers, 10000));
+  HeldPool held;
+  ASSERT_TRUE(held.allBusy());
   const QSize size(48, 48);
   Images::prefetch({{QStringLiteral("ic_duplicate"), size}});
   const QPixmap pm = Images::pixmap(QStringLiteral("ic_duplicate"), size);
-  gate.release(workers);
-  pool->waitForDone();
+  held.release();
   ASSERT_FALSE(pm.isNull());
   QImage drawn(QSize(int(std::ceil(size.width() * qApp->devicePixelRatio())),
                      int(std::ceil(size.height() * qApp->devicePixelRatio()))),
