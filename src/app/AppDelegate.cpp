@@ -103,8 +103,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     PrerenderedText::prepare(w);
     AppStyle::drawRingBeforeActivation(w);
     w->show();
-    w->raise();
-    w->activateWindow();
+    // A new window is shown on top; raising it anyway and asking for the keyboard each make the
+    // display's answers (a notice of the new stacking, the keyboard's hand-over) that are handled
+    // before the window's first expose, five round trips to the display in all. Asked for once the
+    // first frame is up, they hold nothing back.
+    connect(mainWin_.get(), &MainWindowController::firstFramePainted, w, [w] {
+      w->raise();
+      w->activateWindow();
+    });
     isOpenMainWin_ = true;
     connect(w, &BaseWindow::windowWillClose, this, [] { QCoreApplication::exit(0); });
   }

@@ -205,6 +205,8 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint:
       if (painted_) break;
       painted_ = true;
+      // Queued: the frame is handed to the display when this paint ends.
+      QMetaObject::invokeMethod(this, &MainWindowController::firstFramePainted, Qt::QueuedConnection);
       if (window_->isActiveWindow())
         settle();
       else

@@ -93,6 +93,8 @@ class MainWindowController : public QObject,
   // the keyboard's ring on the focused tool; or, should the window not become active within
   // kActivationWaitMs of its first frame, that frame): what the first frame does not need starts here.
   void firstFrameShown();
+  // Once, as soon as the window's first frame has been handed to the display.
+  void firstFramePainted();
 
  public:
   TabBarView* tabBarView() const { return tabBarView_; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -110,8 +111,14 @@ __attribute__((target("pclmul,sse4.1"))) uint64_t updateFolded(uint64_t reg, con
   return update(update(0, last, 16), p, n);
 }
 
+// Asked of the processor itself when first needed: the compiler's feature check would link in a
+// start-up routine that questions the processor in every process, before main, where each question
+// can cost a trip out of a virtual machine.
 bool hasCarrylessMultiply() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  static const bool has = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+  }();
   return has;
 }
 #endif

@@ -224,6 +224,37 @@ TEST_F(Delegate, SecondStartRaisesTheMinimisedFirst) {
   EXPECT_EQ(fakes.wipe->removals, 1);
 }
 
+// Raising the window and asking for the keyboard make the display answer with notices that are
+// handled before the first expose, so they are asked for once the first frame is up: a window that
+// takes the activation while the first frame is drawn does not keep it.
+TEST_F(Delegate, TheWindowAsksForTheKeyboardOnceItsFirstFrameIsUp) {
+  QWidget elsewhere;
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  struct Watch : QObject {
+    QWidget* elsewhere = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (e->type() == QEvent::Paint && !painted && w && w->isWindow() &&
+          w->windowTitle() == QLatin1String("ZQ Orvelle")) {
+        painted = true;
+        elsewhere->activateWindow();
+        QApplication::setActiveWindow(elsewhere);
+      }
+      return false;
+    }
+  } watch;
+  watch.elsewhere = &elsewhere;
+  qApp->installEventFilter(&watch);
+  AppDelegate d(fakes.factory());
+  ASSERT_TRUE(d.applicationDidFinishLaunching());
+  BaseWindow* w = d.mainWin()->window();
+  ASSERT_TRUE(waitFor([&] { return watch.painted; }));
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+}
+
 namespace {
 QList<QMessageBox*> messagesOver(QWidget* window) {
   QList<QMessageBox*> out;
