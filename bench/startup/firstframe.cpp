@@ -1,6 +1,8 @@
 // firstframe [--settle FILE | --match FILE] PROGRAM [ARGS...]
 // Starts PROGRAM once on the X display and watches the contents of its top-level window titled
-// "ZQ Orvelle" (read from the server's copy every 2 ms, so that no event can be missed).
+// "ZQ Orvelle": once it is mapped, its pixels are read from the server every millisecond or two,
+// each look one request answered into shared memory and compared in place, so that a frame is seen
+// within about two milliseconds of being drawn, for either program alike.
 //   --settle FILE  waits until the window's contents stay the same for 2 s (at most 20 s) and saves
 //                  them to FILE: the interface as it settles, the reference for --match.
 //   --match FILE   prints "first_frame MS": the milliseconds from the start to the first frame
@@ -12,8 +14,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,14 +83,34 @@ class Grabber {
     XWindowAttributes a{};
     return XGetWindowAttributes(d_, w, &a) && a.width == image_->width && a.height == image_->height;
   }
-  // The window's pixels, or empty when it cannot be read (not mapped, another size, gone).
-  std::string grab(Window w) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable || a.width != image_->width ||
-        a.height != image_->height)
-      return {};
-    if (!XShmGetImage(d_, w, image_, 0, 0, AllPlanes)) return {};
+  // Reads the window's pixels into the shared image: false when they cannot be read (not mapped,
+  // gone). One request, answered in place: no copy, so that the watch costs the server and us
+  // little and looks again soon.
+  bool grab(Window w) { return XShmGetImage(d_, w, image_, 0, 0, AllPlanes) != 0; }
+  std::string pixels() const {
     return std::string(image_->data, size_t(image_->bytes_per_line) * size_t(image_->height));
+  }
+  // Whether what was read shows what REFERENCE holds: all but one pixel in a thousand alike in
+  // colour (the fourth byte, unused or alpha, is not compared).
+  bool shows(const std::string& reference) const {
+    const size_t bytes = size_t(image_->bytes_per_line) * size_t(image_->height);
+    if (reference.size() != bytes || image_->bits_per_pixel != 32) return false;
+    if (std::memcmp(image_->data, reference.data(), bytes) == 0) return true;
+    const size_t pixels = bytes / 4, allowed = pixels / 1000;
+    size_t differ = 0;
+    // Counted a block at a time, so that the count within a block is one vectorised loop.
+    constexpr size_t kBlock = 4096;
+    for (size_t from = 0; from < pixels; from += kBlock) {
+      const size_t to = std::min(pixels, from + kBlock);
+      for (size_t i = from; i < to; ++i) {
+        uint32_t a, b;
+        std::memcpy(&a, image_->data + i * 4, 4);
+        std::memcpy(&b, reference.data() + i * 4, 4);
+        differ += ((a ^ b) & 0x00FFFFFFu) != 0;
+      }
+      if (differ > allowed) return false;
+    }
+    return true;
   }
 
  private:
@@ -96,13 +120,6 @@ class Grabber {
   bool attached_ = false;
 };
 
-bool alike(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  size_t differ = 0;
-  for (size_t i = 0; i + 4 <= a.size(); i += 4)
-    if (std::memcmp(a.data() + i, b.data() + i, 3) != 0) ++differ;
-  return differ * 1000 <= a.size() / 4;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,13 +179,13 @@ int main(int argc, char** argv) {
       for (const Window w : windows)
         if (grabber->fits(w) && titled(d, w)) shown = w;
     const auto now = Clock::now();
-    if (shown) {
-      std::string frame = grabber->grab(shown);
-      if (!settle && alike(frame, reference)) {
+    if (shown && grabber->grab(shown)) {
+      if (!settle && grabber->shows(reference)) {
         ms = std::chrono::duration<double, std::milli>(now - start).count();
         break;
       }
-      if (settle && !frame.empty()) {
+      if (settle) {
+        std::string frame = grabber->pixels();
         if (frame != last) {
           last = std::move(frame);
           lastChange = now;
@@ -190,7 +207,7 @@ int main(int argc, char** argv) {
       break;
     }
     pollfd pfd{ConnectionNumber(d), POLLIN, 0};
-    poll(&pfd, 1, 2);
+    poll(&pfd, 1, 1);
   }
   if (pid > 0) {
     kill(pid, SIGKILL);
