@@ -94,6 +94,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
   connect(signals_, &UnixSignals::quitRequested, this, &AppDelegate::exitApp);
 
   if (!mainWin_) {
+    // The faces of the first frame's words (the tools, the first screen, the menu's glyph).
+    PrerenderedText::warmUp({CommUti::regularFont(13), CommUti::lightFont(13), CommUti::boldFont(17),
+                             QApplication::font()});
     mainWin_ = std::make_unique<MainWindowController>(factory_);
     mainWin_->setDelegate(this);
     buildMenu();

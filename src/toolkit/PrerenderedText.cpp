@@ -1,6 +1,8 @@
 #include "PrerenderedText.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -48,6 +51,11 @@ struct Store {
   QHash<Key, QImage> pictures;
   QHash<Key, int> pending;  // how many queued jobs will still draw the key
   int working = 0;          // workers that have started on their jobs
+  // A worker started ahead (warmUp()) that waits for the window's words; they are handed over in
+  // handed, and handedIn wakes it.
+  bool waiting = false;
+  QList<Job> handed;
+  QWaitCondition handedIn;
 };
 
 Store& store() {
@@ -129,6 +137,63 @@ void addToolButton(QList<Job>& jobs, const QToolButton* button) {
 
 namespace PrerenderedText {
 
+namespace {
+// How long a worker started ahead waits for the window's words before it gives up.
+constexpr int kWaitForWordsMs = 2000;
+
+void drawAll(const QList<Job>& jobs) {
+  Store& st = store();
+  for (const Job& j : jobs) {
+    QImage picture = render(j);
+    QMutexLocker lock(&st.mutex);
+    st.pictures.insert(j.key, std::move(picture));
+    if (--st.pending[j.key] == 0) st.pending.remove(j.key);
+    st.drawn.wakeAll();
+  }
+}
+}  // namespace
+
+void warmUp(const QList<QFont>& fonts) {
+  Store& s = store();
+  {
+    QMutexLocker lock(&s.mutex);
+    if (s.waiting) return;
+    s.waiting = true;
+  }
+  QThreadPool::globalInstance()->start([fonts] {
+    {
+      QMutexLocker lock(&store().mutex);
+      ++store().working;
+    }
+    {
+      QImage sample(QSize(64, 32), QImage::Format_ARGB32_Premultiplied);
+      sample.fill(Qt::transparent);
+      QPainter p(&sample);
+      for (const QFont& font : fonts) {
+        p.setFont(font);
+        p.drawText(QRect(0, 0, 64, 32), Qt::AlignLeft, QStringLiteral("Ag"));
+      }
+    }
+    Store& st = store();
+    QList<Job> jobs;
+    {
+      QMutexLocker lock(&st.mutex);
+      QDeadlineTimer deadline(kWaitForWordsMs);
+      while (st.waiting && st.handed.isEmpty())
+        if (!st.handedIn.wait(&st.mutex, deadline)) break;
+      jobs = std::exchange(st.handed, {});
+      st.waiting = false;
+      if (jobs.isEmpty()) {
+        --st.working;
+        return;
+      }
+    }
+    drawAll(jobs);
+    QMutexLocker lock(&st.mutex);
+    --st.working;
+  });
+}
+
 void prepare(QWidget* window) {
   QList<Job> jobs;
   for (const QWidget* w : window->findChildren<QWidget*>()) {
@@ -143,6 +208,12 @@ void prepare(QWidget* window) {
   {
     QMutexLocker lock(&s.mutex);
     for (const Job& j : jobs) ++s.pending[j.key];
+    // The worker started ahead has the faces ready: the words go to it.
+    if (s.waiting && s.handed.isEmpty()) {
+      s.handed = std::move(jobs);
+      s.handedIn.wakeAll();
+      return;
+    }
   }
   QThreadPool::globalInstance()->start([jobs = std::move(jobs)] {
     Store& st = store();
@@ -150,13 +221,7 @@ void prepare(QWidget* window) {
       QMutexLocker lock(&st.mutex);
       ++st.working;
     }
-    for (const Job& j : jobs) {
-      QImage picture = render(j);
-      QMutexLocker lock(&st.mutex);
-      st.pictures.insert(j.key, std::move(picture));
-      if (--st.pending[j.key] == 0) st.pending.remove(j.key);
-      st.drawn.wakeAll();
-    }
+    drawAll(jobs);
     QMutexLocker lock(&st.mutex);
     --st.working;
   });

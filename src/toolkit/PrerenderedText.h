@@ -1,7 +1,9 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 class QColor;
+class QFont;
 class QPainter;
 class QRect;
 class QWidget;
@@ -16,6 +18,13 @@ class QWidget;
 // would be drawn (same words, face, colour, box, alignment, pixel ratio and resolution, painted
 // without scaling); anything else is drawn as usual.
 namespace PrerenderedText {
+
+// Starts the worker that will draw the words ahead, while the window is still being built: it sets
+// up fonts (the font library, the faces) for that thread, then waits a while for prepare(). Setting
+// up fonts maps files and memory in bulk, which slows the interface's thread and its talk with the
+// display while it lasts; done before the window is shown, it is over before the window talks to
+// the display.
+void warmUp(const QList<QFont>& fonts);
 
 // Starts drawing, off the interface's thread, the text of every plain-text label of window that
 // shows with it (as it will look whether or not the window is active).

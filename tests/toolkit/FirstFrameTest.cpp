@@ -5,6 +5,7 @@
 #include "PrerenderedText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QSemaphore>
@@ -167,6 +168,35 @@ TEST(PrerenderedText, WordsNoWorkerHasStartedOnAreDrawnInPlace) {
   before = PrerenderedText::drawnFromPictures();
   EXPECT_LE(largestDifference(shot(window), inPlace), 1);
   EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 1);
+}
+
+// A worker started ahead sets the faces up, then draws the words handed to it; one that is handed
+// nothing gives up after its wait, and words prepared after that get a worker of their own.
+TEST(PrerenderedText, AWorkerStartedAheadDrawsTheWordsHandedToIt) {
+  QWidget window;
+  window.resize(200, 70);
+  label(&window, QStringLiteral("Browser Cleaner"), QRect(10, 10, 180, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  const QImage inPlace = shot(window);
+
+  PrerenderedText::warmUp({window.font()});
+  PrerenderedText::prepare(&window);
+  QThreadPool::globalInstance()->waitForDone();
+  int before = PrerenderedText::drawnFromPictures();
+  EXPECT_LE(largestDifference(shot(window), inPlace), 1);
+  EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 1);
+
+  label(&window, QStringLiteral("Disk Format"), QRect(10, 40, 180, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  const QImage twoInPlace = shot(window);
+  QElapsedTimer waited;
+  waited.start();
+  PrerenderedText::warmUp({window.font()});
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_GE(waited.elapsed(), 1500);
+  PrerenderedText::prepare(&window);
+  QThreadPool::globalInstance()->waitForDone();
+  before = PrerenderedText::drawnFromPictures();
+  EXPECT_LE(largestDifference(shot(window), twoInPlace), 1);
+  EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 2);
 }
 
 // A focused control of a window that has asked for the keyboard shows its ring before the display
