@@ -203,10 +203,15 @@ void prepare(QWidget* window) {
     else if (const auto* button = qobject_cast<const QToolButton*>(w))
       addToolButton(jobs, button);
   }
-  if (jobs.isEmpty()) return;
   Store& s = store();
   {
     QMutexLocker lock(&s.mutex);
+    if (jobs.isEmpty()) {
+      // Nothing to draw: a worker started ahead need not wait for words.
+      s.waiting = false;
+      s.handedIn.wakeAll();
+      return;
+    }
     for (const Job& j : jobs) ++s.pending[j.key];
     // The worker started ahead has the faces ready: the words go to it.
     if (s.waiting && s.handed.isEmpty()) {

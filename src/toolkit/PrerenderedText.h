@@ -20,10 +20,10 @@ class QWidget;
 namespace PrerenderedText {
 
 // Starts the worker that will draw the words ahead, while the window is still being built: it sets
-// up fonts (the font library, the faces) for that thread, then waits a while for prepare(). Setting
-// up fonts maps files and memory in bulk, which slows the interface's thread and its talk with the
-// display while it lasts; done before the window is shown, it is over before the window talks to
-// the display.
+// up fonts (the font library, the faces) for that thread, then waits a while for prepare(), or ends
+// when prepare() finds no words. Measured, the display answers the window's first questions
+// several times slower while fonts are being set up; started while the window is built rather than
+// as it is shown, most of that setting up is done before those questions.
 void warmUp(const QList<QFont>& fonts);
 
 // Starts drawing, off the interface's thread, the text of every plain-text label of window that

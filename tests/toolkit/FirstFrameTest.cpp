@@ -170,8 +170,9 @@ TEST(PrerenderedText, WordsNoWorkerHasStartedOnAreDrawnInPlace) {
   EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 1);
 }
 
-// A worker started ahead sets the faces up, then draws the words handed to it; one that is handed
-// nothing gives up after its wait, and words prepared after that get a worker of their own.
+// A worker started ahead sets the faces up, then draws the words handed to it; one told there are
+// no words ends at once, one that is told nothing gives up after its wait, and words prepared after
+// that get a worker of their own.
 TEST(PrerenderedText, AWorkerStartedAheadDrawsTheWordsHandedToIt) {
   QWidget window;
   window.resize(200, 70);
@@ -185,10 +186,17 @@ TEST(PrerenderedText, AWorkerStartedAheadDrawsTheWordsHandedToIt) {
   EXPECT_LE(largestDifference(shot(window), inPlace), 1);
   EXPECT_EQ(PrerenderedText::drawnFromPictures() - before, 1);
 
-  label(&window, QStringLiteral("Disk Format"), QRect(10, 40, 180, 20), Qt::AlignLeft | Qt::AlignVCenter);
-  const QImage twoInPlace = shot(window);
+  QWidget wordless;
   QElapsedTimer waited;
   waited.start();
+  PrerenderedText::warmUp({window.font()});
+  PrerenderedText::prepare(&wordless);
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_LT(waited.elapsed(), 1500);
+
+  label(&window, QStringLiteral("Disk Format"), QRect(10, 40, 180, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  const QImage twoInPlace = shot(window);
+  waited.restart();
   PrerenderedText::warmUp({window.font()});
   QThreadPool::globalInstance()->waitForDone();
   EXPECT_GE(waited.elapsed(), 1500);
